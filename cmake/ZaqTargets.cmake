@@ -1,0 +1,43 @@
+# Helpers that put every built piece at its place in the program folder.
+
+# A plug-in: a shared object named NAME.plug in the program's plugins/ folder.
+function(zaq_add_plugin name)
+    add_library(${name} MODULE ${ARGN})
+    set_target_properties(${name} PROPERTIES
+        PREFIX ""
+        SUFFIX ".plug"
+        LIBRARY_OUTPUT_DIRECTORY ${ZAQ_PLUGIN_DIR}
+        BUILD_RPATH "$ORIGIN/../libs"
+        INSTALL_RPATH "$ORIGIN/../libs")
+    target_link_libraries(${name} PRIVATE zaq_plugin_api)
+endfunction()
+
+# A shared library of the program: libNAME.so in the program's libs/ folder.
+function(zaq_add_shared_library name)
+    add_library(${name} SHARED ${ARGN})
+    set_target_properties(${name} PROPERTIES
+        LIBRARY_OUTPUT_DIRECTORY ${ZAQ_LIBS_DIR}
+        BUILD_RPATH "$ORIGIN"
+        INSTALL_RPATH "$ORIGIN")
+endfunction()
+
+# A GoogleTest executable registered with CTest. Qt tests run offscreen at a fixed 96 dpi.
+function(zaq_add_test name)
+    add_executable(${name} ${ARGN})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_FONT_DPI=96;ZAQ_PLUGIN_TEST_DIR=${CMAKE_BINARY_DIR}/testplugins"
+        TIMEOUT 300)
+endfunction()
+
+# A plug-in built only for the tests, into build/testplugins.
+function(zaq_add_test_plugin name)
+    add_library(${name} MODULE ${ARGN})
+    set_target_properties(${name} PROPERTIES
+        PREFIX ""
+        SUFFIX ".plug"
+        LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/testplugins)
+    target_link_libraries(${name} PRIVATE zaq_plugin_api)
+endfunction()
