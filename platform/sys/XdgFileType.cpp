@@ -132,6 +132,8 @@ QString SetDefaultApplication(const QString& list, const QString& mimeType, cons
     qsizetype end = section + 1;
     while (end < lines.size() && !lines[end].startsWith(QLatin1Char('[')))
         ++end;
+    while (end > section + 1 && lines[end - 1].trimmed().isEmpty())
+        --end;
     qsizetype existing = -1;
     for (qsizetype i = section + 1; i < end; ++i)
         if (lines[i].section(QLatin1Char('='), 0, 0).trimmed() == mimeType)
