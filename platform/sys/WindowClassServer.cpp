@@ -62,15 +62,13 @@ CWindowClassServer::~CWindowClassServer() = default;
 bool CWindowClassServer::Register(const QString& className)
 {
     const QString path = WindowClassSocketPath(className);
+    if (SomeoneAnswers(path))
+        return false;
+    QLocalServer::removeServer(path);
     auto server = std::make_unique<QLocalServer>();
     server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(path)) {
-        if (server->serverError() != QAbstractSocket::AddressInUseError || SomeoneAnswers(path))
-            return false;
-        QLocalServer::removeServer(path);
-        if (!server->listen(path))
-            return false;
-    }
+    if (!server->listen(path))
+        return false;
     m_server = std::move(server);
     QObject::connect(m_server.get(), &QLocalServer::newConnection, m_server.get(), [this] { Accept(); });
     return true;
