@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QLocalSocket;
+
+// The window that another process of this user registered under a class name (`CWindowClassServer`), found by that
+// name. Each call waits until that process has answered; a process that does not answer within kAnswerTimeoutMs
+// counts as gone.
+class CRemoteWindow
+{
+public:
+    // Null when no process of this user answers under `className`.
+    static std::unique_ptr<CRemoteWindow> Find(const QString& className);
+    ~CRemoteWindow();
+
+    CRemoteWindow(const CRemoteWindow&) = delete;
+    CRemoteWindow& operator=(const CRemoteWindow&) = delete;
+
+    bool Show();
+    bool Restore();
+    bool SetForeground();
+    // The answer of the window's handler, or 0 when it did not answer.
+    qintptr SendMessage(const QString& registeredMessage, quintptr wParam, qintptr lParam);
+
+    static constexpr int kAnswerTimeoutMs = 10000;
+
+private:
+    explicit CRemoteWindow(std::unique_ptr<QLocalSocket> socket);
+    std::optional<qintptr> Ask(const QByteArray& request);
+
+    std::unique_ptr<QLocalSocket> m_socket;
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QLocalServer;
+class QLocalSocket;
+
+// What another process of this user asks of the window registered under a class name.
+struct WindowRequest
+{
+    enum class EKind
+    {
+        Show,          // show the window
+        Restore,       // restore it from minimised or maximised
+        SetForeground, // bring it to the foreground
+        Message,       // deliver a registered message
+    };
+
+    EKind kind = EKind::Show;
+    QString message; // Message: the registered message's name
+    quintptr wParam = 0;
+    qintptr lParam = 0;
+};
+
+// The local socket through which the window of `className` is reached: in the user's runtime folder when there is
+// one, else in the temporary folder, named after the class and the user id.
+QString WindowClassSocketPath(const QString& className);
+
+// Makes a window findable by its class name from other processes of the same user, the stand-in for a top-level
+// window of a registered class that another process finds and sends messages to. Requests arrive on the event loop
+// of the thread that registered the class; each is answered when the handler returns, so the sender waits for it.
+// Connections from processes of other users are refused.
+class CWindowClassServer
+{
+public:
+    using Handler = std::function<qintptr(const WindowRequest&)>;
+
+    explicit CWindowClassServer(Handler handler);
+    ~CWindowClassServer();
+
+    CWindowClassServer(const CWindowClassServer&) = delete;
+    CWindowClassServer& operator=(const CWindowClassServer&) = delete;
+
+    // Starts answering under `className`. A socket left behind by an ended process is replaced; false when a live
+    // process answers under that name already or the socket cannot be made.
+    bool Register(const QString& className);
+
+private:
+    void Accept();
+    void Serve(QLocalSocket* connection);
+
+    Handler m_handler;
+    std::unique_ptr<QLocalServer> m_server;
+};

@@ -1,0 +1,97 @@
+#include "sys/Process.h"
+#include "sys/RemoteWindow.h"
+#include "sys/WindowClassServer.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+QString TestClass(const char* what)
+{
+    return QStringLiteral("{window-class-test}.%1.%2").arg(GetCurrentProcessId()).arg(QLatin1String(what));
+}
+
+// A socket file as an ended process leaves it: bound, never listened on, not removed.
+void LeaveStaleSocket(const QString& path)
+{
+    const int descriptor = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray bytes = QFile::encodeName(path);
+    std::memcpy(address.sun_path, bytes.constData(), static_cast<size_t>(bytes.size()));
+    ASSERT_EQ(bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    close(descriptor);
+}
+
+class WindowClass : public testing::Test
+{
+protected:
+    int argc = 1;
+    char name[8] = "test";
+    char* argv[1] = {name};
+    QCoreApplication application{argc, argv};
+};
+
+} // namespace
+
+TEST_F(WindowClass, RequestsReachTheHandlerInOrderAndItsAnswerComesBack)
+{
+    const QString windowClass = TestClass("requests");
+    std::vector<WindowRequest> received;
+    CWindowClassServer server([&received](const WindowRequest& request) -> qintptr {
+        received.push_back(request);
+        return request.kind == WindowRequest::EKind::Message ? 42 : 0;
+    });
+    ASSERT_TRUE(server.Register(windowClass));
+
+    std::atomic<bool> done{false};
+    qintptr answer = 0;
+    std::thread otherProcess([&] {
+        std::unique_ptr<CRemoteWindow> window = CRemoteWindow::Find(windowClass);
+        if (window != nullptr && window->Show() && window->Restore() && window->SetForeground())
+            answer = window->SendMessage(QStringLiteral("ZAQ.OPENURI test"), 7, -1);
+        done = true;
+    });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    otherProcess.join();
+
+    EXPECT_EQ(answer, 42);
+    ASSERT_EQ(received.size(), 4u);
+    EXPECT_EQ(received[0].kind, WindowRequest::EKind::Show);
+    EXPECT_EQ(received[1].kind, WindowRequest::EKind::Restore);
+    EXPECT_EQ(received[2].kind, WindowRequest::EKind::SetForeground);
+    EXPECT_EQ(received[3].kind, WindowRequest::EKind::Message);
+    EXPECT_EQ(received[3].message, QStringLiteral("ZAQ.OPENURI test"));
+    EXPECT_EQ(received[3].wParam, 7u);
+    EXPECT_EQ(received[3].lParam, -1);
+}
+
+TEST_F(WindowClass, OneLiveWindowPerClassAndALeftoverSocketIsReplaced)
+{
+    const QString windowClass = TestClass("leftover");
+    EXPECT_EQ(CRemoteWindow::Find(windowClass), nullptr);
+
+    LeaveStaleSocket(WindowClassSocketPath(windowClass));
+    EXPECT_EQ(CRemoteWindow::Find(windowClass), nullptr);
+    auto first = std::make_unique<CWindowClassServer>([](const WindowRequest&) -> qintptr { return 0; });
+    ASSERT_TRUE(first->Register(windowClass));
+    EXPECT_NE(CRemoteWindow::Find(windowClass), nullptr);
+
+    CWindowClassServer second([](const WindowRequest&) -> qintptr { return 0; });
+    EXPECT_FALSE(second.Register(windowClass)) << "a live window keeps its class";
+    first.reset();
+    EXPECT_EQ(CRemoteWindow::Find(windowClass), nullptr);
+}
