@@ -4,7 +4,9 @@
 #include "zaq/zaqLog.h"
 #include "zaq/zaqPlugin.h"
 #include "zaq/zaqServiceNames.h"
+#include "zaq/zaqSettings.h"
 #include "zaq/zaqStringList.h"
+#include "zaq/zaqTimer.h"
 
 int zaqPluginApiHeadersCompile(void)
 {
