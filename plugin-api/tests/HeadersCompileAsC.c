@@ -7,6 +7,7 @@
 #include "zaq/zaqServiceNames.h"
 #include "zaq/zaqSettings.h"
 #include "zaq/zaqStringList.h"
+#include "zaq/zaqTimer.h"
 
 int zaqPluginApiHeadersCompile(void)
 {

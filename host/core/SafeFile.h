@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Rewriting files without ever leaving half a file: the new content goes to a temporary file beside the old one,
+// which is renamed over it only once everything is written.
+
+// Writes `bytes` as the whole new content of `path`; on failure the old file stays as it was and `error` (when given)
+// says why.
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// Copies the file `from` over `to` the same way; false when `from` cannot be read or `to` cannot be written.
+bool CopyFileAtomically(const QString& from, const QString& to);
+
+// A free name under which a damaged file is kept aside: path + ".damaged", else ".damaged.2", ".damaged.3" and on.
+QString KeptAsidePath(const QString& path);

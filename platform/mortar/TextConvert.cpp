@@ -1,0 +1,18 @@
+#include "mortar/TextConvert.h"
+
+#include <QByteArray>
+
+#include <cstring>
+
+std::unique_ptr<char[]> wtou(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    auto buffer = std::make_unique<char[]>(static_cast<size_t>(utf8.size()) + 1);
+    std::memcpy(buffer.get(), utf8.constData(), static_cast<size_t>(utf8.size()) + 1);
+    return buffer;
+}
+
+QString mtow(const char* text)
+{
+    return text != nullptr ? QString::fromLocal8Bit(text) : QString();
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+// Text in the form it takes as XML content or as a double-quoted attribute value, so that a parser reads back the
+// same text: & < > " ' become entities, tab, line feed and carriage return become character references (a parser
+// would otherwise turn them into blanks in attribute values and drop carriage returns), and the control characters
+// that XML 1.0 cannot carry at all are left out, so one stray character never makes a whole file unreadable.
+QString lutXMLEscape(const QString& text);

@@ -1,0 +1,146 @@
+#include "mortar/CRC_32.h"
+#include "mortar/Rijndael.h"
+#include "mortar/Sha1.h"
+#include "mortar/TextConvert.h"
+#include "mortar/XmlEscape.h"
+
+#include <QByteArray>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+QByteArray Hex(const char* hex)
+{
+    return QByteArray::fromHex(hex);
+}
+
+const uint8_t* Bytes(const QByteArray& data)
+{
+    return reinterpret_cast<const uint8_t*>(data.constData());
+}
+
+std::vector<uint8_t> Encrypt(const QByteArray& key, const QByteArray& input)
+{
+    Rijndael cipher;
+    EXPECT_EQ(cipher.init(Rijndael::ECB, Rijndael::Encrypt, Bytes(key), static_cast<Rijndael::KeyLength>(key.size())),
+              Rijndael::Success);
+    std::vector<uint8_t> output(static_cast<size_t>(input.size()) + 16, 0);
+    const int length = cipher.padEncrypt(Bytes(input), static_cast<int>(input.size()), output.data());
+    EXPECT_GT(length, 0);
+    output.resize(static_cast<size_t>(length));
+    return output;
+}
+
+int Decrypt(const QByteArray& key, const std::vector<uint8_t>& input, std::vector<uint8_t>& output)
+{
+    Rijndael cipher;
+    cipher.init(Rijndael::ECB, Rijndael::Decrypt, Bytes(key), static_cast<Rijndael::KeyLength>(key.size()));
+    output.assign(input.size() + 16, 0);
+    return cipher.padDecrypt(input.data(), static_cast<int>(input.size()), output.data());
+}
+
+const QByteArray kKey256 = Hex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
+
+} // namespace
+
+TEST(Rijndael, Aes256EcbMatchesTheStandardVectorAndPadsAWholeBlock)
+{
+    // FIPS-197, appendix C.3; a 16-byte input gets a full block of padding after it.
+    const std::vector<uint8_t> output = Encrypt(kKey256, Hex("00112233445566778899aabbccddeeff"));
+    ASSERT_EQ(output.size(), 32u);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(output.data()), 16), Hex("8ea2b7ca516745bfeafc49904b496089"));
+}
+
+TEST(Rijndael, OutputIsWholeBlocksAtMostSixteenBytesLongerAndDecryptsBack)
+{
+    for (const int length : {0, 1, 15, 16, 17, 31, 32, 100}) {
+        const QByteArray input(length, 'x');
+        const std::vector<uint8_t> encrypted = Encrypt(kKey256, input);
+        EXPECT_EQ(encrypted.size() % 16, 0u) << length;
+        EXPECT_GT(encrypted.size(), static_cast<size_t>(length)) << length;
+        EXPECT_LE(encrypted.size(), static_cast<size_t>(length) + 16) << length;
+        std::vector<uint8_t> decrypted;
+        ASSERT_EQ(Decrypt(kKey256, encrypted, decrypted), length);
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(decrypted.data()), length), input);
+    }
+}
+
+TEST(Rijndael, ShorterKeysWork)
+{
+    // FIPS-197, appendix C.1.
+    const std::vector<uint8_t> output =
+        Encrypt(Hex("000102030405060708090a0b0c0d0e0f"), Hex("00112233445566778899aabbccddeeff"));
+    ASSERT_EQ(output.size(), 32u);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(output.data()), 16), Hex("69c4e0d86a7b0430d8cdb78070b4c55a"));
+}
+
+TEST(Rijndael, BadInputIsRefused)
+{
+    std::vector<uint8_t> encrypted = Encrypt(kKey256, "settings");
+    std::vector<uint8_t> output;
+    const QByteArray otherKey(32, '\x07');
+    EXPECT_LT(Decrypt(otherKey, encrypted, output), 0) << "wrong key: padding does not check out";
+
+    encrypted.pop_back();
+    EXPECT_EQ(Decrypt(kKey256, encrypted, output), Rijndael::CorruptedData) << "not whole blocks";
+    EXPECT_EQ(Decrypt(kKey256, {}, output), Rijndael::CorruptedData);
+
+    Rijndael uninitialized;
+    uint8_t buffer[32] = {};
+    EXPECT_EQ(uninitialized.padEncrypt(buffer, 16, buffer), Rijndael::NotInitialized);
+
+    Rijndael decryptor;
+    decryptor.init(Rijndael::ECB, Rijndael::Decrypt, Bytes(kKey256), Rijndael::Key32Bytes);
+    EXPECT_EQ(decryptor.padEncrypt(buffer, 16, buffer), Rijndael::BadDirection);
+    EXPECT_EQ(decryptor.init(Rijndael::ECB, Rijndael::Encrypt, nullptr, Rijndael::Key32Bytes), Rijndael::BadKey);
+    EXPECT_EQ(decryptor.init(Rijndael::ECB, Rijndael::Encrypt, buffer, static_cast<Rijndael::KeyLength>(20)),
+              Rijndael::BadKey);
+}
+
+TEST(CRC_32, IsTheZipChecksum)
+{
+    CRC_32 crc;
+    EXPECT_EQ(crc.CalcCRC("123456789", 9), 0xCBF43926u);
+    EXPECT_EQ(crc.CalcCRC("", 0), 0u);
+}
+
+TEST(Sha1, DigestTextIsLowerCaseHex)
+{
+    EXPECT_EQ(lutSHA1("abc", 3), QStringLiteral("a9993e364706816aba3e25717850c26c9cd0d89d"));
+    EXPECT_EQ(lutSHA1("", 0), QStringLiteral("da39a3ee5e6b4b0d3255bfef95601890afd80709"));
+}
+
+TEST(TextConvert, Utf8BothWays)
+{
+    const QString text = QStringLiteral("Zażółć gęślą jaźń 😀");
+    const std::unique_ptr<char[]> utf8 = wtou(text);
+    EXPECT_EQ(QByteArray(utf8.get()), text.toUtf8());
+    EXPECT_EQ(mtow(utf8.get()), text);
+    EXPECT_EQ(wtou(QString()).get()[0], '\0');
+    EXPECT_EQ(mtow(nullptr), QString());
+}
+
+TEST(XmlEscape, EscapesWhatXmlCannotCarryAsItIs)
+{
+    const struct
+    {
+        QString text;
+        QString escaped;
+    } cases[] = {
+        {QStringLiteral("plain ąę"), QStringLiteral("plain ąę")},
+        {QStringLiteral("a&b<c>d\"e'f"), QStringLiteral("a&amp;b&lt;c&gt;d&quot;e&apos;f")},
+        {QStringLiteral("1\t2\n3\r4"), QStringLiteral("1&#9;2&#10;3&#13;4")},
+        {QString::fromUtf16(u"a\x01"
+                            u"b\x1F"
+                            u"c\uFFFE"
+                            u"d"),
+         QStringLiteral("abcd")},
+        {QString(), QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lutXMLEscape(c.text), c.escaped) << c.text.toStdString();
+}
