@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -24,6 +25,7 @@ namespace {
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS};
 constexpr int kReporterDescriptor = 3;
 constexpr size_t kAlternateStackBytes = 64 * 1024;
+constexpr size_t kReporterStackBytes = 64 * 1024;
 
 char g_reporterPath[PATH_MAX];
 char g_descriptorSwitch[] = "--crash-fd";
@@ -95,13 +97,14 @@ void FillRecord(int signal, const siginfo_t* info, const void* context)
     FillRegisters(g_record, context);
 }
 
-// The reporter gets our end of the socket as its descriptor 3 and no other descriptor of ours. vfork runs no fork
-// handlers, so it cannot deadlock on a lock the crashed thread held.
-pid_t StartReporter(int reporterSocket)
+// The reporter gets our end of the socket as its descriptor 3 and no other descriptor of ours. The child shares our
+// memory until it has started the reporter (as vfork does) but runs on a stack of its own, so nothing it does can
+// disturb the crashed thread's frames; no fork handlers run, so it cannot deadlock on a lock the crashed thread held.
+alignas(16) char g_reporterStack[kReporterStackBytes];
+
+int RunReporter(void* argument)
 {
-    const pid_t child = vfork();
-    if (child != 0)
-        return child;
+    const int reporterSocket = *static_cast<const int*>(argument);
     if (reporterSocket == kReporterDescriptor)
         fcntl(reporterSocket, F_SETFD, 0);
     else if (dup2(reporterSocket, kReporterDescriptor) < 0)
@@ -109,6 +112,12 @@ pid_t StartReporter(int reporterSocket)
     close_range(kReporterDescriptor + 1, ~0U, 0);
     execve(g_reporterPath, g_reporterArguments, environ);
     _exit(127);
+}
+
+pid_t StartReporter(int reporterSocket)
+{
+    return clone(&RunReporter, g_reporterStack + sizeof(g_reporterStack), CLONE_VM | CLONE_VFORK | SIGCHLD,
+                 &reporterSocket);
 }
 
 bool SendRecord(int socket)
