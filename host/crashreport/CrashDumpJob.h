@@ -7,6 +7,8 @@
 
 #include <QString>
 
+class CCrashFolder;
+
 // The reporter's work after a crash: writes the dump of the crashed process into the private crash folder while
 // that process waits, lets it end, compresses the dump, asks the user, uploads the zip with the machine identifier
 // when the user agrees, and removes both files.
@@ -26,8 +28,8 @@ public:
     static QByteArray EntryName(const CrashRecord& record);
 
 private:
-    bool WriteDump(const class CCrashFolder& folder);
-    bool Upload(const class CCrashFolder& folder, ICrashDumpView& view);
+    bool WriteDump(const CCrashFolder& folder);
+    bool Upload(const CCrashFolder& folder, ICrashDumpView& view);
 
     const CrashRecord& m_record;
     CCrashChannel& m_channel;

@@ -4,6 +4,8 @@
 
 #include <curl/curl.h>
 
+#include <utility>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,8 +56,6 @@ struct CurlHandles
 } // namespace
 
 CCrashUpload::CCrashUpload(QString address) : m_address(std::move(address)) {}
-
-CCrashUpload::~CCrashUpload() = default;
 
 void CCrashUpload::AddParam(const QByteArray& name, const QByteArray& value)
 {

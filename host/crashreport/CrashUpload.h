@@ -5,8 +5,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
-#include <utility>
 #include <vector>
 
 // One multipart/form-data POST of text fields and files, in the order they were added, the way the crash service
@@ -17,7 +15,6 @@ public:
     using Progress = std::function<void(uint64_t posted, uint64_t total)>;
 
     explicit CCrashUpload(QString address);
-    ~CCrashUpload();
 
     CCrashUpload(const CCrashUpload&) = delete;
     CCrashUpload& operator=(const CCrashUpload&) = delete;
