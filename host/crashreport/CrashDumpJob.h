@@ -11,7 +11,8 @@ class CCrashFolder;
 
 // The reporter's work after a crash: writes the dump of the crashed process into the private crash folder while
 // that process waits, lets it end, compresses the dump, asks the user, uploads the zip with the machine identifier
-// when the user agrees, and removes both files.
+// when the user agrees, and removes both files. Run it on a thread of its own: the view is called from that thread and
+// AskConsent blocks it until the user answers.
 class CCrashDumpJob
 {
 public:
