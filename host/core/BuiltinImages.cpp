@@ -1,0 +1,163 @@
+#include "BuiltinImages.h"
+
+#include "FunctionManager.h"
+#include "LogSink.h"
+#include "ModulesManager.h"
+
+#include <array>
+
+namespace {
+
+ExtendedFieldReader g_readExtendedField;
+
+struct BuiltinImage
+{
+    const char16_t* id;
+    const char16_t* file;
+};
+
+void LoadRows(CGraphManager& store, std::initializer_list<BuiltinImage> rows)
+{
+    const QString userTheme = store.UserThemeFolder();
+    const QString theme = store.ThemeFolder();
+    for (const BuiltinImage& row : rows)
+        store.LoadImageFile(userTheme, theme, QString::fromUtf16(row.file), QString::fromUtf16(row.id));
+}
+
+void AddDecorationSet(CGraphManager& store, const char16_t* name, int32_t placement, zaqIconPrepareProc prepare,
+                      std::initializer_list<const char16_t*> images)
+{
+    store.AddIconSet(QString::fromUtf16(name), placement, prepare);
+    for (const char16_t* image : images)
+        store.AddImageToIconSet(QString::fromUtf16(name), QString::fromUtf16(image));
+}
+
+void LoadHostStatusSet(CGraphManager& store)
+{
+    static constexpr std::array<int32_t, 7> kStatuses{7, 2, 3, 4, 5, 6, 1};
+    zaqIconSetLoad record{};
+    record.size = sizeof(record);
+    record.flags = zaqIconSetFromTheme;
+    record.statuses = kStatuses.data();
+    record.statusCount = static_cast<int32_t>(kStatuses.size());
+    record.placement = 1;
+    record.setId = u"ZAQ/Icon";
+    record.prefix = u"ZAQ";
+    store.LoadIconSet(&record);
+}
+
+QString ContactText(const char16_t* text)
+{
+    return text == nullptr ? QString() : QString::fromUtf16(text);
+}
+
+} // namespace
+
+void loadBuiltinImages(CGraphManager& store)
+{
+    LoadRows(store, {
+                        {u"Image/Background", u"logoBackground.png"},
+                        {u"Image/IconMain48", u"logoIcon48.png"},
+                        {u"Image/IconMain32", u"logoIcon32.png"},
+                        {u"Image/IconMain16", u"logoIcon16.png"},
+                        {u"IC/Tn/On", u"iconTnOn.png"},
+                        {u"IC/Tn/Off", u"iconTnOff.png"},
+                        {u"IC/Phone", u"iconPhone.png"},
+                        {u"IC/Mobile", u"iconMobile.png"},
+                        {u"IC/Open", u"iconOpen.png"},
+                        {u"Image/Mail", u"iconMail.png"},
+                        {u"Image/IP", u"iconIP.png"},
+                        {u"Image/NOL", u"iconNotOnList.png"},
+                    });
+    LoadHostStatusSet(store);
+    LoadRows(store, {
+                        {u"IC/Group/Opened", u"iconGroupOpened.png"},
+                        {u"IC/Group/Closed", u"iconGroupClosed.png"},
+                        {u"IC/Meta/Opened", u"iconMetaOpened.png"},
+                        {u"IC/Meta/Closed", u"iconMetaClosed.png"},
+                    });
+    AddDecorationSet(store, u"IC/Group", 2, nullptr, {u"IC/Group/Closed", u"IC/Group/Opened"});
+    AddDecorationSet(store, u"IC/Meta", 2, nullptr, {u"IC/Meta/Closed", u"IC/Meta/Opened"});
+    AddDecorationSet(store, u"IC/Phone", 2, &phoneIconPrepare, {u"IC/Phone"});
+    AddDecorationSet(store, u"IC/Mobile", 2, &phoneIconPrepare, {u"IC/Mobile"});
+    AddDecorationSet(store, u"IC/Open", 2, nullptr, {u"IC/Open"});
+    LoadRows(store, {
+                        {u"Image/TabNormal", u"iconTabNormal.png"},
+                        {u"Image/TabEvent", u"iconTabEvent.png"},
+                        {u"IC/Conf/User", u"iconChatUser.png"},
+                        {u"IC/Conf/Owner", u"iconChatOwner.png"},
+                        {u"IC/Conf/Operator", u"iconChatOper.png"},
+                        {u"IC/Conf/SuperUser", u"iconChatSuperUser.png"},
+                    });
+    AddDecorationSet(store, u"IC/ConfUserStatus", 1, nullptr,
+                     {u"IC/Conf/User", u"IC/Conf/Owner", u"IC/Conf/Operator", u"IC/Conf/SuperUser"});
+    AddDecorationSet(store, u"IC/IP", 2, nullptr, {u"Image/IP"});
+    AddDecorationSet(store, u"IC/NOL", 2, nullptr, {u"Image/NOL"});
+    LoadRows(store, {
+                        {u"IC/Encryption", u"iconEncryption.png"},
+                        {u"Image/Chat", u"iconChat.png"},
+                        {u"Image/Message", u"iconMessage.png"},
+                        {u"Image/SendFile", u"iconSendFile.png"},
+                        {u"Image/SendPicture", u"iconSendPicture.png"},
+                        {u"Image/Settings", u"iconSettings.png"},
+                        {u"Image/Exit", u"iconExit.png"},
+                        {u"Image/Console", u"iconConsole.png"},
+                        {u"Image/Web", u"iconWeb.png"},
+                        {u"Image/Archive", u"iconArchive.png"},
+                        {u"Image/Copy", u"iconCopy.png"},
+                        {u"Image/Warning32", u"iconWarning32.png"},
+                        {u"Image/Plugin", u"iconPlugin.png"},
+                        {u"Image/Plugin32", u"iconPlugin32.png"},
+                        {u"Image/Network", u"iconNetwork.png"},
+                        {u"Image/Donate", u"iconDonate.png"},
+                        {u"Image/Clear", u"iconClear.png"},
+                        {u"Image/TabClose", u"iconTabClose.png"},
+                        {u"Image/DefaultAvatar", u"defaultAvatar.png"},
+                    });
+}
+
+bool StartImageStore(const QString& profileDir, const QString& programDir, CGraphManager::ErrorBox showError)
+{
+    CLogSink::WriteLog(QStringLiteral("MMDL"), QStringLiteral("Loading graphics"), 5);
+    auto* store = g_pModulesManager->Register(new CGraphManager(profileDir, programDir, std::move(showError)),
+                                              QStringLiteral("GrapMan"), &g_pGraphManager);
+    loadBuiltinImages(*store);
+    if (store->ImageFailed())
+        return false;
+    CLogSink::WriteLog(QStringLiteral("MMDL"), QStringLiteral("Graphics loaded"), 5);
+    return true;
+}
+
+zaqResult phoneIconPrepare(zaqIconPrepare* record, zaqWParam)
+{
+    if (record == nullptr)
+        return 0;
+    const bool phone = ContactText(record->setName) == QStringLiteral("IC/Phone");
+    switch (record->kind) {
+    case zaqIconPrepareHint: {
+        if (record->contact == nullptr || record->hintText == nullptr || !g_readExtendedField)
+            return 0;
+        const zaqContactId& contact = *record->contact;
+        const QString value =
+            g_readExtendedField(ContactText(contact.contactId), ContactText(contact.netClass), contact.netId,
+                                phone ? QStringLiteral("phone") : QStringLiteral("cell"), QString());
+        if (value.isEmpty())
+            return 0;
+        record->hintText->append(value);
+        return 1;
+    }
+    case zaqIconPrepareActivate:
+        if (g_pFunctionManager == nullptr)
+            return 0;
+        return g_pFunctionManager->CallService(phone ? u"EXT/Phone/Prepare" : u"EXT/Cell/Prepare",
+                                               reinterpret_cast<zaqWParam>(record->contact),
+                                               reinterpret_cast<zaqLParam>(record->setName));
+    default:
+        return 0;
+    }
+}
+
+void SetExtendedFieldReader(ExtendedFieldReader reader)
+{
+    g_readExtendedField = std::move(reader);
+}

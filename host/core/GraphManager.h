@@ -1,0 +1,77 @@
+#pragma once
+
+#include "BaseManager.h"
+#include "GraphEntry.h"
+#include "IconSet.h"
+
+#include "zaq/zaqImages.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The process-wide store of named images and icon sets. Images are loaded once, from a PNG file or a module's PNG
+// resource, and handed out until shutdown; entries and sets are only ever added. Publishes "ZAQ/Graph/Load" and
+// "ZAQ/Graph/LoadIS". Used on the user-interface thread only.
+class CGraphManager : public CBaseManager
+{
+public:
+    // Shows the message box that reports an image file that could not be loaded (text, caption).
+    using ErrorBox = std::function<void(const QString& text, const QString& caption)>;
+
+    // `profileDir` and `programDir` end with '/': the theme folders are their "userTheme/" and "theme/".
+    CGraphManager(QString profileDir, QString programDir, ErrorBox showError);
+    ~CGraphManager() override;
+
+    // Loads `folder1` + `fileName`, else (when `folder2` is not empty) `folder2` + `fileName`, as the image `id`; the
+    // index of the new entry, or -1 after the error box was shown and the failure flag set.
+    int LoadImageFile(const QString& folder1, const QString& folder2, const QString& fileName, const QString& id);
+
+    CGraphEntry* FindImage(const QString& id) const;
+    CxImage* GetImage(const QString& id) const;
+    // The image as an icon or a bitmap, made on the first request and kept; null for an unknown id.
+    const QIcon* GetIcon(const QString& id);
+    const QPixmap* GetBitmap(const QString& id);
+
+    CIconSet* FindIconSet(const QString& name);
+    // Appends an empty set (no duplicate check) and returns the first set with that name.
+    CIconSet* AddIconSet(const QString& name, int32_t placement, zaqIconPrepareProc prepare);
+    // Appends the image to the first set of that name's status images; 1, or 0 for an unknown set or image.
+    int AddImageToIconSet(const QString& setName, const QString& id);
+
+    // "ZAQ/Graph/Load" and "ZAQ/Graph/LoadIS".
+    zaqResult LoadResourceImage(const zaqImageLoad* record);
+    zaqResult LoadIconSet(const zaqIconSetLoad* record);
+
+    // Set when an image file could not be loaded; the core start-up ends then.
+    bool ImageFailed() const { return m_imageFailed; }
+
+    QString UserThemeFolder() const { return m_profileDir + QStringLiteral("userTheme/"); }
+    QString ThemeFolder() const { return m_programDir + QStringLiteral("theme/"); }
+
+private:
+    static zaqResult LoadService(zaqWParam wParam, zaqLParam lParam, void* owner);
+    static zaqResult LoadIconSetService(zaqWParam wParam, zaqLParam lParam, void* owner);
+
+    void AddImagesToSet(CIconSet& set, const QString& folder1, const QString& folder2, const QString& prefix,
+                        const int32_t* codes, int32_t count, bool overlays);
+
+    QString m_profileDir;
+    QString m_programDir;
+    ErrorBox m_showError;
+    bool m_imageFailed = false;
+    std::vector<std::unique_ptr<CGraphEntry>> m_entries;
+    std::vector<std::unique_ptr<CIconSet>> m_iconSets;
+    std::vector<zaqServiceHandle> m_services;
+};
+
+extern CGraphManager* g_pGraphManager;
+
+// Presence status numbers and overlay numbers to the names used in image ids and file names; unknown numbers give
+// "available" and "none".
+QString statusToIconName(int32_t status);
+QString overlayToIconName(int32_t overlay);
+// A status name to its number, ignoring case; names other than the seven settable statuses give 1.
+int32_t iconNameToStatus(const QString& name);

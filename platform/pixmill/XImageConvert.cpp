@@ -1,0 +1,15 @@
+#include "pixmill/XImageConvert.h"
+
+QIcon lutIconFromXImage(const CxImage& image)
+{
+    if (!image.IsValid())
+        return {};
+    return QIcon(QPixmap::fromImage(image.Image()));
+}
+
+QPixmap lutBitmapFromXImage(const CxImage& image)
+{
+    if (!image.IsValid())
+        return {};
+    return QPixmap::fromImage(image.Image());
+}
