@@ -450,15 +450,18 @@ void CWnd::MoveWindow(const RECT* rect, BOOL repaint)
 BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags)
 {
     const QRect old = geometry();
-    const int newX = (flags & SWP_NOMOVE) ? old.x() : x;
-    const int newY = (flags & SWP_NOMOVE) ? old.y() : y;
-    const int newW = (flags & SWP_NOSIZE) ? old.width() : cx;
-    const int newH = (flags & SWP_NOSIZE) ? old.height() : cy;
-    if (isWindow() && !(flags & SWP_NOMOVE))
-        move(newX, newY);
-    MoveWindow(isWindow() ? pos().x() : newX, isWindow() ? pos().y() : newY, newW, newH, TRUE);
-    if (isWindow())
-        resize(newW, newH);
+    const int width = (flags & SWP_NOSIZE) ? old.width() : cx;
+    const int height = (flags & SWP_NOSIZE) ? old.height() : cy;
+    if (isWindow()) {
+        // A window's position is that of its frame; its size is the client size.
+        if (!(flags & SWP_NOMOVE))
+            move(x, y);
+        resize(std::max(0, width), std::max(0, height));
+        LayoutScrollBar();
+        SendSizeMessage();
+    } else {
+        MoveWindow((flags & SWP_NOMOVE) ? old.x() : x, (flags & SWP_NOMOVE) ? old.y() : y, width, height, TRUE);
+    }
     if (!(flags & SWP_NOZORDER) && insertAfter == nullptr)
         raise();
     if (flags & SWP_SHOWWINDOW)
