@@ -46,6 +46,7 @@ BOOL CDialog::CreateFromTemplate(const DialogTemplate* dialogTemplate, CWnd* par
         SetFont(&m_templateFont, FALSE);
     if (dialogTemplate->createControls)
         dialogTemplate->createControls(*this);
+    ConnectButtons();
     if (style & WS_CHILD)
         MoveWindow(0, 0, dialogTemplate->size.width(), dialogTemplate->size.height(), FALSE);
     else

@@ -25,6 +25,7 @@
 namespace {
 
 const char* const kControlIdProperty = "zaqControlId";
+const char* const kCommandProperty = "zaqSendsCommand";
 constexpr int kSizeMoveSettleMs = 300;
 
 struct WindowClass
@@ -872,7 +873,8 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             QWidget::event(event);
         return 0;
     case WM_MOUSEWHEEL:
-        if (event != nullptr)
+        // Qt hands an ignored wheel event from the window system on to the parent; others go on from here.
+        if (event != nullptr && event->spontaneous())
             event->ignore();
         else if (CWnd* parent = GetParent())
             return parent->SendMessage(message, wParam, lParam);
@@ -1107,6 +1109,12 @@ void CWnd::SetClassCursor(HCURSOR cursor)
         setCursor(*cursor);
 }
 
+void CWnd::ConnectButtons()
+{
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        ConnectButton(child);
+}
+
 void CWnd::UpdateCtlColors()
 {
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
@@ -1147,7 +1155,7 @@ void CWnd::UpdateMinMaxInfo()
 
 bool CWnd::event(QEvent* event)
 {
-    if (event->type() == QEvent::ChildAdded)
+    if (event->type() == QEvent::ChildPolished)
         ConnectButton(static_cast<QChildEvent*>(event)->child());
     if (m_hWnd == nullptr)
         return QWidget::event(event);
@@ -1184,8 +1192,9 @@ bool CWnd::event(QEvent* event)
 void CWnd::ConnectButton(QObject* child)
 {
     auto* button = qobject_cast<QAbstractButton*>(child);
-    if (button == nullptr || FromHandle(button) != nullptr)
+    if (button == nullptr || FromHandle(button) != nullptr || button->property(kCommandProperty).toBool())
         return;
+    button->setProperty(kCommandProperty, true);
     // A click reaches the parent as WM_COMMAND with the button's control id, as a dialog's buttons report it.
     QObject::connect(button, &QAbstractButton::clicked, this, [this, button] {
         SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(button)), static_cast<WORD>(BN_CLICKED)),

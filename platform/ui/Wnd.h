@@ -151,6 +151,8 @@ protected:
     void SetClassCursor(HCURSOR cursor);
     // Applies OnCtlColor to the child controls that are no CWnd; called when they appear and on request.
     void UpdateCtlColors();
+    // Makes the child buttons that are no CWnd report clicks as WM_COMMAND; done for each as it is polished.
+    void ConnectButtons();
     // Applies the minimum tracking size that OnGetMinMaxInfo answers.
     void UpdateMinMaxInfo();
     // Sends WM_SIZE with the current client size.
