@@ -1149,8 +1149,9 @@ void CWnd::UpdateMinMaxInfo()
         return;
     MINMAXINFO info{};
     Dispatch(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info), nullptr);
-    setMinimumSize(std::max(0, static_cast<int>(info.ptMinTrackSize.x)),
-                   std::max(0, static_cast<int>(info.ptMinTrackSize.y)));
+    // The minimum holds for the user's sizing only: a window made smaller by its program keeps its size.
+    setMinimumSize(std::clamp(static_cast<int>(info.ptMinTrackSize.x), 0, width()),
+                   std::clamp(static_cast<int>(info.ptMinTrackSize.y), 0, height()));
 }
 
 bool CWnd::event(QEvent* event)
