@@ -3,6 +3,7 @@
 #include "DC.h"
 #include "System.h"
 
+#include <QFontDatabase>
 #include <QFontMetrics>
 
 #include <algorithm>
@@ -12,6 +13,17 @@ namespace {
 
 constexpr int kDefaultPixelHeight = 12;
 const char* const kFallbackFamily = "DejaVu Sans";
+constexpr LONG kBoldFrom = 550;
+
+// The weight to ask for. A Windows face that is not installed has only its regular and bold faces (GDI makes no
+// lighter face of them), so its stand-in is asked for one of those two as well.
+QFont::Weight WeightFor(const QString& face, LONG weight)
+{
+    const LONG requested = weight <= 0 ? FW_NORMAL : std::min<LONG>(weight, 1000);
+    if (!face.isEmpty() && !QFontDatabase::hasFamily(face))
+        return requested >= kBoldFrom ? QFont::Bold : QFont::Normal;
+    return static_cast<QFont::Weight>(requested);
+}
 
 // A pixel size whose line height comes closest to a GDI cell height.
 int PixelSizeForCellHeight(QFont font, int cellHeight)
@@ -45,8 +57,7 @@ QFont CFont::QFontFromLogFont(const LOGFONTW& logFont)
     const QString face = logFont.FaceName();
     font.setFamilies(face.isEmpty() ? QStringList{QString::fromLatin1(kFallbackFamily)}
                                     : QStringList{face, QString::fromLatin1(kFallbackFamily)});
-    font.setWeight(
-        static_cast<QFont::Weight>(logFont.lfWeight <= 0 ? FW_NORMAL : std::min<LONG>(logFont.lfWeight, 1000)));
+    font.setWeight(WeightFor(face, logFont.lfWeight));
     font.setItalic(logFont.lfItalic != 0);
     font.setUnderline(logFont.lfUnderline != 0);
     font.setStrikeOut(logFont.lfStrikeOut != 0);

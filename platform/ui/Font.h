@@ -42,7 +42,8 @@ using LOGFONT = LOGFONTW;
 
 // A font described as GDI describes it. A negative height is the character height in pixels, a positive one the
 // cell height; weights run from 1 to 1000 (0 is normal). Windows face names that are not installed (Verdana, Tahoma,
-// Segoe UI, MS Shell Dlg) fall back to DejaVu Sans, which fontconfig also picks for them.
+// Segoe UI, MS Shell Dlg) fall back to DejaVu Sans, which fontconfig also picks for them, in the regular or bold
+// face that the Windows face would show.
 class ZAQUI_EXPORT CFont : public CGdiObject
 {
 public:

@@ -2,6 +2,7 @@
 #include "Font.h"
 #include "System.h"
 
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QPalette>
@@ -76,6 +77,14 @@ TEST(Font, FaceNamesAreCutToTheFieldAndWeightZeroIsNormal)
     EXPECT_EQ(logFont.FaceName().size(), LF_FACESIZE - 1);
     logFont.lfWeight = 0;
     EXPECT_EQ(CFont::QFontFromLogFont(logFont).weight(), QFont::Normal);
+    logFont.SetFaceName(QStringLiteral("Verdana"));
+    if (!QFontDatabase::hasFamily(QStringLiteral("Verdana"))) {
+        logFont.lfWeight = 9;
+        EXPECT_EQ(CFont::QFontFromLogFont(logFont).weight(), QFont::Normal)
+            << "a stand-in face shows a very light weight as regular, as Verdana has no lighter face";
+        logFont.lfWeight = 600;
+        EXPECT_EQ(CFont::QFontFromLogFont(logFont).weight(), QFont::Bold);
+    }
     logFont.lfHeight = 20;
     const QFont cell = CFont::QFontFromLogFont(logFont);
     EXPECT_LT(cell.pixelSize(), 20) << "a positive height is the cell height, larger than the character height";
