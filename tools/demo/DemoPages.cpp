@@ -4,7 +4,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -63,11 +62,11 @@ void RegisterTemplates()
         profile->addItems({QStringLiteral("Domowy"), QStringLiteral("Praca")});
     });
     RegisterPage(kLookTemplate, 620, [](CWnd& page) {
-        auto* theme = Place(page, new QGroupBox(QStringLiteral("Motyw")), 10, 10, 400, 90, 1101);
-        auto* classic = new QRadioButton(QStringLiteral("Klasyczny"), theme);
-        classic->setGeometry(12, 24, 200, 20);
-        classic->setChecked(true);
-        (new QRadioButton(QStringLiteral("Ciemny"), theme))->setGeometry(12, 50, 200, 20);
+        Place(page, new QLabel(QStringLiteral("Motyw:")), 10, 12, 140, 20, 1101);
+        Place(page, new QRadioButton(QStringLiteral("Klasyczny")), 160, 10, 200, 20, 1104)->setChecked(true);
+        Place(page, new QRadioButton(QStringLiteral("Ciemny")), 160, 36, 200, 20, 1105);
+        Place(page, new QLabel(QStringLiteral("Kolor tła:")), 10, 74, 140, 20, 1106);
+        Place(page, new QLineEdit(QStringLiteral("#FFFFFF")), 160, 72, 100, 24, 1107);
         Place(page, new QLabel(QStringLiteral("Rozmiar czcionki:")), 10, 116, 140, 20, 1102);
         Place(page, new QSpinBox, 160, 114, 60, 24, 1103)->setValue(8);
         for (int row = 0; row < 14; ++row)

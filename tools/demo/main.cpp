@@ -17,6 +17,9 @@ constexpr int kSettleMs = 700;
 
 int main(int argc, char** argv)
 {
+    // The program runs on X11, through XWayland on Wayland desktops.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication application(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
