@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pixmill/CxImage.h"
+#include "XImage.h"
 
 #include <QIcon>
 #include <QPixmap>

@@ -2,7 +2,7 @@
 
 #include "FunctionManager.h"
 
-#include "pixmill/XImageConvert.h"
+#include "XImageConvert.h"
 #include "sys/Resource.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "pixmill/XImageConvert.h"
+#include "XImageConvert.h"
 
 QIcon lutIconFromXImage(const CxImage& image)
 {

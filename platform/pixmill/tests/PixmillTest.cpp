@@ -1,5 +1,5 @@
-#include "pixmill/CxImage.h"
-#include "pixmill/XImageConvert.h"
+#include "XImage.h"
+#include "XImageConvert.h"
 #include "sys/Resource.h"
 
 #include <QPainter>

@@ -1,0 +1,3 @@
+#pragma once
+
+#define PIXMILL_EXPORT __attribute__((visibility("default")))

@@ -1,0 +1,176 @@
+#include "Dialog.h"
+
+#include "Color.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEventLoop>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+CDialog::CDialog() = default;
+
+CDialog::CDialog(UINT templateId, CWnd* parent) : m_nIDTemplate(templateId), m_pParentWnd(parent) {}
+
+CDialog::CDialog(const QString& templateName, CWnd* parent) : m_strTemplateName(templateName), m_pParentWnd(parent) {}
+
+CDialog::~CDialog() = default;
+
+BOOL CDialog::Create(UINT templateId, CWnd* parent)
+{
+    m_nIDTemplate = templateId;
+    return CreateFromTemplate(FindDialogTemplate(templateId), parent);
+}
+
+BOOL CDialog::Create(const QString& templateName, CWnd* parent)
+{
+    m_strTemplateName = templateName;
+    return CreateFromTemplate(FindDialogTemplate(templateName), parent);
+}
+
+BOOL CDialog::CreateFromTemplate(const DialogTemplate* dialogTemplate, CWnd* parent)
+{
+    if (dialogTemplate == nullptr || m_hWnd != nullptr)
+        return FALSE;
+    m_pParentWnd = parent;
+    const DWORD style = dialogTemplate->style;
+    if (style & WS_CHILD)
+        setParent(parent);
+    else
+        setParent(parent, Qt::Dialog);
+    setWindowTitle(dialogTemplate->caption);
+    ModifyStyle(WS_VISIBLE, style & ~WS_VISIBLE);
+    m_hWnd = this;
+    if (!dialogTemplate->fontFace.isEmpty() &&
+        m_templateFont.CreatePointFont(dialogTemplate->fontPoints * 10, dialogTemplate->fontFace))
+        SetFont(&m_templateFont, FALSE);
+    if (dialogTemplate->createControls)
+        dialogTemplate->createControls(*this);
+    ConnectButtons();
+    if (style & WS_CHILD)
+        MoveWindow(0, 0, dialogTemplate->size.width(), dialogTemplate->size.height(), FALSE);
+    else
+        resize(dialogTemplate->size);
+    SendSizeMessage();
+    const BOOL focusDefault = static_cast<BOOL>(SendMessage(WM_INITDIALOG));
+    if (focusDefault)
+        focusNextChild();
+    UpdateCtlColors();
+    UpdateMinMaxInfo();
+    if (style & WS_VISIBLE)
+        ShowWindow(SW_SHOW);
+    return TRUE;
+}
+
+INT_PTR CDialog::DoModal()
+{
+    const DialogTemplate* dialogTemplate =
+        m_strTemplateName.isEmpty() ? FindDialogTemplate(m_nIDTemplate) : FindDialogTemplate(m_strTemplateName);
+    if (!CreateFromTemplate(dialogTemplate, m_pParentWnd))
+        return -1;
+    QEventLoop loop;
+    m_pModalLoop = &loop;
+    m_nModalResult = -1;
+    setWindowModality(Qt::ApplicationModal);
+    ShowWindow(SW_SHOW);
+    loop.exec();
+    m_pModalLoop = nullptr;
+    DestroyWindow();
+    return m_nModalResult;
+}
+
+void CDialog::EndDialog(int result)
+{
+    m_nModalResult = result;
+    if (m_pModalLoop != nullptr)
+        m_pModalLoop->quit();
+    else
+        ShowWindow(SW_HIDE);
+}
+
+BOOL CDialog::OnInitDialog()
+{
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+void CDialog::OnOK()
+{
+    if (UpdateData(TRUE))
+        EndDialog(IDOK);
+}
+
+void CDialog::OnCancel()
+{
+    EndDialog(IDCANCEL);
+}
+
+void CDialog::DoDataExchange(CDataExchange*) {}
+
+BOOL CDialog::UpdateData(BOOL saveAndValidate)
+{
+    CDataExchange dataExchange{saveAndValidate, this};
+    DoDataExchange(&dataExchange);
+    return TRUE;
+}
+
+BOOL CDialog::PreTranslateMessage(MSG* msg)
+{
+    if (msg->message != WM_KEYDOWN || (msg->wParam != VK_RETURN && msg->wParam != VK_ESCAPE))
+        return CWnd::PreTranslateMessage(msg);
+    QWidget* focus = QApplication::focusWidget();
+    if (focus != nullptr && !isAncestorOf(focus) && focus != this)
+        return FALSE;
+    if (msg->wParam == VK_RETURN) {
+        if (qobject_cast<QPlainTextEdit*>(focus) != nullptr || qobject_cast<QTextEdit*>(focus) != nullptr)
+            return FALSE;
+        if (auto* button = qobject_cast<QAbstractButton*>(focus)) {
+            button->click();
+            return TRUE;
+        }
+    }
+    SendMessage(WM_COMMAND, msg->wParam == VK_RETURN ? IDOK : IDCANCEL, 0);
+    return TRUE;
+}
+
+BOOL CDialog::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    if (message == WM_INITDIALOG) {
+        *result = OnInitDialog();
+        return TRUE;
+    }
+    return CWnd::OnWndMsg(message, wParam, lParam, result);
+}
+
+LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_CLOSE) {
+        SendMessage(WM_COMMAND, IDCANCEL, 0);
+        return 0;
+    }
+    if (message == WM_ERASEBKGND && wParam != 0) {
+        auto* dc = reinterpret_cast<CDC*>(wParam);
+        const auto brush =
+            reinterpret_cast<HBRUSH>(SendMessage(WM_CTLCOLORDLG, wParam, reinterpret_cast<LPARAM>(this)));
+        CRect client;
+        GetClientRect(&client);
+        if (brush != nullptr && brush->GetSafeHandle() != nullptr && !brush->IsHollow())
+            dc->FillRect(&client, brush);
+        return 1;
+    }
+    return CWnd::DefWindowProc(message, wParam, lParam);
+}
+
+BOOL CDialog::OnCommand(WPARAM wParam, LPARAM)
+{
+    switch (LOWORD(wParam)) {
+    case IDOK:
+        OnOK();
+        return TRUE;
+    case IDCANCEL:
+        OnCancel();
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}

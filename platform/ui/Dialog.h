@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Wnd.h"
+
+class QEventLoop;
+
+struct CDataExchange
+{
+    BOOL m_bSaveAndValidate = FALSE;
+    CWnd* m_pDlgWnd = nullptr;
+};
+
+// A dialog made from a template (Resources.h): a child window when the template has WS_CHILD, else a window of its
+// own; modal through DoModal. Enter and Escape inside the dialog (outside a multi-line text box) send IDOK and
+// IDCANCEL, which call OnOK and OnCancel; closing the window is IDCANCEL. The background is the brush that
+// OnCtlColor answers for CTLCOLOR_DLG.
+class ZAQUI_EXPORT CDialog : public CWnd
+{
+public:
+    CDialog();
+    explicit CDialog(UINT templateId, CWnd* parent = nullptr);
+    CDialog(const QString& templateName, CWnd* parent = nullptr);
+    ~CDialog() override;
+
+    BOOL Create(UINT templateId, CWnd* parent = nullptr);
+    BOOL Create(const QString& templateName, CWnd* parent = nullptr);
+    virtual INT_PTR DoModal();
+    void EndDialog(int result);
+
+    virtual BOOL OnInitDialog();
+    virtual void OnOK();
+    virtual void OnCancel();
+    virtual void DoDataExchange(CDataExchange* dataExchange);
+    BOOL UpdateData(BOOL saveAndValidate = TRUE);
+
+    BOOL PreTranslateMessage(MSG* msg) override;
+
+protected:
+    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+    UINT m_nIDTemplate = 0;
+    QString m_strTemplateName;
+    CWnd* m_pParentWnd = nullptr;
+
+private:
+    BOOL CreateFromTemplate(const DialogTemplate* dialogTemplate, CWnd* parent);
+
+    CFont m_templateFont;
+    QEventLoop* m_pModalLoop = nullptr;
+    int m_nModalResult = -1;
+};

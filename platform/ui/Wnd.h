@@ -1,0 +1,200 @@
+#pragma once
+
+#include "Brush.h"
+#include "DC.h"
+#include "Font.h"
+#include "Messages.h"
+#include "Rect.h"
+#include "Resources.h"
+#include "UiExport.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class QScrollBar;
+
+// A window: a QWidget whose Qt events arrive as window messages at WindowProc, which hands each to its On… handler.
+// Handlers that do not handle a message call Default(), the default processing (a wheel turn or key the window
+// does not use then goes on to the parent, as Qt propagates it). Other messages are sent with SendMessage and
+// posted with PostMessage, and reach handlers registered with OnMessage (the window's message map).
+//
+// The object exists before its window: the window exists from Create (or a dialog's Create or DoModal) until
+// DestroyWindow, and m_hWnd is null outside that time. Client coordinates start at the widget's top-left corner;
+// the window's own vertical scroll bar sits at its right edge outside the client area. Painting happens only
+// inside WM_PAINT (CPaintDC), after WM_ERASEBKGND, whose default fills the client area with the window colour.
+// Input messages are first offered to PreTranslateMessage of the window and of its parent windows in turn.
+// User-interface thread only.
+class ZAQUI_EXPORT CWnd : public QWidget
+{
+public:
+    explicit CWnd(QWidget* parent = nullptr);
+    ~CWnd() override;
+
+    HWND m_hWnd = nullptr;
+    HWND GetSafeHwnd() const { return m_hWnd; }
+    // The CWnd of a widget, or null for any other widget.
+    static CWnd* FromHandle(HWND window);
+
+    // Creates the window of a registered window class (or of no class for an empty name) as a child of `parent`.
+    virtual BOOL Create(const QString& className, const QString& windowName, DWORD style, const RECT& rect,
+                        CWnd* parent, UINT id);
+    virtual BOOL DestroyWindow();
+    CWnd* GetParent() const;
+    UINT GetDlgCtrlID() const;
+    void SetDlgCtrlID(UINT id);
+    // The child with a control id: a CWnd or any widget given an id with SetDlgCtrlID(QWidget*, id).
+    QWidget* GetDlgItem(UINT id) const;
+    DWORD GetStyle() const { return m_dwStyle; }
+    BOOL ModifyStyle(DWORD remove, DWORD add, UINT flags = 0);
+
+    void GetClientRect(LPRECT rect) const;
+    void GetWindowRect(LPRECT rect) const;
+    void ClientToScreen(LPRECT rect) const;
+    void ScreenToClient(LPRECT rect) const;
+    void ClientToScreen(POINT* point) const;
+    void ScreenToClient(POINT* point) const;
+    void MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE);
+    void MoveWindow(const RECT* rect, BOOL repaint = TRUE);
+    BOOL SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags);
+    BOOL ShowWindow(int command);
+    BOOL IsWindowVisible() const { return m_hWnd != nullptr && isVisible(); }
+    BOOL EnableWindow(BOOL enable = TRUE);
+    void SetWindowText(const QString& text);
+    QString GetWindowText() const;
+    // WM_SETFONT and WM_GETFONT: the font is borrowed and given to the window's Qt controls too.
+    void SetFont(CFont* font, BOOL redraw = TRUE);
+    CFont* GetFont() const;
+
+    void Invalidate(BOOL erase = TRUE);
+    void InvalidateRect(const RECT* rect, BOOL erase = TRUE);
+    void UpdateWindow();
+    BOOL RedrawWindow(const RECT* rect = nullptr, std::nullptr_t region = nullptr,
+                      UINT flags = RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+
+    // The window's own vertical scroll bar (SB_VERT); showing or hiding it changes the client width, which the
+    // window learns from WM_SIZE.
+    int SetScrollInfo(int bar, const SCROLLINFO* info, BOOL redraw = TRUE);
+    BOOL GetScrollInfo(int bar, SCROLLINFO* info, UINT mask = SIF_ALL) const;
+    int SetScrollPos(int bar, int position, BOOL redraw = TRUE);
+    int GetScrollPos(int bar) const;
+    int GetScrollLimit(int bar) const;
+    void ShowScrollBar(int bar, BOOL show = TRUE);
+    BOOL EnableScrollBarCtrl(int bar, BOOL enable = TRUE);
+    bool IsScrollBarEnabled(int bar) const;
+    // Moves the client area's pixels and child windows by (dx, dy) and repaints what is uncovered.
+    void ScrollWindow(int dx, int dy);
+
+    CWnd* SetCapture();
+    static CWnd* GetCapture();
+    static BOOL ReleaseCapture();
+    void SetFocus();
+    UINT_PTR SetTimer(UINT_PTR id, UINT elapse);
+    BOOL KillTimer(UINT_PTR id);
+
+    LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+    BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+
+    virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    virtual BOOL PreTranslateMessage(MSG* msg);
+    // The default processing of the message being handled.
+    LRESULT Default();
+    virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+
+    // Registers the handler of a message the window handles beyond the On… handlers (private WM_USER+n
+    // messages, registered messages); a later registration for the same message replaces the earlier one.
+    using MessageHandler = std::function<LRESULT(WPARAM wParam, LPARAM lParam)>;
+    void OnMessage(UINT message, MessageHandler handler);
+
+    // The device context of the running WM_PAINT, null outside it.
+    HDC PaintHandle() const { return m_hPaintDC; }
+
+    // Control ids of widgets that are no CWnd (Qt controls placed by dialog templates).
+    static void SetDlgCtrlID(QWidget* control, UINT id);
+    static UINT GetDlgCtrlID(const QWidget* control);
+
+protected:
+    // Hands a message to its handler; false when the window has none for it.
+    virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+
+    virtual int OnCreate();
+    virtual void OnDestroy();
+    virtual void OnSize(UINT type, int cx, int cy);
+    virtual void OnVScroll(UINT code, UINT position, QWidget* scrollBar);
+    virtual BOOL OnMouseWheel(UINT flags, short delta, CPoint point);
+    virtual void OnPaint();
+    virtual BOOL OnEraseBkgnd(CDC* dc);
+    // The brush a child control is painted on: the window colour for edit controls and list boxes, the button
+    // face colour otherwise; the hollow brush leaves the control see-through.
+    virtual HBRUSH OnCtlColor(CDC* dc, QWidget* control, UINT kind);
+    virtual void OnMouseMove(UINT flags, CPoint point);
+    virtual void OnMouseLeave();
+    virtual void OnLButtonDown(UINT flags, CPoint point);
+    virtual void OnLButtonUp(UINT flags, CPoint point);
+    virtual void OnLButtonDblClk(UINT flags, CPoint point);
+    virtual void OnRButtonDown(UINT flags, CPoint point);
+    virtual void OnRButtonUp(UINT flags, CPoint point);
+    virtual BOOL OnSetCursor(CWnd* window, UINT hitTest, UINT message);
+    virtual void OnKeyDown(UINT key, UINT repeat, UINT flags);
+    virtual void OnKeyUp(UINT key, UINT repeat, UINT flags);
+    virtual void OnSetFocus(QWidget* oldWindow);
+    virtual void OnKillFocus(QWidget* newWindow);
+    virtual void OnTimer(UINT_PTR id);
+    virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+    virtual void OnGetMinMaxInfo(MINMAXINFO* info);
+    virtual void OnExitSizeMove();
+    virtual void OnClose();
+
+    // The cursor shown over the window while no handler sets another (the window class's cursor).
+    void SetClassCursor(HCURSOR cursor);
+    // Applies OnCtlColor to the child controls that are no CWnd; called when they appear and on request.
+    void UpdateCtlColors();
+    // Makes the child buttons that are no CWnd report clicks as WM_COMMAND; done for each as it is polished.
+    void ConnectButtons();
+    // Applies the minimum tracking size that OnGetMinMaxInfo answers.
+    void UpdateMinMaxInfo();
+    // Sends WM_SIZE with the current client size.
+    void SendSizeMessage();
+
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    struct CurrentMessage;
+    struct ScrollState;
+
+    LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam, QEvent* event);
+    bool DispatchInput(QEvent* event);
+    void ConnectButton(QObject* child);
+    void LayoutScrollBar();
+    void SyncScrollBar();
+    void OnScrollBarAction(int action);
+    void OnScrollBarReleased();
+
+    DWORD m_dwStyle = 0;
+    UINT m_nID = 0;
+    CFont* m_pFont = nullptr;
+    HDC m_hPaintDC = nullptr;
+    bool m_bClassDoubleClicks = true;
+    HCURSOR m_pClassCursor = nullptr;
+    CurrentMessage* m_pCurrent = nullptr;
+    std::unique_ptr<ScrollState> m_pScroll;
+    std::map<UINT, MessageHandler> m_handlers;
+    std::map<UINT_PTR, int> m_timers;
+    std::unique_ptr<class QTimer> m_pSizeMoveTimer;
+
+    friend class CWndPreTranslator;
+};
+
+// Registers a window class: its cursor and whether it receives double clicks (CS_DBLCLKS). FALSE when a class of
+// that name exists.
+ZAQUI_EXPORT BOOL RegisterWindowClass(const QString& name, UINT style, HCURSOR cursor);
+ZAQUI_EXPORT BOOL IsWindowClassRegistered(const QString& name);
+
+// Shows a cursor over the window whose message is being handled; it stays until a handler sets another.
+ZAQUI_EXPORT HCURSOR SetCursor(HCURSOR cursor);

@@ -1,0 +1,144 @@
+#include "DemoPages.h"
+
+#include "XImage.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QRadioButton>
+#include <QSpinBox>
+
+namespace {
+
+constexpr UINT kGeneralTemplate = 201;
+constexpr UINT kLookTemplate = 202;
+constexpr UINT kNetworkTemplate = 203;
+constexpr UINT kProxyTemplate = 204;
+constexpr UINT kPluginsTemplate = 205;
+constexpr int kPageWidth = 440;
+
+HINSTANCE DemoModule()
+{
+    return ModuleFromAddress(reinterpret_cast<const void*>(&DemoModule));
+}
+
+template <typename Control> Control* Place(CWnd& page, Control* control, int x, int y, int width, int height, UINT id)
+{
+    control->setParent(&page);
+    control->setGeometry(x, y, width, height);
+    CWnd::SetDlgCtrlID(control, id);
+    return control;
+}
+
+void RegisterPage(UINT id, int height, std::function<void(CWnd&)> controls)
+{
+    DialogTemplate page;
+    page.size = QSize(kPageWidth, height);
+    page.style = WS_CHILD;
+    page.fontFace = QStringLiteral("Verdana");
+    page.fontPoints = 8;
+    page.createControls = std::move(controls);
+    RegisterDialogTemplate(DemoModule(), id, page);
+}
+
+void RegisterTemplates()
+{
+    DialogTemplate window;
+    window.size = QSize(600, 420);
+    window.caption = QStringLiteral("Opcje");
+    window.fontFace = QStringLiteral("Verdana");
+    window.fontPoints = 8;
+    RegisterDialogTemplate(DemoModule(), kDemoWindowTemplate, window);
+
+    RegisterPage(kGeneralTemplate, 300, [](CWnd& page) {
+        Place(page, new QCheckBox(QStringLiteral("Uruchamiaj razem z systemem")), 10, 10, 300, 20, 1001);
+        Place(page, new QCheckBox(QStringLiteral("Pokazuj okno po uruchomieniu")), 10, 34, 300, 20, 1002)
+            ->setChecked(true);
+        Place(page, new QCheckBox(QStringLiteral("Sprawdzaj aktualizacje")), 10, 58, 300, 20, 1003)->setChecked(true);
+        Place(page, new QLabel(QStringLiteral("Profil:")), 10, 96, 80, 20, 1004);
+        auto* profile = Place(page, new QComboBox, 100, 94, 200, 24, 1005);
+        profile->addItems({QStringLiteral("Domowy"), QStringLiteral("Praca")});
+    });
+    RegisterPage(kLookTemplate, 620, [](CWnd& page) {
+        Place(page, new QLabel(QStringLiteral("Motyw:")), 10, 12, 140, 20, 1101);
+        Place(page, new QRadioButton(QStringLiteral("Klasyczny")), 160, 10, 200, 20, 1104)->setChecked(true);
+        Place(page, new QRadioButton(QStringLiteral("Ciemny")), 160, 36, 200, 20, 1105);
+        Place(page, new QLabel(QStringLiteral("Kolor tła:")), 10, 74, 140, 20, 1106);
+        Place(page, new QLineEdit(QStringLiteral("#FFFFFF")), 160, 72, 100, 24, 1107);
+        Place(page, new QLabel(QStringLiteral("Rozmiar czcionki:")), 10, 116, 140, 20, 1102);
+        Place(page, new QSpinBox, 160, 114, 60, 24, 1103)->setValue(8);
+        for (int row = 0; row < 14; ++row)
+            Place(page, new QCheckBox(QStringLiteral("Opcja wyglądu nr %1").arg(row + 1)), 10, 150 + row * 30, 300, 20,
+                  1110 + row);
+        Place(page, new QLabel(QStringLiteral("Koniec strony: przewiń kółkiem albo przeciągnij treść.")), 10, 590, 420,
+              20, 1199);
+    });
+    RegisterPage(kNetworkTemplate, 240, [](CWnd& page) {
+        Place(page, new QLabel(QStringLiteral("Port:")), 10, 12, 100, 20, 1201);
+        Place(page, new QLineEdit(QStringLiteral("443")), 120, 10, 80, 24, 1202);
+        Place(page, new QCheckBox(QStringLiteral("Szyfruj połączenie (SSL)")), 10, 46, 300, 20, 1203)->setChecked(true);
+    });
+    RegisterPage(kProxyTemplate, 240, [](CWnd& page) {
+        Place(page, new QCheckBox(QStringLiteral("Używaj serwera pośredniczącego")), 10, 10, 300, 20, 1301);
+        Place(page, new QLabel(QStringLiteral("Adres:")), 10, 44, 100, 20, 1302);
+        Place(page, new QLineEdit(QStringLiteral("127.0.0.1")), 120, 42, 200, 24, 1303);
+    });
+    RegisterPage(kPluginsTemplate, 240, [](CWnd& page) {
+        Place(page, new QLabel(QStringLiteral("Brak zainstalowanych wtyczek.")), 10, 10, 300, 20, 1401);
+    });
+}
+
+// A 32-pixel page icon: a rounded square in the page's colour with its first letter.
+std::unique_ptr<CxImage> MakeIcon(const QColor& color, const QString& letter)
+{
+    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(color);
+    painter.setPen(Qt::NoPen);
+    painter.drawRoundedRect(QRectF(1, 1, 30, 30), 7, 7);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(18);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(image.rect(), Qt::AlignCenter, letter);
+    return std::make_unique<CxImage>(image);
+}
+
+DemoPage Page(const QString& key, const QString& parentKey, const QString& caption, int order, UINT id,
+              const QString& title, const QString& description, const QColor& color)
+{
+    auto page = std::make_unique<COptionsDialog>(id, nullptr);
+    page->m_strTitle = title;
+    page->m_strDescription = description;
+    return DemoPage{key, parentKey, caption, order, id, std::move(page), MakeIcon(color, caption.left(1))};
+}
+
+} // namespace
+
+std::vector<DemoPage> MakeDemoPages()
+{
+    RegisterTemplates();
+    std::vector<DemoPage> pages;
+    pages.push_back(Page(QStringLiteral("general"), QString(), QStringLiteral("Ogólne"), 1, kGeneralTemplate,
+                         QStringLiteral("Ogólne"), QStringLiteral("Podstawowe ustawienia programu."),
+                         QColor(0x2D, 0x5E, 0x7C)));
+    pages.push_back(Page(QStringLiteral("look"), QString(), QStringLiteral("Wygląd"), 2, kLookTemplate,
+                         QStringLiteral("Wygląd"),
+                         QStringLiteral("Motyw, czcionki i kolory okien. Ta strona jest wyższa niż okno, więc się "
+                                        "przewija, a zbyt długi opis kończy się wielokropkiem."),
+                         QColor(0x8A, 0x4F, 0xB0)));
+    pages.push_back(Page(QStringLiteral("network"), QString(), QStringLiteral("Sieć"), 3, kNetworkTemplate,
+                         QStringLiteral("Sieć"), QStringLiteral("Połączenia z serwerami."), QColor(0x2E, 0x8B, 0x57)));
+    pages.push_back(Page(QStringLiteral("proxy"), QStringLiteral("network"), QStringLiteral("Serwer pośredniczący"), 1,
+                         kProxyTemplate, QStringLiteral("Serwer pośredniczący"),
+                         QStringLiteral("Połączenia przez serwer pośredniczący."), QColor(0x3C, 0x9D, 0x6A)));
+    pages.push_back(Page(QStringLiteral("plugins"), QString(), QStringLiteral("Wtyczki"), 4, kPluginsTemplate,
+                         QStringLiteral("Wtyczki"), QStringLiteral("Wtyczki programu i ich ustawienia."),
+                         QColor(0xC0, 0x6A, 0x1E)));
+    return pages;
+}
