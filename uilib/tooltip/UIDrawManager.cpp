@@ -60,7 +60,7 @@ void WriteTarget(QPainter& dc, const QPoint& at, const QImage& pixels)
 // a picture without an alpha channel gets alpha 0, and what the picture does not cover is 0.
 QImage ToDibPixels(const QImage& bitmap, int width, int height)
 {
-    if (bitmap.isNull() || width <= 0 || height <= 0)
+    if (bitmap.isNull() || !CUIDrawManager::IsPictureSize(width, height))
         return {};
     QImage out(width, height, QImage::Format_ARGB32);
     out.fill(0);
@@ -251,6 +251,8 @@ void CUIDrawManager::PaintBackground(QPainter& dc, int effect, const QRect& rect
         break;
     }
     if (effect >= EffectNoise && effect <= EffectMetal) {
+        if (!IsPictureSize(width, height))
+            return;
         PaintShade(effect, width, height, granularity, colouring, begin, middle, end);
         m_dib.Draw(dc, rect.left(), rect.top());
         return;
@@ -320,7 +322,7 @@ void CUIDrawManager::PaintIcon(QPainter& dc, int x, int y, int width, int height
                                bool shadow, int shadowDx, int shadowDy, int blurWidth, int blurHeight, ColorRef color)
 {
     m_hasAlpha = false;
-    if (icon.isNull() || width <= 0 || height <= 0)
+    if (icon.isNull() || !IsPictureSize(width, height))
         return;
     const QImage sized = MeasureIcon(icon) == QSize(width, height) ? icon : ResizeIcon(icon, width, height);
     QImage colors;
@@ -340,7 +342,7 @@ void CUIDrawManager::PaintBitmap(QPainter& dc, int x, int y, int width, int heig
                                  int blurWidth, int blurHeight, ColorRef color)
 {
     m_hasAlpha = false;
-    if (bitmap.isNull() || width <= 0 || height <= 0)
+    if (bitmap.isNull() || !IsPictureSize(width, height))
         return;
     const QImage sized = bitmap.size() == QSize(width, height)
                              ? bitmap
@@ -411,7 +413,7 @@ void CUIDrawManager::PaintListImage(QPainter& dc, int x, int y, int width, int h
 void CUIDrawManager::PaintDropShadow(QPainter& dc, int x, int y, int width, int height, const QImage& mask, bool blur,
                                      int blurWidth, int blurHeight)
 {
-    if (mask.isNull() || width <= 0 || height <= 0)
+    if (mask.isNull() || !IsPictureSize(width, height))
         return;
     QImage target;
     if (!ReadTarget(dc, QRect(x, y, width, height), target))
@@ -430,7 +432,7 @@ void CUIDrawManager::PaintDropShadow(QPainter& dc, int x, int y, int width, int 
 void CUIDrawManager::BlendPercent(QPainter& dc, int x, int y, int width, int height, const QImage& source, int sourceX,
                                   int sourceY, int opacity)
 {
-    if (source.isNull() || width <= 0 || height <= 0)
+    if (source.isNull() || !IsPictureSize(width, height))
         return;
     const QImage area = source.copy(sourceX, sourceY, width, height).convertToFormat(QImage::Format_ARGB32);
     if (opacity >= 100) {
@@ -452,7 +454,7 @@ void CUIDrawManager::BlendPercent(QPainter& dc, int x, int y, int width, int hei
 
 void CUIDrawManager::BlendPerPixel(QPainter& dc, int x, int y, int width, int height, const QImage& source)
 {
-    if (source.isNull() || width <= 0 || height <= 0)
+    if (source.isNull() || !IsPictureSize(width, height))
         return;
     QImage target;
     if (!ReadTarget(dc, QRect(x, y, width, height), target))
@@ -522,7 +524,7 @@ QImage CUIDrawManager::MakeEffectImage(const QImage& bitmap, int width, int heig
 
 QImage CUIDrawManager::ResizeIcon(const QImage& icon, int width, int height)
 {
-    if (icon.isNull() || width <= 0 || height <= 0)
+    if (icon.isNull() || !IsPictureSize(width, height))
         return {};
     return icon.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }

@@ -65,6 +65,13 @@ public:
 
     using ColorRef = uicolor::ColorRef;
 
+    // Pictures are made in memory only up to this many pixels; larger ones are not drawn.
+    static constexpr long long kMaxPicturePixels = 1LL << 24;
+    static bool IsPictureSize(int width, int height)
+    {
+        return width > 0 && height > 0 && static_cast<long long>(width) * height <= kMaxPicturePixels;
+    }
+
     CUIDrawManager() = default;
     virtual ~CUIDrawManager() = default;
 

@@ -148,7 +148,8 @@ bool HasShadow(unsigned style)
 
 int SizeOf(bool percent, int value, int whole)
 {
-    return percent ? uimarkup::MulDiv(whole, value, 100) : value;
+    const int size = percent ? uimarkup::MulDiv(whole, value, 100) : value;
+    return std::clamp(size, -CUIHtmlStyleSheet::kMaxLength, CUIHtmlStyleSheet::kMaxLength);
 }
 
 } // namespace
@@ -175,7 +176,7 @@ QSize CUIHtmlDrawer::MeasureMarkup(const QString& text)
         m_text.clear();
     if (m_maxWidth > 0 && size.width() > m_maxWidth)
         size.setWidth(m_maxWidth);
-    return QSize(size.width() + 1, size.height() + 1);
+    return QSize(SaturatedAdd(size.width(), 1), SaturatedAdd(size.height(), 1));
 }
 
 void CUIHtmlDrawer::DrawMarkup(QPainter& dc, const QRect& rect)
@@ -232,14 +233,14 @@ QSize CUIHtmlDrawer::LayoutBlocks(const QRect& rect)
             const QSize block =
                 RenderTextBlock(m_text.mid(position, table - position), QRect(rect.left(), top, rect.width(), 0));
             width = std::max(width, block.width());
-            top += block.height();
+            top = SaturatedAdd(top, block.height());
         }
         if (table >= m_text.size())
             break;
         const qsizetype end = CUIHtmlTableScan::FindTableEnd(m_text, table);
         const QSize block = RenderTable(m_text.mid(table, end - table), QRect(rect.left(), top, rect.width(), 0));
         width = std::max(width, block.width());
-        top += block.height();
+        top = SaturatedAdd(top, block.height());
         position = end;
     }
     return QSize(width, top - rect.top());
@@ -287,8 +288,8 @@ QSize CUIHtmlDrawer::RenderTextBlock(const QString& text, const QRect& rect)
         for (int line = m_block.firstLine; line < m_lineNumber && line < static_cast<int>(m_lines.size()); ++line) {
             const HTML_LINE& record = m_lines[static_cast<size_t>(line)];
             if (record.percent != 0)
-                result.setWidth(
-                    std::max(result.width(), record.width + uimarkup::MulDiv(result.width(), record.percent, 100)));
+                result.setWidth(std::max(
+                    result.width(), SaturatedAdd(record.width, uimarkup::MulDiv(result.width(), record.percent, 100))));
         }
     }
     m_block = saved;
@@ -466,7 +467,7 @@ void CUIHtmlDrawer::DrawTextPart(QString part, int measuredWidth, int top)
     if (m_drawRemaining == measuredWidth && part.endsWith(u' '))
         part = TrimmedRight(part);
     if (m_line.align == HTML_STYLE::AlignJustify && m_line.wrapped != 0)
-        SetTextJustification(m_block.right - m_block.pen - m_drawRemaining, m_drawSpaces);
+        SetTextJustification(uimarkup::ClampToInt(m_block.right - m_block.pen - m_drawRemaining), m_drawSpaces);
     const int width = TextWidth(part);
     const QRect area(m_block.pen, top, width, m_metrics->Height());
     if (m_style.linkKind != HTML_STYLE::LinkNone)
@@ -761,7 +762,7 @@ void CUIHtmlDrawer::RenderRule(const QString& attributes)
     }
     if (m_measuring) {
         if (percent)
-            m_line.percent += width;
+            m_line.percent = SaturatedAdd(m_line.percent, width);
         m_line.height = std::max(m_line.height, thickness + kRuleExtraHeight);
         m_line.align = m_style.horzAlign;
         const int measured = percent ? 1 : width;
@@ -903,7 +904,7 @@ QSize CUIHtmlDrawer::RenderTable(const QString& tableText, const QRect& rect)
                 left += available - width;
         }
         tableRect = QRect(left, rect.top(), width, tableHeight());
-        PaintTableBackground(tableRect);
+        PaintTableBackground(tableRect, true);
         if (m_style.borderWidth >= 1)
             m_drawManager.StrokeFrame(*m_dc, tableRect, m_style.borderColorLight, m_style.borderColorDark,
                                       m_style.borderStyle, m_style.borderWidth);
@@ -1072,7 +1073,7 @@ void CUIHtmlDrawer::RenderTableCell(const QString& cellText, const QRect& rect, 
         cell.fixed = m_style.width > 0 ? 1 : 0;
         content = QRect(rect.left(), rect.top(), std::max(m_style.width, 0), 0);
     } else {
-        PaintTableBackground(rect);
+        PaintTableBackground(rect, false);
         if (m_style.borderStyle != HTML_STYLE::BorderNone)
             m_drawManager.StrokeFrame(*m_dc, rect, m_style.borderColorDark, m_style.borderColorLight,
                                       m_style.borderStyle, 1);
@@ -1091,7 +1092,7 @@ void CUIHtmlDrawer::RenderTableCell(const QString& cellText, const QRect& rect, 
         if (table > position) {
             const QSize block = RenderTextBlock(cellText.mid(position, table - position),
                                                 QRect(content.left(), top, content.width(), 0));
-            top += block.height();
+            top = SaturatedAdd(top, block.height());
             if (m_measuring) {
                 cell.innerWidth = std::max(cell.innerWidth, block.width());
                 cell.contentHeight += block.height();
@@ -1102,7 +1103,7 @@ void CUIHtmlDrawer::RenderTableCell(const QString& cellText, const QRect& rect, 
         const qsizetype end = CUIHtmlTableScan::FindTableEnd(cellText, table);
         const QSize block =
             RenderTable(cellText.mid(table, end - table), QRect(content.left(), top, content.width(), 0));
-        top += block.height();
+        top = SaturatedAdd(top, block.height());
         if (m_measuring) {
             cell.innerWidth = std::max(cell.innerWidth, block.width());
             cell.contentHeight += block.height();
@@ -1192,14 +1193,15 @@ void CUIHtmlDrawer::ParseTableAttributes(const QString& attributes, HTML_STYLE& 
         style.borderWidth = 1;
 }
 
-void CUIHtmlDrawer::PaintTableBackground(const QRect& rect)
+// The background effect, or for a table without one its background image.
+void CUIHtmlDrawer::PaintTableBackground(const QRect& rect, bool withImage)
 {
     if (m_style.bkEffect >= 0) {
         m_drawManager.PaintBackground(*m_dc, m_style.bkEffect, rect, m_style.bkColor, m_style.bkColorMid,
                                       m_style.bkColorEnd, 5, 0);
         return;
     }
-    if (m_style.bkImage.size() <= 5)
+    if (!withImage || m_style.bkImage.size() <= 5)
         return;
     const QImage image = LoadBackgroundImage(m_style.bkImage);
     if (!image.isNull())
@@ -1350,7 +1352,7 @@ void CUIHtmlDrawer::RenderIcon(const HTML_IMAGE_ATTRS& attrs)
 {
     const int width = SizeOf(attrs.widthPercent, attrs.width, kSystemIconSize);
     const int height = SizeOf(attrs.heightPercent, attrs.height, kSystemIconSize);
-    if (width <= 0 || height <= 0)
+    if (!CUIDrawManager::IsPictureSize(width, height))
         return;
     const QImage icon = LoadImageSource(attrs, true, QSize(width, height));
     if (icon.isNull())

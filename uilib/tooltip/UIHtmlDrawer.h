@@ -152,7 +152,7 @@ private:
     void RenderTableCell(const QString& cellText, const QRect& rect, HTML_CELL& cell);
     void ParseTableAttributes(const QString& attributes, HTML_STYLE& style, bool tableLevel, int& colspan,
                               int& rowspan) const;
-    void PaintTableBackground(const QRect& rect);
+    void PaintTableBackground(const QRect& rect, bool withImage);
     QImage LoadBackgroundImage(const QString& background) const;
 
     // Images and hyperlinks.
@@ -193,7 +193,7 @@ private:
     std::vector<HTML_STYLE> m_styleStack;
     Block m_block;
     HTML_LINE m_line;
-    int m_drawRemaining = 0;
+    long long m_drawRemaining = 0;
     int m_drawSpaces = 0;
     int m_justifyExtra = 0;
     int m_justifyBreaks = 0;

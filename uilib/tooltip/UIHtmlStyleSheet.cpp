@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <optional>
@@ -521,6 +522,12 @@ QString CUIHtmlStyleSheet::ReplaceEntities(QString text) const
 
 int CUIHtmlStyleSheet::ConvertLength(const QString& text, int defaultValue, bool smallNumbers,
                                      const CUIMarkupMetrics& metrics)
+{
+    return std::clamp(ReadLength(text, defaultValue, smallNumbers, metrics), -kMaxLength, kMaxLength);
+}
+
+int CUIHtmlStyleSheet::ReadLength(const QString& text, int defaultValue, bool smallNumbers,
+                                  const CUIMarkupMetrics& metrics)
 {
     if (text.isEmpty())
         return defaultValue;

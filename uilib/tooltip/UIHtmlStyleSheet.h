@@ -39,6 +39,9 @@ public:
     // Replaces every entity throughout the text, one entity after the other in ascending order of their names.
     QString ReplaceEntities(QString text) const;
 
+    // Lengths are kept within this many pixels either way, so that sums of them stay within int.
+    static constexpr int kMaxLength = 1000000;
+
     // Pixels of a length in the metrics' selected font; the small-number table maps 1 to 7 onto font heights.
     static int ConvertLength(const QString& text, int defaultValue, bool smallNumbers, const CUIMarkupMetrics& metrics);
     static int ParseBackgroundEffect(const QString& text, int current, const CUIMarkupMetrics& metrics);
@@ -48,6 +51,7 @@ public:
     static int ParseFontWeight(const QString& text);
 
 private:
+    static int ReadLength(const QString& text, int defaultValue, bool smallNumbers, const CUIMarkupMetrics& metrics);
     void InitColors();
     void InitEntities();
     void ApplyDeclaration(const QString& property, const QString& value, HTML_STYLE& style,
