@@ -281,6 +281,7 @@ TEST(MarkupSafety, HostileTablesNeitherHangNorExhaustMemory)
         QStringLiteral("<table cellspacing=2147483647 cellpadding=2147483647 border=2147483647><tr><td width=999999 "
                        "height=999999 bgeffect=noise>x</td><td width=999999>y</td></tr></table>"),
         QStringLiteral("<icon width=999999 height=999999 handle=1><bmp handle=1 width=2147483647% height=99999>"),
+        QStringLiteral("<font size=999999px>xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx</font><br=99999>y"),
     };
     for (const QString& text : texts) {
         const QSize size = drawer.MeasureMarkup(text);

@@ -92,22 +92,11 @@ const QHash<QString, TagInfo>& TagTable()
     return table;
 }
 
-// Image drop shadows, fixed for every drawer.
-constexpr int kShadowOffset = 4;
-constexpr int kShadowBlur = 7;
-constexpr ColorRef kShadowColor = uicolor::MakeColorRef(127, 127, 127);
-// The system icon size that icon sizes in percent refer to.
-constexpr int kSystemIconSize = 32;
 constexpr int kRuleExtraHeight = 8;
 constexpr int kBoldWeight = 700;
 constexpr int kMaxWeight = 900;
 
 const QString kBreakCharacters = QStringLiteral(" -.,!:;)}]?");
-
-int SaturatedAdd(int a, long long b)
-{
-    return uimarkup::ClampToInt(a + b);
-}
 
 QString TrimmedRight(const QString& text)
 {
@@ -123,33 +112,6 @@ QString TrimmedLeft(const QString& text)
     while (start < text.size() && text[start] == u' ')
         ++start;
     return text.mid(start);
-}
-
-unsigned ImageStyleLetters(const QString& value)
-{
-    unsigned style = 0;
-    for (QChar c : value) {
-        if (c == u'g')
-            style |= CUIDrawManager::ImgGray;
-        else if (c == u'd')
-            style |= CUIDrawManager::ImgDarker;
-        else if (c == u'l')
-            style |= CUIDrawManager::ImgLighter;
-        else if (c == u's')
-            style |= CUIDrawManager::ImgShadowBlur;
-    }
-    return style;
-}
-
-bool HasShadow(unsigned style)
-{
-    return (style & (CUIDrawManager::ImgShadow | CUIDrawManager::ImgShadowBlur)) != 0;
-}
-
-int SizeOf(bool percent, int value, int whole)
-{
-    const int size = percent ? uimarkup::MulDiv(whole, value, 100) : value;
-    return std::clamp(size, -CUIHtmlStyleSheet::kMaxLength, CUIHtmlStyleSheet::kMaxLength);
 }
 
 } // namespace
@@ -176,7 +138,7 @@ QSize CUIHtmlDrawer::MeasureMarkup(const QString& text)
         m_text.clear();
     if (m_maxWidth > 0 && size.width() > m_maxWidth)
         size.setWidth(m_maxWidth);
-    return QSize(SaturatedAdd(size.width(), 1), SaturatedAdd(size.height(), 1));
+    return QSize(uimarkup::SaturatedAdd(size.width(), 1), uimarkup::SaturatedAdd(size.height(), 1));
 }
 
 void CUIHtmlDrawer::DrawMarkup(QPainter& dc, const QRect& rect)
@@ -233,14 +195,14 @@ QSize CUIHtmlDrawer::LayoutBlocks(const QRect& rect)
             const QSize block =
                 RenderTextBlock(m_text.mid(position, table - position), QRect(rect.left(), top, rect.width(), 0));
             width = std::max(width, block.width());
-            top = SaturatedAdd(top, block.height());
+            top = uimarkup::SaturatedAdd(top, block.height());
         }
         if (table >= m_text.size())
             break;
         const qsizetype end = CUIHtmlTableScan::FindTableEnd(m_text, table);
         const QSize block = RenderTable(m_text.mid(table, end - table), QRect(rect.left(), top, rect.width(), 0));
         width = std::max(width, block.width());
-        top = SaturatedAdd(top, block.height());
+        top = uimarkup::SaturatedAdd(top, block.height());
         position = end;
     }
     return QSize(width, top - rect.top());
@@ -289,7 +251,8 @@ QSize CUIHtmlDrawer::RenderTextBlock(const QString& text, const QRect& rect)
             const HTML_LINE& record = m_lines[static_cast<size_t>(line)];
             if (record.percent != 0)
                 result.setWidth(std::max(
-                    result.width(), SaturatedAdd(record.width, uimarkup::MulDiv(result.width(), record.percent, 100))));
+                    result.width(),
+                    uimarkup::SaturatedAdd(record.width, uimarkup::MulDiv(result.width(), record.percent, 100))));
         }
     }
     m_block = saved;
@@ -308,7 +271,7 @@ void CUIHtmlDrawer::StartLine()
             m_lineNumber < static_cast<int>(m_lines.size()) ? m_lines[static_cast<size_t>(m_lineNumber)] : HTML_LINE{};
         const int blockWidth = m_block.Width();
         if (m_line.percent != 0)
-            m_line.width += uimarkup::MulDiv(blockWidth, m_line.percent, 100);
+            m_line.width = uimarkup::SaturatedAdd(m_line.width, uimarkup::MulDiv(blockWidth, m_line.percent, 100));
         if (m_line.align == HTML_STYLE::AlignJustify && m_line.wrapped != 0)
             SetTextJustification(blockWidth - m_line.width, m_line.spaces);
         else
@@ -339,7 +302,8 @@ void CUIHtmlDrawer::EndLine(int breaks)
         m_lines[index] = m_line;
     }
     ++m_lineNumber;
-    m_block.lineTop = SaturatedAdd(m_block.lineTop, static_cast<long long>(std::max(breaks, 1)) * m_line.height);
+    m_block.lineTop =
+        uimarkup::SaturatedAdd(m_block.lineTop, static_cast<long long>(std::max(breaks, 1)) * m_line.height);
     StartLine();
 }
 
@@ -398,7 +362,7 @@ void CUIHtmlDrawer::AdvanceTab(int stops)
 // The pen moves by the drawn width; the line width still to be drawn shrinks by the width measuring gave the piece.
 void CUIHtmlDrawer::AdvancePen(int measuredWidth, int drawnWidth)
 {
-    m_block.pen = SaturatedAdd(m_block.pen, drawnWidth);
+    m_block.pen = uimarkup::SaturatedAdd(m_block.pen, drawnWidth);
     m_drawRemaining -= measuredWidth;
 }
 
@@ -668,10 +632,16 @@ void CUIHtmlDrawer::RunTag(int number, const CUIHtmlTag& tag)
         RenderString(tag.attributes);
         break;
     case TagBitmap:
+        RenderBitmap(ReadImageAttributes(tag.attributes));
+        break;
     case TagIcon:
+        RenderIcon(ReadImageAttributes(tag.attributes));
+        break;
     case TagImageList:
+        RenderStrip(ReadImageAttributes(tag.attributes));
+        break;
     case TagXImage:
-        RenderImage(number, tag.attributes);
+        RenderXImage(ReadImageAttributes(tag.attributes));
         break;
     default:
         break;
@@ -762,17 +732,18 @@ void CUIHtmlDrawer::RenderRule(const QString& attributes)
     }
     if (m_measuring) {
         if (percent)
-            m_line.percent = SaturatedAdd(m_line.percent, width);
+            m_line.percent = uimarkup::SaturatedAdd(m_line.percent, width);
         m_line.height = std::max(m_line.height, thickness + kRuleExtraHeight);
         m_line.align = m_style.horzAlign;
         const int measured = percent ? 1 : width;
         AdvancePen(measured, measured);
         return;
     }
-    const int drawn = percent ? uimarkup::MulDiv(m_block.Width(), width, 100) : width;
+    const int drawn = uimarkup::ClampCoordinate(percent ? uimarkup::MulDiv(m_block.Width(), width, 100) : width);
     if (thickness > 0) {
         const int y = m_block.lineTop + m_line.height / 2;
-        m_drawManager.StrokeLine(*m_dc, m_block.pen, y, m_block.pen + drawn, y, color, thickness);
+        m_drawManager.StrokeLine(*m_dc, m_block.pen, y, uimarkup::SaturatedAdd(m_block.pen, drawn), y, color,
+                                 thickness);
     }
     AdvancePen(drawn, drawn);
 }
@@ -830,732 +801,4 @@ void CUIHtmlDrawer::SetCssStyles(std::uint32_t resourceId, const QString& module
 void CUIHtmlDrawer::SetTextStyle(const QString& selector, const QString& declarations)
 {
     m_styleSheet.SetTextStyle(selector, declarations);
-}
-
-// Tables.
-
-QSize CUIHtmlDrawer::RenderTable(const QString& tableText, const QRect& rect)
-{
-    if (m_measuring) {
-        const QSize size = CUIHtmlTableScan::CountTableSize(tableText);
-        HTML_TABLE_LAYOUT layout;
-        layout.cells.assign(static_cast<size_t>(size.height()),
-                            std::vector<HTML_CELL>(static_cast<size_t>(size.width())));
-        layout.columnWidths.assign(static_cast<size_t>(size.width()), 0);
-        layout.columnFixed.assign(static_cast<size_t>(size.width()), 0);
-        layout.rowHeights.assign(static_cast<size_t>(size.height()), 0);
-        m_tables.push_back(std::move(layout));
-    }
-    ++m_tableNumber;
-    if (m_tableNumber >= static_cast<int>(m_tables.size()))
-        return QSize(0, 0);
-    HTML_TABLE_LAYOUT layout = m_tables[static_cast<size_t>(m_tableNumber)];
-    const int tableNumber = m_tableNumber;
-    const int columns = static_cast<int>(layout.columnWidths.size());
-    const int rows = static_cast<int>(layout.rowHeights.size());
-
-    m_style.name = QStringLiteral("table");
-    SaveOrRestoreStyle(false);
-    m_styleSheet.ApplyTextStyle(QStringLiteral("table"), m_style, *m_metrics);
-    int colspan = 1;
-    int rowspan = 1;
-    ParseTableAttributes(CUIHtmlTag::At(tableText, 0).attributes, m_style, true, colspan, rowspan);
-    SelectStyleFont();
-
-    const int spacing = m_style.cellSpacing;
-    const int borderExtra =
-        m_style.borderStyle == HTML_STYLE::BorderDouble ? 6 * m_style.borderWidth : 2 * m_style.borderWidth;
-    const auto tableWidth = [&] {
-        long long width = columns + spacing - 1 + borderExtra;
-        for (int column : layout.columnWidths)
-            width += column + spacing;
-        return uimarkup::ClampToInt(width);
-    };
-    const auto tableHeight = [&] {
-        long long height = rows + spacing - 1 + borderExtra;
-        for (int row : layout.rowHeights)
-            height += row + spacing;
-        return uimarkup::ClampToInt(height);
-    };
-
-    QRect tableRect;
-    QRect inner;
-    if (!m_measuring) {
-        const int available = rect.width();
-        int width = tableWidth();
-        if (width < available) {
-            int growing = static_cast<int>(std::count(layout.columnFixed.begin(), layout.columnFixed.end(), 0));
-            int difference = available - width;
-            for (int column = 0; column < columns && growing > 0; ++column) {
-                if (layout.columnFixed[static_cast<size_t>(column)] != 0)
-                    continue;
-                const int share = difference / growing;
-                layout.columnWidths[static_cast<size_t>(column)] += share;
-                difference -= share;
-                --growing;
-            }
-            width = tableWidth();
-        }
-        int left = rect.left();
-        if (width < available) {
-            if (m_style.horzAlign == HTML_STYLE::AlignCenter)
-                left += (available - width) / 2;
-            else if (m_style.horzAlign == HTML_STYLE::AlignRight)
-                left += available - width;
-        }
-        tableRect = QRect(left, rect.top(), width, tableHeight());
-        PaintTableBackground(tableRect, true);
-        if (m_style.borderWidth >= 1)
-            m_drawManager.StrokeFrame(*m_dc, tableRect, m_style.borderColorLight, m_style.borderColorDark,
-                                      m_style.borderStyle, m_style.borderWidth);
-        const int inset = m_style.borderStyle == HTML_STYLE::BorderDouble ? 3 : m_style.borderWidth;
-        inner = tableRect.adjusted(inset, inset, -inset, -inset);
-        m_tables[static_cast<size_t>(tableNumber)] = layout;
-    }
-
-    qsizetype position = 0;
-    for (int row = 0; row < rows; ++row) {
-        const qsizetype start = CUIHtmlTag::FindTag(tableText, position, u"tr");
-        if (start >= tableText.size())
-            break;
-        const qsizetype end = CUIHtmlTableScan::FindRowEnd(tableText, start);
-        RenderTableRow(tableText.mid(start, end - start), inner, m_tables[static_cast<size_t>(tableNumber)], row);
-        position = end + 5;
-    }
-
-    QSize size;
-    if (m_measuring) {
-        HTML_TABLE_LAYOUT& measured = m_tables[static_cast<size_t>(tableNumber)];
-        for (int span = 1; span <= columns; ++span) {
-            for (int row = 0; row < rows; ++row) {
-                for (int column = 0; column < columns; ++column) {
-                    const HTML_CELL& cell = measured.cells[static_cast<size_t>(row)][static_cast<size_t>(column)];
-                    if (cell.colspan != span)
-                        continue;
-                    const int last = std::min(column + span, columns);
-                    long long sum = 0;
-                    for (int c = column; c < last; ++c) {
-                        sum += measured.columnWidths[static_cast<size_t>(c)];
-                        if (cell.fixed != 0)
-                            measured.columnFixed[static_cast<size_t>(c)] = 1;
-                    }
-                    if (sum >= cell.outerWidth)
-                        continue;
-                    const int missing = uimarkup::ClampToInt(cell.outerWidth - sum);
-                    const int spanned = last - column;
-                    for (int c = column; c < last; ++c)
-                        measured.columnWidths[static_cast<size_t>(c)] += missing / spanned;
-                    measured.columnWidths[static_cast<size_t>(last - 1)] += missing % spanned;
-                }
-            }
-        }
-        for (int span = 1; span <= rows; ++span) {
-            for (int row = 0; row < rows; ++row) {
-                for (int column = 0; column < columns; ++column) {
-                    const HTML_CELL& cell = measured.cells[static_cast<size_t>(row)][static_cast<size_t>(column)];
-                    if (cell.rowspan != span)
-                        continue;
-                    const int last = std::min(row + span, rows);
-                    long long sum = 0;
-                    for (int r = row; r < last; ++r)
-                        sum += measured.rowHeights[static_cast<size_t>(r)];
-                    if (sum >= cell.outerHeight)
-                        continue;
-                    const int missing = uimarkup::ClampToInt(cell.outerHeight - sum);
-                    const int spanned = last - row;
-                    for (int r = row; r < last; ++r)
-                        measured.rowHeights[static_cast<size_t>(r)] += missing / spanned;
-                    measured.rowHeights[static_cast<size_t>(row)] += missing % spanned;
-                }
-            }
-        }
-        layout = measured;
-        size = QSize(tableWidth(), tableHeight());
-    } else {
-        size = tableRect.size();
-    }
-
-    m_style.name = QStringLiteral("table");
-    SaveOrRestoreStyle(true);
-    SelectStyleFont();
-    return size;
-}
-
-void CUIHtmlDrawer::RenderTableRow(const QString& rowText, const QRect& inner, HTML_TABLE_LAYOUT& layout, int row)
-{
-    m_style.name = QStringLiteral("tr");
-    SaveOrRestoreStyle(false);
-    m_styleSheet.ApplyTextStyle(QStringLiteral("tr"), m_style, *m_metrics);
-    int colspan = 1;
-    int rowspan = 1;
-    ParseTableAttributes(CUIHtmlTag::At(rowText, 0).attributes, m_style, false, colspan, rowspan);
-    SelectStyleFont();
-
-    const int columns = static_cast<int>(layout.columnWidths.size());
-    const int rows = static_cast<int>(layout.rowHeights.size());
-    const int spacing = m_style.cellSpacing;
-    int column = 0;
-    qsizetype position = 0;
-    while (true) {
-        const qsizetype rowEnd = CUIHtmlTag::FindTag(rowText, position, u"/tr");
-        const qsizetype start = CUIHtmlTag::FindTag(rowText, position, u"td");
-        if (start >= rowEnd)
-            break;
-        while (column < columns && layout.cells[static_cast<size_t>(row)][static_cast<size_t>(column)].colspan == -1)
-            ++column;
-        if (column >= columns)
-            break;
-        HTML_CELL& cell = layout.cells[static_cast<size_t>(row)][static_cast<size_t>(column)];
-        const qsizetype end = std::max(CUIHtmlTableScan::FindCellEnd(rowText, start), start + 1);
-
-        QRect cellRect;
-        if (!m_measuring) {
-            const int lastColumn = std::min(column + std::max(cell.colspan, 1), columns);
-            const int lastRow = std::min(row + std::max(cell.rowspan, 1), rows);
-            long long left = inner.left() + spacing;
-            for (int c = 0; c < column; ++c)
-                left += layout.columnWidths[static_cast<size_t>(c)] + spacing + 1;
-            long long width = static_cast<long long>(spacing + 1) * (lastColumn - column - 1);
-            for (int c = column; c < lastColumn; ++c)
-                width += layout.columnWidths[static_cast<size_t>(c)];
-            long long top = inner.top() + spacing;
-            for (int r = 0; r < row; ++r)
-                top += layout.rowHeights[static_cast<size_t>(r)] + spacing + 1;
-            long long height = static_cast<long long>(spacing + 1) * (lastRow - row - 1);
-            for (int r = row; r < lastRow; ++r)
-                height += layout.rowHeights[static_cast<size_t>(r)];
-            cellRect = QRect(uimarkup::ClampToInt(left), uimarkup::ClampToInt(top), uimarkup::ClampToInt(width),
-                             uimarkup::ClampToInt(height));
-        }
-        RenderTableCell(rowText.mid(start, end - start), cellRect, cell);
-
-        if (m_measuring) {
-            cell.colspan = std::min(cell.colspan, columns - column);
-            cell.rowspan = std::min(cell.rowspan, rows - row);
-            for (int c = column + 1; c < column + cell.colspan; ++c)
-                layout.cells[static_cast<size_t>(row)][static_cast<size_t>(c)].colspan =
-                    layout.cells[static_cast<size_t>(row)][static_cast<size_t>(c)].rowspan = -1;
-            for (int r = row + 1; r < row + cell.rowspan; ++r)
-                layout.cells[static_cast<size_t>(r)][static_cast<size_t>(column)].colspan =
-                    layout.cells[static_cast<size_t>(r)][static_cast<size_t>(column)].rowspan = -1;
-        }
-        column += std::max(cell.colspan, 1);
-        position = end;
-    }
-
-    m_style.name = QStringLiteral("tr");
-    SaveOrRestoreStyle(true);
-    SelectStyleFont();
-}
-
-void CUIHtmlDrawer::RenderTableCell(const QString& cellText, const QRect& rect, HTML_CELL& cell)
-{
-    if (m_measuring) {
-        cell.innerWidth = 0;
-        cell.contentHeight = 0;
-    }
-    m_style.name = QStringLiteral("td");
-    SaveOrRestoreStyle(false);
-    m_styleSheet.ApplyTextStyle(QStringLiteral("td"), m_style, *m_metrics);
-    m_style.width = 0;
-    m_style.height = 0;
-    int colspan = 1;
-    int rowspan = 1;
-    ParseTableAttributes(CUIHtmlTag::At(cellText, 0).attributes, m_style, false, colspan, rowspan);
-    SelectStyleFont();
-
-    const int inset = m_style.cellPadding + m_style.borderWidth;
-    QRect content;
-    if (m_measuring) {
-        cell.colspan = CUIHtmlTableScan::ClampSpan(colspan);
-        cell.rowspan = CUIHtmlTableScan::ClampSpan(rowspan);
-        cell.innerWidth = m_style.width;
-        cell.fixed = m_style.width > 0 ? 1 : 0;
-        content = QRect(rect.left(), rect.top(), std::max(m_style.width, 0), 0);
-    } else {
-        PaintTableBackground(rect, false);
-        if (m_style.borderStyle != HTML_STYLE::BorderNone)
-            m_drawManager.StrokeFrame(*m_dc, rect, m_style.borderColorDark, m_style.borderColorLight,
-                                      m_style.borderStyle, 1);
-        content = rect.adjusted(inset, inset, -inset, -inset);
-        if (m_style.vertAlign == HTML_STYLE::VAlignMiddle)
-            content.moveTop(content.top() + (content.height() - cell.contentHeight) / 2);
-        else if (m_style.vertAlign == HTML_STYLE::VAlignBottom)
-            content.moveTop(content.top() + content.height() - cell.contentHeight);
-    }
-
-    const qsizetype tagEnd = cellText.indexOf(u'>');
-    qsizetype position = tagEnd < 0 ? cellText.size() : tagEnd + 1;
-    int top = content.top();
-    while (position < cellText.size()) {
-        const qsizetype table = CUIHtmlTag::FindTag(cellText, position, u"table");
-        if (table > position) {
-            const QSize block = RenderTextBlock(cellText.mid(position, table - position),
-                                                QRect(content.left(), top, content.width(), 0));
-            top = SaturatedAdd(top, block.height());
-            if (m_measuring) {
-                cell.innerWidth = std::max(cell.innerWidth, block.width());
-                cell.contentHeight += block.height();
-            }
-        }
-        if (table >= cellText.size())
-            break;
-        const qsizetype end = CUIHtmlTableScan::FindTableEnd(cellText, table);
-        const QSize block =
-            RenderTable(cellText.mid(table, end - table), QRect(content.left(), top, content.width(), 0));
-        top = SaturatedAdd(top, block.height());
-        if (m_measuring) {
-            cell.innerWidth = std::max(cell.innerWidth, block.width());
-            cell.contentHeight += block.height();
-        }
-        position = end;
-    }
-
-    if (m_measuring) {
-        cell.outerWidth = std::max(cell.innerWidth, m_style.width) + 2 * inset;
-        cell.outerHeight = std::max(cell.contentHeight, m_style.height) + 2 * inset;
-    }
-    m_style.name = QStringLiteral("td");
-    SaveOrRestoreStyle(true);
-    SelectStyleFont();
-}
-
-void CUIHtmlDrawer::ParseTableAttributes(const QString& attributes, HTML_STYLE& style, bool tableLevel, int& colspan,
-                                         int& rowspan) const
-{
-    colspan = 1;
-    rowspan = 1;
-    if (attributes.isEmpty())
-        return;
-    const CUIMarkupMetrics& metrics = *m_metrics;
-    for (const HTML_ATTRIBUTE& attribute : CUIHtmlTag::ReadAttributes(attributes)) {
-        const QString& name = attribute.name;
-        const QString& value = attribute.value;
-        if (tableLevel && name == u"cellpadding") {
-            style.cellPadding = CUIHtmlStyleSheet::ConvertLength(value, style.cellPadding, false, metrics);
-        } else if (tableLevel && name == u"cellspacing") {
-            style.cellSpacing = CUIHtmlStyleSheet::ConvertLength(value, style.cellSpacing, false, metrics);
-        } else if (tableLevel && name == u"background") {
-            style.bkImage = value;
-        } else if (name == u"rowspan") {
-            rowspan = CUIHtmlStyleSheet::ConvertLength(value, 1, false, metrics);
-        } else if (name == u"colspan") {
-            colspan = CUIHtmlStyleSheet::ConvertLength(value, 1, false, metrics);
-        } else if (name == u"border") {
-            style.borderWidth = CUIHtmlStyleSheet::ConvertLength(value, style.borderWidth, false, metrics);
-            if (style.borderWidth == 0)
-                style.borderStyle = HTML_STYLE::BorderNone;
-            else if (style.borderStyle == HTML_STYLE::BorderNone)
-                style.borderStyle = HTML_STYLE::BorderSolid;
-        } else if (name == u"borderstyle") {
-            style.borderStyle = CUIHtmlStyleSheet::ParseBorderStyle(value, style.borderStyle);
-            if (style.borderStyle != HTML_STYLE::BorderNone && style.borderWidth == 0)
-                style.borderWidth = 1;
-        } else if (name == u"bordercolor") {
-            style.borderColorLight = m_styleSheet.ParseColor(value, style.borderColorLight);
-            style.borderColorDark = m_styleSheet.ParseColor(value, style.borderColorDark);
-        } else if (name == u"bordercolorlight") {
-            style.borderColorLight = m_styleSheet.ParseColor(value, style.borderColorLight);
-        } else if (name == u"bordercolordark") {
-            style.borderColorDark = m_styleSheet.ParseColor(value, style.borderColorDark);
-        } else if (name == u"bgcolor") {
-            style.bkColor = m_styleSheet.ParseColor(value, style.bkColor);
-            if (style.bkEffect == -1)
-                style.bkEffect = CUIDrawManager::EffectSolid;
-        } else if (name == u"bgmidcolor") {
-            style.bkColorMid = m_styleSheet.ParseColor(value, style.bkColorMid);
-        } else if (name == u"bgendcolor") {
-            style.bkColorEnd = m_styleSheet.ParseColor(value, style.bkColorEnd);
-        } else if (name == u"bgeffect") {
-            style.bkEffect = CUIHtmlStyleSheet::ParseBackgroundEffect(value, style.bkEffect, metrics);
-        } else if (name == u"align") {
-            if (value.isEmpty() || value == u"left")
-                style.horzAlign = HTML_STYLE::AlignLeft;
-            else if (value == u"center")
-                style.horzAlign = HTML_STYLE::AlignCenter;
-            else if (value == u"right")
-                style.horzAlign = HTML_STYLE::AlignRight;
-        } else if (name == u"valign") {
-            style.vertAlign = CUIHtmlStyleSheet::ParseVerticalAlign(value, style.vertAlign);
-        } else if (name == u"width") {
-            style.width = CUIHtmlStyleSheet::ConvertLength(value, style.width, false, metrics);
-        } else if (name == u"height") {
-            style.height = CUIHtmlStyleSheet::ConvertLength(value, style.height, false, metrics);
-        }
-    }
-    if (style.borderStyle == HTML_STYLE::BorderNone || style.borderWidth == 0) {
-        style.borderStyle = HTML_STYLE::BorderNone;
-        style.borderWidth = 0;
-    } else if (style.borderStyle != HTML_STYLE::BorderSolid) {
-        style.borderWidth = 1;
-    }
-    if (!tableLevel && style.borderWidth != 0)
-        style.borderWidth = 1;
-}
-
-// The background effect, or for a table without one its background image.
-void CUIHtmlDrawer::PaintTableBackground(const QRect& rect, bool withImage)
-{
-    if (m_style.bkEffect >= 0) {
-        m_drawManager.PaintBackground(*m_dc, m_style.bkEffect, rect, m_style.bkColor, m_style.bkColorMid,
-                                      m_style.bkColorEnd, 5, 0);
-        return;
-    }
-    if (!withImage || m_style.bkImage.size() <= 5)
-        return;
-    const QImage image = LoadBackgroundImage(m_style.bkImage);
-    if (!image.isNull())
-        m_drawManager.PaintBitmap(*m_dc, rect.left(), rect.top(), rect.width(), rect.height(), image, false, 0, 0,
-                                  false, 0, 0, 0, 0, 0);
-}
-
-QImage CUIHtmlDrawer::LoadBackgroundImage(const QString& background) const
-{
-    const qsizetype colon = background.indexOf(u':');
-    if (colon < 0)
-        return {};
-    const QString name = background.left(colon);
-    const QString value = background.mid(colon + 1);
-    if (name == u"idres")
-        return CUIModuleResources::Instance().LoadBitmap(GetProgramModule(),
-                                                         static_cast<std::uint32_t>(uimarkup::ReadNumber(value)));
-    if (name == u"file") {
-        const QString path = m_themeFolders.Resolve(value);
-        return path.isEmpty() ? QImage() : QImage(path);
-    }
-    return {};
-}
-
-// Images and hyperlinks.
-
-HTML_IMAGE_ATTRS CUIHtmlDrawer::ReadImageAttributes(const QString& attributes) const
-{
-    HTML_IMAGE_ATTRS attrs;
-    const auto length = [this](const QString& value) {
-        return CUIHtmlStyleSheet::ConvertLength(value, 0, false, *m_metrics);
-    };
-    for (const HTML_ATTRIBUTE& attribute : CUIHtmlTag::ReadAttributes(attributes)) {
-        const QString& name = attribute.name;
-        const QString& value = attribute.value;
-        if (name == u"index") {
-            attrs.index = length(value);
-        } else if (name == u"idres") {
-            attrs.idres = length(value);
-        } else if (name == u"iddll") {
-            attrs.iddll = length(value);
-        } else if (name == u"handle") {
-            attrs.handle = std::strtoull(value.toLatin1().constData(), nullptr, 0);
-        } else if (name == u"cx") {
-            attrs.cx = length(value);
-        } else if (name == u"cy") {
-            attrs.cy = length(value);
-        } else if (name == u"width") {
-            attrs.widthPercent = value.endsWith(u'%');
-            attrs.width = attrs.widthPercent ? uimarkup::LeadingNumber(value) : length(value);
-        } else if (name == u"height") {
-            attrs.heightPercent = value.endsWith(u'%');
-            attrs.height = attrs.heightPercent ? uimarkup::LeadingNumber(value) : length(value);
-        } else if (name == u"speed") {
-            attrs.speed = length(value);
-        } else if (name == u"style") {
-            attrs.style = ImageStyleLetters(value);
-        } else if (name == u"hotstyle") {
-            attrs.hotStyle = ImageStyleLetters(value);
-        } else if (name == u"mask") {
-            attrs.maskColor = m_styleSheet.ParseColor(value, attrs.maskColor);
-            attrs.useMask = true;
-        } else if (name == u"maxh") {
-            attrs.maxHeight = length(value);
-        } else if (name == u"maxw") {
-            attrs.maxWidth = length(value);
-        } else if (name == u"file") {
-            attrs.file = value;
-        } else if (name == u"srcdll") {
-            attrs.srcdll = value;
-        }
-    }
-    return attrs;
-}
-
-unsigned CUIHtmlDrawer::EffectiveImageStyle(const HTML_IMAGE_ATTRS& attrs) const
-{
-    const bool hot = m_style.linkKind != HTML_STYLE::LinkNone && m_linkNumber == m_hotLink;
-    return hot ? attrs.hotStyle : attrs.style;
-}
-
-void CUIHtmlDrawer::RenderImage(int number, const QString& attributes)
-{
-    const HTML_IMAGE_ATTRS attrs = ReadImageAttributes(attributes);
-    switch (number) {
-    case TagBitmap:
-        RenderBitmap(attrs);
-        break;
-    case TagIcon:
-        RenderIcon(attrs);
-        break;
-    case TagImageList:
-        RenderStrip(attrs);
-        break;
-    case TagXImage:
-        RenderXImage(attrs);
-        break;
-    default:
-        break;
-    }
-}
-
-// The image a tag names: a resource of the program ("idres"), a file under the theme folders ("file"), a resource of
-// a module the program has already loaded ("iddll" with "srcdll"), or an image lent by handle.
-QImage CUIHtmlDrawer::LoadImageSource(const HTML_IMAGE_ATTRS& attrs, bool icon, const QSize& iconSize) const
-{
-    const CUIModuleResources& resources = CUIModuleResources::Instance();
-    const auto fromModule = [&](HMODULE module, int id) {
-        return icon ? resources.LoadIcon(module, static_cast<std::uint32_t>(id), iconSize)
-                    : resources.LoadBitmap(module, static_cast<std::uint32_t>(id));
-    };
-    if (attrs.idres != 0)
-        return fromModule(GetProgramModule(), attrs.idres);
-    if (!attrs.file.isEmpty()) {
-        const QString path = m_themeFolders.Resolve(attrs.file);
-        QImage image = path.isEmpty() ? QImage() : QImage(path);
-        if (icon && !image.isNull() && !iconSize.isEmpty() && image.size() != iconSize)
-            image = image.scaled(iconSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        return image;
-    }
-    if (attrs.iddll != 0) {
-        const HMODULE module = attrs.srcdll.isEmpty() ? nullptr : GetModuleHandle(attrs.srcdll);
-        return module == nullptr ? QImage() : fromModule(module, attrs.iddll);
-    }
-    if (attrs.handle != 0) {
-        const QImage* image = m_images.Find(attrs.handle);
-        return image == nullptr ? QImage() : *image;
-    }
-    return {};
-}
-
-void CUIHtmlDrawer::RenderBitmap(const HTML_IMAGE_ATTRS& attrs)
-{
-    const QImage bitmap = LoadImageSource(attrs, false, QSize());
-    if (bitmap.isNull())
-        return;
-    const int width = SizeOf(attrs.widthPercent, attrs.width, bitmap.width());
-    const int height = SizeOf(attrs.heightPercent, attrs.height, bitmap.height());
-    const unsigned style = EffectiveImageStyle(attrs);
-    PlaceImage(width, height, style, [&](int x, int y) {
-        m_drawManager.PaintBitmap(*m_dc, x, y, width, height, bitmap, attrs.useMask, attrs.maskColor, style,
-                                  HasShadow(style), kShadowOffset, kShadowOffset, kShadowBlur, kShadowBlur,
-                                  kShadowColor);
-    });
-}
-
-void CUIHtmlDrawer::RenderIcon(const HTML_IMAGE_ATTRS& attrs)
-{
-    const int width = SizeOf(attrs.widthPercent, attrs.width, kSystemIconSize);
-    const int height = SizeOf(attrs.heightPercent, attrs.height, kSystemIconSize);
-    if (!CUIDrawManager::IsPictureSize(width, height))
-        return;
-    const QImage icon = LoadImageSource(attrs, true, QSize(width, height));
-    if (icon.isNull())
-        return;
-    const unsigned style = EffectiveImageStyle(attrs);
-    PlaceImage(width, height, style, [&](int x, int y) {
-        m_drawManager.PaintIcon(*m_dc, x, y, width, height, icon, style, HasShadow(style), kShadowOffset, kShadowOffset,
-                                kShadowBlur, kShadowBlur, kShadowColor);
-    });
-}
-
-void CUIHtmlDrawer::RenderStrip(const HTML_IMAGE_ATTRS& attrs)
-{
-    const unsigned style = EffectiveImageStyle(attrs);
-    const QImage strip = LoadImageSource(attrs, false, QSize());
-    if (strip.isNull()) {
-        if (m_imageList.empty() || attrs.index < 0 || attrs.index >= static_cast<int>(m_imageList.size()))
-            return;
-        const QImage& icon = m_imageList[static_cast<size_t>(attrs.index)];
-        const int width = SizeOf(attrs.widthPercent, attrs.width, m_imageListSize.width());
-        const int height = SizeOf(attrs.heightPercent, attrs.height, m_imageListSize.height());
-        PlaceImage(width, height, style, [&](int x, int y) {
-            m_drawManager.PaintIcon(*m_dc, x, y, width, height, icon, style, HasShadow(style), kShadowOffset,
-                                    kShadowOffset, kShadowBlur, kShadowBlur, kShadowColor);
-        });
-        return;
-    }
-    int frameWidth = attrs.cx;
-    int frameHeight = attrs.cy != 0 ? attrs.cy : attrs.cx;
-    if (attrs.cx == 0) {
-        frameWidth = frameHeight = attrs.cy != 0 ? attrs.cy : std::min(strip.width(), strip.height());
-    }
-    if (frameWidth <= 0 || frameHeight <= 0)
-        return;
-    const int frames = (strip.width() / frameWidth) * (strip.height() / frameHeight);
-    int frame = attrs.index;
-    if (attrs.speed != 0) {
-        ++m_animationNumber;
-        if (m_measuring)
-            m_animations.push_back(HTML_ANIMATION{attrs.index, frames, 0, attrs.speed});
-        else if (m_animationNumber < static_cast<int>(m_animations.size()))
-            frame = m_animations[static_cast<size_t>(m_animationNumber)].frame;
-    }
-    const int width = SizeOf(attrs.widthPercent, attrs.width, frameWidth);
-    const int height = SizeOf(attrs.heightPercent, attrs.height, frameHeight);
-    PlaceImage(width, height, style, [&](int x, int y) {
-        if (frame < 0 || frame >= frames)
-            return;
-        m_drawManager.PaintListImage(*m_dc, x, y, width, height, strip, frame, frameWidth, frameHeight, attrs.useMask,
-                                     attrs.maskColor, style, HasShadow(style), kShadowOffset, kShadowOffset,
-                                     kShadowBlur, kShadowBlur, kShadowColor);
-    });
-}
-
-void CUIHtmlDrawer::RenderXImage(const HTML_IMAGE_ATTRS& attrs)
-{
-    const QImage* image = m_images.Find(attrs.handle);
-    if (image == nullptr || image->isNull())
-        return;
-    int width = image->width();
-    int height = image->height();
-    if (attrs.maxHeight != 0 && (width > attrs.maxWidth || height > attrs.maxHeight)) {
-        const float ratio = static_cast<float>(width) / static_cast<float>(height);
-        if (width > attrs.maxWidth) {
-            width = attrs.maxWidth;
-            height = static_cast<int>(static_cast<float>(attrs.maxWidth) / ratio);
-        } else {
-            height = attrs.maxHeight;
-            width = static_cast<int>(static_cast<float>(attrs.maxHeight) * ratio);
-        }
-    }
-    PlaceImage(width, height, EffectiveImageStyle(attrs) & ~(CUIDrawManager::ImgShadow | CUIDrawManager::ImgShadowBlur),
-               [&](int x, int y) {
-                   m_dc->save();
-                   m_dc->setRenderHint(QPainter::SmoothPixmapTransform, true);
-                   m_dc->drawImage(QRect(x, y, width, height), *image);
-                   m_dc->restore();
-               });
-}
-
-void CUIHtmlDrawer::PlaceImage(int width, int height, unsigned style, const std::function<void(int x, int y)>& paint)
-{
-    if (width <= 0 || height <= 0)
-        return;
-    const int boxWidth = HasShadow(style) ? width + kShadowOffset : width;
-    const int boxHeight = HasShadow(style) ? height + kShadowOffset : height;
-    if (m_maxWidth > 0 && m_block.Width() > 0 && m_block.pen + boxWidth > m_block.right) {
-        m_line.wrapped = 1;
-        EndLine(1);
-    }
-    if (m_measuring)
-        m_line.align = m_style.horzAlign;
-    const int top = AlignImageVertically(m_block.lineTop, boxHeight);
-    if (!m_measuring) {
-        if (m_style.linkKind != HTML_STYLE::LinkNone)
-            RecordLink(QRect(m_block.pen, top, boxWidth, boxHeight));
-        paint(m_block.pen, top);
-    }
-    AdvancePen(boxWidth, boxWidth);
-}
-
-void CUIHtmlDrawer::RecordLink(const QRect& area)
-{
-    m_links.push_back(HTML_LINK{area.left(), area.top(), area.left() + area.width(), area.top() + area.height(),
-                                m_style.linkKind, m_linkNumber, m_style.linkText});
-}
-
-void CUIHtmlDrawer::SetImageList(const QImage& bitmap, int imageWidth, int imageHeight, int count, ColorRef maskColor)
-{
-    m_imageList.clear();
-    m_imageListSize = QSize();
-    if (bitmap.isNull() || imageWidth <= 0 || imageHeight <= 0)
-        return;
-    m_imageList.reserve(static_cast<size_t>(std::max(count, 0)));
-    const QRgb mask = uicolor::ToPixel(maskColor);
-    for (int left = 0; left + imageWidth <= bitmap.width(); left += imageWidth) {
-        QImage image = bitmap.copy(left, 0, imageWidth, imageHeight).convertToFormat(QImage::Format_ARGB32);
-        for (int y = 0; y < image.height(); ++y) {
-            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x) {
-                if ((row[x] & 0xFFFFFF) == mask)
-                    row[x] = 0;
-            }
-        }
-        m_imageList.push_back(std::move(image));
-    }
-    m_imageListSize = QSize(imageWidth, imageHeight);
-}
-
-void CUIHtmlDrawer::SetImageList(std::uint32_t bitmapResourceId, int imageWidth, int imageHeight, int count,
-                                 ColorRef maskColor)
-{
-    SetImageList(CUIModuleResources::Instance().LoadBitmap(GetProgramModule(), bitmapResourceId), imageWidth,
-                 imageHeight, count, maskColor);
-}
-
-int CUIHtmlDrawer::StepAnimation()
-{
-    int changed = 0;
-    for (HTML_ANIMATION& animation : m_animations) {
-        if (animation.frames <= 0)
-            continue;
-        if (++animation.ticks < animation.ticksPerFrame)
-            continue;
-        animation.frame = animation.frame + 1 >= animation.frames ? 0 : animation.frame + 1;
-        animation.ticks = 0;
-        changed = 1;
-    }
-    return changed;
-}
-
-int CUIHtmlDrawer::TrackHotLink(const QPoint& point)
-{
-    const auto contains = [&point](const HTML_LINK& link) {
-        return point.x() >= link.left && point.x() <= link.right && point.y() >= link.top && point.y() <= link.bottom;
-    };
-    const auto found = std::find_if(m_links.begin(), m_links.end(), contains);
-    if (found != m_links.end()) {
-        const HTML_LINK link = *found;
-        if (link.number != m_hotLink) {
-            m_hotLink = link.number;
-            if (m_repaintCallback)
-                m_repaintCallback(m_hotLink);
-        }
-        return link.text.isEmpty() ? 0 : 1;
-    }
-    if (m_hotLink != kNoHotLink) {
-        m_hotLink = kNoHotLink;
-        if (m_repaintCallback)
-            m_repaintCallback(m_hotLink);
-    }
-    return 0;
-}
-
-void CUIHtmlDrawer::ActivateLink(const QPoint& point)
-{
-    const auto found = std::find_if(m_links.begin(), m_links.end(), [&point](const HTML_LINK& link) {
-        return point.x() >= link.left && point.x() <= link.right && point.y() >= link.top && point.y() <= link.bottom;
-    });
-    if (found == m_links.end() || found->text.isEmpty())
-        return;
-    const HTML_LINK link = *found;
-    if (link.kind == HTML_STYLE::LinkTarget)
-        OpenLinkTarget(link.text);
-    else if (link.kind == HTML_STYLE::LinkMessage && m_hyperlinkCallback)
-        m_hyperlinkCallback(link.text, m_hyperlinkParam);
-}
-
-void CUIHtmlDrawer::SetCallbackHyperlink(HyperlinkCallback callback, std::intptr_t lParam)
-{
-    m_hyperlinkCallback = std::move(callback);
-    m_hyperlinkParam = m_hyperlinkCallback ? lParam : 0;
-}
-
-bool CUIHtmlDrawer::OpenLinkTarget(const QString& text)
-{
-    const QUrl url(text.trimmed(), QUrl::StrictMode);
-    if (!url.isValid())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    const bool web = (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
-    const bool mail = scheme == u"mailto" && !url.path().isEmpty();
-    if (!web && !mail)
-        return false;
-    return QDesktopServices::openUrl(url);
 }

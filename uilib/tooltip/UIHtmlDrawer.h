@@ -148,7 +148,9 @@ private:
 
     // Tables.
     QSize RenderTable(const QString& tableText, const QRect& rect);
+    QRect PlaceTable(HTML_TABLE_LAYOUT& layout, const QRect& rect, int border) const;
     void RenderTableRow(const QString& rowText, const QRect& inner, HTML_TABLE_LAYOUT& layout, int row);
+    static void CoverSpannedCells(HTML_TABLE_LAYOUT& layout, int row, int column);
     void RenderTableCell(const QString& cellText, const QRect& rect, HTML_CELL& cell);
     void ParseTableAttributes(const QString& attributes, HTML_STYLE& style, bool tableLevel, int& colspan,
                               int& rowspan) const;
@@ -158,7 +160,6 @@ private:
     // Images and hyperlinks.
     HTML_IMAGE_ATTRS ReadImageAttributes(const QString& attributes) const;
     unsigned EffectiveImageStyle(const HTML_IMAGE_ATTRS& attrs) const;
-    void RenderImage(int number, const QString& attributes);
     void RenderBitmap(const HTML_IMAGE_ATTRS& attrs);
     void RenderIcon(const HTML_IMAGE_ATTRS& attrs);
     void RenderStrip(const HTML_IMAGE_ATTRS& attrs);

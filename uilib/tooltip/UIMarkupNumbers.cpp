@@ -12,6 +12,16 @@ int ClampToInt(long long value)
     return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
+int ClampCoordinate(long long value)
+{
+    return static_cast<int>(std::clamp(value, -kMaxCoordinate, kMaxCoordinate));
+}
+
+int SaturatedAdd(int a, long long b)
+{
+    return ClampCoordinate(a + b);
+}
+
 int MulDiv(int a, int b, int c)
 {
     if (c == 0)

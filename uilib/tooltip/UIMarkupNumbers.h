@@ -17,4 +17,11 @@ int LeadingNumber(const QString& text);
 
 int ClampToInt(long long value);
 
+// Positions and sizes of a layout stay within this many pixels either way, so that adding a few lengths to them
+// never leaves int.
+constexpr long long kMaxCoordinate = 1LL << 28;
+
+int ClampCoordinate(long long value);
+int SaturatedAdd(int a, long long b);
+
 } // namespace uimarkup
