@@ -52,20 +52,6 @@ void CCeXDib::SetPixelIndex(int x, int y, std::uint8_t index)
     m_pixels[static_cast<size_t>(m_height - 1 - y) * static_cast<size_t>(m_stride) + static_cast<size_t>(x)] = index;
 }
 
-std::uint8_t CCeXDib::GetPixelIndex(int x, int y) const
-{
-    if (x < 0 || y < 0 || x >= m_width || y >= m_height)
-        return 0;
-    return m_pixels[static_cast<size_t>(m_height - 1 - y) * static_cast<size_t>(m_stride) + static_cast<size_t>(x)];
-}
-
-QRgb CCeXDib::GetPaletteEntry(int index) const
-{
-    if (index < 0 || index >= kPaletteEntries)
-        return 0;
-    return m_palette[static_cast<size_t>(index)];
-}
-
 void CCeXDib::ClearPixels()
 {
     std::fill(m_pixels.begin(), m_pixels.end(), std::uint8_t{0});

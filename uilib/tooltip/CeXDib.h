@@ -29,15 +29,11 @@ public:
     void TintPalette(uicolor::ColorRef color, int percent);
 
     int GetStride() const { return m_stride; }
-    int GetWidth() const { return m_width; }
-    int GetHeight() const { return m_height; }
     // The first stored row, which is the bottom row of the picture.
     std::uint8_t* GetPixels() { return m_pixels.empty() ? nullptr : m_pixels.data(); }
 
-    // y counts from the top; positions outside the picture are ignored (and read as 0).
+    // y counts from the top; positions outside the picture are ignored.
     void SetPixelIndex(int x, int y, std::uint8_t index);
-    std::uint8_t GetPixelIndex(int x, int y) const;
-    QRgb GetPaletteEntry(int index) const;
     void ClearPixels();
 
     // Copies the whole picture to (x, y).

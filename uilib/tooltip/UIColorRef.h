@@ -37,11 +37,6 @@ constexpr std::uint32_t ToPixel(ColorRef color)
     return ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
 }
 
-constexpr ColorRef FromPixel(std::uint32_t pixel)
-{
-    return ToPixel(pixel & 0xFFFFFF);
-}
-
 inline QColor ToQColor(ColorRef color)
 {
     return QColor(RedOf(color), GreenOf(color), BlueOf(color));

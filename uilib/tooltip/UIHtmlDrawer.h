@@ -58,7 +58,6 @@ public:
     void EnableEscapeSequences(bool enable) { m_escapeSequences = enable; }
     // The maximum line width in pixels; 0 does not wrap.
     void SetMaxWidth(int width) { m_maxWidth = width; }
-    int GetMaxWidth() const { return m_maxWidth; }
     CUIDrawManager& GetDrawManager() { return m_drawManager; }
     // Line `line` (0-based, lines separated by "\n") of the program's string resource, or an empty string.
     static QString GetResourceStringLine(std::uint32_t id, int line);
@@ -69,7 +68,6 @@ public:
     void SetCssStyles(std::uint32_t resourceId, const QString& moduleFileName = QString());
     const QString& GetCssStyles() const { return m_styleSheet.GetCssStyles(); }
     void SetTextStyle(const QString& selector, const QString& declarations);
-    CUIHtmlStyleSheet& GetStyleSheet() { return m_styleSheet; }
 
     // Images of the list, cut from the bitmap left to right; pixels of the mask colour are transparent.
     void SetImageList(const QImage& bitmap, int imageWidth, int imageHeight, int count, ColorRef maskColor);
@@ -90,7 +88,6 @@ public:
     CUIImageRegistry& GetImageRegistry() { return m_images; }
     // Folders a text may name files in.
     void SetThemeFolders(const QStringList& roots) { m_themeFolders.SetRoots(roots); }
-    const CUIThemeFolders& GetThemeFolders() const { return m_themeFolders; }
 
     void SetMetrics(std::unique_ptr<CUIMarkupMetrics> metrics);
 

@@ -15,7 +15,6 @@ bool LiesInside(const QString& canonicalPath, const QString& canonicalRoot)
 
 void CUIThemeFolders::SetRoots(const QStringList& roots)
 {
-    m_roots = roots;
     m_canonicalRoots.clear();
     for (const QString& root : roots) {
         const QString canonical = QFileInfo(root).canonicalFilePath();

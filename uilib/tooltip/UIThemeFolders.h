@@ -10,12 +10,10 @@ class CUIThemeFolders
 {
 public:
     void SetRoots(const QStringList& roots);
-    const QStringList& GetRoots() const { return m_roots; }
 
     // The resolved path of an existing file inside a root, or an empty string.
     QString Resolve(const QString& path) const;
 
 private:
-    QStringList m_roots;
     QStringList m_canonicalRoots;
 };
