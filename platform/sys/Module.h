@@ -15,3 +15,7 @@ HMODULE GetProgramModule();
 
 // The absolute file path of a loaded object, or an empty string for an unknown handle.
 QString GetModuleFileName(HMODULE module);
+
+// The handle of an object the process has already loaded, named by its path or by its bare file name; null when no
+// loaded object has that name. Nothing is ever loaded by this call.
+HMODULE GetModuleHandle(const QString& name);

@@ -2,9 +2,12 @@
 #include "sys/Module.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 
 namespace {
 
@@ -57,4 +60,24 @@ TEST(Library, MissingFileGivesTheLoadersMessage)
     QString error;
     EXPECT_EQ(CLibrary::Load(QStringLiteral("/nonexistent/none.plug"), &error), nullptr);
     EXPECT_TRUE(error.contains(QStringLiteral("none.plug"))) << error.toStdString();
+}
+
+TEST(Module, LoadedObjectsAreFoundByPathOrFileNameAndNothingIsLoaded)
+{
+    const QString programPath = GetModuleFileName(GetProgramModule());
+    EXPECT_EQ(GetModuleHandle(programPath), GetProgramModule());
+    EXPECT_EQ(GetModuleHandle(QFileInfo(programPath).fileName()), GetProgramModule());
+
+    const QByteArray pluginPath = QFile::encodeName(TestPluginPath());
+    ASSERT_TRUE(QFileInfo::exists(TestPluginPath()));
+    EXPECT_EQ(GetModuleHandle(TestPluginPath()), nullptr);
+    EXPECT_EQ(GetModuleHandle(QStringLiteral("zaq_test_plugin.plug")), nullptr);
+    EXPECT_EQ(dlopen(pluginPath.constData(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "the search loaded the file";
+
+    std::unique_ptr<CLibrary> library = CLibrary::Load(TestPluginPath());
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(GetModuleHandle(TestPluginPath()), library->Module());
+    EXPECT_EQ(GetModuleHandle(QStringLiteral("zaq_test_plugin.plug")), library->Module());
+    EXPECT_EQ(GetModuleHandle(QString()), nullptr);
+    EXPECT_EQ(GetModuleHandle(QStringLiteral("/nonexistent/zaq_test_plugin.plug")), nullptr);
 }

@@ -1,0 +1,205 @@
+#pragma once
+
+#include "UIColorRef.h"
+#include "UIDrawManager.h"
+#include "UIHtmlRecords.h"
+#include "UIHtmlStyle.h"
+#include "UIHtmlStyleSheet.h"
+#include "UIImageRegistry.h"
+#include "UIMarkupMetrics.h"
+#include "UIThemeFolders.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class CUIHtmlTag;
+class QPainter;
+
+// Measures and draws the tip markup, a small HTML-like language: text with "b", "i", "u", "s", "font", "hr", "br",
+// "t", alignment tags, style-sheet tags ("h1", "code", "span class=..." ...), tables ("table", "tr", "td" with spans),
+// images ("bmp", "icon", "ilst", "ximage"), string resources and hyperlinks ("a href=..." or "a msg=...").
+// Measuring records lines, table layouts and animations; drawing replays them, so MeasureMarkup must run before
+// DrawMarkup for the same text. Layout depends only on the text, the style sheet and the metrics (real fonts at
+// 96 dpi unless a test gives its own). User-interface thread only.
+class CUIHtmlDrawer
+{
+public:
+    using ColorRef = uicolor::ColorRef;
+    // Called when the hot hyperlink changes, with its number (-2: none), so that the owner repaints.
+    using RepaintCallback = std::function<void(int hotLink)>;
+    // Called when a hyperlink of message kind is clicked, with its text and the lParam given with the callback.
+    using HyperlinkCallback = std::function<void(const QString& text, std::intptr_t lParam)>;
+
+    static constexpr int kTabWidth = 32;
+    static constexpr int kNoHotLink = -2;
+
+    CUIHtmlDrawer();
+    virtual ~CUIHtmlDrawer();
+
+    CUIHtmlDrawer(const CUIHtmlDrawer&) = delete;
+    CUIHtmlDrawer& operator=(const CUIHtmlDrawer&) = delete;
+
+    // Takes the text and measures it: the widest line and the total height, each plus 1; 0 x 0 for a text that is
+    // empty after its entities, line feeds and tabs are handled.
+    QSize MeasureMarkup(const QString& text);
+    // Draws the measured text inside the rectangle.
+    void DrawMarkup(QPainter& dc, const QRect& rect);
+
+    void EnableEscapeSequences(bool enable) { m_escapeSequences = enable; }
+    // The maximum line width in pixels; 0 does not wrap.
+    void SetMaxWidth(int width) { m_maxWidth = width; }
+    CUIDrawManager& GetDrawManager() { return m_drawManager; }
+    // Line `line` (0-based, lines separated by "\n") of the program's string resource, or an empty string.
+    static QString GetResourceStringLine(std::uint32_t id, int line);
+
+    // The style sheet; a null text sets the default sheet.
+    void SetCssStyles(const QString& text);
+    // The style sheet from a string resource of the program, or of an already loaded module named by its file.
+    void SetCssStyles(std::uint32_t resourceId, const QString& moduleFileName = QString());
+    const QString& GetCssStyles() const { return m_styleSheet.GetCssStyles(); }
+    void SetTextStyle(const QString& selector, const QString& declarations);
+
+    // Images of the list, cut from the bitmap left to right; pixels of the mask colour are transparent.
+    void SetImageList(const QImage& bitmap, int imageWidth, int imageHeight, int count, ColorRef maskColor);
+    void SetImageList(std::uint32_t bitmapResourceId, int imageWidth, int imageHeight, int count, ColorRef maskColor);
+
+    // Advances the animated strips; 1 when a frame changed.
+    int StepAnimation();
+    // Follows the mouse over the hyperlinks (point in drawing coordinates); 1 when the hand cursor is wanted.
+    int TrackHotLink(const QPoint& point);
+    // Opens or sends the hyperlink under the point.
+    void ActivateLink(const QPoint& point);
+    void SetCallbackRepaint(RepaintCallback callback) { m_repaintCallback = std::move(callback); }
+    void SetCallbackHyperlink(HyperlinkCallback callback, std::intptr_t lParam);
+    // Opens a web or mail address with the desktop's handler: http, https and mailto only; false for anything else.
+    static bool OpenLinkTarget(const QString& text);
+
+    // Images a text may name by "handle".
+    CUIImageRegistry& GetImageRegistry() { return m_images; }
+    // Folders a text may name files in.
+    void SetThemeFolders(const QStringList& roots) { m_themeFolders.SetRoots(roots); }
+
+    void SetMetrics(std::unique_ptr<CUIMarkupMetrics> metrics);
+
+    // What measuring recorded (and drawing used).
+    const std::vector<HTML_LINE>& GetLines() const { return m_lines; }
+    const std::deque<HTML_TABLE_LAYOUT>& GetTableLayouts() const { return m_tables; }
+    const std::vector<HTML_ANIMATION>& GetAnimations() const { return m_animations; }
+    // The hyperlink areas of the last drawing.
+    const std::vector<HTML_LINK>& GetLinks() const { return m_links; }
+    int GetHotLink() const { return m_hotLink; }
+
+private:
+    struct Block
+    {
+        int left = 0;
+        int right = 0;
+        int lineTop = 0;
+        int pen = 0;
+        int lineStart = 0;
+        int firstLine = 0;
+        int resultWidth = 0;
+        int Width() const { return right - left; }
+    };
+
+    QString PreprocessText(const QString& text) const;
+    QSize LayoutBlocks(const QRect& rect);
+    QSize RenderTextBlock(const QString& text, const QRect& rect);
+
+    // Lines and text.
+    void StartLine();
+    void EndLine(int breaks);
+    int AlignTextVertically(int lineTop, int height);
+    int AlignImageVertically(int lineTop, int height);
+    void AdvanceTab(int stops);
+    void AdvancePen(int measuredWidth, int drawnWidth);
+    void SplitToFit(const QString& text, int room, bool lineEmpty, QString& part, QString& rest, int& partWidth);
+    void RenderText(const QString& piece);
+    void DrawTextPart(QString part, int measuredWidth, int top);
+    void PaintText(int x, int top, const QString& text);
+    QString TransformText(const QString& text) const;
+    void SetTextJustification(int extra, int breaks);
+    int TextWidth(const QString& text) const;
+
+    // Styles and tags.
+    void ResetStyle();
+    bool SaveOrRestoreStyle(bool closing);
+    void SelectStyleFont();
+    void RenderTag(const CUIHtmlTag& tag);
+    void ApplyTagEffect(int number, const CUIHtmlTag& tag);
+    void RunTag(int number, const CUIHtmlTag& tag);
+    void ApplyFontAttributes(const QString& attributes);
+    void OpenHyperlink(const QString& attributes);
+    void RenderRule(const QString& attributes);
+    void RenderString(const QString& attributes);
+
+    // Tables.
+    QSize RenderTable(const QString& tableText, const QRect& rect);
+    QRect PlaceTable(HTML_TABLE_LAYOUT& layout, const QRect& rect, int border) const;
+    void RenderTableRow(const QString& rowText, const QRect& inner, HTML_TABLE_LAYOUT& layout, int row);
+    static void CoverSpannedCells(HTML_TABLE_LAYOUT& layout, int row, int column);
+    void RenderTableCell(const QString& cellText, const QRect& rect, HTML_CELL& cell);
+    void ParseTableAttributes(const QString& attributes, HTML_STYLE& style, bool tableLevel, int& colspan,
+                              int& rowspan) const;
+    void PaintTableBackground(const QRect& rect, bool withImage);
+    QImage LoadBackgroundImage(const QString& background) const;
+
+    // Images and hyperlinks.
+    HTML_IMAGE_ATTRS ReadImageAttributes(const QString& attributes) const;
+    unsigned EffectiveImageStyle(const HTML_IMAGE_ATTRS& attrs) const;
+    void RenderBitmap(const HTML_IMAGE_ATTRS& attrs);
+    void RenderIcon(const HTML_IMAGE_ATTRS& attrs);
+    void RenderStrip(const HTML_IMAGE_ATTRS& attrs);
+    void RenderXImage(const HTML_IMAGE_ATTRS& attrs);
+    QImage LoadImageSource(const HTML_IMAGE_ATTRS& attrs, bool icon, const QSize& iconSize) const;
+    void PlaceImage(int width, int height, unsigned style, const std::function<void(int x, int y)>& paint);
+    void RecordLink(const QRect& area);
+
+    CUIDrawManager m_drawManager;
+    CUIHtmlStyleSheet m_styleSheet;
+    CUIImageRegistry m_images;
+    CUIThemeFolders m_themeFolders;
+    std::unique_ptr<CUIMarkupMetrics> m_metrics;
+
+    QPainter* m_dc = nullptr;
+    QString m_text;
+    bool m_measuring = false;
+    int m_maxWidth = 0;
+    bool m_escapeSequences = true;
+
+    std::vector<HTML_LINE> m_lines;
+    std::vector<HTML_LINK> m_links;
+    std::vector<HTML_ANIMATION> m_animations;
+    // A deque, so that a nested table appended while a row is laid out leaves the row's layout in place.
+    std::deque<HTML_TABLE_LAYOUT> m_tables;
+    int m_linkNumber = -1;
+    int m_animationNumber = -1;
+    int m_tableNumber = -1;
+    int m_lineNumber = 0;
+
+    HTML_STYLE m_style;
+    std::vector<HTML_STYLE> m_styleStack;
+    Block m_block;
+    HTML_LINE m_line;
+    long long m_drawRemaining = 0;
+    int m_drawSpaces = 0;
+    int m_justifyExtra = 0;
+    int m_justifyBreaks = 0;
+
+    int m_hotLink = kNoHotLink;
+    std::vector<QImage> m_imageList;
+    QSize m_imageListSize;
+    RepaintCallback m_repaintCallback;
+    HyperlinkCallback m_hyperlinkCallback;
+    std::intptr_t m_hyperlinkParam = 0;
+};

@@ -1,0 +1,96 @@
+#include "UIHtmlTag.h"
+
+#include "UIMarkupNumbers.h"
+
+namespace {
+
+bool IsBlank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
+
+bool IsNameStart(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'.';
+}
+
+qsizetype SkipBlanks(const QString& text, qsizetype i)
+{
+    while (i < text.size() && IsBlank(text[i]))
+        ++i;
+    return i;
+}
+
+} // namespace
+
+CUIHtmlTag CUIHtmlTag::Parse(const QString& inside)
+{
+    CUIHtmlTag tag;
+    qsizetype end = 0;
+    while (end < inside.size() && !IsBlank(inside[end]) && inside[end] != u'=')
+        ++end;
+    tag.name = inside.left(end);
+    tag.attributes = inside.mid(SkipBlanks(inside, end));
+    tag.length = inside.size() + 2;
+    return tag;
+}
+
+CUIHtmlTag CUIHtmlTag::At(const QString& text, qsizetype position)
+{
+    const qsizetype close = text.indexOf(u'>', position + 1);
+    if (close < 0)
+        return Parse(text.mid(position + 1));
+    return Parse(text.mid(position + 1, close - position - 1));
+}
+
+std::vector<HTML_ATTRIBUTE> CUIHtmlTag::ReadAttributes(const QString& text)
+{
+    std::vector<HTML_ATTRIBUTE> attributes;
+    qsizetype i = 0;
+    while (true) {
+        while (i < text.size() && !IsNameStart(text[i]))
+            ++i;
+        if (i >= text.size())
+            return attributes;
+        qsizetype end = i;
+        while (end < text.size() && !IsBlank(text[end]) && text[end] != u'=')
+            ++end;
+        HTML_ATTRIBUTE attribute{text.mid(i, end - i), QString()};
+        i = SkipBlanks(text, end);
+        if (i < text.size() && text[i] == u'=') {
+            i = SkipBlanks(text, i + 1);
+            if (i < text.size() && (text[i] == u'\'' || text[i] == u'"')) {
+                const qsizetype close = text.indexOf(text[i], i + 1);
+                const qsizetype stop = close < 0 ? text.size() : close;
+                attribute.value = text.mid(i + 1, stop - i - 1);
+                i = stop + 1;
+            } else {
+                qsizetype stop = i;
+                while (stop < text.size() && !IsBlank(text[stop]))
+                    ++stop;
+                attribute.value = text.mid(i, stop - i);
+                i = stop;
+            }
+        }
+        attributes.push_back(std::move(attribute));
+    }
+}
+
+qsizetype CUIHtmlTag::FindTag(const QString& text, qsizetype from, QStringView name)
+{
+    const QString pattern = QStringLiteral("<") + name.toString();
+    qsizetype position = std::max<qsizetype>(from, 0);
+    while ((position = text.indexOf(pattern, position)) >= 0) {
+        if (position == 0 || text[position - 1] != u'<')
+            return position;
+        position += 1;
+    }
+    return text.size();
+}
+
+int CUIHtmlTag::Count(int fallback) const
+{
+    if (!attributes.startsWith(u'='))
+        return fallback;
+    return uimarkup::LeadingNumber(attributes.mid(1));
+}

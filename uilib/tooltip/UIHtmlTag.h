@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <vector>
+
+struct HTML_ATTRIBUTE
+{
+    QString name;
+    QString value;
+};
+
+// Reading the markup's tags: a tag runs from "<" to the next ">"; its name is everything up to the first blank or
+// "=", its attribute text the rest without leading blanks. Names compare exactly, with case.
+class CUIHtmlTag
+{
+public:
+    // The tag whose text between the angle brackets is `inside`.
+    static CUIHtmlTag Parse(const QString& inside);
+    // The tag that begins with the "<" at `position`.
+    static CUIHtmlTag At(const QString& text, qsizetype position);
+
+    // Attributes one after the other: skip to a letter, digit or "."; the name runs to a blank or "="; after an "="
+    // (blanks allowed around it) the value is quoted with apostrophes or quotation marks, or runs to the next blank.
+    static std::vector<HTML_ATTRIBUTE> ReadAttributes(const QString& text);
+
+    // The position of the next "<" followed by `name` at or after `from`, skipping one directly preceded by another
+    // "<"; the text length when there is none.
+    static qsizetype FindTag(const QString& text, qsizetype from, QStringView name);
+
+    bool IsClosing() const { return name.startsWith(u'/'); }
+    // The name without the closing "/".
+    QString BaseName() const { return IsClosing() ? name.mid(1) : name; }
+    // The N of "<br=N>" and "<t=N>": the number after a leading "=", or `fallback`.
+    int Count(int fallback) const;
+
+    QString name;
+    QString attributes;
+    // Length of the whole tag text from "<" to ">" inclusive.
+    qsizetype length = 0;
+};
