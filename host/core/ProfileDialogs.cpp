@@ -1,0 +1,102 @@
+// The profile questions as plain input dialogs of the toolkit, until the profile windows exist.
+#include "ProfileDialogs.h"
+
+#include "ProfileManager.h"
+#include "SettingsStore.h"
+
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+
+namespace {
+
+constexpr int kMaxWrongPasswords = 3;
+
+QString LocationLine(int flags)
+{
+    if ((flags & CProfileInfo::kLocal) != 0)
+        return QStringLiteral("Profil lokalny");
+    if ((flags & CProfileInfo::kGlobal) != 0)
+        return QStringLiteral("Profil globalny");
+    return QStringLiteral("Profil użytkownika");
+}
+
+QString ItemText(const CProfileInfo& profile)
+{
+    QString text = profile.name;
+    if (profile.name != profile.folderName)
+        text += QStringLiteral(" (") + profile.folderName + u')';
+    return text + QStringLiteral(" - ") + LocationLine(profile.flags);
+}
+
+const QString& AddItemText()
+{
+    static const QString s_text = QStringLiteral("Dodaj profil...");
+    return s_text;
+}
+
+// False when the user cancelled; a profile that cannot be made is reported and counts as done.
+bool AddProfile(CProfileManager& profiles)
+{
+    bool ok = false;
+    const QString name = QInputDialog::getText(nullptr, QStringLiteral("Dodaj profil..."),
+                                               QStringLiteral("Nazwa profilu"), QLineEdit::Normal, QString(), &ok);
+    if (!ok)
+        return false;
+    CProfileInfo request;
+    request.name = name;
+    request.flags = CProfileInfo::kCreateInUserRoot;
+    if (profiles.CreateProfile(request) == 0)
+        QMessageBox::warning(nullptr, QStringLiteral("Błąd"), QStringLiteral("Błąd przy dodawaniu profilu!"));
+    profiles.LoadProfiles();
+    return true;
+}
+
+} // namespace
+
+int ChooseProfileInteractively(CProfileManager& profiles)
+{
+    for (;;) {
+        const std::vector<CProfileInfo>& list = profiles.GetProfiles();
+        if (list.empty()) {
+            if (!AddProfile(profiles))
+                return -1;
+            continue;
+        }
+        QStringList items;
+        for (const CProfileInfo& profile : list)
+            items << ItemText(profile);
+        items << AddItemText();
+        bool ok = false;
+        const QString chosen = QInputDialog::getItem(nullptr, QStringLiteral("Zarządzanie profilami"),
+                                                     QStringLiteral("Profil"), items, 0, false, &ok);
+        if (!ok)
+            return -1;
+        const qsizetype index = items.indexOf(chosen);
+        if (index >= 0 && index < static_cast<qsizetype>(list.size()))
+            return static_cast<int>(index);
+        if (!AddProfile(profiles))
+            return -1;
+    }
+}
+
+bool AskProfilePassword(const CProfileManager& profiles, CSettingsStore& settings)
+{
+    QString stored;
+    settings.GetString(QStringLiteral("Main/Squirrel"), QString(), stored);
+    QString status;
+    for (int wrong = 0; wrong <= kMaxWrongPasswords;) {
+        bool ok = false;
+        const QString label = QStringLiteral("Profil: ") + profiles.GetProfileName() +
+                              QStringLiteral("\nWprowadź hasło do profilu\n") + status;
+        const QString typed = QInputDialog::getText(nullptr, QStringLiteral("Zabezpieczony profil"), label,
+                                                    QLineEdit::Password, QString(), &ok);
+        if (!ok)
+            return false;
+        if (typed == stored)
+            return true;
+        ++wrong;
+        status = QStringLiteral("Podane hasło jest BŁĘDNE (próba: %1).").arg(wrong);
+    }
+    return false;
+}
