@@ -11,6 +11,18 @@
 namespace {
 
 constexpr int kMaxWrongPasswords = 3;
+constexpr int kDialogWidth = 360;
+
+// An input dialog with the program's Polish buttons; false when the user cancelled.
+bool Ask(QInputDialog& dialog, const QString& title, const QString& label)
+{
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setOkButtonText(QStringLiteral("&OK"));
+    dialog.setCancelButtonText(QStringLiteral("&Anuluj"));
+    dialog.setMinimumWidth(kDialogWidth);
+    return dialog.exec() == QDialog::Accepted;
+}
 
 QString LocationLine(int flags)
 {
@@ -38,13 +50,11 @@ const QString& AddItemText()
 // False when the user cancelled; a profile that cannot be made is reported and counts as done.
 bool AddProfile(CProfileManager& profiles)
 {
-    bool ok = false;
-    const QString name = QInputDialog::getText(nullptr, QStringLiteral("Dodaj profil..."),
-                                               QStringLiteral("Nazwa profilu"), QLineEdit::Normal, QString(), &ok);
-    if (!ok)
+    QInputDialog dialog;
+    if (!Ask(dialog, QStringLiteral("Dodaj profil..."), QStringLiteral("Nazwa profilu")))
         return false;
     CProfileInfo request;
-    request.name = name;
+    request.name = dialog.textValue();
     request.flags = CProfileInfo::kCreateInUserRoot;
     if (profiles.CreateProfile(request) == 0)
         QMessageBox::warning(nullptr, QStringLiteral("Błąd"), QStringLiteral("Błąd przy dodawaniu profilu!"));
@@ -67,12 +77,12 @@ int ChooseProfileInteractively(CProfileManager& profiles)
         for (const CProfileInfo& profile : list)
             items << ItemText(profile);
         items << AddItemText();
-        bool ok = false;
-        const QString chosen = QInputDialog::getItem(nullptr, QStringLiteral("Zarządzanie profilami"),
-                                                     QStringLiteral("Profil"), items, 0, false, &ok);
-        if (!ok)
+        QInputDialog dialog;
+        dialog.setComboBoxItems(items);
+        dialog.setComboBoxEditable(false);
+        if (!Ask(dialog, QStringLiteral("Zarządzanie profilami"), QStringLiteral("Profil")))
             return -1;
-        const qsizetype index = items.indexOf(chosen);
+        const qsizetype index = items.indexOf(dialog.textValue());
         if (index >= 0 && index < static_cast<qsizetype>(list.size()))
             return static_cast<int>(index);
         if (!AddProfile(profiles))
@@ -86,14 +96,13 @@ bool AskProfilePassword(const CProfileManager& profiles, CSettingsStore& setting
     settings.GetString(QStringLiteral("Main/Squirrel"), QString(), stored);
     QString status;
     for (int wrong = 0; wrong <= kMaxWrongPasswords;) {
-        bool ok = false;
+        QInputDialog dialog;
+        dialog.setTextEchoMode(QLineEdit::Password);
         const QString label = QStringLiteral("Profil: ") + profiles.GetProfileName() +
                               QStringLiteral("\nWprowadź hasło do profilu\n") + status;
-        const QString typed = QInputDialog::getText(nullptr, QStringLiteral("Zabezpieczony profil"), label,
-                                                    QLineEdit::Password, QString(), &ok);
-        if (!ok)
+        if (!Ask(dialog, QStringLiteral("Zabezpieczony profil"), label))
             return false;
-        if (typed == stored)
+        if (dialog.textValue() == stored)
             return true;
         ++wrong;
         status = QStringLiteral("Podane hasło jest BŁĘDNE (próba: %1).").arg(wrong);

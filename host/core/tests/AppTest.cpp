@@ -12,6 +12,7 @@
 #include "SharedSection.h"
 #include "TemporaryHome.h"
 #include "TimerManager.h"
+#include "UiSettings.h"
 #include "WndLogWindow.h"
 #include "ZAQApp.h"
 #include "zaq/zaqServiceNames.h"
@@ -315,6 +316,28 @@ TEST_F(AppTest, AnExceptionOfAnEventHandlerIsReportedAndTheEventCountsAsHandled)
     QCoreApplication::postEvent(&object, new QEvent(QEvent::User));
     QCoreApplication::sendPostedEvents(&object);
     EXPECT_EQ(log.lines.size(), 2u) << "the event loop goes on";
+}
+
+TEST(UiSettingsTest, StoredValuesAreReadAndMissingKeysKeepTheirDefaults)
+{
+    TemporaryHome home;
+    CSettingsStore store(home.Path() + QStringLiteral("/zaq.config"));
+    store.SetString(QStringLiteral("UI/Font"), QStringLiteral("Tahoma"));
+    store.SetInt(QStringLiteral("UI/FontSize"), 10);
+    store.SetInt(QStringLiteral("UI/Avatars"), 0);
+    store.SetInt(QStringLiteral("UI/DescLimit"), 70);
+
+    const UiSettings settings = UiSettings::Read(store);
+    const UiSettings defaults;
+    EXPECT_EQ(settings.font, QStringLiteral("Tahoma"));
+    EXPECT_EQ(settings.fontSize, 10);
+    EXPECT_EQ(settings.avatars, 0);
+    EXPECT_EQ(settings.descLimit, 70);
+    EXPECT_EQ(settings.antiAlias, 1);
+    EXPECT_EQ(settings.avatarFrame, 1);
+    EXPECT_EQ(settings.descEnable, 1);
+    EXPECT_EQ(defaults.font, QStringLiteral("Verdana"));
+    EXPECT_EQ(defaults.fontSize, 8);
 }
 
 int main(int argc, char** argv)
