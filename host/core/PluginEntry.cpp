@@ -12,9 +12,15 @@ namespace {
 
 const QString kTag = QStringLiteral("PLGE");
 
-void Log(const QString& tag, const QString& text, int level)
+void Log(const QString& text, int level)
 {
-    CLogSink::WriteLog(tag, text, level);
+    CLogSink::WriteLog(kTag, text, level);
+}
+
+// Lines meant for the user have no tag.
+void TellUser(const QString& text)
+{
+    CLogSink::WriteLog(QString(), text, -2);
 }
 
 QString FromPluginText(const char16_t* text)
@@ -40,7 +46,7 @@ int CPluginEntry::LoadFrom(const QString& libraryPath)
 int CPluginEntry::Load()
 {
     if (m_nState != kInactive) {
-        Log(kTag, QStringLiteral("WARNING: Plugin loaded or running, can't init (") + fileName + u')', 5);
+        Log(QStringLiteral("WARNING: Plugin loaded or running, can't init (") + fileName + u')', 5);
         return 0;
     }
     errno = 0;
@@ -55,21 +61,30 @@ int CPluginEntry::Load()
     m_pPluginLoad = m_pModule->GetProc<zaqPluginLoadProc>(ZAQ_EXPORT_PLUGIN_LOAD);
     m_pPluginUnload = m_pModule->GetProc<zaqPluginUnloadProc>(ZAQ_EXPORT_PLUGIN_UNLOAD);
     if (m_pQueryPlugInfo == nullptr || m_pPluginLoad == nullptr || m_pPluginUnload == nullptr) {
-        m_strLastError = QStringLiteral("%1: an entry point is missing (%2, %3, %4)")
-                             .arg(fileName, QLatin1String(ZAQ_EXPORT_QUERY_PLUG_INFO),
-                                  QLatin1String(ZAQ_EXPORT_PLUGIN_LOAD), QLatin1String(ZAQ_EXPORT_PLUGIN_UNLOAD));
+        m_strLastError = fileName + QStringLiteral(": missing export ") + MissingExports().join(QStringLiteral(", "));
         Unload();
         m_nState = kError;
-        Log(QString(),
-            QStringLiteral("UWAGA: Wykryto, iż jeden z punktów wejścia w pluginie nie jest prawidłowy -> (") + path +
-                u')',
-            -2);
+        TellUser(QStringLiteral("UWAGA: Wykryto, iż jeden z punktów wejścia w pluginie nie jest prawidłowy -> (") +
+                 path + u')');
         return 0;
     }
-    CopyInfo(*m_pQueryPlugInfo(0, 0));
+    if (const zaqPluginInfo* info = m_pQueryPlugInfo(0, 0))
+        CopyInfo(*info);
     m_strLastError.clear();
     m_nState = kLoaded;
     return 1;
+}
+
+QStringList CPluginEntry::MissingExports() const
+{
+    QStringList missing;
+    if (m_pQueryPlugInfo == nullptr)
+        missing << QLatin1String(ZAQ_EXPORT_QUERY_PLUG_INFO);
+    if (m_pPluginLoad == nullptr)
+        missing << QLatin1String(ZAQ_EXPORT_PLUGIN_LOAD);
+    if (m_pPluginUnload == nullptr)
+        missing << QLatin1String(ZAQ_EXPORT_PLUGIN_UNLOAD);
+    return missing;
 }
 
 void CPluginEntry::CopyInfo(const zaqPluginInfo& info)
@@ -97,24 +112,24 @@ int CPluginEntry::Start(int32_t reason, const zaqHostTable* hostTable)
     if (m_nState == kRunning)
         return 0;
     if (m_nState != kLoaded) {
-        Log(kTag, QStringLiteral("WARNING: Plugin not loaded, auto-load (") + fileName + u')', 5);
+        Log(QStringLiteral("WARNING: Plugin not loaded, auto-load (") + fileName + u')', 5);
         Load();
     }
     if (m_pPluginLoad == nullptr) {
-        Log(kTag, QStringLiteral("WARNING: Can't load, loading error (") + fileName + u')', 5);
+        Log(QStringLiteral("WARNING: Can't load, loading error (") + fileName + u')', 5);
         return 0;
     }
     int32_t result = 1;
     try {
         result = m_pPluginLoad(reason, hostTable);
     } catch (...) {
-        Log(QString(), QStringLiteral("Wyjątek krytyczny w funkcji ładującej wtyczki, zalecany jest restart."), -2);
+        TellUser(QStringLiteral("Wyjątek krytyczny w funkcji ładującej wtyczki, zalecany jest restart."));
     }
     if (result != 0) {
         m_nState = kLoaded;
         return 0;
     }
-    Log(kTag, QStringLiteral("\tINFO: Plugin ") + fileName + QStringLiteral(" up & running"), 5);
+    Log(QStringLiteral("\tINFO: Plugin ") + fileName + QStringLiteral(" up & running"), 5);
     m_nState = kRunning;
     return 1;
 }
@@ -125,7 +140,7 @@ void CPluginEntry::Stop(int32_t reason)
         try {
             m_pPluginUnload(reason);
         } catch (...) {
-            Log(QString(), QStringLiteral("Uwaga: Wyjątek krytyczny w funkcji wyłączającej plugin."), -2);
+            TellUser(QStringLiteral("Uwaga: Wyjątek krytyczny w funkcji wyłączającej plugin."));
         }
         m_nState = kLoaded;
         // The options pages and menu items of the module go here once the options window and the menus exist.
@@ -157,8 +172,7 @@ void CPluginEntry::RemoveLeftovers()
     const int hooks = g_pEventManager != nullptr ? g_pEventManager->UnhookModule(module) : 0;
     if (services == 0 && hooks == 0)
         return;
-    Log(kTag,
-        QStringLiteral("WARNING: Plugin %1 (%2) left %3 service(s) and %4 hook(s) behind, removed")
+    Log(QStringLiteral("WARNING: Plugin %1 (%2) left %3 service(s) and %4 hook(s) behind, removed")
             .arg(name, fileName)
             .arg(services)
             .arg(hooks),

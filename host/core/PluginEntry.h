@@ -3,6 +3,7 @@
 #include "zaq/zaqPlugin.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -62,6 +63,7 @@ public:
     zaqAboutProc aboutProc = nullptr;
 
 private:
+    QStringList MissingExports() const;
     void CopyInfo(const zaqPluginInfo& info);
     void RemoveLeftovers();
 
