@@ -41,3 +41,12 @@ function(zaq_add_test_plugin name)
         LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/testplugins)
     target_link_libraries(${name} PRIVATE zaq_plugin_api)
 endfunction()
+
+# A program: NAME in the program folder, finding the program's shared libraries in libs/ beside it.
+function(zaq_add_program name)
+    add_executable(${name} ${ARGN})
+    set_target_properties(${name} PROPERTIES
+        RUNTIME_OUTPUT_DIRECTORY ${ZAQ_PROGRAM_DIR}
+        BUILD_RPATH "$ORIGIN/libs"
+        INSTALL_RPATH "$ORIGIN/libs")
+endfunction()

@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 
+CSettingsStore* g_pSettingsStore = nullptr;
+
 namespace {
 
 const QString kTag = QStringLiteral("SSTM");

@@ -77,3 +77,6 @@ private:
     QString m_path;
     bool m_damaged = false; // the file loaded last was damaged and is not yet kept aside
 };
+
+// The host's own store, on the current profile's "zaq.config": from the profile choice to the end of shutdown.
+extern CSettingsStore* g_pSettingsStore;

@@ -1,7 +1,10 @@
 #include "SharedSection.h"
 
+#include "sys/Module.h"
 #include "sys/Process.h"
 #include "sys/SharedMemory.h"
+
+#include <QCryptographicHash>
 
 #include <atomic>
 
@@ -9,9 +12,12 @@ CSharedSection::CSharedSection(const QString& name) : m_memory(CSharedMemory::Op
 
 CSharedSection::~CSharedSection() = default;
 
+// Like a data section of a program file, the section is shared by the copies started from one program file.
 QString CSharedSection::DefaultName()
 {
-    return QStringLiteral("/zaq.") + QString::number(GetCurrentUserId());
+    const QByteArray program = GetModuleFileName(GetProgramModule()).toUtf8();
+    const QByteArray digest = QCryptographicHash::hash(program, QCryptographicHash::Sha1).toHex().left(16);
+    return QStringLiteral("/zaq.") + QString::number(GetCurrentUserId()) + u'.' + QString::fromLatin1(digest);
 }
 
 SharedSectionData& CSharedSection::Data() const

@@ -36,7 +36,8 @@ public:
     CSharedSection(const CSharedSection&) = delete;
     CSharedSection& operator=(const CSharedSection&) = delete;
 
-    // "/zaq.<user id>": one section for all copies of one user.
+    // "/zaq.<user id>.<digest of the program file's path>": one section for the copies that one user starts from one
+    // program file.
     static QString DefaultName();
 
     // Adds this copy to the running copies; answers their number including this copy.

@@ -12,6 +12,8 @@
 
 #include <ctime>
 
+CWndLogWindow* g_pLogWindow = nullptr;
+
 namespace {
 
 constexpr int kLevelUserError = -2;

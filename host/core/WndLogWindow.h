@@ -40,3 +40,6 @@ private:
     QPlainTextEdit* m_pLogText;
     QCheckBox* m_pVerbose;
 };
+
+// The program's log window: from the start of the core start-up to the end of shutdown.
+extern CWndLogWindow* g_pLogWindow;

@@ -1,0 +1,347 @@
+#include "EventManager.h"
+#include "FunctionManager.h"
+#include "LogSink.h"
+#include "ModulesManager.h"
+#include "PluginFolders.h"
+#include "PluginManager.h"
+#include "ProfileManager.h"
+#include "ProgramFolder.h"
+#include "RecordingLogView.h"
+#include "ScriptedProfileDialogs.h"
+#include "SettingsStore.h"
+#include "SharedSection.h"
+#include "TemporaryHome.h"
+#include "TimerManager.h"
+#include "UiSettings.h"
+#include "WndLogWindow.h"
+#include "ZAQApp.h"
+#include "zaq/zaqServiceNames.h"
+
+#include "mortar/Sha1.h"
+#include "sys/XdgDirs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include <pwd.h>
+#include <unistd.h>
+
+using namespace PluginFolders;
+
+namespace {
+
+// The application object of one test, made from the test's own command line.
+class AppTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ScriptedProfileDialogs::Reset();
+        g_bStartupFailed = false;
+        ASSERT_TRUE(QDir().mkpath(RuntimeDir()));
+        QFile::setPermissions(RuntimeDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", RuntimeDir().toUtf8());
+        qputenv("ZAQ_TEST_PLUGIN_JOURNAL", JournalPath().toUtf8());
+    }
+    void TearDown() override
+    {
+        app.reset();
+        qunsetenv("ZAQ_TEST_PLUGIN_JOURNAL");
+        qunsetenv("XDG_RUNTIME_DIR");
+    }
+
+    CZAQApp& MakeApp(const QStringList& switches)
+    {
+        m_arguments = {QByteArray("zaq")};
+        for (const QString& argument : switches)
+            m_arguments.push_back(argument.toUtf8());
+        m_argv.clear();
+        for (QByteArray& argument : m_arguments)
+            m_argv.push_back(argument.data());
+        m_argc = static_cast<int>(m_argv.size());
+        app = std::make_unique<CZAQApp>(m_argc, m_argv.data());
+        return *app;
+    }
+
+    QString AddProfile(const QString& name)
+    {
+        const QString folder = ProfilesRoot() + name + u'/';
+        EXPECT_TRUE(QDir().mkpath(folder));
+        return folder;
+    }
+
+    // "TAG text" of every line the log window shows, continuation lines left out.
+    static QStringList LogLines()
+    {
+        static const QRegularExpression line(QStringLiteral("^\\[\\d{6}::([A-Z]*)\\] (.*)$"));
+        QStringList lines;
+        for (const QString& text : g_pLogWindow->LogText().split(u'\n')) {
+            const QRegularExpressionMatch match = line.match(text);
+            if (match.hasMatch())
+                lines << match.captured(1) + u' ' + match.captured(2);
+        }
+        return lines;
+    }
+
+    // Fails unless every text begins one of the lines, in this order.
+    static void ExpectInOrder(const QStringList& lines, const QStringList& texts)
+    {
+        qsizetype at = 0;
+        for (const QString& text : texts) {
+            while (at < lines.size() && !lines[at].startsWith(text))
+                ++at;
+            ASSERT_LT(at, lines.size()) << "missing or out of order: " << text.toStdString() << "\nlog:\n"
+                                        << lines.join(u'\n').toStdString();
+        }
+    }
+
+    static void ExpectEverythingFreed()
+    {
+        EXPECT_EQ(g_pModulesManager, nullptr);
+        EXPECT_EQ(g_pFunctionManager, nullptr);
+        EXPECT_EQ(g_pEventManager, nullptr);
+        EXPECT_EQ(g_pProfileManager, nullptr);
+        EXPECT_EQ(g_pTimerManager, nullptr);
+        EXPECT_EQ(g_pPluginManager, nullptr);
+        EXPECT_EQ(g_pSettingsStore, nullptr);
+        EXPECT_EQ(g_pLogWindow, nullptr);
+    }
+
+    QString ProfilesRoot() const { return home.DataHome() + QStringLiteral("/zaq/profiles/"); }
+    QString DataRootPlugins() const { return home.DataHome() + QStringLiteral("/zaq/plugins/"); }
+    QString RuntimeDir() const { return home.Path() + QStringLiteral("/run"); }
+    QString JournalPath() const { return home.Path() + QStringLiteral("/journal.txt"); }
+
+    TemporaryHome home;
+    std::unique_ptr<CZAQApp> app;
+
+private:
+    std::vector<QByteArray> m_arguments;
+    std::vector<char*> m_argv;
+    int m_argc = 0;
+};
+
+class ThrowingObject : public QObject
+{
+public:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::User)
+            throw std::runtime_error("handler fails");
+        return QObject::event(event);
+    }
+};
+
+} // namespace
+
+TEST_F(AppTest, StartsAndShutsDownInItsOrder)
+{
+    const QString profile = AddProfile(QStringLiteral("Jan"));
+    Install(QStringLiteral("good"), DataRootPlugins());
+    WritePlugSettings(profile, {{QStringLiteral("behave_good.plug"), QStringLiteral("1")}});
+
+    ASSERT_TRUE(MakeApp({QStringLiteral("-debug")}).InitInstance());
+    ASSERT_NE(g_pLogWindow, nullptr);
+    EXPECT_TRUE(g_pLogWindow->isVisible()) << "the debug switch shows the log";
+    ExpectInOrder(
+        LogLines(),
+        {QStringLiteral("MMDL Startup"), QStringLiteral("MMDL Function manager initialized"),
+         QStringLiteral("MMDL Event manager initialized"), QStringLiteral("MMMN Module \"PlugMan\""),
+         QStringLiteral("PRFL Loading profiles..."), QStringLiteral("MMDL Only one profile, loading as default"),
+         QStringLiteral("MMDL Settings loaded"), QStringLiteral("MMMN Module \"TimeMan\""),
+         QStringLiteral("MMDL PAD support initialized"), QStringLiteral("MMDL Initializing plugin manager..."),
+         QStringLiteral("MMDL Extra dll path is: "), QStringLiteral("PLMG Detected paths:"),
+         QStringLiteral("MMDL Plugin manager initialized, scanning..."),
+         QStringLiteral("PLMG \tFound: behave_good.plug (behave_good)"),
+         QStringLiteral("PLMG Plugin settings loaded (1 items)"), QStringLiteral("MMDL Plugin scan completed"),
+         QStringLiteral("MMDL Loading plugins"), QStringLiteral("PLGE \tINFO: Plugin behave_good.plug up & running"),
+         QStringLiteral("MMDL Startup time: ")});
+    EXPECT_TRUE(g_pLogWindow->LogText().contains(RunningProgramFolder() + QStringLiteral("libs/")));
+    EXPECT_EQ(ScriptedProfileDialogs::chooserCalls, 0);
+    EXPECT_EQ(ScriptedProfileDialogs::passwordCalls, 0);
+
+    EXPECT_EQ(g_pProfileManager->GetProfileDir(), profile);
+    ASSERT_NE(g_pSettingsStore, nullptr);
+    EXPECT_EQ(g_pSettingsStore->Path(), profile + QStringLiteral("zaq.config"));
+    EXPECT_NE(g_pTimerManager, nullptr);
+    for (const char16_t* service : {ZAQ_SERVICE_LOG, ZAQ_SERVICE_TEST_COMMAND_ARG, ZAQ_SERVICE_PROFILE_GET_NAME,
+                                    ZAQ_SERVICE_GET_PROC_ADDR, u"ZAQ/Settings/Get", u"ZAQ/Timer/Create"})
+        EXPECT_EQ(g_pFunctionManager->ServiceExists(service), 1) << QString::fromUtf16(service).toStdString();
+    EXPECT_EQ(ReadJournal(JournalPath()), QStringList({QStringLiteral("behave_good pluginLoad 1"),
+                                                       QStringLiteral("behave_good OnPluginsLoaded 0")}));
+
+    const passwd* user = getpwuid(geteuid());
+    char host[512] = {};
+    gethostname(host, sizeof(host) - 1);
+    const QByteArray identity = QByteArray(user->pw_name) + '\\' + QByteArray(host);
+    EXPECT_EQ(MachineIdHash, lutSHA1(identity.constData(), static_cast<size_t>(identity.size())));
+    EXPECT_EQ(QSettings(home.ConfigHome() + QStringLiteral("/Qob.conf"), QSettings::IniFormat)
+                  .value(QStringLiteral("ZAQ-Path"))
+                  .toString(),
+              RunningProgramFolder());
+
+    CSharedSection section;
+    EXPECT_EQ(section.RunningCopies(), 1);
+    EXPECT_EQ(app->ExitInstance(), 0);
+    EXPECT_EQ(section.RunningCopies(), 0);
+    ExpectEverythingFreed();
+    // The plug-in was stopped while the host's services still answered.
+    EXPECT_EQ(ReadJournal(JournalPath()).mid(2), QStringList({QStringLiteral("behave_good pluginUnload 4"),
+                                                              QStringLiteral("behave_good logServiceAtUnload 1")}));
+    EXPECT_GE(QFileInfo(profile + QStringLiteral("zaq.config")).size(), 48) << "the store is saved";
+}
+
+struct ChooserCase
+{
+    int profiles;
+    const char* switchGiven; // or null
+    bool asked;
+    const char* logLine;
+};
+
+class ProfileChoice : public AppTest, public testing::WithParamInterface<ChooserCase>
+{
+};
+
+TEST_P(ProfileChoice, TheChooserIsAskedUnlessThereIsExactlyOneProfileAndNoSwitch)
+{
+    const ChooserCase& c = GetParam();
+    for (int i = 0; i < c.profiles; ++i)
+        AddProfile(QStringLiteral("P%1").arg(i));
+    // The chooser adds a profile when there is none and chooses the last one.
+    ScriptedProfileDialogs::choose = [](CProfileManager& profiles) {
+        if (profiles.GetProfiles().empty()) {
+            CProfileInfo request;
+            request.name = QStringLiteral("Nowy");
+            request.flags = CProfileInfo::kCreateInUserRoot;
+            profiles.CreateProfile(request);
+            profiles.LoadProfiles();
+        }
+        return static_cast<int>(profiles.GetProfiles().size()) - 1;
+    };
+    QStringList switches{QStringLiteral("-debug")};
+    if (c.switchGiven != nullptr)
+        switches << QLatin1String(c.switchGiven);
+
+    ASSERT_TRUE(MakeApp(switches).InitInstance());
+    EXPECT_EQ(ScriptedProfileDialogs::chooserCalls, c.asked ? 1 : 0);
+    EXPECT_TRUE(LogLines().contains(QStringLiteral("MMDL ") + QLatin1String(c.logLine)));
+    const QString expected = c.profiles == 0 ? QStringLiteral("Nowy") : QStringLiteral("P%1").arg(c.profiles - 1);
+    EXPECT_EQ(g_pProfileManager->GetProfileName(), expected);
+    EXPECT_EQ(app->ExitInstance(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProfileChoice,
+    testing::Values(ChooserCase{0, nullptr, true, "No profiles detected or multiple profiles found, asking user"},
+                    ChooserCase{1, nullptr, false, "Only one profile, loading as default"},
+                    ChooserCase{1, "-selectProfile", true, "Profile management requested"},
+                    ChooserCase{2, nullptr, true, "No profiles detected or multiple profiles found, asking user"}));
+
+TEST_F(AppTest, CancellingTheChooserEndsTheStartUpWithCodeOne)
+{
+    AddProfile(QStringLiteral("A"));
+    AddProfile(QStringLiteral("B"));
+    ScriptedProfileDialogs::choose = [](CProfileManager&) { return -1; };
+
+    EXPECT_FALSE(MakeApp({}).InitInstance());
+    EXPECT_TRUE(g_bStartupFailed);
+    EXPECT_EQ(g_pSettingsStore, nullptr);
+    EXPECT_EQ(g_pPluginManager, nullptr);
+    EXPECT_EQ(app->ExitInstance(), 1);
+    ExpectEverythingFreed();
+}
+
+TEST_F(AppTest, ThePasswordIsAskedOnlyForAProtectedProfileAndARefusalEndsTheStartUp)
+{
+    const QString profile = AddProfile(QStringLiteral("Jan"));
+    struct
+    {
+        bool protectedProfile;
+        bool given;
+        bool started;
+    } cases[] = {{false, false, true}, {true, true, true}, {true, false, false}};
+    for (const auto& c : cases) {
+        QFile::remove(profile + QStringLiteral("zaq.config"));
+        if (c.protectedProfile) {
+            CSettingsStore store(profile + QStringLiteral("zaq.config"));
+            store.SetString(QStringLiteral("Main/Squirrel"), QStringLiteral("sekret"));
+            store.Save();
+        }
+        ScriptedProfileDialogs::Reset();
+        ScriptedProfileDialogs::passwordGiven = c.given;
+        g_bStartupFailed = false;
+
+        EXPECT_EQ(MakeApp({}).InitInstance(), c.started);
+        EXPECT_EQ(ScriptedProfileDialogs::passwordCalls, c.protectedProfile ? 1 : 0);
+        EXPECT_EQ(g_pPluginManager != nullptr, c.started);
+        EXPECT_EQ(app->ExitInstance(), 0);
+        ExpectEverythingFreed();
+        app.reset();
+    }
+}
+
+TEST_F(AppTest, TheRegisterSwitchRegistersTheFileTypesAndEndsAtOnce)
+{
+    EXPECT_FALSE(MakeApp({QStringLiteral("-register"), QStringLiteral("-q")}).InitInstance());
+    EXPECT_EQ(g_pLogWindow, nullptr);
+    EXPECT_TRUE(QFile::exists(home.DataHome() + QStringLiteral("/mime/packages/zaq.softwareInstallClass.xml")));
+    EXPECT_EQ(CSharedSection().RunningCopies(), 0) << "it never counted as a running copy";
+    EXPECT_EQ(app->ExitInstance(), 0);
+    ExpectEverythingFreed();
+}
+
+TEST_F(AppTest, AnExceptionOfAnEventHandlerIsReportedAndTheEventCountsAsHandled)
+{
+    MakeApp({});
+    RecordingLogView log;
+    ThrowingObject object;
+    QEvent event(QEvent::User);
+    EXPECT_TRUE(QCoreApplication::sendEvent(&object, &event));
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0].tag, QString());
+    EXPECT_EQ(log.lines[0].text,
+              QStringLiteral("Nastąpił nieokreślony wyjątek w procedurze przetwarzania wiadomości."));
+    EXPECT_EQ(log.lines[0].level, -2);
+
+    QCoreApplication::postEvent(&object, new QEvent(QEvent::User));
+    QCoreApplication::sendPostedEvents(&object);
+    EXPECT_EQ(log.lines.size(), 2u) << "the event loop goes on";
+}
+
+TEST(UiSettingsTest, StoredValuesAreReadAndMissingKeysKeepTheirDefaults)
+{
+    TemporaryHome home;
+    CSettingsStore store(home.Path() + QStringLiteral("/zaq.config"));
+    store.SetString(QStringLiteral("UI/Font"), QStringLiteral("Tahoma"));
+    store.SetInt(QStringLiteral("UI/FontSize"), 10);
+    store.SetInt(QStringLiteral("UI/Avatars"), 0);
+    store.SetInt(QStringLiteral("UI/DescLimit"), 70);
+
+    const UiSettings settings = UiSettings::Read(store);
+    const UiSettings defaults;
+    EXPECT_EQ(settings.font, QStringLiteral("Tahoma"));
+    EXPECT_EQ(settings.fontSize, 10);
+    EXPECT_EQ(settings.avatars, 0);
+    EXPECT_EQ(settings.descLimit, 70);
+    EXPECT_EQ(settings.antiAlias, 1);
+    EXPECT_EQ(settings.avatarFrame, 1);
+    EXPECT_EQ(settings.descEnable, 1);
+    EXPECT_EQ(defaults.font, QStringLiteral("Verdana"));
+    EXPECT_EQ(defaults.fontSize, 8);
+}
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
