@@ -1,6 +1,8 @@
 // The profile questions as plain input dialogs of the toolkit, until the profile windows exist.
 #include "ProfileDialogs.h"
 
+#include "ProfilePassword.h"
+
 #include "ProfileManager.h"
 #include "SettingsStore.h"
 
@@ -92,8 +94,6 @@ int ChooseProfileInteractively(CProfileManager& profiles)
 
 bool AskProfilePassword(const CProfileManager& profiles, CSettingsStore& settings)
 {
-    QString stored;
-    settings.GetString(QStringLiteral("Main/Squirrel"), QString(), stored);
     QString status;
     for (int wrong = 0; wrong <= kMaxWrongPasswords;) {
         QInputDialog dialog;
@@ -102,7 +102,7 @@ bool AskProfilePassword(const CProfileManager& profiles, CSettingsStore& setting
                               QStringLiteral("\nWprowadź hasło do profilu\n") + status;
         if (!Ask(dialog, QStringLiteral("Zabezpieczony profil"), label))
             return false;
-        if (dialog.textValue() == stored)
+        if (ProfilePassword::Verify(settings, dialog.textValue()))
             return true;
         ++wrong;
         status = QStringLiteral("Podane hasło jest BŁĘDNE (próba: %1).").arg(wrong);

@@ -90,11 +90,11 @@ void CWndLogWindow::ShowLine(const LogLine& line)
         return;
     const QString formatted = LogFormat::FormatLine(QTime::currentTime(), line.tag, line.text);
     if (line.level == kLevelUserError) {
-        emit warningAdded(line.text);
+        Q_EMIT warningAdded(line.text);
         return;
     }
     if (line.level == kLevelUserWarning)
-        emit warningAdded(formatted);
+        Q_EMIT warningAdded(formatted);
     AppendToLog(formatted);
 }
 

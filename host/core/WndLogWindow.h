@@ -29,7 +29,7 @@ public:
     void SetVerbose(bool verbose);
     void LogUptime();
 
-signals:
+Q_SIGNALS:
     // A line for the warnings list: the bare text of a level -2 line, the formatted line of a level -1 line.
     void warningAdded(const QString& text);
 

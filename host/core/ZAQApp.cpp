@@ -1,10 +1,14 @@
 #include "ZAQApp.h"
 
+#include "BuiltinImages.h"
 #include "CommandArgService.h"
+#include "CrashReporter.h"
 #include "EventManager.h"
 #include "FileTypes.h"
 #include "FunctionManager.h"
+#include "GraphManager.h"
 #include "HostProcTable.h"
+#include "ImageErrorBox.h"
 #include "LogService.h"
 #include "LogSink.h"
 #include "ModulesManager.h"
@@ -120,6 +124,7 @@ QString MakeMachineIdHash(const QString& userName, const QString& computerName)
 CZAQApp::CZAQApp(int& argc, char** argv) : QApplication(argc, argv)
 {
     m_startTick.start();
+    InstallCrashReporter(RunningProgramFolder());
     // The program ends when it is told to, not when its last window closes: the log window and the dialogs of the
     // start-up come and go while it runs.
     setQuitOnLastWindowClosed(false);
@@ -154,6 +159,7 @@ bool CZAQApp::InitInstance()
 
     const int32_t copies = m_pSharedSection->IncrementCopies();
     g_bFullDump = m_commandLine.GetSwitch(QStringLiteral("fullDump")) != 0;
+    SetCrashReporterFullDump(g_bFullDump);
     if (copies != 1) {
         HandOverToRunningCopy(*m_pSharedSection, GetModuleFileName(GetProgramModule()), ShowError);
         return false;
@@ -192,6 +198,7 @@ void CZAQApp::CoreStartup()
 
     SetPolishLocale();
     MachineIdHash = MakeMachineIdHash(UserName(), ComputerName());
+    SetCrashReporterMachineId(MachineIdHash);
 
     Log(QStringLiteral("Startup"), 0);
     CreateFunctionManager();
@@ -221,6 +228,11 @@ void CZAQApp::CoreStartup()
     RegisterSettingsServices(
         {[] { return g_pProfileManager != nullptr ? g_pProfileManager->GetProfileDir() : QString(); }});
 
+    if (!StartImageStore(g_pProfileManager->GetProfileDir(), g_pProfileManager->GetProgramDir(), ShowImageErrorBox)) {
+        g_bStartupFailed = true;
+        return;
+    }
+
     g_pModulesManager->Register(new CTimerManager(), QStringLiteral("TimeMan"), &g_pTimerManager);
 
     RegisterHostProcTable();
@@ -235,6 +247,9 @@ void CZAQApp::CoreStartup()
     g_pPluginManager->ScanAll();
     g_pPluginManager->LoadSettings();
     Log(QStringLiteral("Plugin scan completed"));
+
+    if (const QIcon* console = g_pGraphManager->GetIcon(QStringLiteral("Image/Console")))
+        g_pLogWindow->setWindowIcon(*console);
 }
 
 bool CZAQApp::ChooseProfile()

@@ -152,19 +152,28 @@ TEST_F(AppTest, StartsAndShutsDownInItsOrder)
     ASSERT_TRUE(MakeApp({QStringLiteral("-debug")}).InitInstance());
     ASSERT_NE(g_pLogWindow, nullptr);
     EXPECT_TRUE(g_pLogWindow->isVisible()) << "the debug switch shows the log";
-    ExpectInOrder(
-        LogLines(),
-        {QStringLiteral("MMDL Startup"), QStringLiteral("MMDL Function manager initialized"),
-         QStringLiteral("MMDL Event manager initialized"), QStringLiteral("MMMN Module \"PlugMan\""),
-         QStringLiteral("PRFL Loading profiles..."), QStringLiteral("MMDL Only one profile, loading as default"),
-         QStringLiteral("MMDL Settings loaded"), QStringLiteral("MMMN Module \"TimeMan\""),
-         QStringLiteral("MMDL PAD support initialized"), QStringLiteral("MMDL Initializing plugin manager..."),
-         QStringLiteral("MMDL Extra dll path is: "), QStringLiteral("PLMG Detected paths:"),
-         QStringLiteral("MMDL Plugin manager initialized, scanning..."),
-         QStringLiteral("PLMG \tFound: behave_good.plug (behave_good)"),
-         QStringLiteral("PLMG Plugin settings loaded (1 items)"), QStringLiteral("MMDL Plugin scan completed"),
-         QStringLiteral("MMDL Loading plugins"), QStringLiteral("PLGE \tINFO: Plugin behave_good.plug up & running"),
-         QStringLiteral("MMDL Startup time: ")});
+    ExpectInOrder(LogLines(), {QStringLiteral("MMDL Startup"),
+                               QStringLiteral("MMDL Function manager initialized"),
+                               QStringLiteral("MMDL Event manager initialized"),
+                               QStringLiteral("MMMN Module \"PlugMan\""),
+                               QStringLiteral("PRFL Loading profiles..."),
+                               QStringLiteral("MMDL Only one profile, loading as default"),
+                               QStringLiteral("MMDL Settings loaded"),
+                               QStringLiteral("MMDL Loading graphics"),
+                               QStringLiteral("MMMN Module \"GrapMan\""),
+                               QStringLiteral("MMDL Graphics loaded"),
+                               QStringLiteral("MMMN Module \"TimeMan\""),
+                               QStringLiteral("MMDL PAD support initialized"),
+                               QStringLiteral("MMDL Initializing plugin manager..."),
+                               QStringLiteral("MMDL Extra dll path is: "),
+                               QStringLiteral("PLMG Detected paths:"),
+                               QStringLiteral("MMDL Plugin manager initialized, scanning..."),
+                               QStringLiteral("PLMG \tFound: behave_good.plug (behave_good)"),
+                               QStringLiteral("PLMG Plugin settings loaded (1 items)"),
+                               QStringLiteral("MMDL Plugin scan completed"),
+                               QStringLiteral("MMDL Loading plugins"),
+                               QStringLiteral("PLGE \tINFO: Plugin behave_good.plug up & running"),
+                               QStringLiteral("MMDL Startup time: ")});
     EXPECT_TRUE(g_pLogWindow->LogText().contains(RunningProgramFolder() + QStringLiteral("libs/")));
     EXPECT_EQ(ScriptedProfileDialogs::chooserCalls, 0);
     EXPECT_EQ(ScriptedProfileDialogs::passwordCalls, 0);

@@ -47,6 +47,8 @@ protected:
         const QDir libs(QStringLiteral(ZAQ_LIBS_DIR));
         for (const QString& library : libs.entryList(QDir::Files))
             ASSERT_TRUE(QFile::copy(libs.filePath(library), programDir + QStringLiteral("libs/") + library));
+        ASSERT_TRUE(QFile::link(QDir(libs.filePath(QStringLiteral("../theme"))).canonicalPath(),
+                                programDir + QStringLiteral("theme")));
         ASSERT_TRUE(QDir().mkpath(RuntimeDir()));
         QFile::setPermissions(RuntimeDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
