@@ -41,3 +41,16 @@ function(zaq_add_test_plugin name)
         LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/testplugins)
     target_link_libraries(${name} PRIVATE zaq_plugin_api)
 endfunction()
+
+# A GoogleTest executable that needs the web engine, which draws nothing offscreen: it runs on a virtual X display.
+# Such tests take turns, since xvfb-run picks its display number racily.
+function(zaq_add_web_test name)
+    add_executable(${name} ${ARGN})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    target_link_libraries(${name} PRIVATE GTest::gtest zaq_webtest_main)
+    add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x800x24" $<TARGET_FILE:${name}>)
+    set_tests_properties(${name} PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=xcb;QT_FONT_DPI=96"
+        RESOURCE_LOCK xvfb
+        TIMEOUT 300)
+endfunction()
