@@ -3,13 +3,19 @@
 #include "WebTestSupport.h"
 #include "WndProtoConsole.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -95,4 +101,33 @@ TEST(ProtoConsoleView, ShowsTheChosenAccountsTrafficWhileRecording)
     Post(console, "<while-hidden/>", u"TLEN", 1, zaqEventDataReceived);
     EXPECT_EQ(Evaluate(*browser, QStringLiteral("document.body.innerText")).toString(),
               QStringLiteral("<while-hidden/>"));
+}
+
+TEST(ProtoConsoleView, WorkerPacketsWaitForTheWindowAndKopiujCopiesTheSelection)
+{
+    TestRegistry registry;
+    CWndProtoConsole console(&registry);
+    ASSERT_TRUE(console.Create(nullptr));
+    console.ShowWindow(SW_SHOW);
+    qobject_cast<QCheckBox*>(console.GetDlgItem(CWndProtoConsole::IDC_ENABLED))->setChecked(true);
+
+    std::atomic<bool> posted = false;
+    std::thread worker([&] {
+        Post(console, "<from-worker/>", u"TLEN", 1, zaqEventDataReceived);
+        posted = true;
+    });
+    EXPECT_TRUE(WaitUntil([&] { return posted.load(); }));
+    worker.join();
+
+    CWebBrowser* browser = console.Browser();
+    Evaluate(*browser, QStringLiteral("window.getSelection().selectAllChildren(document.body); 0"));
+    ASSERT_TRUE(WaitUntil([&] { return !browser->GetDocument()->SelectionText().isEmpty(); }));
+
+    Q_EMIT browser->findChild<QWebEngineView*>()->customContextMenuRequested(QPoint(10, 10));
+    QMenu* menu = console.findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Kopiuj"));
+    menu->actions()[0]->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("<from-worker/>"));
 }
