@@ -50,3 +50,18 @@ function(zaq_add_program name)
         BUILD_RPATH "$ORIGIN/libs"
         INSTALL_RPATH "$ORIGIN/libs")
 endfunction()
+
+# A GoogleTest executable that needs the web engine, which draws nothing offscreen: it runs on a virtual X display.
+# Such tests take turns, since xvfb-run picks its display number racily. Under the sanitizers the engine's own faults
+# are let through: its objects without type information (tests/support/webengine-ubsan.supp) and a mismatched
+# delete inside the engine at page teardown.
+function(zaq_add_web_test name)
+    add_executable(${name} ${ARGN})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    target_link_libraries(${name} PRIVATE GTest::gtest zaq_webtest_main)
+    add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x800x24" $<TARGET_FILE:${name}>)
+    set_tests_properties(${name} PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=xcb;QT_FONT_DPI=96;ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0;UBSAN_OPTIONS=print_stacktrace=1:suppressions=${PROJECT_SOURCE_DIR}/tests/support/webengine-ubsan.supp"
+        RESOURCE_LOCK xvfb
+        TIMEOUT 300)
+endfunction()

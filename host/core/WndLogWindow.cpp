@@ -1,6 +1,7 @@
 #include "WndLogWindow.h"
 
 #include "LogFormat.h"
+#include "WndWarnings.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -76,12 +77,17 @@ CWndLogWindow::CWndLogWindow(bool debugFlag, QWidget* parent)
     layout->addWidget(m_pLogText);
     layout->addLayout(buttons);
 
+    m_pWarnings = std::make_unique<CWndWarnings>();
+    m_pWarnings->Create(nullptr);
+    connect(this, &CWndLogWindow::warningAdded, this, [this](const QString& text) { m_pWarnings->AddWarning(text); });
+
     CLogSink::Attach(this);
 }
 
 CWndLogWindow::~CWndLogWindow()
 {
     CLogSink::Detach(this);
+    m_pWarnings->DestroyWindow();
 }
 
 void CWndLogWindow::ShowLine(const LogLine& line)

@@ -1,5 +1,6 @@
 #include "ZAQApp.h"
 
+#include "AboutService.h"
 #include "BuiltinImages.h"
 #include "CommandArgService.h"
 #include "CrashReporter.h"
@@ -22,6 +23,7 @@
 #include "TimerManager.h"
 #include "UiSettings.h"
 #include "WndLogWindow.h"
+#include "WndWarnings.h"
 #include "mortar/Sha1.h"
 
 #include "dozer/Dozer.h"
@@ -248,8 +250,14 @@ void CZAQApp::CoreStartup()
     g_pPluginManager->LoadSettings();
     Log(QStringLiteral("Plugin scan completed"));
 
+    Log(QStringLiteral("Initializing Misc. Functions..."));
+    RegisterAboutService();
+    Log(QStringLiteral("Misc. Functions Initialized"));
+
     if (const QIcon* console = g_pGraphManager->GetIcon(QStringLiteral("Image/Console")))
         g_pLogWindow->setWindowIcon(*console);
+    if (const QIcon* warning = g_pGraphManager->GetIcon(QStringLiteral("Image/Warning32")))
+        g_pLogWindow->Warnings()->SetImageList({*warning});
 }
 
 bool CZAQApp::ChooseProfile()

@@ -1,5 +1,6 @@
 /* The plug-in interface headers are C-compatible: this file includes each of them as C and checks their layouts
    through the headers' own static assertions (for the 32-bit layout when compiled with -m32). */
+#include "zaq/zaqAbout.h"
 #include "zaq/zaqCommandLine.h"
 #include "zaq/zaqContact.h"
 #include "zaq/zaqHostTable.h"
@@ -7,6 +8,7 @@
 #include "zaq/zaqLog.h"
 #include "zaq/zaqModule.h"
 #include "zaq/zaqPlugin.h"
+#include "zaq/zaqProtocol.h"
 #include "zaq/zaqServiceNames.h"
 #include "zaq/zaqSettings.h"
 #include "zaq/zaqStringList.h"

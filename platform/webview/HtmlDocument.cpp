@@ -1,0 +1,40 @@
+#include "HtmlDocument.h"
+
+#include "WebBrowser.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QWebEnginePage>
+
+namespace {
+
+// A JavaScript expression whose value is `text`: a one-element JSON array, indexed.
+QString ScriptString(const QString& text)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact)) + QStringLiteral("[0]");
+}
+
+} // namespace
+
+void CHtmlDocument::Write(const QString& html)
+{
+    m_browser.RunScript(
+        QStringLiteral("document.open(); document.write(%1); document.close();").arg(ScriptString(html)));
+}
+
+void CHtmlDocument::InsertAdjacentHtmlInBody(const QString& where, const QString& html)
+{
+    m_browser.RunScript(QStringLiteral("if (document.body) document.body.insertAdjacentHTML(%1, %2);")
+                            .arg(ScriptString(where), ScriptString(html)));
+}
+
+void CHtmlDocument::ScrollTo(int x, int y)
+{
+    m_browser.RunScript(QStringLiteral("window.scrollTo(%1, %2);").arg(x).arg(y));
+}
+
+QString CHtmlDocument::SelectionText() const
+{
+    QWebEnginePage* page = m_browser.Page();
+    return page != nullptr ? page->selectedText() : QString();
+}

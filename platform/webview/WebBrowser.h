@@ -1,0 +1,80 @@
+#pragma once
+
+#include "HtmlDocument.h"
+
+#include "Wnd.h"
+
+#include <QVariant>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+class QWebEnginePage;
+class QWebEngineView;
+
+// The registered message through which the browser asks its window and the window's ancestors what to do; the first
+// window that answers nonzero has handled it.
+inline constexpr const char16_t* kControlSiteMessage = u"zaqControlSite";
+constexpr WPARAM kControlSiteContextMenu = 2;
+
+using HRESULT = int32_t;
+constexpr HRESULT S_OK = 0;
+constexpr HRESULT S_FALSE = 1;
+
+// The record of a context-menu request (code 2). A window that shows a menu of its own sets `result` to S_OK; with
+// S_FALSE the browser shows its own menu.
+struct ContextMenuRequest
+{
+    uint32_t menuId = 0;
+    POINT point{0, 0}; // screen coordinates
+    void* commandTarget = nullptr;
+    void* element = nullptr;
+    HRESULT result = S_FALSE;
+};
+
+// The browser control: a child window that shows one HTML document through QtWebEngine. Navigation, refresh and the
+// document calls are queued and run in order; a call waits until the loads asked for before it have finished. The
+// web engine starts with the first control made (PrepareWebEngine must have run before the application object).
+// User-interface thread only.
+class CWebBrowser : public CWnd
+{
+public:
+    CWebBrowser();
+    ~CWebBrowser() override;
+
+    BOOL Create(const QString& windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id);
+
+    void Navigate(const QString& url);
+    void Refresh();
+    // The control's document; null before the control is created.
+    CHtmlDocument* GetDocument();
+
+    // The engine's page, for what the control's calls do not cover (tests read the page text through it).
+    QWebEnginePage* Page() const;
+    // True while a queued call waits for a load.
+    bool IsBusy() const;
+
+protected:
+    void OnSize(UINT type, int cx, int cy) override;
+
+private:
+    friend class CHtmlDocument;
+
+    struct Operation
+    {
+        bool load;
+        std::function<void()> run;
+    };
+
+    void RunScript(const QString& script);
+    void Enqueue(Operation operation);
+    void RunQueue();
+    void OnLoadFinished();
+    void OnContextMenu(const QPoint& position);
+
+    QWebEngineView* m_pView = nullptr;
+    std::unique_ptr<CHtmlDocument> m_pDocument;
+    std::deque<Operation> m_queue;
+    bool m_bLoading = false;
+};

@@ -1,0 +1,165 @@
+// zaq-host-demo: shows one of the host's diagnostic windows with sample contents.
+//   --console           the protocol console with sample Tlen traffic
+//   --warnings          the log window's warnings window with two warnings
+//   --about             a plug-in's about box, through "ZAQ/AboutShow"
+//   --screenshot FILE   saves a picture of the window (as the screen shows it) and quits
+#include "AboutService.h"
+#include "DemoProtocols.h"
+#include "FunctionManager.h"
+#include "WebEngineSetup.h"
+#include "WndAboutPlug.h"
+#include "WndLogWindow.h"
+#include "WndProtoConsole.h"
+#include "WndWarnings.h"
+
+#include "zaq/zaqServiceNames.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QCommandLineParser>
+#include <QEvent>
+#include <QIcon>
+#include <QScreen>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+constexpr int kSettleMs = 1500;
+
+const QString kThemeDir = QStringLiteral(ZAQ_DEMO_THEME_DIR);
+
+// Saves the window as the screen shows it: the web view draws only on the screen.
+void SaveWindow(QWidget* window, const QString& file)
+{
+    QScreen* screen = window->screen();
+    const QRect frame = window->frameGeometry();
+    screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).save(file);
+}
+
+// The demo ends when its window is closed; the host's windows only hide then.
+class QuitWhenHidden : public QObject
+{
+public:
+    explicit QuitWhenHidden(QWidget* window) : QObject(window) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide)
+            QCoreApplication::quit();
+        return false;
+    }
+};
+
+void Packet(CWndProtoConsole& console, const QByteArray& data, int32_t type, int32_t flags)
+{
+    const zaqRawPacket packet{sizeof(zaqRawPacket), data.constData(), static_cast<int32_t>(data.size()), flags};
+    const zaqProtocolEvent event{sizeof(zaqProtocolEvent), u"TLEN", 1, type, zaqPhaseBefore, nullptr};
+    console.PostPacket(&packet, &event);
+}
+
+void SampleTraffic(CWndProtoConsole& console)
+{
+    Packet(console, "<s s='1' v='9' t='06000224' k='5'>", zaqEventDataSent, zaqPacketText);
+    Packet(console, "<s i='4d3a21' c='0' s='t'>", zaqEventDataReceived, zaqPacketText);
+    Packet(console,
+           "<message to='anna@tlen.pl' type='chat'><body>Cześć! Masz chwilę?  Zobacz &lt;to&gt;.</body></message>",
+           zaqEventDataSent, zaqPacketText);
+    Packet(console, "<message from='anna@tlen.pl' type='chat'><body>Jasne, już patrzę.</body></message>",
+           zaqEventDataReceived, zaqPacketText);
+    Packet(console, "<ping/>", zaqEventDataSent, zaqPacketText | zaqPacketRaw);
+    static const char binary[] = "\x00\x01\x02HELLO\tzaq\r\n\x7F\x80\xFF binary packet";
+    Packet(console, QByteArray(binary, sizeof(binary) - 1), zaqEventDataReceived, 0);
+}
+
+int ShowConsole(const std::function<void(QWidget*)>& whenSettled)
+{
+    CDemoProtocols protocols;
+    CWndProtoConsole console(&protocols);
+    console.Create(nullptr);
+    qobject_cast<QAbstractButton*>(console.GetDlgItem(CWndProtoConsole::IDC_ENABLED))->setChecked(true);
+    auto* accounts = qobject_cast<QComboBox*>(console.GetDlgItem(CWndProtoConsole::IDC_PROTOCOL));
+    accounts->setCurrentIndex(accounts->findText(QStringLiteral("Tlen: jan.kowalski")));
+    console.ShowWindow(SW_SHOW);
+    SampleTraffic(console);
+    new QuitWhenHidden(&console);
+    QTimer::singleShot(kSettleMs, &console, [&] { whenSettled(&console); });
+    return QApplication::exec();
+}
+
+int ShowWarnings(const std::function<void(QWidget*)>& whenSettled)
+{
+    CWndLogWindow log(false);
+    log.Warnings()->SetImageList({QIcon(kThemeDir + QStringLiteral("iconWarning32.png"))});
+    CWndLogWindow::WriteLog(QString(), QStringLiteral("Nie udało się połączyć z serwerem. Sprawdź ustawienia sieci."),
+                            -2);
+    CWndLogWindow::WriteLog(QStringLiteral("TLEN"), QStringLiteral("Server closed the stream"), -1);
+    new QuitWhenHidden(log.Warnings());
+    QTimer::singleShot(kSettleMs, log.Warnings(), [&] { whenSettled(log.Warnings()); });
+    return QApplication::exec();
+}
+
+int ShowAbout(const std::function<void(QWidget*)>& whenSettled)
+{
+    CreateFunctionManager();
+    RegisterAboutService();
+    QTimer::singleShot(kSettleMs, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* box = dynamic_cast<CWndAboutPlug*>(window); box != nullptr && box->isVisible())
+                whenSettled(box);
+    });
+    const zaqAboutInfo info{sizeof(zaqAboutInfo),
+                            u"O wtyczce mutelist",
+                            u"mutelist",
+                            u"Lista ignorowanych kontaktów",
+                            u"Wersja 1.0.0.1",
+                            u"Wtyczka odrzuca wiadomości od zablokowanych kontaktów i może zadać pytanie "
+                            u"nieznajomym, zanim ich wiadomości dotrą do Ciebie.\r\n\r\nLista jest zapisana w pliku "
+                            u"ignoreList.xml w folderze profilu.",
+                            new QIcon(kThemeDir + QStringLiteral("logoIcon48.png")),
+                            0};
+    const zaqResult result =
+        g_pFunctionManager->CallService(ZAQ_SERVICE_ABOUT_SHOW, reinterpret_cast<zaqWParam>(&info), 0);
+    g_pFunctionManager->RemoveAboutService();
+    DeleteFunctionManager();
+    return result == IDOK || result == IDCANCEL ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    PrepareWebEngine();
+    QApplication application(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption console(QStringLiteral("console"), QStringLiteral("Show the protocol console."));
+    const QCommandLineOption warnings(QStringLiteral("warnings"), QStringLiteral("Show the warnings window."));
+    const QCommandLineOption about(QStringLiteral("about"), QStringLiteral("Show a plug-in's about box."));
+    const QCommandLineOption screenshot(QStringLiteral("screenshot"), QStringLiteral("Save the window as PNG."),
+                                        QStringLiteral("file"));
+    parser.addOptions({console, warnings, about, screenshot});
+    parser.process(application);
+
+    const std::function<void(QWidget*)> whenSettled = [&](QWidget* window) {
+        if (!parser.isSet(screenshot))
+            return;
+        SaveWindow(window, parser.value(screenshot));
+        if (auto* dialog = dynamic_cast<CDialog*>(window); dialog != nullptr && parser.isSet(about))
+            dialog->EndDialog(IDOK);
+        else
+            QCoreApplication::quit();
+    };
+    if (parser.isSet(console))
+        return ShowConsole(whenSettled);
+    if (parser.isSet(warnings))
+        return ShowWarnings(whenSettled);
+    if (parser.isSet(about))
+        return ShowAbout(whenSettled);
+    parser.showHelp(1);
+}
