@@ -45,15 +45,20 @@ UINT ScrollCode(int action)
 
 } // namespace
 
-CACListWnd::CACListWnd()
+CACListWnd::CACListWnd() : m_bApplicationActive(QGuiApplication::applicationState() == Qt::ApplicationActive)
 {
     OnMessage(WM_ACTIVATEAPP, [this](WPARAM, LPARAM) {
         Hide();
         return LRESULT(0);
     });
+    // Qt repeats the state when a window of the application is activated; only a change is one of activation.
     QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        const bool active = state == Qt::ApplicationActive;
+        if (active == m_bApplicationActive)
+            return;
+        m_bApplicationActive = active;
         if (m_hWnd != nullptr)
-            SendMessage(WM_ACTIVATEAPP, state == Qt::ApplicationActive ? TRUE : FALSE);
+            SendMessage(WM_ACTIVATEAPP, active ? TRUE : FALSE);
     });
 }
 

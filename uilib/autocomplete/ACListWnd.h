@@ -2,7 +2,6 @@
 
 #include "PanelryExport.h"
 
-#include "Font.h"
 #include "Wnd.h"
 
 #include <QStringList>
@@ -73,7 +72,6 @@ public:
     QScrollBar* m_wndScroll = nullptr;
     CRect m_rcUserSize;
     CRect m_rcOwnerWindow;
-    CFont m_fontItems;
     CWnd* m_pField = nullptr;
     UINT_PTR m_nTimer = 0;
     int m_nTop = 0;
@@ -119,6 +117,7 @@ private:
     void DrawSizeGrip(CDC* dc, const CRect& square);
     CRect OwnerWindowRect() const;
 
+    bool m_bApplicationActive;
     bool m_bSizing = false;
     CPoint m_ptSizingStart;
     CSize m_sizeAtStart;

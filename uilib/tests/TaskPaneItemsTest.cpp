@@ -257,7 +257,7 @@ TEST_F(TaskPaneRow, ACommandToAReceiverThatWentIsDroppedWithItsArgument)
     links->MouseItemLUp(links->links[0].rect.TopLeft(), 0, 0, &inner);
     inner.setParent(nullptr);
     receiver.reset();
-    // Nothing is delivered and nothing leaks (the sanitizer build would tell).
+    // Nothing is delivered, and the copy goes with the dropped message (LeakSanitizer, detect_leaks=1, would tell).
     QCoreApplication::processEvents();
 }
 
