@@ -261,8 +261,9 @@ QString CACListWnd::GetNextString(UINT key)
     if (selection >= m_nShown)
         selection = 0;
     m_nSel = selection;
-    if (EnsureVisible(m_nSel, m_nShown <= kMaxAnimatedItems))
-        Invalidate();
+    EnsureVisible(m_nSel, m_nShown <= kMaxAnimatedItems);
+    // Redrawn whether it scrolled or not: the highlight moved.
+    Invalidate();
     return GetString();
 }
 

@@ -45,6 +45,14 @@ int TextWidth(const QString& text)
     return extent.Width();
 }
 
+int TextHeight()
+{
+    CDC dc;
+    dc.CreateInfoDC(nullptr);
+    dc.SelectObject(&TaskPaneFont());
+    return dc.GetTextExtent(QStringLiteral("Jeden")).cy;
+}
+
 } // namespace
 
 TEST(TaskPaneGroup, MakeXPColorLightensEachChannelTowardsWhiteOnlyForFractionsUpToOne)
@@ -103,13 +111,14 @@ TEST_F(TaskPane, GroupsStackTenPixelsApartAndLinksHitOnlyTheirTextExtent)
     EXPECT_EQ(first.buttonRect, CRect(kPaneWidth - 10 - caption - 1, 12, kPaneWidth - 15, 10 + caption - 2));
     EXPECT_EQ(second.buttonRect.top, 10 + first.height + 10 + 2);
 
+    // A link's hit rectangle runs from its item's top to the bottom of its centred text.
     const CDirectUIItem& one = *first.items[0];
     const CDirectUIItem& two = *first.items[1];
-    const int lineHeight = one.rect.Height();
-    EXPECT_EQ(one.rect, CRect(21, 10 + caption, 21 + TextWidth(QStringLiteral("Jeden")), 10 + caption + lineHeight));
+    const int textHeight = TextHeight();
+    const int textBottom = step / 2 - textHeight / 2 + textHeight;
+    EXPECT_EQ(one.rect, CRect(21, 10 + caption, 21 + TextWidth(QStringLiteral("Jeden")), 10 + caption + textBottom));
     EXPECT_EQ(two.rect.top, 10 + caption + step);
-    EXPECT_GT(lineHeight, 0);
-    EXPECT_LT(lineHeight, step);
+    EXPECT_LT(textBottom, step);
 
     Move(25, 10 + caption + 2);
     EXPECT_EQ(pane.hoverItem, &one);
