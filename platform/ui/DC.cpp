@@ -702,8 +702,14 @@ int CDC::DrawText(const QString& text, LPRECT rect, UINT format)
         const QRect bound =
             metrics.boundingRect(QRect(area.left, area.top, widthLimit, 0x3FFFFFFF), flags | Qt::AlignLeft, shown);
         const int height = shown.isEmpty() ? metrics.height() : bound.height();
+        // A single line measures where it would be drawn: centred or bottom-aligned, it ends lower; the top stays.
+        int top = area.top;
+        if (singleLine && (format & DT_VCENTER))
+            top = area.top + area.Height() / 2 - height / 2;
+        else if (singleLine && (format & DT_BOTTOM))
+            top = area.bottom - height;
         rect->right = area.left + (shown.isEmpty() ? 0 : bound.width());
-        rect->bottom = area.top + height;
+        rect->bottom = top + height;
         return height;
     }
 

@@ -62,6 +62,7 @@ HGDIOBJ GetStockObject(int object)
         return blackPen;
     case NULL_PEN:
         return nullPen;
+    case ANSI_VAR_FONT:
     case SYSTEM_FONT:
     case DEFAULT_GUI_FONT:
         return guiFont;

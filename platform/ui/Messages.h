@@ -130,11 +130,45 @@ constexpr UINT CTLCOLOR_STATIC = 6;
 constexpr UINT WA_INACTIVE = 0;
 constexpr UINT WA_ACTIVE = 1;
 
-// Hit-test code of the client area (WM_SETCURSOR).
+// Hit-test codes (WM_SETCURSOR, WM_NCHITTEST).
 constexpr UINT HTCLIENT = 1;
+constexpr UINT HTBOTTOMRIGHT = 17;
 
 // Notification code of WM_COMMAND from a clicked button.
 constexpr UINT BN_CLICKED = 0;
+
+// Notification codes of WM_COMMAND from an edit control and a combo box.
+constexpr UINT EN_SETFOCUS = 0x0100;
+constexpr UINT EN_KILLFOCUS = 0x0200;
+constexpr UINT EN_CHANGE = 0x0300;
+constexpr UINT CBN_SETFOCUS = 3;
+constexpr UINT CBN_KILLFOCUS = 4;
+constexpr UINT CBN_EDITCHANGE = 5;
+constexpr UINT CBN_DROPDOWN = 7;
+
+// Edit control messages.
+constexpr UINT EM_GETSEL = 0x00B0;
+constexpr UINT EM_SETSEL = 0x00B1;
+constexpr UINT EM_SCROLLCARET = 0x00B7;
+constexpr UINT EM_GETMODIFY = 0x00B8;
+constexpr UINT EM_SETMODIFY = 0x00B9;
+constexpr UINT EM_CHARFROMPOS = 0x00D7;
+
+// Combo box messages; CB_ERR answers a failed one.
+constexpr UINT CB_ADDSTRING = 0x0143;
+constexpr UINT CB_GETCURSEL = 0x0147;
+constexpr UINT CB_GETLBTEXT = 0x0148;
+constexpr UINT CB_GETLBTEXTLEN = 0x0149;
+constexpr UINT CB_RESETCONTENT = 0x014B;
+constexpr UINT CB_FINDSTRING = 0x014C;
+constexpr UINT CB_SELECTSTRING = 0x014D;
+constexpr UINT CB_SHOWDROPDOWN = 0x014F;
+constexpr UINT CB_SETDROPPEDWIDTH = 0x0160;
+constexpr LRESULT CB_ERR = -1;
+
+// Toolbar messages.
+constexpr UINT TB_COMMANDTOINDEX = WM_USER + 25;
+constexpr UINT TB_GETIMAGELIST = WM_USER + 49;
 
 // Command identifiers of the standard dialog buttons.
 constexpr int IDOK = 1;
@@ -146,15 +180,22 @@ constexpr DWORD WS_CHILD = 0x40000000;
 constexpr DWORD WS_VISIBLE = 0x10000000;
 constexpr DWORD WS_DISABLED = 0x08000000;
 constexpr DWORD WS_CLIPCHILDREN = 0x02000000;
+constexpr DWORD WS_CLIPSIBLINGS = 0x04000000;
 constexpr DWORD WS_CAPTION = 0x00C00000;
+constexpr DWORD WS_BORDER = 0x00800000;
 constexpr DWORD WS_VSCROLL = 0x00200000;
 constexpr DWORD WS_TABSTOP = 0x00010000;
 constexpr DWORD WS_THICKFRAME = 0x00040000;
+
+// Edit control styles.
+constexpr DWORD ES_AUTOHSCROLL = 0x0080;
 
 // Window class styles.
 constexpr UINT CS_VREDRAW = 0x0001;
 constexpr UINT CS_HREDRAW = 0x0002;
 constexpr UINT CS_DBLCLKS = 0x0008;
+constexpr UINT CS_CLASSDC = 0x0040;
+constexpr UINT CS_SAVEBITS = 0x0800;
 constexpr UINT CS_GLOBALCLASS = 0x4000;
 
 // ShowWindow commands.

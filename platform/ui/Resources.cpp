@@ -3,6 +3,7 @@
 #include "sys/Resource.h"
 
 #include <QFile>
+#include <QMenu>
 #include <QPixmap>
 
 #include <map>
@@ -19,6 +20,8 @@ struct ModuleResources
     std::map<UINT, QString> strings;
     std::map<UINT, DialogTemplate> templates;
     std::map<QString, DialogTemplate> namedTemplates;
+    std::map<UINT, std::vector<MenuTemplate>> menus;
+    std::map<UINT, ToolBarTemplate> toolBars;
 };
 
 // User-interface thread only, as every window call.
@@ -33,7 +36,7 @@ ModuleResources& ResourcesOf(HINSTANCE module)
     for (ModuleResources& resources : Chain())
         if (resources.module == module)
             return resources;
-    Chain().push_back(ModuleResources{module, {}, {}, {}, {}});
+    Chain().push_back(ModuleResources{module, {}, {}, {}, {}, {}, {}});
     return Chain().back();
 }
 
@@ -51,6 +54,8 @@ Qt::CursorShape StandardCursorShape(UINT id, bool* found)
         return Qt::SizeHorCursor;
     case IDC_SIZENS:
         return Qt::SizeVerCursor;
+    case IDC_SIZENWSE:
+        return Qt::SizeFDiagCursor;
     case IDC_HAND:
         return Qt::PointingHandCursor;
     default:
@@ -96,9 +101,13 @@ QByteArray LoadResourceData(HINSTANCE module, const QString& type, UINT id)
 
 HINSTANCE AfxFindResourceHandle(UINT id, const QString& type)
 {
-    for (const ModuleResources& resources : Chain())
-        if (resources.files.count({type, id}) != 0)
+    for (const ModuleResources& resources : Chain()) {
+        const bool found = type == RT_MENU      ? resources.menus.count(id) != 0
+                           : type == RT_TOOLBAR ? resources.toolBars.count(id) != 0
+                                                : resources.files.count({type, id}) != 0;
+        if (found)
             return resources.module;
+    }
     return nullptr;
 }
 
@@ -148,6 +157,60 @@ const DialogTemplate* FindDialogTemplate(const QString& name)
         const auto found = resources.namedTemplates.find(name);
         if (found != resources.namedTemplates.end())
             return &found->second;
+    }
+    return nullptr;
+}
+
+void RegisterMenu(HINSTANCE module, UINT id, std::vector<MenuTemplate> menuBar)
+{
+    ResourcesOf(module).menus[id] = std::move(menuBar);
+}
+
+namespace {
+
+void FillMenu(QMenu* menu, const std::vector<MenuTemplate>& entries)
+{
+    for (const MenuTemplate& entry : entries) {
+        if (!entry.popup.empty()) {
+            QMenu* popup = menu->addMenu(entry.text);
+            FillMenu(popup, entry.popup);
+        } else if (entry.text.isEmpty()) {
+            menu->addSeparator();
+        } else {
+            menu->addAction(entry.text)->setData(entry.id);
+        }
+    }
+}
+
+} // namespace
+
+std::unique_ptr<QMenu> LoadMenu(HINSTANCE module, UINT id)
+{
+    for (const ModuleResources& resources : Chain()) {
+        if (resources.module != module)
+            continue;
+        const auto found = resources.menus.find(id);
+        if (found == resources.menus.end())
+            return nullptr;
+        auto menu = std::make_unique<QMenu>();
+        FillMenu(menu.get(), found->second);
+        return menu;
+    }
+    return nullptr;
+}
+
+void RegisterToolBar(HINSTANCE module, UINT id, ToolBarTemplate toolBar)
+{
+    ResourcesOf(module).toolBars[id] = std::move(toolBar);
+}
+
+const ToolBarTemplate* FindToolBarTemplate(HINSTANCE module, UINT id)
+{
+    for (const ModuleResources& resources : Chain()) {
+        if (resources.module != module)
+            continue;
+        const auto found = resources.toolBars.find(id);
+        return found == resources.toolBars.end() ? nullptr : &found->second;
     }
     return nullptr;
 }

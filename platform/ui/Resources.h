@@ -9,6 +9,10 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <vector>
+
+class QMenu;
 
 class CWnd;
 
@@ -19,12 +23,14 @@ class CWnd;
 inline const QString RT_PNG = QStringLiteral("PNG");
 inline const QString RT_BITMAP = QStringLiteral("BITMAP");
 inline const QString RT_CURSOR = QStringLiteral("CURSOR");
+inline const QString RT_MENU = QStringLiteral("MENU");
+inline const QString RT_TOOLBAR = QStringLiteral("TOOLBAR");
 
 // A picture resource of `type` and `id` whose bytes are the file at `path` (usually ":/...").
 ZAQUI_EXPORT void RegisterResource(HINSTANCE module, const QString& type, UINT id, const QString& path);
 // The bytes of a resource of one module; empty when the module has none of that type and id.
 ZAQUI_EXPORT QByteArray LoadResourceData(HINSTANCE module, const QString& type, UINT id);
-// The first module of the chain that has the resource; null when none has it.
+// The first module of the chain that has the resource (a picture, a menu or a toolbar); null when none has it.
 ZAQUI_EXPORT HINSTANCE AfxFindResourceHandle(UINT id, const QString& type);
 // Drops every resource, string and template of a module (when it is unloaded).
 ZAQUI_EXPORT void UnregisterModuleResources(HINSTANCE module);
@@ -51,6 +57,32 @@ ZAQUI_EXPORT void RegisterDialogTemplate(HINSTANCE module, const QString& name, 
 ZAQUI_EXPORT const DialogTemplate* FindDialogTemplate(UINT id);
 ZAQUI_EXPORT const DialogTemplate* FindDialogTemplate(const QString& name);
 
+// A menu resource: a menu bar whose entries are popups or commands. An entry with a popup opens it; an entry with
+// neither text nor popup is a separator.
+struct MenuTemplate
+{
+    QString text;
+    UINT id = 0;
+    std::vector<MenuTemplate> popup;
+};
+
+ZAQUI_EXPORT void RegisterMenu(HINSTANCE module, UINT id, std::vector<MenuTemplate> menuBar);
+// The menu bar of a module's menu resource as a plain QMenu: a popup becomes an action with a submenu, a command an
+// action whose data() is the command id, a separator a separator action. Null when the module has no such menu.
+ZAQUI_EXPORT std::unique_ptr<QMenu> LoadMenu(HINSTANCE module, UINT id);
+
+// A toolbar resource: the button size and the command id of each button in order, 0 for a separator. The buttons'
+// pictures are the bitmap resource of the same id, one button width each.
+struct ToolBarTemplate
+{
+    QSize buttonSize;
+    std::vector<UINT> commandIds;
+};
+
+ZAQUI_EXPORT void RegisterToolBar(HINSTANCE module, UINT id, ToolBarTemplate toolBar);
+// The toolbar resource of one module, or null.
+ZAQUI_EXPORT const ToolBarTemplate* FindToolBarTemplate(HINSTANCE module, UINT id);
+
 // Cursors: the standard ones by their ids, or a "CURSOR" picture resource with its hot spot in the middle.
 using HCURSOR = const QCursor*;
 constexpr UINT IDC_ARROW = 32512;
@@ -58,6 +90,7 @@ constexpr UINT IDC_IBEAM = 32513;
 constexpr UINT IDC_WAIT = 32514;
 constexpr UINT IDC_SIZEWE = 32644;
 constexpr UINT IDC_SIZENS = 32645;
+constexpr UINT IDC_SIZENWSE = 32642;
 constexpr UINT IDC_HAND = 32649;
 
 // A cursor owned by the layer for the life of the process; null when neither a standard cursor nor a resource.

@@ -1,6 +1,7 @@
 #include "System.h"
 
 #include "Color.h"
+#include "Messages.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -13,6 +14,9 @@ namespace {
 
 constexpr int kIconSize = 32;
 constexpr int kSmallIconSize = 16;
+constexpr int kBorderWidth = 1;
+constexpr int kSizingFrameWidth = 4;
+constexpr int16_t kKeyDown = static_cast<int16_t>(0x8000);
 
 QColor PaletteColor(int index)
 {
@@ -22,6 +26,8 @@ QColor PaletteColor(int index)
         return palette.color(QPalette::Base);
     case COLOR_WINDOWTEXT:
         return palette.color(QPalette::Text);
+    case COLOR_MENUTEXT:
+        return palette.color(QPalette::WindowText);
     case COLOR_HIGHLIGHT:
         return palette.color(QPalette::Highlight);
     case COLOR_HIGHLIGHTTEXT:
@@ -82,8 +88,16 @@ int GetSystemMetrics(int index)
     case SM_CYSCREEN:
         return PrimaryScreen().height();
     case SM_CXVSCROLL:
+    case SM_CYHSCROLL:
+    case SM_CYVSCROLL:
+    case SM_CXHSCROLL:
     case SM_CXHTHUMB:
         return StyleMetric(QStyle::PM_ScrollBarExtent);
+    case SM_CXBORDER:
+    case SM_CYBORDER:
+        return kBorderWidth;
+    case SM_CYFRAME:
+        return kSizingFrameWidth;
     case SM_CYCAPTION:
         return StyleMetric(QStyle::PM_TitleBarHeight);
     case SM_CYMENU:
@@ -102,6 +116,21 @@ int GetSystemMetrics(int index)
         return VirtualScreen().width();
     case SM_CYVIRTUALSCREEN:
         return VirtualScreen().height();
+    default:
+        return 0;
+    }
+}
+
+int16_t GetKeyState(int virtualKey)
+{
+    const Qt::KeyboardModifiers modifiers = QGuiApplication::keyboardModifiers();
+    switch (static_cast<UINT>(virtualKey)) {
+    case VK_SHIFT:
+        return (modifiers & Qt::ShiftModifier) ? kKeyDown : 0;
+    case VK_CONTROL:
+        return (modifiers & Qt::ControlModifier) ? kKeyDown : 0;
+    case VK_MENU:
+        return (modifiers & Qt::AltModifier) ? kKeyDown : 0;
     default:
         return 0;
     }

@@ -1,4 +1,5 @@
 #include "DemoPages.h"
+#include "TaskPanePage.h"
 
 #include "XImage.h"
 
@@ -140,5 +141,6 @@ std::vector<DemoPage> MakeDemoPages()
     pages.push_back(Page(QStringLiteral("plugins"), QString(), QStringLiteral("Wtyczki"), 4, kPluginsTemplate,
                          QStringLiteral("Wtyczki"), QStringLiteral("Wtyczki programu i ich ustawienia."),
                          QColor(0xC0, 0x6A, 0x1E)));
+    pages.push_back(MakeTaskPanePage());
     return pages;
 }

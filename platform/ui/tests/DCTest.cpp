@@ -162,6 +162,13 @@ TEST(DC, DrawTextMeasuresAndPaintsWithTheSelectedFontAndColours)
     const int height = dc.DrawText(QStringLiteral("Xjq"), &measured, DT_SINGLELINE | DT_CALCRECT);
     EXPECT_EQ(height, extent.cy);
     EXPECT_EQ(measured, CRect(10, 5, 10 + extent.cx, 5 + extent.cy));
+    CRect centred(10, 5, 100, 35);
+    dc.DrawText(QStringLiteral("Xjq"), &centred, DT_SINGLELINE | DT_VCENTER | DT_CALCRECT);
+    EXPECT_EQ(centred, CRect(10, 5, 10 + extent.cx, 5 + 15 - extent.cy / 2 + extent.cy))
+        << "a centred line ends where it is drawn";
+    CRect bottom(10, 5, 100, 35);
+    dc.DrawText(QStringLiteral("Xjq"), &bottom, DT_SINGLELINE | DT_BOTTOM | DT_CALCRECT);
+    EXPECT_EQ(bottom, CRect(10, 5, 10 + extent.cx, 35));
 
     dc.SetTextColor(kRed);
     dc.SetBkMode(TRANSPARENT);
