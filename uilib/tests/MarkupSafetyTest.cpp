@@ -65,7 +65,7 @@ public:
 
     QList<QUrl> opened;
 
-public slots:
+public Q_SLOTS:
     void Open(const QUrl& url) { opened << url; }
 };
 
