@@ -158,7 +158,7 @@ TEST_F(HtmlImages, ImageListImagesAreIconsWithTheMaskTransparent)
 {
     QImage list = Filled(32, 16, kMagenta);
     QPainter(&list).fillRect(QRect(20, 4, 8, 8), QColor(kBlue));
-    drawer.SetImageList(list, 16, 16, 2, uicolor::MakeColorRef(255, 0, 255));
+    drawer.SetImageList(list, 16, 16, 2, RGB(255, 0, 255));
     const QImage image = Draw(QStringLiteral("<ilst index=1>"));
     EXPECT_EQ(BoundsOf(image, kBlue), QRect(4, 4, 8, 8));
     EXPECT_EQ(image.pixel(1, 1), kWhite);

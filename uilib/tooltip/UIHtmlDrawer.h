@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UIColorRef.h"
+#include "Color.h"
 #include "UIDrawManager.h"
 #include "UIHtmlRecords.h"
 #include "UIHtmlStyle.h"
@@ -34,7 +34,6 @@ class QPainter;
 class CUIHtmlDrawer
 {
 public:
-    using ColorRef = uicolor::ColorRef;
     // Called when the hot hyperlink changes, with its number (-2: none), so that the owner repaints.
     using RepaintCallback = std::function<void(int hotLink)>;
     // Called when a hyperlink of message kind is clicked, with its text and the lParam given with the callback.
@@ -70,8 +69,8 @@ public:
     void SetTextStyle(const QString& selector, const QString& declarations);
 
     // Images of the list, cut from the bitmap left to right; pixels of the mask colour are transparent.
-    void SetImageList(const QImage& bitmap, int imageWidth, int imageHeight, int count, ColorRef maskColor);
-    void SetImageList(std::uint32_t bitmapResourceId, int imageWidth, int imageHeight, int count, ColorRef maskColor);
+    void SetImageList(const QImage& bitmap, int imageWidth, int imageHeight, int count, COLORREF maskColor);
+    void SetImageList(std::uint32_t bitmapResourceId, int imageWidth, int imageHeight, int count, COLORREF maskColor);
 
     // Advances the animated strips; 1 when a frame changed.
     int StepAnimation();

@@ -16,12 +16,10 @@
 
 namespace {
 
-using uicolor::ColorRef;
-
 // Image drop shadows, fixed for every drawer.
 constexpr int kShadowOffset = 4;
 constexpr int kShadowBlur = 7;
-constexpr ColorRef kShadowColor = uicolor::MakeColorRef(127, 127, 127);
+constexpr COLORREF kShadowColor = RGB(127, 127, 127);
 // The system icon size that icon sizes in percent refer to.
 constexpr int kSystemIconSize = 32;
 
@@ -265,14 +263,14 @@ void CUIHtmlDrawer::RecordLink(const QRect& area)
                                 m_style.linkKind, m_linkNumber, m_style.linkText});
 }
 
-void CUIHtmlDrawer::SetImageList(const QImage& bitmap, int imageWidth, int imageHeight, int count, ColorRef maskColor)
+void CUIHtmlDrawer::SetImageList(const QImage& bitmap, int imageWidth, int imageHeight, int count, COLORREF maskColor)
 {
     m_imageList.clear();
     m_imageListSize = QSize();
     if (bitmap.isNull() || imageWidth <= 0 || imageHeight <= 0)
         return;
     m_imageList.reserve(static_cast<size_t>(std::max(count, 0)));
-    const QRgb mask = uicolor::ToPixel(maskColor);
+    const QRgb mask = ArgbFromColorRef(maskColor, 0);
     for (int left = 0; left + imageWidth <= bitmap.width(); left += imageWidth) {
         QImage image = bitmap.copy(left, 0, imageWidth, imageHeight).convertToFormat(QImage::Format_ARGB32);
         for (int y = 0; y < image.height(); ++y) {
@@ -288,7 +286,7 @@ void CUIHtmlDrawer::SetImageList(const QImage& bitmap, int imageWidth, int image
 }
 
 void CUIHtmlDrawer::SetImageList(std::uint32_t bitmapResourceId, int imageWidth, int imageHeight, int count,
-                                 ColorRef maskColor)
+                                 COLORREF maskColor)
 {
     SetImageList(CUIModuleResources::Instance().LoadBitmap(GetProgramModule(), bitmapResourceId), imageWidth,
                  imageHeight, count, maskColor);
