@@ -114,7 +114,10 @@ QString TrimmedLeft(const QString& text)
 
 } // namespace
 
-CUIHtmlDrawer::CUIHtmlDrawer() : m_metrics(std::make_unique<CUIFontMetrics>()) {}
+CUIHtmlDrawer::CUIHtmlDrawer()
+    : m_metrics(std::make_unique<CUIFontMetrics>()), m_hHandCursor(LoadCursor(nullptr, IDC_HAND))
+{
+}
 
 CUIHtmlDrawer::~CUIHtmlDrawer() = default;
 
