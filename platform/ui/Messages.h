@@ -136,6 +136,20 @@ constexpr UINT HTCLIENT = 1;
 // Notification code of WM_COMMAND from a clicked button.
 constexpr UINT BN_CLICKED = 0;
 
+// The header every WM_NOTIFY record starts with.
+struct NMHDR
+{
+    HWND hwndFrom = nullptr;
+    UINT_PTR idFrom = 0;
+    UINT code = 0;
+};
+
+// Menu item flags of WM_MENUSELECT, and the WM_ENTERIDLE reason of a menu.
+constexpr UINT MF_DISABLED = 0x0002;
+constexpr UINT MF_POPUP = 0x0010;
+constexpr UINT MF_SEPARATOR = 0x0800;
+constexpr UINT MSGF_MENU = 2;
+
 // Command identifiers of the standard dialog buttons.
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
