@@ -1,5 +1,7 @@
 #include "DemoPages.h"
 
+#include "TooltipPage.h"
+
 #include "XImage.h"
 
 #include <QCheckBox>
@@ -140,5 +142,6 @@ std::vector<DemoPage> MakeDemoPages()
     pages.push_back(Page(QStringLiteral("plugins"), QString(), QStringLiteral("Wtyczki"), 4, kPluginsTemplate,
                          QStringLiteral("Wtyczki"), QStringLiteral("Wtyczki programu i ich ustawienia."),
                          QColor(0xC0, 0x6A, 0x1E)));
+    pages.push_back(MakeTooltipPage());
     return pages;
 }
