@@ -183,6 +183,15 @@ TEST_F(ToolTip, DefaultsAndSettings)
     MSG key;
     key.message = WM_KEYDOWN;
     EXPECT_EQ(fresh.RelayEvent(&key), FALSE) << "without a window nothing happens";
+
+    auto shortLived = std::make_unique<CWnd>();
+    ASSERT_TRUE(shortLived->Create(QString(), QString(), WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+    ASSERT_TRUE(fresh.Create(shortLived.get(), FALSE));
+    fresh.ShowHelpTooltip(beside, QStringLiteral("help"));
+    EXPECT_TRUE(fresh.IsVisible());
+    shortLived.reset();
+    EXPECT_EQ(fresh.GetSafeHwnd(), nullptr) << "the tip's window goes with its owner's";
+    EXPECT_FALSE(fresh.IsVisible());
 }
 
 TEST_F(ToolTip, FindsTheToolOfTheWindowUnderThePoint)

@@ -51,6 +51,10 @@ CUIToolTip::CUIToolTip()
         OnActivateApp(active != 0);
         return 0;
     });
+    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (m_hWnd != nullptr)
+            SendMessage(WM_ACTIVATEAPP, state == Qt::ApplicationActive ? TRUE : FALSE, 0);
+    });
 }
 
 CUIToolTip::~CUIToolTip()
@@ -69,12 +73,9 @@ BOOL CUIToolTip::Create(CWnd* owner, BOOL balloon)
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     m_pOwner = owner;
+    QObject::disconnect(m_ownerDestroyed);
     if (owner != nullptr)
-        QObject::connect(owner, &QObject::destroyed, this, [this] { DestroyWindow(); });
-    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (m_hWnd != nullptr)
-            SendMessage(WM_ACTIVATEAPP, state == Qt::ApplicationActive ? TRUE : FALSE, 0);
-    });
+        m_ownerDestroyed = QObject::connect(owner, &QObject::destroyed, this, [this] { DestroyWindow(); });
     SetDefaultSizes(balloon);
     m_drawer.SetCallbackRepaint(this);
     SetDelayTime(TipDelayAnimation, kAnimationPeriodMs);

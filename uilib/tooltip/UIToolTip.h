@@ -198,6 +198,7 @@ private:
 
     CUIHtmlDrawer m_drawer;
     QPointer<CWnd> m_pOwner;
+    QMetaObject::Connection m_ownerDestroyed;
     HWND m_hNotify = nullptr;
     bool m_bHyperlinks = true;
     bool m_bDebug = false;
