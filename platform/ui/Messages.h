@@ -170,6 +170,20 @@ constexpr LRESULT CB_ERR = -1;
 constexpr UINT TB_COMMANDTOINDEX = WM_USER + 25;
 constexpr UINT TB_GETIMAGELIST = WM_USER + 49;
 
+// The header every WM_NOTIFY record starts with.
+struct NMHDR
+{
+    HWND hwndFrom = nullptr;
+    UINT_PTR idFrom = 0;
+    UINT code = 0;
+};
+
+// Menu item flags of WM_MENUSELECT, and the WM_ENTERIDLE reason of a menu.
+constexpr UINT MF_DISABLED = 0x0002;
+constexpr UINT MF_POPUP = 0x0010;
+constexpr UINT MF_SEPARATOR = 0x0800;
+constexpr UINT MSGF_MENU = 2;
+
 // Command identifiers of the standard dialog buttons.
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;

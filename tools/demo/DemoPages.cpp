@@ -1,6 +1,8 @@
 #include "DemoPages.h"
 #include "TaskPanePage.h"
 
+#include "TooltipPage.h"
+
 #include "XImage.h"
 
 #include <QCheckBox>
@@ -142,5 +144,6 @@ std::vector<DemoPage> MakeDemoPages()
                          QStringLiteral("Wtyczki"), QStringLiteral("Wtyczki programu i ich ustawienia."),
                          QColor(0xC0, 0x6A, 0x1E)));
     pages.push_back(MakeTaskPanePage());
+    pages.push_back(MakeTooltipPage());
     return pages;
 }

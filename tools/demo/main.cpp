@@ -1,7 +1,8 @@
 // panelry-demo: opens a navigation window with a few option pages.
-//   --page KEY         chooses a page first (general, look, network, proxy, plugins)
+//   --page KEY         chooses a page first (general, look, network, proxy, plugins, tooltips)
 //   --screenshot FILE  saves a picture of the window and quits
 //   --screen FILE      saves a picture of the whole screen and quits
+//   --show-tip         shows the tip of the tool-tip page's first contact at once
 #include "DemoWindow.h"
 
 #include <QApplication>
@@ -29,7 +30,8 @@ int main(int argc, char** argv)
                                         QStringLiteral("file"));
     const QCommandLineOption screenShot(QStringLiteral("screen"), QStringLiteral("Save the screen as PNG."),
                                         QStringLiteral("file"));
-    parser.addOptions({page, windowShot, screenShot});
+    const QCommandLineOption showTip(QStringLiteral("show-tip"), QStringLiteral("Show the first contact's tip."));
+    parser.addOptions({page, windowShot, screenShot, showTip});
     parser.process(application);
 
     CDemoWindow window;

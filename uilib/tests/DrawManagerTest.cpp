@@ -9,14 +9,12 @@
 
 namespace {
 
-using uicolor::MakeColorRef;
-
-constexpr uicolor::ColorRef kBlack = MakeColorRef(0, 0, 0);
-constexpr uicolor::ColorRef kWhite = MakeColorRef(255, 255, 255);
-constexpr uicolor::ColorRef kGrey = MakeColorRef(100, 100, 100);
-constexpr uicolor::ColorRef kRedRef = MakeColorRef(255, 0, 0);
-constexpr uicolor::ColorRef kBlueRef = MakeColorRef(0, 0, 255);
-constexpr uicolor::ColorRef kShadow = MakeColorRef(127, 127, 127);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kGrey = RGB(100, 100, 100);
+constexpr COLORREF kRedRef = RGB(255, 0, 0);
+constexpr COLORREF kBlueRef = RGB(0, 0, 255);
+constexpr COLORREF kShadow = RGB(127, 127, 127);
 
 QImage Canvas(int width, int height, QRgb color = qRgb(255, 255, 255))
 {
@@ -130,10 +128,10 @@ TEST(DrawManager, BitmapsWithoutAlphaAreDrawnThroughTheirMaskAndWithAlphaByIt)
     QPainter(&masked).fillRect(QRect(1, 1, 2, 2), Qt::red);
     QImage image = Canvas(10, 10);
     QPainter painter(&image);
-    manager.PaintBitmap(painter, 2, 2, 4, 4, masked, true, MakeColorRef(255, 0, 255), 0, false, 0, 0, 0, 0, 0);
+    manager.PaintBitmap(painter, 2, 2, 4, 4, masked, true, RGB(255, 0, 255), 0, false, 0, 0, 0, 0, 0);
     EXPECT_FALSE(manager.HasAlpha());
-    manager.PaintBitmap(painter, 6, 6, 4, 4, Picture(4, 4, 0x800000FF, QImage::Format_ARGB32), true,
-                        MakeColorRef(255, 0, 255), 0, false, 0, 0, 0, 0, 0);
+    manager.PaintBitmap(painter, 6, 6, 4, 4, Picture(4, 4, 0x800000FF, QImage::Format_ARGB32), true, RGB(255, 0, 255),
+                        0, false, 0, 0, 0, 0, 0);
     EXPECT_TRUE(manager.HasAlpha());
     painter.end();
     EXPECT_EQ(image.pixel(2, 2), qRgb(255, 255, 255));
@@ -143,7 +141,7 @@ TEST(DrawManager, BitmapsWithoutAlphaAreDrawnThroughTheirMaskAndWithAlphaByIt)
 
     QImage scaled = Canvas(20, 20);
     painter.begin(&scaled);
-    manager.PaintBitmap(painter, 0, 0, 8, 8, masked, true, MakeColorRef(255, 0, 255), 0, false, 0, 0, 0, 0, 0);
+    manager.PaintBitmap(painter, 0, 0, 8, 8, masked, true, RGB(255, 0, 255), 0, false, 0, 0, 0, 0, 0);
     painter.end();
     EXPECT_EQ(scaled.pixel(3, 3), qRgb(255, 0, 0)) << "the bitmap is stretched to the size asked for";
     EXPECT_EQ(scaled.pixel(1, 1), qRgb(255, 255, 255));
@@ -171,7 +169,7 @@ TEST(DrawManager, ImageStylesTransformEveryPixel)
         QImage image = Canvas(4, 4, qRgb(0, 0, 0));
         QPainter painter(&image);
         manager.PaintBitmap(painter, 0, 0, 4, 4, Picture(4, 4, qRgb(200, 100, 40)), false, 0, entry.styles, false, 0, 0,
-                            0, 0, MakeColorRef(0, 255, 0));
+                            0, 0, RGB(0, 255, 0));
         painter.end();
         EXPECT_EQ(image.pixel(1, 1), entry.result) << entry.styles;
     }

@@ -2,6 +2,7 @@
 
 #include "UIHtmlDrawer.h"
 #include "UIModuleResources.h"
+#include "Wnd.h"
 #include "sys/Module.h"
 
 #include <QDir>
@@ -158,7 +159,7 @@ TEST_F(HtmlImages, ImageListImagesAreIconsWithTheMaskTransparent)
 {
     QImage list = Filled(32, 16, kMagenta);
     QPainter(&list).fillRect(QRect(20, 4, 8, 8), QColor(kBlue));
-    drawer.SetImageList(list, 16, 16, 2, uicolor::MakeColorRef(255, 0, 255));
+    drawer.SetImageList(list, 16, 16, 2, RGB(255, 0, 255));
     const QImage image = Draw(QStringLiteral("<ilst index=1>"));
     EXPECT_EQ(BoundsOf(image, kBlue), QRect(4, 4, 8, 8));
     EXPECT_EQ(image.pixel(1, 1), kWhite);
@@ -216,7 +217,12 @@ protected:
 TEST_F(HtmlLinks, LinkSplitOverTwoLinesIsOneHotLink)
 {
     std::vector<int> repaints;
-    drawer.SetCallbackRepaint([&repaints](int hot) { repaints.push_back(hot); });
+    CWnd owner;
+    owner.OnMessage(WM_TIP_REPAINT, [&repaints](WPARAM wParam, LPARAM) {
+        repaints.push_back(static_cast<int>(static_cast<intptr_t>(wParam)));
+        return 1;
+    });
+    drawer.SetCallbackRepaint(&owner);
     drawer.SetMaxWidth(40);
     const QString text = QStringLiteral("<a href=http://example.com/>click here</a>");
     Draw(text);
@@ -248,9 +254,14 @@ TEST_F(HtmlLinks, LinkSplitOverTwoLinesIsOneHotLink)
 
 TEST_F(HtmlLinks, MessageLinksCallTheOwnerAndEmptyLinksDoNothing)
 {
-    std::vector<std::pair<QString, std::intptr_t>> calls;
-    drawer.SetCallbackHyperlink(
-        [&calls](const QString& text, std::intptr_t lParam) { calls.emplace_back(text, lParam); }, 42);
+    constexpr UINT kLinkMessage = WM_USER + 55;
+    std::vector<std::pair<QString, LPARAM>> calls;
+    CWnd owner;
+    owner.OnMessage(kLinkMessage, [&calls](WPARAM wParam, LPARAM lParam) {
+        calls.emplace_back(QString::fromUtf16(reinterpret_cast<const char16_t*>(wParam)), lParam);
+        return 0;
+    });
+    drawer.SetCallbackHyperlink(&owner, kLinkMessage, 42);
     Draw(QStringLiteral("<a msg=hello>x</a> <a>y</a>"));
     ASSERT_EQ(drawer.GetLinks().size(), 2u);
     drawer.ActivateLink(QPoint(2, 2));
@@ -264,6 +275,9 @@ TEST_F(HtmlLinks, MessageLinksCallTheOwnerAndEmptyLinksDoNothing)
     drawer.ActivateLink(QPoint(empty.left + 1, empty.top + 1));
     drawer.ActivateLink(QPoint(200, 200));
     EXPECT_EQ(calls.size(), 1u);
+    drawer.SetCallbackHyperlink(nullptr, kLinkMessage, 42);
+    drawer.ActivateLink(QPoint(2, 2));
+    EXPECT_EQ(calls.size(), 1u) << "a cleared hyperlink window gets nothing";
 }
 
 TEST_F(HtmlLinks, ImagesInsideLinksAreLinkAreas)

@@ -10,10 +10,8 @@
 
 namespace {
 
-using uicolor::MakeColorRef;
-
-constexpr uicolor::ColorRef kRed = MakeColorRef(255, 0, 0);
-constexpr uicolor::ColorRef kKeep = MakeColorRef(1, 2, 3);
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kKeep = RGB(1, 2, 3);
 
 // Metrics with a 13-pixel font selected, so "em" and "ex" are 13 pixels.
 CFakeMetrics Metrics13()
@@ -31,30 +29,30 @@ TEST(HtmlStyleSheet, ParsesColoursAsHexNamesOrColorRefNumbers)
     struct Case
     {
         const char* text;
-        uicolor::ColorRef color;
+        COLORREF color;
     };
     const Case cases[] = {
         {"#FF0000", kRed},
-        {"#00ff80", MakeColorRef(0, 255, 128)},
+        {"#00ff80", RGB(0, 255, 128)},
         {"red", kRed},
         {"0xff", kRed},
         {"255", kRed},
-        {"0xff0000", MakeColorRef(0, 0, 255)},
+        {"0xff0000", RGB(0, 0, 255)},
         {"Red", kKeep},
         {"#f00", kKeep},
         {"#", kKeep},
         {"#GG0000", kKeep},
         {"", kKeep},
         {"nosuchcolour", kKeep},
-        {"orange", MakeColorRef(0xff, 0xa5, 0x00)},
-        {"lightgrey", MakeColorRef(0xd3, 0xd3, 0xd3)},
-        {"crimson", MakeColorRef(0xdc, 0x14, 0x3c)},
-        {"cyan", MakeColorRef(0x00, 0xff, 0xff)},
+        {"orange", RGB(0xff, 0xa5, 0x00)},
+        {"lightgrey", RGB(0xd3, 0xd3, 0xd3)},
+        {"crimson", RGB(0xdc, 0x14, 0x3c)},
+        {"cyan", RGB(0x00, 0xff, 0xff)},
     };
     for (const Case& entry : cases)
         EXPECT_EQ(sheet.ParseColor(QLatin1String(entry.text), kKeep), entry.color) << entry.text;
     EXPECT_EQ(sheet.ParseColor(QStringLiteral("infobackground"), kKeep),
-              uicolor::FromQColor(QGuiApplication::palette().color(QPalette::Active, QPalette::ToolTipBase)));
+              ColorRefFromQColor(QGuiApplication::palette().color(QPalette::Active, QPalette::ToolTipBase)));
     EXPECT_NE(sheet.ParseColor(QStringLiteral("windowtext"), kKeep), kKeep);
 }
 
@@ -108,7 +106,7 @@ TEST(HtmlStyleSheet, DeclarationsSetTheStyle)
     EXPECT_EQ(style.borderStyle, HTML_STYLE::BorderDashed);
     EXPECT_EQ(style.borderWidth, 1) << "a style without a width gets width 1";
     EXPECT_EQ(style.bkMode, HTML_STYLE::BkOpaque);
-    EXPECT_EQ(style.bkColor, MakeColorRef(0x10, 0x20, 0x30));
+    EXPECT_EQ(style.bkColor, RGB(0x10, 0x20, 0x30));
     EXPECT_EQ(style.cellPadding, 5) << "\"margin\" is the cell padding";
     EXPECT_EQ(style.cellSpacing, 3) << "\"padding\" is the cell spacing";
     EXPECT_EQ(style.horzAlign, HTML_STYLE::AlignCenter);

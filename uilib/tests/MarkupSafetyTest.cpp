@@ -239,8 +239,8 @@ TEST(MarkupSafety, FilesComeOnlyFromTheThemeFolders)
 TEST(MarkupSafety, ShadesOfAnySizeDrawWithoutDividingByZero)
 {
     CUIDrawManager manager;
-    const auto white = uicolor::MakeColorRef(255, 255, 255);
-    const auto grey = uicolor::MakeColorRef(128, 128, 128);
+    const auto white = RGB(255, 255, 255);
+    const auto grey = RGB(128, 128, 128);
     for (const QSize& size : {QSize(20, 1), QSize(1, 1), QSize(5, 3), QSize(3, 20), QSize(40000, 2), QSize(2, 40000)}) {
         for (int effect = CUIDrawManager::EffectNoise; effect <= CUIDrawManager::EffectMetal; ++effect) {
             QImage image(size, QImage::Format_ARGB32);

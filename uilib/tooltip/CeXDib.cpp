@@ -35,13 +35,13 @@ void CCeXDib::SetPaletteEntry(int index, int red, int green, int blue)
     m_palette[static_cast<size_t>(index)] = qRgb(red, green, blue);
 }
 
-void CCeXDib::TintPalette(uicolor::ColorRef color, int percent)
+void CCeXDib::TintPalette(COLORREF color, int percent)
 {
     const int p = std::min(percent, 100);
     const auto tint = [p](int target, int entry) { return (target * p + entry * (100 - p)) / 100; };
     for (QRgb& entry : m_palette) {
-        entry = qRgb(tint(uicolor::RedOf(color), qRed(entry)), tint(uicolor::GreenOf(color), qGreen(entry)),
-                     tint(uicolor::BlueOf(color), qBlue(entry)));
+        entry = qRgb(tint(GetRValue(color), qRed(entry)), tint(GetGValue(color), qGreen(entry)),
+                     tint(GetBValue(color), qBlue(entry)));
     }
 }
 

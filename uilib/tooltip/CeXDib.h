@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UIColorRef.h"
+#include "Color.h"
 
 #include <QImage>
 
@@ -26,7 +26,7 @@ public:
 
     void SetPaletteEntry(int index, int red, int green, int blue);
     // Every entry becomes (colour x p + entry x (100 - p)) / 100 per channel, p = min(percent, 100).
-    void TintPalette(uicolor::ColorRef color, int percent);
+    void TintPalette(COLORREF color, int percent);
 
     int GetStride() const { return m_stride; }
     // The first stored row, which is the bottom row of the picture.

@@ -10,12 +10,10 @@
 
 namespace {
 
-using uicolor::ColorRef;
-
 constexpr std::uint32_t kRgbMask = 0x00FFFFFF;
 constexpr std::uint32_t kAlphaMask = 0xFF000000;
-constexpr ColorRef kWhite = uicolor::MakeColorRef(255, 255, 255);
-constexpr ColorRef kBlack = 0;
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kBlack = 0;
 constexpr int kGradientBands = 64;
 constexpr int kMetalStrokes = 200;
 constexpr int kRandMax = 32767;
@@ -195,18 +193,17 @@ Qt::PenStyle PenStyleOfFrame(int style)
     }
 }
 
-QPen FramePen(ColorRef color, int style, int width)
+QPen FramePen(COLORREF color, int style, int width)
 {
-    QPen pen(uicolor::ToQColor(color), width, PenStyleOfFrame(style), Qt::FlatCap, Qt::MiterJoin);
+    QPen pen(QColorFromColorRef(color), width, PenStyleOfFrame(style), Qt::FlatCap, Qt::MiterJoin);
     return pen;
 }
 
-ColorRef GradientColor(ColorRef from, ColorRef to, int band)
+COLORREF GradientColor(COLORREF from, COLORREF to, int band)
 {
     const auto mix = [band](int a, int b) { return (a * (kGradientBands - band) + b * band) / kGradientBands; };
-    return uicolor::MakeColorRef(mix(uicolor::RedOf(from), uicolor::RedOf(to)),
-                                 mix(uicolor::GreenOf(from), uicolor::GreenOf(to)),
-                                 mix(uicolor::BlueOf(from), uicolor::BlueOf(to)));
+    return RGB(mix(GetRValue(from), GetRValue(to)), mix(GetGValue(from), GetGValue(to)),
+               mix(GetBValue(from), GetBValue(to)));
 }
 
 int Cube(int t)
@@ -216,8 +213,8 @@ int Cube(int t)
 
 } // namespace
 
-void CUIDrawManager::PaintBackground(QPainter& dc, int effect, const QRect& rect, ColorRef begin, ColorRef middle,
-                                     ColorRef end, int granularity, int colouring)
+void CUIDrawManager::PaintBackground(QPainter& dc, int effect, const QRect& rect, COLORREF begin, COLORREF middle,
+                                     COLORREF end, int granularity, int colouring)
 {
     const int width = rect.width();
     const int height = rect.height();
@@ -232,8 +229,8 @@ void CUIDrawManager::PaintBackground(QPainter& dc, int effect, const QRect& rect
     case Effect3VGradient: {
         const bool horizontal = effect == EffectHCGradient || effect == Effect3HGradient;
         const bool centred = effect == EffectHCGradient || effect == EffectVCGradient;
-        const ColorRef turn = centred ? end : middle;
-        const ColorRef last = centred ? begin : end;
+        const COLORREF turn = centred ? end : middle;
+        const COLORREF last = centred ? begin : end;
         QRect first = rect;
         QRect second = rect;
         if (horizontal) {
@@ -257,10 +254,10 @@ void CUIDrawManager::PaintBackground(QPainter& dc, int effect, const QRect& rect
         m_dib.Draw(dc, rect.left(), rect.top());
         return;
     }
-    dc.fillRect(rect, uicolor::ToQColor(begin));
+    dc.fillRect(rect, QColorFromColorRef(begin));
 }
 
-void CUIDrawManager::PaintGradient(QPainter& dc, const QRect& rect, ColorRef from, ColorRef to, bool horizontal)
+void CUIDrawManager::PaintGradient(QPainter& dc, const QRect& rect, COLORREF from, COLORREF to, bool horizontal)
 {
     const int extent = horizontal ? rect.width() : rect.height();
     const int start = horizontal ? rect.left() : rect.top();
@@ -271,11 +268,11 @@ void CUIDrawManager::PaintGradient(QPainter& dc, const QRect& rect, ColorRef fro
             continue;
         const QRect area = horizontal ? QRect(first, rect.top(), next - first, rect.height())
                                       : QRect(rect.left(), first, rect.width(), next - first);
-        dc.fillRect(area, uicolor::ToQColor(GradientColor(from, to, band)));
+        dc.fillRect(area, QColorFromColorRef(GradientColor(from, to, band)));
     }
 }
 
-void CUIDrawManager::StrokeLine(QPainter& dc, int x1, int y1, int x2, int y2, ColorRef color, int width)
+void CUIDrawManager::StrokeLine(QPainter& dc, int x1, int y1, int x2, int y2, COLORREF color, int width)
 {
     if (width < 1)
         return;
@@ -286,8 +283,8 @@ void CUIDrawManager::StrokeLine(QPainter& dc, int x1, int y1, int x2, int y2, Co
     dc.restore();
 }
 
-void CUIDrawManager::StrokeFrame(QPainter& dc, int left, int top, int right, int bottom, ColorRef topLeft,
-                                 ColorRef bottomRight, int style, int width)
+void CUIDrawManager::StrokeFrame(QPainter& dc, int left, int top, int right, int bottom, COLORREF topLeft,
+                                 COLORREF bottomRight, int style, int width)
 {
     if (style == FrameNone || width < 1)
         return;
@@ -311,7 +308,7 @@ void CUIDrawManager::StrokeFrame(QPainter& dc, int left, int top, int right, int
     dc.restore();
 }
 
-void CUIDrawManager::StrokeFrame(QPainter& dc, const QRect& rect, ColorRef topLeft, ColorRef bottomRight, int style,
+void CUIDrawManager::StrokeFrame(QPainter& dc, const QRect& rect, COLORREF topLeft, COLORREF bottomRight, int style,
                                  int width)
 {
     StrokeFrame(dc, rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height(), topLeft,
@@ -319,7 +316,7 @@ void CUIDrawManager::StrokeFrame(QPainter& dc, const QRect& rect, ColorRef topLe
 }
 
 void CUIDrawManager::PaintIcon(QPainter& dc, int x, int y, int width, int height, const QImage& icon, unsigned styles,
-                               bool shadow, int shadowDx, int shadowDy, int blurWidth, int blurHeight, ColorRef color)
+                               bool shadow, int shadowDx, int shadowDy, int blurWidth, int blurHeight, COLORREF color)
 {
     m_hasAlpha = false;
     if (icon.isNull() || !IsPictureSize(width, height))
@@ -338,8 +335,8 @@ void CUIDrawManager::PaintIcon(QPainter& dc, int x, int y, int width, int height
 }
 
 void CUIDrawManager::PaintBitmap(QPainter& dc, int x, int y, int width, int height, const QImage& bitmap, bool useMask,
-                                 ColorRef maskColor, unsigned styles, bool shadow, int shadowDx, int shadowDy,
-                                 int blurWidth, int blurHeight, ColorRef color)
+                                 COLORREF maskColor, unsigned styles, bool shadow, int shadowDx, int shadowDy,
+                                 int blurWidth, int blurHeight, COLORREF color)
 {
     m_hasAlpha = false;
     if (bitmap.isNull() || !IsPictureSize(width, height))
@@ -394,9 +391,9 @@ void CUIDrawManager::PaintMaskedImage(QPainter& dc, int x, int y, const QImage& 
 }
 
 void CUIDrawManager::PaintListImage(QPainter& dc, int x, int y, int width, int height, const QImage& strip, int index,
-                                    int itemWidth, int itemHeight, bool useMask, ColorRef maskColor, unsigned styles,
+                                    int itemWidth, int itemHeight, bool useMask, COLORREF maskColor, unsigned styles,
                                     bool shadow, int shadowDx, int shadowDy, int blurWidth, int blurHeight,
-                                    ColorRef color)
+                                    COLORREF color)
 {
     if (strip.isNull() || itemWidth <= 0 || itemHeight <= 0 || index < 0)
         return;
@@ -489,13 +486,13 @@ void CUIDrawManager::TileCopy(QPainter& dc, int x, int y, int width, int height,
 }
 
 QImage CUIDrawManager::MakeEffectImage(const QImage& bitmap, int width, int height, unsigned styles, bool useMask,
-                                       ColorRef maskColor, ColorRef color)
+                                       COLORREF maskColor, COLORREF color)
 {
     QImage out = ToDibPixels(bitmap, width, height);
     if (out.isNull())
         return out;
-    const std::uint32_t maskPixel = uicolor::ToPixel(maskColor);
-    const std::uint32_t colorPixel = uicolor::ToPixel(color);
+    const std::uint32_t maskPixel = ArgbFromColorRef(maskColor, 0);
+    const std::uint32_t colorPixel = ArgbFromColorRef(color, 0);
     for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
         for (int x = 0; x < width; ++x) {
@@ -579,19 +576,18 @@ int CUIDrawManager::NextRandom()
     return static_cast<int>((m_randomState >> 16) & kRandMax);
 }
 
-void CUIDrawManager::PaintShade(int effect, int width, int height, int granularity, int colouring, ColorRef begin,
-                                ColorRef middle, ColorRef end)
+void CUIDrawManager::PaintShade(int effect, int width, int height, int granularity, int colouring, COLORREF begin,
+                                COLORREF middle, COLORREF end)
 {
     if (m_dib.Create(width, height) == nullptr)
         return;
-    const auto blend = [](ColorRef a, ColorRef b, int weight) {
+    const auto blend = [](COLORREF a, COLORREF b, int weight) {
         const auto channel = [&](int from, int to) { return (from * (128 - weight) + to * weight) / 128; };
-        return uicolor::MakeColorRef(channel(uicolor::RedOf(a), uicolor::RedOf(b)),
-                                     channel(uicolor::GreenOf(a), uicolor::GreenOf(b)),
-                                     channel(uicolor::BlueOf(a), uicolor::BlueOf(b)));
+        return RGB(channel(GetRValue(a), GetRValue(b)), channel(GetGValue(a), GetGValue(b)),
+                   channel(GetBValue(a), GetBValue(b)));
     };
-    const auto setEntry = [this](int index, ColorRef color) {
-        m_dib.SetPaletteEntry(index, uicolor::RedOf(color), uicolor::GreenOf(color), uicolor::BlueOf(color));
+    const auto setEntry = [this](int index, COLORREF color) {
+        m_dib.SetPaletteEntry(index, GetRValue(color), GetGValue(color), GetBValue(color));
     };
     for (int i = 0; i <= 128; ++i)
         setEntry(i, blend(end, middle, i));

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CeXDib.h"
-#include "UIColorRef.h"
+#include "Color.h"
 
 #include <QImage>
 #include <QRect>
@@ -63,8 +63,6 @@ public:
         FrameDouble = 6,
     };
 
-    using ColorRef = uicolor::ColorRef;
-
     // Pictures are made in memory only up to this many pixels; larger ones are not drawn.
     static constexpr long long kMaxPicturePixels = 1LL << 24;
     static bool IsPictureSize(int width, int height)
@@ -75,23 +73,23 @@ public:
     CUIDrawManager() = default;
     virtual ~CUIDrawManager() = default;
 
-    void PaintBackground(QPainter& dc, int effect, const QRect& rect, ColorRef begin, ColorRef middle, ColorRef end,
+    void PaintBackground(QPainter& dc, int effect, const QRect& rect, COLORREF begin, COLORREF middle, COLORREF end,
                          int granularity, int colouring);
-    void PaintGradient(QPainter& dc, const QRect& rect, ColorRef from, ColorRef to, bool horizontal);
+    void PaintGradient(QPainter& dc, const QRect& rect, COLORREF from, COLORREF to, bool horizontal);
 
-    void StrokeLine(QPainter& dc, int x1, int y1, int x2, int y2, ColorRef color, int width);
-    void StrokeFrame(QPainter& dc, int left, int top, int right, int bottom, ColorRef topLeft, ColorRef bottomRight,
+    void StrokeLine(QPainter& dc, int x1, int y1, int x2, int y2, COLORREF color, int width);
+    void StrokeFrame(QPainter& dc, int left, int top, int right, int bottom, COLORREF topLeft, COLORREF bottomRight,
                      int style, int width);
-    void StrokeFrame(QPainter& dc, const QRect& rect, ColorRef topLeft, ColorRef bottomRight, int style, int width);
+    void StrokeFrame(QPainter& dc, const QRect& rect, COLORREF topLeft, COLORREF bottomRight, int style, int width);
 
     void PaintIcon(QPainter& dc, int x, int y, int width, int height, const QImage& icon, unsigned styles, bool shadow,
-                   int shadowDx, int shadowDy, int blurWidth, int blurHeight, ColorRef color);
+                   int shadowDx, int shadowDy, int blurWidth, int blurHeight, COLORREF color);
     void PaintBitmap(QPainter& dc, int x, int y, int width, int height, const QImage& bitmap, bool useMask,
-                     ColorRef maskColor, unsigned styles, bool shadow, int shadowDx, int shadowDy, int blurWidth,
-                     int blurHeight, ColorRef color);
+                     COLORREF maskColor, unsigned styles, bool shadow, int shadowDx, int shadowDy, int blurWidth,
+                     int blurHeight, COLORREF color);
     void PaintListImage(QPainter& dc, int x, int y, int width, int height, const QImage& strip, int index,
-                        int itemWidth, int itemHeight, bool useMask, ColorRef maskColor, unsigned styles, bool shadow,
-                        int shadowDx, int shadowDy, int blurWidth, int blurHeight, ColorRef color);
+                        int itemWidth, int itemHeight, bool useMask, COLORREF maskColor, unsigned styles, bool shadow,
+                        int shadowDx, int shadowDy, int blurWidth, int blurHeight, COLORREF color);
     // Dims what lies under the mask: white in the mask means no shadow.
     void PaintDropShadow(QPainter& dc, int x, int y, int width, int height, const QImage& mask, bool blur,
                          int blurWidth, int blurHeight);
@@ -107,7 +105,7 @@ public:
 
     // A width x height ARGB32 copy of the bitmap with the styles applied to every pixel (see ImageStyle).
     QImage MakeEffectImage(const QImage& bitmap, int width, int height, unsigned styles, bool useMask,
-                           ColorRef maskColor, ColorRef color);
+                           COLORREF maskColor, COLORREF color);
     static QImage ResizeIcon(const QImage& icon, int width, int height);
     static QSize MeasureIcon(const QImage& icon);
     static QSize MeasureBitmap(const QImage& bitmap);
@@ -124,8 +122,8 @@ public:
     static std::uint32_t LumaColor(std::uint32_t pixel);
 
 private:
-    void PaintShade(int effect, int width, int height, int granularity, int colouring, ColorRef begin, ColorRef middle,
-                    ColorRef end);
+    void PaintShade(int effect, int width, int height, int granularity, int colouring, COLORREF begin, COLORREF middle,
+                    COLORREF end);
     void FillShadeIndices(int effect, int width, int height, int granularity);
     void FillHardBumpEdges(int width, int height, int granularity);
     void FillMetalStrokes(int width, int height, int granularity);

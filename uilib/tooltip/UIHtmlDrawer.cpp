@@ -17,8 +17,6 @@
 
 namespace {
 
-using uicolor::ColorRef;
-
 enum TagNumber
 {
     TagBold = 1,
@@ -116,7 +114,10 @@ QString TrimmedLeft(const QString& text)
 
 } // namespace
 
-CUIHtmlDrawer::CUIHtmlDrawer() : m_metrics(std::make_unique<CUIFontMetrics>()) {}
+CUIHtmlDrawer::CUIHtmlDrawer()
+    : m_metrics(std::make_unique<CUIFontMetrics>()), m_hHandCursor(LoadCursor(nullptr, IDC_HAND))
+{
+}
 
 CUIHtmlDrawer::~CUIHtmlDrawer() = default;
 
@@ -449,9 +450,9 @@ void CUIHtmlDrawer::PaintText(int x, int top, const QString& text)
     QPainter& dc = *m_dc;
     const int width = TextWidth(text);
     if (m_style.bkMode == HTML_STYLE::BkOpaque)
-        dc.fillRect(QRect(x, top, width, m_metrics->Height()), uicolor::ToQColor(m_style.bkColor));
+        dc.fillRect(QRect(x, top, width, m_metrics->Height()), QColorFromColorRef(m_style.bkColor));
     dc.setFont(m_metrics->PaintFont());
-    dc.setPen(uicolor::ToQColor(m_style.textColor));
+    dc.setPen(QColorFromColorRef(m_style.textColor));
     const int baseline = top + m_metrics->Ascent();
     if (m_justifyBreaks <= 0 || m_justifyExtra <= 0 || !text.contains(u' ')) {
         dc.drawText(QPoint(x, baseline), text);
@@ -716,7 +717,7 @@ void CUIHtmlDrawer::RenderRule(const QString& attributes)
     rule.borderWidth = 1;
     m_styleSheet.ApplyTextStyle(QStringLiteral("hr"), rule, *m_metrics);
     int thickness = rule.borderWidth;
-    ColorRef color = rule.textColor;
+    COLORREF color = rule.textColor;
     bool percent = true;
     int width = 100;
     for (const HTML_ATTRIBUTE& attribute : CUIHtmlTag::ReadAttributes(attributes)) {

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "UIColorRef.h"
+#include "Color.h"
+#include "Messages.h"
+#include "Resources.h"
 #include "UIDrawManager.h"
 #include "UIHtmlRecords.h"
 #include "UIHtmlStyle.h"
@@ -25,6 +27,9 @@
 class CUIHtmlTag;
 class QPainter;
 
+// Sent to the repaint window when the hyperlink under the mouse changes; wParam is its number (-2: none).
+constexpr UINT WM_TIP_REPAINT = WM_USER + 101;
+
 // Measures and draws the tip markup, a small HTML-like language: text with "b", "i", "u", "s", "font", "hr", "br",
 // "t", alignment tags, style-sheet tags ("h1", "code", "span class=..." ...), tables ("table", "tr", "td" with spans),
 // images ("bmp", "icon", "ilst", "ximage"), string resources and hyperlinks ("a href=..." or "a msg=...").
@@ -34,12 +39,6 @@ class QPainter;
 class CUIHtmlDrawer
 {
 public:
-    using ColorRef = uicolor::ColorRef;
-    // Called when the hot hyperlink changes, with its number (-2: none), so that the owner repaints.
-    using RepaintCallback = std::function<void(int hotLink)>;
-    // Called when a hyperlink of message kind is clicked, with its text and the lParam given with the callback.
-    using HyperlinkCallback = std::function<void(const QString& text, std::intptr_t lParam)>;
-
     static constexpr int kTabWidth = 32;
     static constexpr int kNoHotLink = -2;
 
@@ -70,17 +69,21 @@ public:
     void SetTextStyle(const QString& selector, const QString& declarations);
 
     // Images of the list, cut from the bitmap left to right; pixels of the mask colour are transparent.
-    void SetImageList(const QImage& bitmap, int imageWidth, int imageHeight, int count, ColorRef maskColor);
-    void SetImageList(std::uint32_t bitmapResourceId, int imageWidth, int imageHeight, int count, ColorRef maskColor);
+    void SetImageList(const QImage& bitmap, int imageWidth, int imageHeight, int count, COLORREF maskColor);
+    void SetImageList(std::uint32_t bitmapResourceId, int imageWidth, int imageHeight, int count, COLORREF maskColor);
 
     // Advances the animated strips; 1 when a frame changed.
     int StepAnimation();
-    // Follows the mouse over the hyperlinks (point in drawing coordinates); 1 when the hand cursor is wanted.
+    // Follows the mouse over the hyperlinks (point in drawing coordinates): a change of the hyperlink under it is
+    // sent to the repaint window; over a hyperlink with a text the hand cursor is set and the answer is 1.
     int TrackHotLink(const QPoint& point);
-    // Opens or sends the hyperlink under the point.
+    // Opens the target of the hyperlink under the point, or sends its message to the hyperlink window with wParam
+    // the text as a null-terminated UTF-16 string (valid while the message is handled).
     void ActivateLink(const QPoint& point);
-    void SetCallbackRepaint(RepaintCallback callback) { m_repaintCallback = std::move(callback); }
-    void SetCallbackHyperlink(HyperlinkCallback callback, std::intptr_t lParam);
+    // The window that gets WM_TIP_REPAINT; null sends nothing.
+    void SetCallbackRepaint(HWND window);
+    // The window, message and lParam of message hyperlinks; a null window clears message and lParam.
+    void SetCallbackHyperlink(HWND window, UINT message, LPARAM lParam);
     // Opens a web or mail address with the desktop's handler: http, https and mailto only; false for anything else.
     static bool OpenLinkTarget(const QString& text);
 
@@ -199,7 +202,11 @@ private:
     int m_hotLink = kNoHotLink;
     std::vector<QImage> m_imageList;
     QSize m_imageListSize;
-    RepaintCallback m_repaintCallback;
-    HyperlinkCallback m_hyperlinkCallback;
-    std::intptr_t m_hyperlinkParam = 0;
+    HCURSOR m_hHandCursor = nullptr;
+    HWND m_hRepaintWindow = nullptr;
+    UINT m_nRepaintMessage = 0;
+    LPARAM m_lRepaintParam = 0;
+    HWND m_hHyperlinkWindow = nullptr;
+    UINT m_nHyperlinkMessage = 0;
+    LPARAM m_lHyperlinkParam = 0;
 };

@@ -5,6 +5,7 @@
 #include "UIHtmlTag.h"
 #include "UIMarkupNumbers.h"
 #include "UIModuleResources.h"
+#include "Wnd.h"
 #include "sys/Module.h"
 
 #include <QDesktopServices>
@@ -16,12 +17,10 @@
 
 namespace {
 
-using uicolor::ColorRef;
-
 // Image drop shadows, fixed for every drawer.
 constexpr int kShadowOffset = 4;
 constexpr int kShadowBlur = 7;
-constexpr ColorRef kShadowColor = uicolor::MakeColorRef(127, 127, 127);
+constexpr COLORREF kShadowColor = RGB(127, 127, 127);
 // The system icon size that icon sizes in percent refer to.
 constexpr int kSystemIconSize = 32;
 
@@ -265,14 +264,14 @@ void CUIHtmlDrawer::RecordLink(const QRect& area)
                                 m_style.linkKind, m_linkNumber, m_style.linkText});
 }
 
-void CUIHtmlDrawer::SetImageList(const QImage& bitmap, int imageWidth, int imageHeight, int count, ColorRef maskColor)
+void CUIHtmlDrawer::SetImageList(const QImage& bitmap, int imageWidth, int imageHeight, int count, COLORREF maskColor)
 {
     m_imageList.clear();
     m_imageListSize = QSize();
     if (bitmap.isNull() || imageWidth <= 0 || imageHeight <= 0)
         return;
     m_imageList.reserve(static_cast<size_t>(std::max(count, 0)));
-    const QRgb mask = uicolor::ToPixel(maskColor);
+    const QRgb mask = ArgbFromColorRef(maskColor, 0);
     for (int left = 0; left + imageWidth <= bitmap.width(); left += imageWidth) {
         QImage image = bitmap.copy(left, 0, imageWidth, imageHeight).convertToFormat(QImage::Format_ARGB32);
         for (int y = 0; y < image.height(); ++y) {
@@ -288,7 +287,7 @@ void CUIHtmlDrawer::SetImageList(const QImage& bitmap, int imageWidth, int image
 }
 
 void CUIHtmlDrawer::SetImageList(std::uint32_t bitmapResourceId, int imageWidth, int imageHeight, int count,
-                                 ColorRef maskColor)
+                                 COLORREF maskColor)
 {
     SetImageList(CUIModuleResources::Instance().LoadBitmap(GetProgramModule(), bitmapResourceId), imageWidth,
                  imageHeight, count, maskColor);
@@ -309,47 +308,59 @@ int CUIHtmlDrawer::StepAnimation()
     return changed;
 }
 
+namespace {
+
+bool AreaContains(const HTML_LINK& link, const QPoint& point)
+{
+    return point.x() >= link.left && point.x() <= link.right && point.y() >= link.top && point.y() <= link.bottom;
+}
+
+} // namespace
+
 int CUIHtmlDrawer::TrackHotLink(const QPoint& point)
 {
-    const auto contains = [&point](const HTML_LINK& link) {
-        return point.x() >= link.left && point.x() <= link.right && point.y() >= link.top && point.y() <= link.bottom;
-    };
-    const auto found = std::find_if(m_links.begin(), m_links.end(), contains);
-    if (found != m_links.end()) {
-        const HTML_LINK link = *found;
-        if (link.number != m_hotLink) {
-            m_hotLink = link.number;
-            if (m_repaintCallback)
-                m_repaintCallback(m_hotLink);
-        }
-        return link.text.isEmpty() ? 0 : 1;
+    const auto found = std::find_if(m_links.begin(), m_links.end(),
+                                    [&point](const HTML_LINK& link) { return AreaContains(link, point); });
+    const int hot = found != m_links.end() ? found->number : kNoHotLink;
+    const bool hand = found != m_links.end() && !found->text.isEmpty() && m_hHandCursor != nullptr;
+    if (hot != m_hotLink) {
+        m_hotLink = hot;
+        if (m_hRepaintWindow != nullptr && m_nRepaintMessage != 0)
+            ::SendMessage(m_hRepaintWindow, m_nRepaintMessage, static_cast<WPARAM>(static_cast<intptr_t>(hot)),
+                          m_lRepaintParam);
     }
-    if (m_hotLink != kNoHotLink) {
-        m_hotLink = kNoHotLink;
-        if (m_repaintCallback)
-            m_repaintCallback(m_hotLink);
-    }
-    return 0;
+    if (!hand)
+        return 0;
+    SetCursor(m_hHandCursor);
+    return 1;
 }
 
 void CUIHtmlDrawer::ActivateLink(const QPoint& point)
 {
-    const auto found = std::find_if(m_links.begin(), m_links.end(), [&point](const HTML_LINK& link) {
-        return point.x() >= link.left && point.x() <= link.right && point.y() >= link.top && point.y() <= link.bottom;
-    });
+    const auto found = std::find_if(m_links.begin(), m_links.end(),
+                                    [&point](const HTML_LINK& link) { return AreaContains(link, point); });
     if (found == m_links.end() || found->text.isEmpty())
         return;
     const HTML_LINK link = *found;
     if (link.kind == HTML_STYLE::LinkTarget)
         OpenLinkTarget(link.text);
-    else if (link.kind == HTML_STYLE::LinkMessage && m_hyperlinkCallback)
-        m_hyperlinkCallback(link.text, m_hyperlinkParam);
+    else if (link.kind == HTML_STYLE::LinkMessage && m_hHyperlinkWindow != nullptr && m_nHyperlinkMessage != 0)
+        ::SendMessage(m_hHyperlinkWindow, m_nHyperlinkMessage, reinterpret_cast<WPARAM>(link.text.utf16()),
+                      m_lHyperlinkParam);
 }
 
-void CUIHtmlDrawer::SetCallbackHyperlink(HyperlinkCallback callback, std::intptr_t lParam)
+void CUIHtmlDrawer::SetCallbackRepaint(HWND window)
 {
-    m_hyperlinkCallback = std::move(callback);
-    m_hyperlinkParam = m_hyperlinkCallback ? lParam : 0;
+    m_hRepaintWindow = window;
+    m_nRepaintMessage = window != nullptr ? WM_TIP_REPAINT : 0;
+    m_lRepaintParam = 0;
+}
+
+void CUIHtmlDrawer::SetCallbackHyperlink(HWND window, UINT message, LPARAM lParam)
+{
+    m_hHyperlinkWindow = window;
+    m_nHyperlinkMessage = window != nullptr ? message : 0;
+    m_lHyperlinkParam = window != nullptr ? lParam : 0;
 }
 
 bool CUIHtmlDrawer::OpenLinkTarget(const QString& text)

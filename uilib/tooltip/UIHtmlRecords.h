@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UIColorRef.h"
+#include "Color.h"
 
 #include <QString>
 
@@ -85,7 +85,7 @@ struct HTML_IMAGE_ATTRS
     bool heightPercent = true;
     int maxHeight = 0;
     int maxWidth = 0;
-    uicolor::ColorRef maskColor = uicolor::MakeColorRef(255, 0, 255);
+    COLORREF maskColor = RGB(255, 0, 255);
     QString file;
     QString srcdll;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UIColorRef.h"
+#include "Color.h"
 
 #include <QString>
 
@@ -57,12 +57,12 @@ struct HTML_STYLE
     bool strikeOut = false;
     bool overline = false;
     QString faceName = QStringLiteral("Verdana");
-    uicolor::ColorRef textColor = uicolor::MakeColorRef(0, 0, 0);
-    uicolor::ColorRef bkColor = uicolor::MakeColorRef(255, 255, 255);
-    uicolor::ColorRef borderColorLight = uicolor::MakeColorRef(0, 0, 0);
-    uicolor::ColorRef borderColorDark = uicolor::MakeColorRef(0, 0, 0);
-    uicolor::ColorRef bkColorMid = uicolor::MakeColorRef(255, 255, 255);
-    uicolor::ColorRef bkColorEnd = uicolor::MakeColorRef(255, 255, 255);
+    COLORREF textColor = RGB(0, 0, 0);
+    COLORREF bkColor = RGB(255, 255, 255);
+    COLORREF borderColorLight = RGB(0, 0, 0);
+    COLORREF borderColorDark = RGB(0, 0, 0);
+    COLORREF bkColorMid = RGB(255, 255, 255);
+    COLORREF bkColorEnd = RGB(255, 255, 255);
     int bkMode = BkTransparent;
     int bkEffect = -1;
     QString bkImage;

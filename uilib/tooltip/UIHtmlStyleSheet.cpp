@@ -16,8 +16,6 @@
 
 namespace {
 
-using uicolor::ColorRef;
-
 constexpr std::array<int, 7> kSmallNumberHeights = {8, 10, 12, 14, 18, 24, 36};
 
 // The colour names whose values are the CSS colour keywords of the same names.
@@ -303,10 +301,10 @@ CUIHtmlStyleSheet::CUIHtmlStyleSheet()
 void CUIHtmlStyleSheet::InitColors()
 {
     for (const char* name : kFixedColorNames)
-        m_colors.insert(QLatin1String(name), uicolor::FromQColor(QColor(QLatin1String(name))));
+        m_colors.insert(QLatin1String(name), ColorRefFromQColor(QColor(QLatin1String(name))));
     const QPalette palette = qGuiApp != nullptr ? QGuiApplication::palette() : QPalette();
     for (const SystemColorName& entry : kSystemColorNames)
-        m_colors.insert(QLatin1String(entry.name), uicolor::FromQColor(palette.color(entry.group, entry.role)));
+        m_colors.insert(QLatin1String(entry.name), ColorRefFromQColor(palette.color(entry.group, entry.role)));
 }
 
 void CUIHtmlStyleSheet::InitEntities()
@@ -487,7 +485,7 @@ void CUIHtmlStyleSheet::ApplyDeclaration(const QString& property, const QString&
     }
 }
 
-CUIHtmlStyleSheet::ColorRef CUIHtmlStyleSheet::ParseColor(const QString& text, ColorRef defaultColor) const
+COLORREF CUIHtmlStyleSheet::ParseColor(const QString& text, COLORREF defaultColor) const
 {
     if (text.isEmpty())
         return defaultColor;
@@ -496,14 +494,14 @@ CUIHtmlStyleSheet::ColorRef CUIHtmlStyleSheet::ParseColor(const QString& text, C
         if (digits.size() != 6 || !IsHexDigits(digits))
             return defaultColor;
         const auto channel = [&](int at) { return digits.mid(at, 2).toInt(nullptr, 16); };
-        return uicolor::MakeColorRef(channel(0), channel(2), channel(4));
+        return RGB(channel(0), channel(2), channel(4));
     }
     if (text[0].isDigit())
-        return static_cast<ColorRef>(uimarkup::ReadNumber(text));
+        return static_cast<COLORREF>(uimarkup::ReadNumber(text));
     return m_colors.value(text, defaultColor);
 }
 
-void CUIHtmlStyleSheet::SetColorName(const QString& name, ColorRef color)
+void CUIHtmlStyleSheet::SetColorName(const QString& name, COLORREF color)
 {
     m_colors.insert(name, color);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UIColorRef.h"
+#include "Color.h"
 #include "UIHtmlStyle.h"
 
 #include <QHash>
@@ -16,8 +16,6 @@ class CUIMarkupMetrics;
 class CUIHtmlStyleSheet
 {
 public:
-    using ColorRef = uicolor::ColorRef;
-
     // Fills the colour table (system colours are read now) and the entities, and sets the default style sheet.
     CUIHtmlStyleSheet();
 
@@ -33,8 +31,8 @@ public:
     void ApplyTextStyle(const QString& selector, HTML_STYLE& style, const CUIMarkupMetrics& metrics) const;
     void ParseCssDeclarations(const QString& declarations, HTML_STYLE& style, const CUIMarkupMetrics& metrics) const;
 
-    ColorRef ParseColor(const QString& text, ColorRef defaultColor) const;
-    void SetColorName(const QString& name, ColorRef color);
+    COLORREF ParseColor(const QString& text, COLORREF defaultColor) const;
+    void SetColorName(const QString& name, COLORREF color);
     void SetEntity(const QString& name, const QString& text);
     // Replaces every entity throughout the text, one entity after the other in ascending order of their names.
     QString ReplaceEntities(QString text) const;
@@ -59,6 +57,6 @@ private:
 
     QHash<QString, QString> m_styles;
     QString m_cssText;
-    QHash<QString, ColorRef> m_colors;
+    QHash<QString, COLORREF> m_colors;
     std::map<QString, QString> m_entities;
 };
