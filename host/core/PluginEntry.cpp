@@ -3,6 +3,7 @@
 #include "EventManager.h"
 #include "FunctionManager.h"
 #include "LogSink.h"
+#include "TimerManager.h"
 
 #include "sys/Library.h"
 
@@ -170,12 +171,14 @@ void CPluginEntry::RemoveLeftovers()
     const HMODULE module = m_pModule->Module();
     const int services = g_pFunctionManager != nullptr ? g_pFunctionManager->RemoveServicesOfModule(module) : 0;
     const int hooks = g_pEventManager != nullptr ? g_pEventManager->UnhookModule(module) : 0;
-    if (services == 0 && hooks == 0)
+    const int timers = g_pTimerManager != nullptr ? g_pTimerManager->RemoveModuleTimers(module) : 0;
+    if (services == 0 && hooks == 0 && timers == 0)
         return;
-    Log(QStringLiteral("WARNING: Plugin %1 (%2) left %3 service(s) and %4 hook(s) behind, removed")
+    Log(QStringLiteral("WARNING: Plugin %1 (%2) left %3 service(s), %4 hook(s) and %5 timer(s) behind, removed")
             .arg(name, fileName)
             .arg(services)
-            .arg(hooks),
+            .arg(hooks)
+            .arg(timers),
         0);
 }
 

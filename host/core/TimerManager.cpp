@@ -2,6 +2,7 @@
 
 #include "FunctionManager.h"
 #include "LogSink.h"
+#include "sys/Module.h"
 
 #include <QAbstractEventDispatcher>
 #include <QThread>
@@ -57,6 +58,18 @@ CTimerManager::TimerPtr CTimerManager::FindById(std::u16string_view id, bool inc
         return timer->id == id && (includeDestroying || !timer->destroying);
     });
     return found != m_timers.end() ? *found : nullptr;
+}
+
+int CTimerManager::RemoveModuleTimers(const void* module)
+{
+    if (module == nullptr)
+        return 0;
+    return static_cast<int>(std::erase_if(m_timers, [this, module](const TimerPtr& timer) {
+        if (ModuleFromAddress(reinterpret_cast<const void*>(timer->procedure)) != module)
+            return false;
+        killTimer(timer->timerId);
+        return true;
+    }));
 }
 
 bool CTimerManager::Remove(const TimerPtr& timer)

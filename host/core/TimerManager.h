@@ -27,6 +27,9 @@ public:
     int CreateTimer(const zaqTimerInfo* info);
     // 1 when a timer of that id was destroyed; 0 for a null or unknown id.
     int DestroyTimer(const char16_t* id);
+    // Stops and forgets every timer whose procedure lies in `module`, without calling it (its code is going away);
+    // answers how many went.
+    int RemoveModuleTimers(const void* module);
 
 protected:
     void timerEvent(QTimerEvent* event) override;

@@ -332,12 +332,12 @@ TEST_F(PluginManagerTest, ReleasingALibraryRemovesTheServicesAndHooksItsCodeLeft
                            QStringLiteral("behave_leaky pluginUnload 2"),
                            QStringLiteral("behave_leaky logServiceAtUnload 1")}));
     EXPECT_TRUE(Logged(QStringLiteral("PLGE"),
-                       QStringLiteral("WARNING: Plugin behave_leaky (behave_leaky.plug) left 1 service(s) and 1 "
-                                      "hook(s) behind, removed"),
+                       QStringLiteral("WARNING: Plugin behave_leaky (behave_leaky.plug) left 1 service(s), 1 "
+                                      "hook(s) and 0 timer(s) behind, removed"),
                        0));
     EXPECT_TRUE(Logged(QStringLiteral("PLGE"),
-                       QStringLiteral("WARNING: Plugin behave_throwload (behave_throwload.plug) left 1 service(s) and "
-                                      "1 hook(s) behind, removed"),
+                       QStringLiteral("WARNING: Plugin behave_throwload (behave_throwload.plug) left 1 service(s), "
+                                      "1 hook(s) and 0 timer(s) behind, removed"),
                        0));
     EXPECT_EQ(g_pFunctionManager->ServiceExists(ZAQ_SERVICE_LOG), 1) << "the host's own services stay";
 }

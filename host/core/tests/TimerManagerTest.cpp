@@ -1,6 +1,7 @@
 #include "FunctionManager.h"
 #include "ModulesManager.h"
 #include "TimerManager.h"
+#include "sys/Module.h"
 
 #include "RecordingLogView.h"
 #include "zaq/zaqTimer.h"
@@ -254,4 +255,17 @@ TEST_F(TimerManagerTest, ManagerStopsItsTimersSilentlyAndItsServicesAnswerZeroAf
     EXPECT_EQ(g_seen.size(), calls);
     EXPECT_EQ(CallCreate(Info(u"Late", 2)), 0);
     EXPECT_EQ(CallDestroy(u"Left"), 0);
+}
+
+TEST_F(TimerManagerTest, TimersOfAReleasedModuleGoWithoutTheirProcedureBeingCalled)
+{
+    ASSERT_EQ(CallCreate(Info(u"Test/A", 5)), 1);
+    ASSERT_EQ(CallCreate(Info(u"Test/B", 5)), 1);
+    const size_t calls = g_seen.size();
+
+    EXPECT_EQ(g_pTimerManager->RemoveModuleTimers(nullptr), 0);
+    EXPECT_EQ(g_pTimerManager->RemoveModuleTimers(GetProgramModule()), 2) << "both procedures lie in this program";
+    RunEventLoopFor(30);
+    EXPECT_EQ(g_seen.size(), calls) << "no tick and no destruction notice reaches released code";
+    EXPECT_EQ(CallDestroy(u"Test/A"), 0);
 }
