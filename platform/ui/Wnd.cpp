@@ -461,6 +461,17 @@ CWnd* CWnd::GetParent() const
     return FromHandle(parentWidget());
 }
 
+CWnd* CWnd::SetParent(CWnd* parent)
+{
+    CWnd* previous = GetParent();
+    const QRect place = geometry();
+    setParent(parent, parent != nullptr ? Qt::Widget : Qt::Window);
+    setGeometry(place);
+    if (m_dwStyle & WS_VISIBLE)
+        show();
+    return previous;
+}
+
 UINT CWnd::GetDlgCtrlID() const
 {
     return m_nID;
@@ -1392,7 +1403,8 @@ bool CWnd::DispatchInput(QEvent* event)
     event->accept();
     if (IsMouseMessage(msg.message))
         LastMessagePoint() = msg.pt;
-    if (msg.message == WM_MOUSEMOVE)
+    // As on Windows, no WM_SETCURSOR while a window holds the mouse capture: the cursor it set stays.
+    if (msg.message == WM_MOUSEMOVE && CaptureWindow() == nullptr)
         Dispatch(WM_SETCURSOR, reinterpret_cast<WPARAM>(this), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE), nullptr);
     Dispatch(msg.message, msg.wParam, msg.lParam, event);
     return true;

@@ -62,6 +62,9 @@ public:
     // push button, check box, radio button). FALSE when there is no such control or this window already exists.
     BOOL SubclassDlgItem(UINT id, CWnd* parent);
     CWnd* GetParent() const;
+    // Moves the window into another parent (a top-level window for null), keeping its place and visibility;
+    // answers the previous parent.
+    CWnd* SetParent(CWnd* parent);
     UINT GetDlgCtrlID() const;
     void SetDlgCtrlID(UINT id);
     // The child with a control id: a CWnd or any widget given an id with SetDlgCtrlID(QWidget*, id).
