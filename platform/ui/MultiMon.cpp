@@ -1,4 +1,4 @@
-#include "Monitor.h"
+#include "MultiMon.h"
 
 #include <QGuiApplication>
 #include <QScreen>
