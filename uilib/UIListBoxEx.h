@@ -57,6 +57,12 @@ protected:
     void OnDestroy() override;
     BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
+    BYTE m_byRowSelect = 0;
+    // Borrowed.
+    CImageList* m_pImageList = nullptr;
+    int m_cxImage = 0;
+    int m_cyImage = 0;
+
 private:
     struct ItemRecord
     {
@@ -72,9 +78,4 @@ private:
     void FreeRecord(int index);
     void FreeRecords();
     int Move(int from, int to, BOOL select);
-
-    BYTE m_byRowSelect = 0;
-    CImageList* m_pImageList = nullptr;
-    int m_cxImage = 0;
-    int m_cyImage = 0;
 };
