@@ -347,6 +347,12 @@ CWnd::CWnd(QWidget* parent) : QWidget(parent), m_pScroll(std::make_unique<Scroll
 
 CWnd::~CWnd()
 {
+    // A child window object belongs to whoever declared it, never to its parent: the parent's end leaves it alone.
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (CWnd* window = FromHandle(child)) {
+            window->hide();
+            window->setParent(nullptr);
+        }
     if (CaptureWindow() == this)
         CaptureWindow() = nullptr;
     if (DispatchingWindow() == this)
@@ -866,6 +872,7 @@ void CWnd::SendSizeMessage()
         return;
     CRect client;
     GetClientRect(&client);
+    m_lastClientSize = client.Size();
     Dispatch(WM_SIZE, SIZE_RESTORED, MAKELPARAM(static_cast<WORD>(client.Width()), static_cast<WORD>(client.Height())),
              nullptr);
 }
@@ -1426,7 +1433,11 @@ void CWnd::paintEvent(QPaintEvent* event)
 void CWnd::resizeEvent(QResizeEvent*)
 {
     LayoutScrollBar();
-    SendSizeMessage();
+    // Qt reports the size of a widget again when it is first shown; the window heard of that size already.
+    CRect client;
+    GetClientRect(&client);
+    if (client.Size() != m_lastClientSize)
+        SendSizeMessage();
     if (m_hWnd != nullptr && isWindow() && isVisible()) {
         // X11 tells no end of an interactive resize: the size settling for a moment stands for it.
         if (!m_pSizeMoveTimer) {

@@ -36,11 +36,12 @@ struct CREATESTRUCT
 // posted with PostMessage, and reach handlers registered with OnMessage (the window's message map).
 //
 // The object exists before its window: the window exists from Create (or a dialog's Create or DoModal) until
-// DestroyWindow, and m_hWnd is null outside that time. Client coordinates start at the widget's top-left corner;
-// the window's own vertical scroll bar sits at its right edge outside the client area. Painting happens only
-// inside WM_PAINT (CPaintDC), after WM_ERASEBKGND, whose default fills the client area with the window colour.
-// Input messages are first offered to PreTranslateMessage of the window and of its parent windows in turn.
-// User-interface thread only.
+// DestroyWindow, and m_hWnd is null outside that time. Window objects belong to whoever declared them: a parent
+// window never deletes the CWnd objects of its children (other Qt widgets inside it go with it, as Qt's do). Client
+// coordinates start at the widget's top-left corner; the window's own vertical scroll bar sits at its right edge
+// outside the client area. Painting happens only inside WM_PAINT (CPaintDC), after WM_ERASEBKGND, whose default fills
+// the client area with the window colour. Input messages are first offered to PreTranslateMessage of the window and of
+// its parent windows in turn. User-interface thread only.
 class ZAQUI_EXPORT CWnd : public QWidget
 {
 public:
@@ -224,6 +225,8 @@ private:
     bool m_bClassDoubleClicks = true;
     HCURSOR m_pClassCursor = nullptr;
     CurrentMessage* m_pCurrent = nullptr;
+    // The client size the last WM_SIZE told.
+    CSize m_lastClientSize{-1, -1};
     std::unique_ptr<ScrollState> m_pScroll;
     std::map<UINT, MessageHandler> m_handlers;
     std::map<UINT_PTR, int> m_timers;
