@@ -575,7 +575,7 @@ void CWnd::MoveWindow(int x, int y, int width, int height, BOOL repaint)
     setGeometry(x, y, std::max(0, width), std::max(0, height));
     // Qt delivers the resize of a hidden widget only when it is shown; windows learn their size at once.
     LayoutScrollBar();
-    SendSizeMessage();
+    SendSizeMessageIfChanged();
     if (repaint)
         update();
 }
@@ -597,7 +597,7 @@ BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, U
             move(x, y);
         resize(std::max(0, width), std::max(0, height));
         LayoutScrollBar();
-        SendSizeMessage();
+        SendSizeMessageIfChanged();
     } else {
         MoveWindow((flags & SWP_NOMOVE) ? old.x() : x, (flags & SWP_NOMOVE) ? old.y() : y, width, height, TRUE);
     }
@@ -875,6 +875,14 @@ void CWnd::SendSizeMessage()
     m_lastClientSize = client.Size();
     Dispatch(WM_SIZE, SIZE_RESTORED, MAKELPARAM(static_cast<WORD>(client.Width()), static_cast<WORD>(client.Height())),
              nullptr);
+}
+
+void CWnd::SendSizeMessageIfChanged()
+{
+    CRect client;
+    GetClientRect(&client);
+    if (client.Size() != m_lastClientSize)
+        SendSizeMessage();
 }
 
 CWnd* CWnd::SetCapture()
@@ -1434,10 +1442,7 @@ void CWnd::resizeEvent(QResizeEvent*)
 {
     LayoutScrollBar();
     // Qt reports the size of a widget again when it is first shown; the window heard of that size already.
-    CRect client;
-    GetClientRect(&client);
-    if (client.Size() != m_lastClientSize)
-        SendSizeMessage();
+    SendSizeMessageIfChanged();
     if (m_hWnd != nullptr && isWindow() && isVisible()) {
         // X11 tells no end of an interactive resize: the size settling for a moment stands for it.
         if (!m_pSizeMoveTimer) {

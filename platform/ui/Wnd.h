@@ -199,6 +199,8 @@ protected:
     void UpdateMinMaxInfo();
     // Sends WM_SIZE with the current client size.
     void SendSizeMessage();
+    // Sends it when the client size differs from the one the window last heard of, as moving a window does.
+    void SendSizeMessageIfChanged();
 
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
