@@ -247,12 +247,18 @@ BOOL CUIListBoxEx::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRE
     return FALSE;
 }
 
+int CUIListBoxEx::IconAreaWidth() const
+{
+    return m_pImageList != nullptr ? m_cxImage + kIconExtraWidth : 0;
+}
+
 void CUIListBoxEx::MeasureItem(LPMEASUREITEMSTRUCT measureItem)
 {
     QString text;
     CListBox::GetText(static_cast<int>(measureItem->itemID), text);
     CClientDC dc(this);
-    CRect rect(-1, -1, static_cast<int>(measureItem->itemWidth), kMeasureHeight);
+    // Measured in the width the text is drawn in: right of the icon and of the text's indent.
+    CRect rect(0, 0, static_cast<int>(measureItem->itemWidth) - IconAreaWidth() - kTextIndent, kMeasureHeight);
     dc.DrawText(text, &rect, DT_WORDBREAK | DT_WORD_ELLIPSIS | DT_END_ELLIPSIS | DT_NOPREFIX | DT_CALCRECT);
     int height = rect.Height();
     if (m_pImageList != nullptr)
@@ -289,7 +295,7 @@ void CUIListBoxEx::DrawItem(LPDRAWITEMSTRUCT drawItem)
         CRect item(drawItem->rcItem);
         CRect icon(drawItem->rcItem);
         if (m_pImageList != nullptr) {
-            icon.right = icon.left + m_cxImage + kIconExtraWidth;
+            icon.right = icon.left + IconAreaWidth();
             icon.bottom = icon.top + m_cyImage + kIconExtraHeight;
         } else {
             icon.SetRectEmpty();
@@ -301,6 +307,7 @@ void CUIListBoxEx::DrawItem(LPDRAWITEMSTRUCT drawItem)
         QString text;
         CListBox::GetText(index, text);
         CRect textRect = area;
+        textRect.right -= kTextIndent;
         dc.DrawText(text, &textRect, DT_WORDBREAK | DT_EXPANDTABS | DT_CALCRECT);
         textRect.OffsetRect(kTextIndent, (area.Height() - textRect.Height()) / 2);
 

@@ -78,4 +78,6 @@ private:
     void FreeRecord(int index);
     void FreeRecords();
     int Move(int from, int to, BOOL select);
+    // The width of the icon column left of the texts; 0 without an image list.
+    int IconAreaWidth() const;
 };

@@ -1,11 +1,13 @@
 // panelry-demo: opens a navigation window with a few option pages.
-//   --page KEY         chooses a page first (general, look, network, proxy, plugins)
+//   --page KEY         chooses a page first (general, look, network, proxy, plugins, buttons, lists)
+//   --pointer X,Y      moves the mouse pointer to that point of the window before the pictures are taken
 //   --screenshot FILE  saves a picture of the window and quits
 //   --screen FILE      saves a picture of the whole screen and quits
 #include "DemoWindow.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QCursor>
 #include <QScreen>
 #include <QTimer>
 
@@ -29,7 +31,9 @@ int main(int argc, char** argv)
                                         QStringLiteral("file"));
     const QCommandLineOption screenShot(QStringLiteral("screen"), QStringLiteral("Save the screen as PNG."),
                                         QStringLiteral("file"));
-    parser.addOptions({page, windowShot, screenShot});
+    const QCommandLineOption pointer(QStringLiteral("pointer"), QStringLiteral("Point the mouse at X,Y of the window."),
+                                     QStringLiteral("x,y"));
+    parser.addOptions({page, windowShot, screenShot, pointer});
     parser.process(application);
 
     CDemoWindow window;
@@ -37,6 +41,12 @@ int main(int argc, char** argv)
         if (parser.isSet(page))
             window.ShowPage(parser.value(page));
     });
+    if (parser.isSet(pointer))
+        QTimer::singleShot(kSettleMs / 2, &window, [&] {
+            const QStringList at = parser.value(pointer).split(QLatin1Char(','));
+            if (at.size() == 2)
+                QCursor::setPos(window.mapToGlobal(QPoint(at.at(0).toInt(), at.at(1).toInt())));
+        });
     if (parser.isSet(windowShot) || parser.isSet(screenShot))
         QTimer::singleShot(kSettleMs, &window, [&] {
             if (parser.isSet(windowShot))
