@@ -1,8 +1,10 @@
 #include "ControlParent.h"
 #include "UIListBoxEx.h"
 
+#include "PaintDC.h"
 #include "System.h"
 
+#include <QFontMetrics>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -250,6 +252,27 @@ TEST_F(ListBoxEx, WordWrappedRowsAreTallerAndRowsWithIconsAtLeastTheIconHigh)
     list.SetImageList(&images);
     list.AddString(QStringLiteral("Z ikoną"), 0);
     EXPECT_EQ(list.GetItemHeight(2), 32 + 4 + 4);
+    list.SetImageList(nullptr);
+}
+
+TEST_F(ListBoxEx, AWrappedRowIsMeasuredInTheWidthItsTextIsDrawnIn)
+{
+    CImageList images;
+    images.Create(24, 24, ILC_COLOR32, 1, 1);
+    QImage square(24, 24, QImage::Format_ARGB32);
+    square.fill(Qt::blue);
+    images.Add(square);
+    list.SetImageList(&images);
+    const QString text = QStringLiteral("Zespół projektowy: narady w każdy wtorek o dziesiątej, notatki trafiają do "
+                                        "wspólnego katalogu, a protokoły do archiwum działu");
+    list.AddString(text, 0);
+    CRect client;
+    list.GetClientRect(&client);
+    CClientDC dc(&list);
+    CRect drawn(0, 0, client.Width() - (24 + 6) - 5, 0);
+    const int textHeight = dc.DrawText(text, &drawn, DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
+    ASSERT_GT(textHeight, 2 * QFontMetrics(dc.GetCurrentFont()->ToQFont()).height()) << "the text wraps";
+    EXPECT_EQ(list.GetItemHeight(0), textHeight + 4);
     list.SetImageList(nullptr);
 }
 
