@@ -1,5 +1,6 @@
 #include "Wnd.h"
 
+#include "Button.h"
 #include "Color.h"
 #include "System.h"
 
@@ -71,20 +72,15 @@ bool IsMouseMessage(UINT message)
 // The window style a Qt control placed by a dialog template stands for.
 DWORD ControlStyle(const QWidget* control)
 {
-    constexpr DWORD kPushButton = 0x0;
-    constexpr DWORD kDefPushButton = 0x1;
-    constexpr DWORD kAutoCheckBox = 0x3;
-    constexpr DWORD kAuto3State = 0x6;
-    constexpr DWORD kAutoRadioButton = 0x9;
     DWORD style = WS_CHILD;
     if (control->focusPolicy() & Qt::TabFocus)
         style |= WS_TABSTOP;
     if (const auto* check = qobject_cast<const QCheckBox*>(control))
-        style |= check->isTristate() ? kAuto3State : kAutoCheckBox;
+        style |= check->isTristate() ? BS_AUTO3STATE : BS_AUTOCHECKBOX;
     else if (qobject_cast<const QRadioButton*>(control) != nullptr)
-        style |= kAutoRadioButton;
+        style |= BS_AUTORADIOBUTTON;
     else if (const auto* push = qobject_cast<const QPushButton*>(control))
-        style |= push->isDefault() ? kDefPushButton : kPushButton;
+        style |= push->isDefault() ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
     return style;
 }
 
