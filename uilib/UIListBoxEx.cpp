@@ -1,5 +1,6 @@
 #include "UIListBoxEx.h"
 
+#include "Icon.h"
 #include "PaintDC.h"
 #include "System.h"
 
@@ -173,8 +174,10 @@ void CUIListBoxEx::SetImageList(CImageList* images)
     m_pImageList = images;
     m_cxImage = 0;
     m_cyImage = 0;
-    if (images != nullptr)
-        images->GetIconSize(&m_cxImage, &m_cyImage);
+    if (images != nullptr) {
+        m_cxImage = images->GetImageSize().cx;
+        m_cyImage = images->GetImageSize().cy;
+    }
     Invalidate();
 }
 
@@ -357,7 +360,7 @@ DWORD CUIListBoxEx::OnDrawIconBackground(int, CDC* dc, CRect* item, CRect* icon,
 
 DWORD CUIListBoxEx::OnDrawIcon(int, CDC* dc, CRect*, CRect* icon, int image, BOOL disabled, BOOL)
 {
-    HICON picture = m_pImageList != nullptr ? m_pImageList->ExtractIcon(image) : nullptr;
+    HICON picture = m_pImageList != nullptr ? CreateIconFromImage(m_pImageList->GetImage(image)) : nullptr;
     if (picture == nullptr)
         return 0;
     DrawState(dc, CPoint(icon->left + kIconLeft, icon->top + kIconTop), CSize(m_cxImage, m_cyImage), picture,

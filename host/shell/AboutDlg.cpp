@@ -38,7 +38,7 @@ const std::vector<std::vector<Credit>>& Credits()
     static const std::vector<std::vector<Credit>> credits = {
         {{"Program:", "Zespół programistów komunikatora"}, {"Grafika:", "Ikony i motyw: zespół komunikatora"}},
         {{"Biblioteki:", "Qt, expat, SQLite, Hunspell, zlib"},
-         {"Podziękowania:", "Wszystkim, którzy zgłaszali błędy, podsuwali pomysły i sprawdzali kolejne wersje."}},
+         {"Dzięki:", "Wszystkim, którzy zgłaszali błędy, podsuwali pomysły i sprawdzali kolejne wersje."}},
     };
     return credits;
 }

@@ -1,88 +1,126 @@
 #include "Banner.h"
 
 #include "Color.h"
-#include "Icon.h"
+#include "MemDC.h"
 #include "PaintDC.h"
+
+#include <QIcon>
+#include <QPainter>
 
 namespace {
 
 constexpr int kImageSize = 48;
 constexpr int kImageLeft = 24;
 constexpr int kTextLeft = 84;
-constexpr int kFontPoints = 9;
-constexpr COLORREF kShadowColor = 0xCECECE;
-constexpr COLORREF kTransparentColor = 0xFF00FF;
-constexpr UINT kTextFormat = DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS;
+constexpr COLORREF kGradientTop = RGB(0xEE, 0xEE, 0xEE);
+constexpr COLORREF kGradientBottom = RGB(0xFF, 0xFF, 0xFF);
+constexpr COLORREF kTextShadow = RGB(0xCE, 0xCE, 0xCE);
+constexpr COLORREF kTransparentKey = RGB(0xFF, 0x00, 0xFF);
+constexpr int kFontPointTenths = 90;
 
-// The bands of the three lines, from the image's top.
-constexpr int kBands[3][2] = {{-3, 16}, {17, 36}, {37, 56}};
+// The text bands, relative to the image's top.
+constexpr int kBandTop[3] = {-3, 17, 37};
+constexpr int kBandBottom[3] = {16, 36, 56};
+
+TRIVERTEX Vertex(LONG x, LONG y, COLORREF colour)
+{
+    return TRIVERTEX{x,
+                     y,
+                     static_cast<uint16_t>(GetRValue(colour) << 8),
+                     static_cast<uint16_t>(GetGValue(colour) << 8),
+                     static_cast<uint16_t>(GetBValue(colour) << 8),
+                     0};
+}
 
 } // namespace
 
 CBanner::CBanner()
-    : m_strFirst(QStringLiteral("k.zaq")), m_strSecond(QStringLiteral("Komunikator internetowy zespołu zaq")),
-      m_strThird(QStringLiteral("#"))
 {
+    m_strTexts[0] = QStringLiteral("k.zaq");
+    m_strTexts[1] = QStringLiteral("Zespół zaq");
+    m_strTexts[2] = QStringLiteral("#");
 }
 
 CBanner::~CBanner()
 {
-    if (m_hImage == nullptr)
-        return;
-    if (m_bBitmap == 0)
-        DestroyIcon(static_cast<HICON>(m_hImage));
+    if (m_bBitmap)
+        delete static_cast<CBitmap*>(m_hImage);
     else
-        delete static_cast<HBITMAP>(m_hImage);
+        delete static_cast<QIcon*>(m_hImage);
+}
+
+BOOL CBanner::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
+{
+    return CWnd::Create(QString(), QString(), style | WS_CHILD, rect, parent, id);
 }
 
 BOOL CBanner::SetTexts(const QString& first, const QString& second, const QString& third)
 {
-    m_strFirst = first;
-    m_strSecond = second;
-    m_strThird = third;
+    m_strTexts[0] = first;
+    m_strTexts[1] = second;
+    m_strTexts[2] = third;
     Invalidate();
+    return TRUE;
+}
+
+QString CBanner::GetText(int line) const
+{
+    return line >= 0 && line < 3 ? m_strTexts[line] : QString();
+}
+
+BOOL CBanner::OnEraseBkgnd(CDC*)
+{
     return TRUE;
 }
 
 void CBanner::OnPaint()
 {
-    CPaintDC dc(this);
+    CPaintDC paint(this);
     CRect client;
     GetClientRect(&client);
-    TRIVERTEX vertices[2] = {{client.left, client.bottom, 0xFF00, 0xFF00, 0xFF00, 0},
-                             {client.right, client.top, 0xEE00, 0xEE00, 0xEE00, 0}};
-    GRADIENT_RECT mesh{0, 1};
-    dc.GradientFill(vertices, 2, &mesh, 1, GRADIENT_FILL_RECT_V);
+    CMemDC dc(&paint, &client);
+
+    TRIVERTEX vertices[2] = {Vertex(client.left, client.bottom, kGradientBottom),
+                             Vertex(client.right, client.top, kGradientTop)};
+    GRADIENT_RECT gradient{0, 1};
+    dc.GradientFill(vertices, 2, &gradient, 1, GRADIENT_FILL_RECT_V);
 
     const int top = (client.Height() - kImageSize) / 2;
-    if (m_hImage != nullptr && m_bBitmap == 0) {
-        DrawIconEx(&dc, kImageLeft, top, static_cast<HICON>(m_hImage), kImageSize, kImageSize);
-    } else if (m_hImage != nullptr) {
-        auto* bitmap = static_cast<HBITMAP>(m_hImage);
-        CDC memory;
-        memory.CreateCompatibleDC(&dc);
-        CBitmap* previous = memory.SelectObject(bitmap);
-        dc.TransparentBlt(kImageLeft, top, kImageSize, kImageSize, &memory, 0, 0, bitmap->Width(), bitmap->Height(),
-                          kTransparentColor);
-        memory.SelectObject(previous);
-    }
+    DrawImage(dc, top);
 
     CFont font;
-    font.CreateFont(-MulDiv(kFontPoints, dc.GetDeviceCaps(LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, 0, 0, 0,
-                    DEFAULT_CHARSET, 0, 0, DEFAULT_QUALITY, 0, QStringLiteral("Verdana"));
-    CFont* previousFont = dc.SelectObject(&font);
+    font.CreatePointFont(kFontPointTenths, QStringLiteral("Verdana"), &dc);
+    CFont* oldFont = dc.SelectObject(&font);
     dc.SetBkMode(TRANSPARENT);
-    const QString* texts[3] = {&m_strFirst, &m_strSecond, &m_strThird};
     for (int line = 0; line < 3; ++line) {
-        CRect band(kTextLeft, top + kBands[line][0], client.right, top + kBands[line][1]);
-        band.OffsetRect(1, 1);
-        dc.SetTextColor(kShadowColor);
-        dc.DrawText(*texts[line], &band, kTextFormat);
-        band.OffsetRect(-1, -1);
+        CRect band(kTextLeft, top + kBandTop[line], client.right, top + kBandBottom[line]);
+        CRect shadow = band;
+        shadow.OffsetRect(1, 1);
+        dc.SetTextColor(kTextShadow);
+        dc.DrawText(m_strTexts[line], &shadow, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
         dc.SetTextColor(RGB(0, 0, 0));
-        dc.DrawText(*texts[line], &band, kTextFormat);
+        dc.DrawText(m_strTexts[line], &band, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
     }
-    dc.SelectObject(previousFont);
+    dc.SelectObject(oldFont);
+
     dc.MoveTo(client.left, client.bottom - 1);
     dc.LineTo(client.right, client.bottom - 1);
+}
+
+void CBanner::DrawImage(CDC& dc, int top)
+{
+    if (m_hImage == nullptr)
+        return;
+    if (!m_bBitmap) {
+        if (QPainter* painter = dc.Painter())
+            static_cast<QIcon*>(m_hImage)->paint(painter, QRect(kImageLeft, top, kImageSize, kImageSize));
+        return;
+    }
+    auto* bitmap = static_cast<CBitmap*>(m_hImage);
+    CDC source;
+    source.CreateCompatibleDC(&dc);
+    CBitmap* oldBitmap = source.SelectObject(bitmap);
+    dc.TransparentBlt(kImageLeft, top, kImageSize, kImageSize, &source, 0, 0, bitmap->Width(), bitmap->Height(),
+                      kTransparentKey);
+    source.SelectObject(oldBitmap);
 }

@@ -1,30 +1,33 @@
 #pragma once
 
-#include "Static.h"
+#include "Wnd.h"
 
-#include <cstdint>
-
-// The strip some host dialogs place at their top: three lines of text beside an optional 48-pixel image, over a
-// light gradient, with a line along the bottom edge.
-class CBanner : public CStatic
+// The banner strip at the top of some host dialogs: three lines of text (the first is the title) beside an optional
+// 48-pixel image. The banner owns the image it is given and frees it when it goes: an icon is a `QIcon` made with
+// `new`, a bitmap a `CBitmap` made with `new` (`m_bBitmap` set), drawn with magenta as its transparent colour.
+class CBanner : public CWnd
 {
 public:
     CBanner();
     ~CBanner() override;
 
-    // Replaces the three lines and repaints; answers 1.
-    BOOL SetTexts(const QString& first, const QString& second, const QString& third);
+    using CWnd::Create;
+    // Creates the banner as a child window.
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
 
-    // The image, which callers set and the banner frees: an HICON when m_bBitmap is 0, else an HBITMAP, drawn with
-    // magenta (0xFF00FF) as its transparent colour.
+    // Replaces the three texts and repaints; answers 1.
+    BOOL SetTexts(const QString& first, const QString& second, const QString& third);
+    QString GetText(int line) const;
+
     void* m_hImage = nullptr;
-    int32_t m_bBitmap = 0;
+    BOOL m_bBitmap = FALSE;
 
 protected:
+    BOOL OnEraseBkgnd(CDC* dc) override;
     void OnPaint() override;
 
 private:
-    QString m_strFirst;
-    QString m_strSecond;
-    QString m_strThird;
+    void DrawImage(CDC& dc, int top);
+
+    QString m_strTexts[3];
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Messages.h"
 #include "OwnerDraw.h"
 #include "UiExport.h"
 #include "WinDef.h"
@@ -12,14 +13,11 @@ class QMenu;
 // and destroyed with it.
 using HMENU = QMenu*;
 
-// Menu item flags.
+// Menu item flags beside MF_DISABLED, MF_POPUP and MF_SEPARATOR of Messages.h.
 constexpr UINT MF_STRING = 0x0000;
 constexpr UINT MF_ENABLED = 0x0000;
 constexpr UINT MF_GRAYED = 0x0001;
-constexpr UINT MF_DISABLED = 0x0002;
 constexpr UINT MF_CHECKED = 0x0008;
-constexpr UINT MF_POPUP = 0x0010;
-constexpr UINT MF_SEPARATOR = 0x0800;
 
 // TrackPopupMenu flags.
 constexpr UINT TPM_LEFTALIGN = 0x0000;

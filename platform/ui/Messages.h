@@ -60,6 +60,17 @@ constexpr UINT WM_USER = 0x0400;
 // Numbers handed out by RegisterWindowMessage.
 constexpr UINT kFirstRegisteredMessage = 0xC000;
 
+// What a control tells the dialog it handles (WM_GETDLGCODE).
+constexpr UINT DLGC_WANTARROWS = 0x0001;
+constexpr UINT DLGC_WANTTAB = 0x0002;
+constexpr UINT DLGC_WANTALLKEYS = 0x0004;
+constexpr UINT DLGC_WANTCHARS = 0x0080;
+constexpr UINT DLGC_DEFPUSHBUTTON = 0x0010;
+constexpr UINT DLGC_UNDEFPUSHBUTTON = 0x0020;
+constexpr UINT DLGC_RADIOBUTTON = 0x0040;
+constexpr UINT DLGC_STATIC = 0x0100;
+constexpr UINT DLGC_BUTTON = 0x2000;
+
 // WM_SIZE types.
 constexpr UINT SIZE_RESTORED = 0;
 
@@ -139,16 +150,10 @@ constexpr UINT HTCLIENT = 1;
 // Notification code of WM_COMMAND from a clicked button.
 constexpr UINT BN_CLICKED = 0;
 
-// What a control tells the dialog it handles (WM_GETDLGCODE).
-constexpr UINT DLGC_WANTARROWS = 0x0001;
-constexpr UINT DLGC_WANTTAB = 0x0002;
-constexpr UINT DLGC_WANTALLKEYS = 0x0004;
-constexpr UINT DLGC_WANTCHARS = 0x0080;
-constexpr UINT DLGC_DEFPUSHBUTTON = 0x0010;
-constexpr UINT DLGC_UNDEFPUSHBUTTON = 0x0020;
-constexpr UINT DLGC_RADIOBUTTON = 0x0040;
-constexpr UINT DLGC_STATIC = 0x0100;
-constexpr UINT DLGC_BUTTON = 0x2000;
+// Menu item flags.
+constexpr UINT MF_DISABLED = 0x0002;
+constexpr UINT MF_POPUP = 0x0010;
+constexpr UINT MF_SEPARATOR = 0x0800;
 
 // Command identifiers of the standard dialog buttons.
 constexpr int IDOK = 1;

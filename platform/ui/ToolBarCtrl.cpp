@@ -1,6 +1,7 @@
 #include "ToolBarCtrl.h"
 
 #include "Color.h"
+#include "Icon.h"
 #include "PaintDC.h"
 #include "System.h"
 
@@ -181,10 +182,8 @@ int CToolBarCtrl::ButtonWidth(const TBBUTTON& button) const
         return 0;
     if (IsSeparator(button))
         return button.iBitmap > 0 ? button.iBitmap : kSeparatorWidth;
-    int imageWidth = 0;
-    int imageHeight = 0;
-    if (m_pImages != nullptr && button.iBitmap >= 0)
-        m_pImages->GetIconSize(&imageWidth, &imageHeight);
+    const CSize image = m_pImages != nullptr && button.iBitmap >= 0 ? m_pImages->GetImageSize() : CSize();
+    const int imageWidth = image.cx;
     const QString text = ButtonText(button);
     const int textWidth = text.isEmpty() ? 0 : QFontMetrics(TextFont(*this)->ToQFont()).horizontalAdvance(text);
     const int content = (GetStyle() & TBSTYLE_LIST) ? imageWidth + textWidth + (imageWidth && textWidth ? kPadding : 0)
@@ -194,10 +193,7 @@ int CToolBarCtrl::ButtonWidth(const TBBUTTON& button) const
 
 int CToolBarCtrl::ButtonHeight() const
 {
-    int imageWidth = 0;
-    int imageHeight = 0;
-    if (m_pImages != nullptr)
-        m_pImages->GetIconSize(&imageWidth, &imageHeight);
+    const int imageHeight = m_pImages != nullptr ? m_pImages->GetImageSize().cy : 0;
     bool text = false;
     for (const TBBUTTON& button : m_buttons)
         text = text || !ButtonText(button).isEmpty();
@@ -309,10 +305,9 @@ void CToolBarCtrl::Paint()
     const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
     CFont* previousFont = dc.SelectObject(TextFont(*this));
     dc.SetBkMode(TRANSPARENT);
-    int imageWidth = 0;
-    int imageHeight = 0;
-    if (m_pImages != nullptr)
-        m_pImages->GetIconSize(&imageWidth, &imageHeight);
+    const CSize imageSize = m_pImages != nullptr ? m_pImages->GetImageSize() : CSize();
+    const int imageWidth = imageSize.cx;
+    const int imageHeight = imageSize.cy;
     for (int i = 0; i < GetButtonCount(); ++i) {
         const TBBUTTON& button = m_buttons[static_cast<size_t>(i)];
         CRect rect = ButtonRect(i);
@@ -337,7 +332,7 @@ void CToolBarCtrl::Paint()
         if (image) {
             const CPoint at = list ? CPoint(rect.left, rect.top + (rect.Height() - imageHeight) / 2)
                                    : CPoint(rect.left + (rect.Width() - imageWidth) / 2, rect.top);
-            HICON icon = m_pImages->ExtractIcon(button.iBitmap);
+            HICON icon = CreateIconFromImage(m_pImages->GetImage(button.iBitmap));
             DrawState(&dc, at, CSize(imageWidth, imageHeight), icon, DST_ICON | (enabled ? DSS_NORMAL : DSS_DISABLED));
             DestroyIcon(icon);
             if (list)

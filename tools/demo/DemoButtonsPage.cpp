@@ -74,10 +74,10 @@ BOOL CDemoButtonsPage::OnInitDialog()
 
     m_toolbarCaption.Create(QStringLiteral("Pasek narzędzi"), kChild | SS_CENTER, CRect(10, 162, 440, 178), this);
     m_toolImages.Create(kToolImageSize, kToolImageSize, ILC_COLOR32, 4, 1);
-    m_toolImages.Add(DemoIcon(kToolImageSize, QColor(0x2D, 0x5E, 0x7C), QStringLiteral("N")));
-    m_toolImages.Add(DemoIcon(kToolImageSize, QColor(0x2E, 0x8B, 0x57), QStringLiteral("W")));
-    m_toolImages.Add(DemoIcon(kToolImageSize, QColor(0x8A, 0x4F, 0xB0), QStringLiteral("S")));
-    m_toolImages.Add(DemoIcon(kToolImageSize, QColor(0xC0, 0x6A, 0x1E), QStringLiteral("B")));
+    AddDemoIcon(m_toolImages, QColor(0x2D, 0x5E, 0x7C), QStringLiteral("N"));
+    AddDemoIcon(m_toolImages, QColor(0x2E, 0x8B, 0x57), QStringLiteral("W"));
+    AddDemoIcon(m_toolImages, QColor(0x8A, 0x4F, 0xB0), QStringLiteral("S"));
+    AddDemoIcon(m_toolImages, QColor(0xC0, 0x6A, 0x1E), QStringLiteral("B"));
     m_toolbar.Create(kChild | TBSTYLE_FLAT | CCS_NORESIZE, CRect(10, 186, 440, 236), this, kToolbarId);
     m_toolbar.SetImageList(&m_toolImages);
     m_toolbar.AddStrings(

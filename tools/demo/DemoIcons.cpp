@@ -1,5 +1,8 @@
 #include "DemoIcons.h"
 
+#include "Bitmap.h"
+#include "ImageList.h"
+
 #include <QFont>
 #include <QPainter>
 
@@ -19,4 +22,11 @@ QImage DemoIcon(int size, const QColor& color, const QString& letter)
     painter.setPen(Qt::white);
     painter.drawText(image.rect(), Qt::AlignCenter, letter);
     return image;
+}
+
+void AddDemoIcon(CImageList& images, const QColor& color, const QString& letter)
+{
+    CBitmap bitmap;
+    bitmap.CreateFromImage(DemoIcon(images.GetImageSize().cx, color, letter));
+    images.Add(&bitmap, CLR_NONE);
 }

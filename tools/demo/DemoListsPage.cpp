@@ -51,10 +51,10 @@ BOOL CDemoListsPage::OnInitDialog()
     m_splitter.SetSplitterPos(260);
 
     m_images.Create(kImageSize, kImageSize, ILC_COLOR32, 4, 1);
-    m_images.Add(DemoIcon(kImageSize, QColor(0x2D, 0x5E, 0x7C), QStringLiteral("A")));
-    m_images.Add(DemoIcon(kImageSize, QColor(0x2E, 0x8B, 0x57), QStringLiteral("Z")));
-    m_images.Add(DemoIcon(kImageSize, QColor(0x8A, 0x4F, 0xB0), QStringLiteral("B")));
-    m_images.Add(DemoIcon(kImageSize, QColor(0x88, 0x88, 0x88), QStringLiteral("K")));
+    AddDemoIcon(m_images, QColor(0x2D, 0x5E, 0x7C), QStringLiteral("A"));
+    AddDemoIcon(m_images, QColor(0x2E, 0x8B, 0x57), QStringLiteral("Z"));
+    AddDemoIcon(m_images, QColor(0x8A, 0x4F, 0xB0), QStringLiteral("B"));
+    AddDemoIcon(m_images, QColor(0x88, 0x88, 0x88), QStringLiteral("K"));
     m_list.SetImageList(&m_images);
     for (const Row& row : kRows) {
         const int index = m_list.AddString(QString::fromUtf8(row.text), row.image);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Color.h"
+#include "ImageList.h"
 #include "Wnd.h"
 
 #include <QImage>
@@ -52,6 +53,14 @@ protected:
 private:
     COLORREF m_color;
 };
+
+// Appends a picture to an image list of its size.
+inline int AddImage(CImageList& images, const QImage& image)
+{
+    CBitmap bitmap;
+    bitmap.CreateFromImage(image);
+    return images.Add(&bitmap, CLR_NONE);
+}
 
 // What a window shows, as 0xAARRGGBB pixels.
 inline QImage Shown(QWidget& window)

@@ -248,7 +248,7 @@ TEST_F(ListBoxEx, WordWrappedRowsAreTallerAndRowsWithIconsAtLeastTheIconHigh)
     images.Create(32, 32, ILC_COLOR32, 1, 1);
     QImage square(32, 32, QImage::Format_ARGB32);
     square.fill(Qt::red);
-    images.Add(square);
+    AddImage(images, square);
     list.SetImageList(&images);
     list.AddString(QStringLiteral("Z ikoną"), 0);
     EXPECT_EQ(list.GetItemHeight(2), 32 + 4 + 4);
@@ -261,7 +261,7 @@ TEST_F(ListBoxEx, AWrappedRowIsMeasuredInTheWidthItsTextIsDrawnIn)
     images.Create(24, 24, ILC_COLOR32, 1, 1);
     QImage square(24, 24, QImage::Format_ARGB32);
     square.fill(Qt::blue);
-    images.Add(square);
+    AddImage(images, square);
     list.SetImageList(&images);
     const QString text = QStringLiteral("Zespół projektowy: narady w każdy wtorek o dziesiątej, notatki trafiają do "
                                         "wspólnego katalogu, a protokoły do archiwum działu");
@@ -285,7 +285,7 @@ protected:
         images.Create(16, 16, ILC_COLOR32, 1, 1);
         QImage square(16, 16, QImage::Format_ARGB32);
         square.fill(QColor(0, 160, 0));
-        images.Add(square);
+        AddImage(images, square);
         list.SetImageList(&images);
         list.AddString(QStringLiteral("Pierwsza"), 0);
         list.AddString(QStringLiteral("Druga"), 0);

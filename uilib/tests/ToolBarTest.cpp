@@ -17,8 +17,8 @@ protected:
         images.Create(16, 16, ILC_COLOR32, 2, 1);
         QImage square(16, 16, QImage::Format_ARGB32);
         square.fill(QColor(0, 0, 200));
-        images.Add(square);
-        images.Add(square);
+        AddImage(images, square);
+        AddImage(images, square);
         for (CToolBarCtrl* toolbar : {static_cast<CToolBarCtrl*>(&transparent), &plain}) {
             const int top = toolbar == &plain ? 100 : 0;
             ASSERT_TRUE(toolbar->Create(WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | CCS_NORESIZE,

@@ -1,77 +1,110 @@
 #include "Banner.h"
 
 #include "Color.h"
-#include "Icon.h"
+
+#include <QIcon>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class BannerStrip : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        parent.Create(QString(), QString(), WS_POPUP, CRect(0, 0, 420, 100), nullptr, 0);
-        ASSERT_TRUE(banner.Create(QString(), WS_CHILD | WS_VISIBLE, CRect(0, 0, 400, 64), &parent, 1063));
-        parent.ShowWindow(SW_SHOW);
-    }
-    QImage Shown() { return banner.grab().toImage().convertToFormat(QImage::Format_ARGB32); }
-    static int DarkPixels(const QImage& image, const QRect& area)
-    {
-        int dark = 0;
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            for (int x = area.left(); x <= area.right(); ++x)
-                dark += qGray(image.pixel(x, y)) < 100;
-        return dark;
-    }
+constexpr int kWidth = 320;
+constexpr int kHeight = 96;
+constexpr int kImageTop = (kHeight - 48) / 2;
 
-    CWnd parent;
-    CBanner banner;
+class CountedBitmap : public CBitmap
+{
+public:
+    explicit CountedBitmap(int* deleted) : m_pDeleted(deleted) {}
+    ~CountedBitmap() override { ++*m_pDeleted; }
+
+private:
+    int* m_pDeleted;
 };
+
+QImage Picture(CBanner& banner)
+{
+    return banner.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+COLORREF At(const QImage& picture, int x, int y)
+{
+    return ColorRefFromArgb(picture.pixel(x, y));
+}
+
+bool HasDarkPixel(const QImage& picture, const QRect& area)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qGray(picture.pixel(x, y)) < 100)
+                return true;
+    return false;
+}
+
+void Make(CBanner& banner)
+{
+    ASSERT_TRUE(banner.Create(WS_CHILD, RECT{0, 0, kWidth, kHeight}, nullptr, 1063));
+    banner.resize(kWidth, kHeight);
+}
 
 } // namespace
 
-TEST_F(BannerStrip, PaintsAGradientFromGreyAtTheTopToWhiteAboveTheBottomLine)
+TEST(Banner, StartsWithItsOwnTextsAndTakesNewOnes)
 {
-    const QImage shown = Shown();
-    EXPECT_EQ(GetRValue(ColorRefFromArgb(shown.pixel(10, 0))), 0xEE);
-    EXPECT_GE(GetRValue(ColorRefFromArgb(shown.pixel(10, 62))), 0xFD);
-    EXPECT_LT(GetRValue(ColorRefFromArgb(shown.pixel(10, 30))), GetRValue(ColorRefFromArgb(shown.pixel(10, 50))));
-    EXPECT_EQ(ColorRefFromArgb(shown.pixel(10, 63)), RGB(0, 0, 0)) << "the line along the bottom edge";
+    CBanner banner;
+    EXPECT_EQ(banner.GetText(0), QStringLiteral("k.zaq"));
+    EXPECT_EQ(banner.GetText(2), QStringLiteral("#"));
+    EXPECT_FALSE(banner.GetText(1).isEmpty());
+    EXPECT_EQ(banner.SetTexts(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")), TRUE);
+    EXPECT_EQ(banner.GetText(1), QStringLiteral("b"));
 }
 
-TEST_F(BannerStrip, WithoutAnImageDrawsItsThreeLinesFromX84)
+TEST(Banner, PaintsGradientTextsRightOfTheImageAndABottomLine)
 {
-    banner.SetTexts(QStringLiteral("Pierwszy"), QStringLiteral("Drugi wiersz"), QStringLiteral("Trzeci"));
-    const QImage shown = Shown();
-    const int top = (64 - 48) / 2;
-    EXPECT_EQ(DarkPixels(shown, QRect(0, 0, 84, 63)), 0);
-    EXPECT_GT(DarkPixels(shown, QRect(84, top - 3, 120, 19)), 10) << "first line";
-    EXPECT_GT(DarkPixels(shown, QRect(84, top + 17, 120, 19)), 10) << "second line";
-    EXPECT_GT(DarkPixels(shown, QRect(84, top + 37, 120, 12)), 5) << "third line";
+    CBanner banner;
+    Make(banner);
+    banner.SetTexts(QStringLiteral("Tytuł"), QStringLiteral("Drugi wiersz"), QStringLiteral("1.0"));
+    const QImage picture = Picture(banner);
+
+    EXPECT_EQ(At(picture, 2, 0), RGB(0xEE, 0xEE, 0xEE));
+    EXPECT_GT(GetRValue(At(picture, 2, kHeight - 3)), 0xFA);
+    EXPECT_EQ(At(picture, 2, kHeight - 1), RGB(0, 0, 0));
+    // Without an image the texts still start at x 84, in their three bands.
+    EXPECT_FALSE(HasDarkPixel(picture, QRect(0, 0, 84, kHeight - 2)));
+    EXPECT_TRUE(HasDarkPixel(picture, QRect(84, kImageTop - 3, 100, 19)));
+    EXPECT_TRUE(HasDarkPixel(picture, QRect(84, kImageTop + 17, 100, 19)));
+    EXPECT_TRUE(HasDarkPixel(picture, QRect(84, kImageTop + 37, 20, 19)));
 }
 
-TEST_F(BannerStrip, DrawsAnIconOrAMagentaKeyedBitmapAtX24)
+TEST(Banner, DrawsABitmapWithMagentaSeeThroughAndFreesIt)
 {
-    QImage red(48, 48, QImage::Format_ARGB32);
-    red.fill(QColor(255, 0, 0));
-    banner.m_hImage = CreateIconFromImage(red);
-    EXPECT_EQ(ColorRefFromArgb(Shown().pixel(40, 30)), RGB(255, 0, 0));
-    EXPECT_NE(ColorRefFromArgb(Shown().pixel(20, 30)), RGB(255, 0, 0));
-    DestroyIcon(static_cast<HICON>(banner.m_hImage));
+    int deleted = 0;
+    {
+        CBanner banner;
+        Make(banner);
+        QImage image(48, 48, QImage::Format_ARGB32);
+        image.fill(QColor(0xFF, 0x00, 0xFF));
+        image.setPixelColor(10, 10, Qt::blue);
+        auto* bitmap = new CountedBitmap(&deleted);
+        bitmap->CreateFromImage(image);
+        banner.m_hImage = bitmap;
+        banner.m_bBitmap = TRUE;
+        const QImage picture = Picture(banner);
+        EXPECT_EQ(At(picture, 24 + 10, kImageTop + 10), RGB(0, 0, 0xFF));
+        EXPECT_NE(At(picture, 24 + 20, kImageTop + 20), RGB(0xFF, 0, 0xFF));
+    }
+    EXPECT_EQ(deleted, 1);
+}
 
-    QImage keyed(48, 48, QImage::Format_ARGB32);
-    keyed.fill(QColor(0, 0, 255));
-    for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 24; ++x)
-            keyed.setPixel(x, y, qRgb(255, 0, 255));
-    auto* bitmap = new CBitmap;
-    bitmap->CreateFromImage(keyed);
-    banner.m_hImage = bitmap;
-    banner.m_bBitmap = 1;
-    const QImage shown = Shown();
-    EXPECT_EQ(ColorRefFromArgb(shown.pixel(60, 30)), RGB(0, 0, 255));
-    EXPECT_EQ(GetRValue(ColorRefFromArgb(shown.pixel(30, 30))), GetGValue(ColorRefFromArgb(shown.pixel(30, 30))))
-        << "the magenta half shows the grey gradient";
+TEST(Banner, DrawsAnIcon)
+{
+    CBanner banner;
+    Make(banner);
+    QPixmap red(48, 48);
+    red.fill(Qt::red);
+    banner.m_hImage = new QIcon(red);
+    const QImage picture = Picture(banner);
+    EXPECT_EQ(At(picture, 24 + 24, kImageTop + 24), RGB(0xFF, 0, 0));
+    EXPECT_NE(At(picture, 20, kImageTop + 24), RGB(0xFF, 0, 0));
 }

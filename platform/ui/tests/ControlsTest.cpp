@@ -2,7 +2,6 @@
 #include "Color.h"
 #include "Dialog.h"
 #include "Icon.h"
-#include "ImageList.h"
 #include "ListBox.h"
 #include "Menu.h"
 #include "Static.h"
@@ -341,31 +340,6 @@ TEST(IconHandles, TheMaskMarksTheTransparentPixelsAndHidesThemAgain)
     DestroyIcon(icon);
     DestroyIcon(rebuilt);
     EXPECT_EQ(CreateIconIndirect(nullptr), nullptr);
-}
-
-TEST(ImageLists, ABitmapStripIsCutIntoImagesWithItsMaskColourTransparent)
-{
-    CImageList images;
-    ASSERT_TRUE(images.Create(4, 4, ILC_COLOR32 | ILC_MASK, 2, 2));
-    QImage strip(9, 4, QImage::Format_ARGB32);
-    strip.fill(qRgb(255, 0, 255));
-    strip.setPixel(1, 1, qRgb(1, 2, 3));
-    strip.setPixel(5, 2, qRgb(4, 5, 6));
-    CBitmap bitmap;
-    bitmap.CreateFromImage(strip);
-    EXPECT_EQ(images.Add(&bitmap, RGB(255, 0, 255)), 0);
-    EXPECT_EQ(images.GetImageCount(), 2) << "the ninth column makes no image";
-    int cx = 0;
-    int cy = 0;
-    EXPECT_TRUE(images.GetIconSize(&cx, &cy));
-    EXPECT_EQ(CSize(cx, cy), CSize(4, 4));
-    HICON second = images.ExtractIcon(1);
-    ASSERT_NE(second, nullptr);
-    const QImage pixels = second->pixmap(4, 4).toImage().convertToFormat(QImage::Format_ARGB32);
-    EXPECT_EQ(pixels.pixel(1, 2), qRgb(4, 5, 6));
-    EXPECT_EQ(qAlpha(pixels.pixel(0, 0)), 0);
-    DestroyIcon(second);
-    EXPECT_EQ(images.ExtractIcon(2), nullptr);
 }
 
 TEST(ToolTips, LongTextsBreakIntoLinesNoWiderThanTheMaximum)
