@@ -9,6 +9,15 @@ CUISplitter::CUISplitter() = default;
 CUISplitter::~CUISplitter()
 {
     delete m_pFeedback;
+    // The pane windows go with the splitter's window; the pane objects stay with their owner.
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        CWnd* pane = FromHandle(child);
+        if (pane == nullptr ||
+            (pane != m_pLeftPane && pane != m_pRightPane && pane != m_pTopPane && pane != m_pBottomPane))
+            continue;
+        pane->DestroyWindow();
+        pane->setParent(nullptr);
+    }
 }
 
 int CUISplitter::Create(DWORD style, CWnd* parent, CWnd* firstPane, CWnd* secondPane, UINT id, const RECT& rect,

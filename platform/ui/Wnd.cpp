@@ -343,12 +343,6 @@ CWnd::CWnd(QWidget* parent) : QWidget(parent), m_pScroll(std::make_unique<Scroll
 
 CWnd::~CWnd()
 {
-    // A child window object belongs to whoever declared it, never to its parent: the parent's end leaves it alone.
-    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (CWnd* window = FromHandle(child)) {
-            window->hide();
-            window->setParent(nullptr);
-        }
     if (CaptureWindow() == this)
         CaptureWindow() = nullptr;
     if (DispatchingWindow() == this)
@@ -1045,10 +1039,16 @@ void CWnd::OnMessage(UINT message, MessageHandler handler)
 BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
     if (message == WM_COMMAND) {
-        CWnd* control = FromHandle(reinterpret_cast<HWND>(lParam));
-        if (control != nullptr && control != this && control->parentWidget() == this &&
-            control->OnChildNotify(message, wParam, lParam, result))
-            return TRUE;
+        // lParam names the control only when it is one of this window's children; other senders put other values
+        // there, so it is only compared, never followed.
+        for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (reinterpret_cast<LPARAM>(child) != lParam)
+                continue;
+            CWnd* control = FromHandle(child);
+            if (control != nullptr && control->OnChildNotify(message, wParam, lParam, result))
+                return TRUE;
+            break;
+        }
     }
     const auto handler = m_handlers.find(message);
     if (handler != m_handlers.end()) {

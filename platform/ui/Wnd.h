@@ -36,12 +36,11 @@ struct CREATESTRUCT
 // posted with PostMessage, and reach handlers registered with OnMessage (the window's message map).
 //
 // The object exists before its window: the window exists from Create (or a dialog's Create or DoModal) until
-// DestroyWindow, and m_hWnd is null outside that time. Window objects belong to whoever declared them: a parent
-// window never deletes the CWnd objects of its children (other Qt widgets inside it go with it, as Qt's do). Client
-// coordinates start at the widget's top-left corner; the window's own vertical scroll bar sits at its right edge
-// outside the client area. Painting happens only inside WM_PAINT (CPaintDC), after WM_ERASEBKGND, whose default fills
-// the client area with the window colour. Input messages are first offered to PreTranslateMessage of the window and of
-// its parent windows in turn. User-interface thread only.
+// DestroyWindow, and m_hWnd is null outside that time. Client coordinates start at the widget's top-left corner;
+// the window's own vertical scroll bar sits at its right edge outside the client area. Painting happens only
+// inside WM_PAINT (CPaintDC), after WM_ERASEBKGND, whose default fills the client area with the window colour.
+// Input messages are first offered to PreTranslateMessage of the window and of its parent windows in turn.
+// User-interface thread only.
 class ZAQUI_EXPORT CWnd : public QWidget
 {
 public:

@@ -59,6 +59,22 @@ TEST(SplitterCreate, AnswersZeroWhenItsWindowCannotBeMadeAndLeavesThePanes)
     EXPECT_EQ(splitter.GetSplitterStyle(), 0u);
 }
 
+TEST(SplitterPanes, ThePaneObjectsOutliveTheSplitterTheirWindowsGoWithIt)
+{
+    ControlParent parent;
+    CWnd pane;
+    pane.Create(QString(), QString(), WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), &parent, 1);
+    {
+        CUISplitter splitter;
+        ASSERT_EQ(splitter.Create(WS_CHILD | WS_VISIBLE | CUISplitter::kVertical, &parent, &pane, nullptr, 9,
+                                  CRect(0, 0, 100, 100)),
+                  1);
+        EXPECT_EQ(pane.GetParent(), &splitter);
+    }
+    EXPECT_EQ(pane.GetSafeHwnd(), nullptr);
+    EXPECT_EQ(pane.parentWidget(), nullptr);
+}
+
 TEST_F(Splitter, AVerticalSplitterStartsWithTheLeftPaneTwiceItsMinimumAndKeepsThatWidth)
 {
     Make(CUISplitter::kVertical, 40, 50);

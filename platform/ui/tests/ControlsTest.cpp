@@ -162,6 +162,16 @@ TEST(ButtonControl, EnterInADialogClicksTheFocusedButton)
     EXPECT_TRUE(dialog.isVisible()) << "and was kept from the dialog, so it did not close";
 }
 
+TEST(WindowLayer, ACommandWhoseLParamIsNoChildReachesTheParentUntouched)
+{
+    NoticeParent parent;
+    int record = 0;
+    parent.SendMessage(WM_COMMAND, MAKEWPARAM(9, 0), reinterpret_cast<LPARAM>(&record));
+    PostMessage(&parent, WM_COMMAND, MAKEWPARAM(10, 0), 12345);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(parent.notices, (std::vector<std::pair<UINT, UINT>>{{9, 0}, {10, 0}}));
+}
+
 TEST(WindowLayer, APreTranslationThatChangesTheMessageDeliversTheChangedOne)
 {
     SwappingWnd window;
@@ -194,18 +204,6 @@ TEST(WindowLayer, ShowingAWindowDoesNotRepeatItsSize)
     EXPECT_EQ(window.sizes, created);
     window.MoveWindow(0, 0, 60, 50);
     EXPECT_EQ(window.sizes, created + 1);
-}
-
-TEST(WindowLayer, AParentNeverDeletesTheWindowObjectsOfItsChildren)
-{
-    CStatic child;
-    {
-        auto parent = std::make_unique<NoticeParent>();
-        ASSERT_TRUE(child.Create(QStringLiteral("Dziecko"), WS_CHILD | WS_VISIBLE, CRect(0, 0, 50, 20), parent.get()));
-        EXPECT_EQ(child.GetParent(), parent.get());
-    }
-    EXPECT_EQ(child.parentWidget(), nullptr);
-    EXPECT_EQ(child.GetWindowText(), QStringLiteral("Dziecko"));
 }
 
 TEST(WindowLayer, SubclassingTakesThePlaceOfATemplatesControl)
