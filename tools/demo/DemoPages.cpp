@@ -22,8 +22,8 @@ constexpr UINT kLookTemplate = 202;
 constexpr UINT kNetworkTemplate = 203;
 constexpr UINT kProxyTemplate = 204;
 constexpr UINT kPluginsTemplate = 205;
-constexpr UINT kButtonsTemplate = 206;
-constexpr UINT kListsTemplate = 207;
+constexpr UINT kButtonsTemplate = 231;
+constexpr UINT kListsTemplate = 232;
 constexpr int kPageWidth = 440;
 
 HINSTANCE DemoModule()
