@@ -1,5 +1,6 @@
 #include "Dialog.h"
 
+#include "Button.h"
 #include "Color.h"
 
 #include <QAbstractButton>
@@ -126,6 +127,12 @@ BOOL CDialog::PreTranslateMessage(MSG* msg)
             return FALSE;
         if (auto* button = qobject_cast<QAbstractButton*>(focus)) {
             button->click();
+            return TRUE;
+        }
+        CWnd* control = FromHandle(focus);
+        if (control != nullptr && control != this &&
+            (control->SendMessage(WM_GETDLGCODE) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))) {
+            control->SendMessage(BM_CLICK);
             return TRUE;
         }
     }

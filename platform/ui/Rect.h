@@ -36,6 +36,7 @@ public:
     constexpr CSize(int width, int height) : SIZE{width, height} {}
     constexpr CSize(const SIZE& size) : SIZE(size) {}
     bool operator==(const CSize& other) const { return cx == other.cx && cy == other.cy; }
+    bool operator!=(const CSize& other) const { return !(*this == other); }
 };
 
 class CRect : public RECT

@@ -1,5 +1,6 @@
 #include "Wnd.h"
 
+#include "Button.h"
 #include "Color.h"
 #include "Keys.h"
 #include "System.h"
@@ -8,14 +9,17 @@
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QTimer>
@@ -52,6 +56,42 @@ CWnd*& DispatchingWindow()
 {
     static CWnd* window = nullptr;
     return window;
+}
+
+// The screen position of the last mouse message, for GetMessagePos.
+POINT& LastMessagePoint()
+{
+    static POINT point{0, 0};
+    return point;
+}
+
+bool IsMouseMessage(UINT message)
+{
+    return message >= WM_MOUSEMOVE && message <= WM_MOUSEWHEEL;
+}
+
+// The window style a Qt control placed by a dialog template stands for.
+DWORD ControlStyle(const QWidget* control)
+{
+    DWORD style = WS_CHILD;
+    if (control->focusPolicy() & Qt::TabFocus)
+        style |= WS_TABSTOP;
+    if (const auto* check = qobject_cast<const QCheckBox*>(control))
+        style |= check->isTristate() ? BS_AUTO3STATE : BS_AUTOCHECKBOX;
+    else if (qobject_cast<const QRadioButton*>(control) != nullptr)
+        style |= BS_AUTORADIOBUTTON;
+    else if (const auto* push = qobject_cast<const QPushButton*>(control))
+        style |= push->isDefault() ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+    return style;
+}
+
+QString ControlText(const QWidget* control)
+{
+    if (const auto* button = qobject_cast<const QAbstractButton*>(control))
+        return button->text();
+    if (const auto* label = qobject_cast<const QLabel*>(control))
+        return label->text();
+    return control->windowTitle();
 }
 
 UINT MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
@@ -193,11 +233,25 @@ protected:
         MSG msg;
         if (!TranslateInput(target, event, window == nullptr || window->m_bClassDoubleClicks, &msg))
             return false;
-        return Walk(target, &msg) != FALSE;
+        const MSG translated = msg;
+        if (Walk(target, &msg))
+            return true;
+        if (window == nullptr || window->m_hWnd == nullptr || SameMessage(msg, translated))
+            return false;
+        // A pre-translation changed the message: the window receives the changed one instead of the event.
+        if (IsMouseMessage(msg.message))
+            LastMessagePoint() = msg.pt;
+        window->Dispatch(msg.message, msg.wParam, msg.lParam, nullptr);
+        return true;
     }
 
 private:
     using QObject::QObject;
+
+    static bool SameMessage(const MSG& a, const MSG& b)
+    {
+        return a.hwnd == b.hwnd && a.message == b.message && a.wParam == b.wParam && a.lParam == b.lParam;
+    }
 
     static bool IsInput(QEvent::Type type)
     {
@@ -253,32 +307,81 @@ CWnd* CWnd::FromHandle(HWND window)
     return dynamic_cast<CWnd*>(window);
 }
 
-BOOL CWnd::Create(const QString& className, const QString&, DWORD style, const RECT& rect, CWnd* parent, UINT id)
+BOOL CWnd::Create(const QString& className, const QString& windowName, DWORD style, const RECT& rect, CWnd* parent,
+                  UINT id)
 {
     if (m_hWnd != nullptr)
         return FALSE;
-    if (!className.isEmpty()) {
-        const auto found = WindowClasses().find(className);
+    const CRect area(rect);
+    CREATESTRUCT cs;
+    cs.hwndParent = parent;
+    cs.id = id;
+    cs.x = area.left;
+    cs.y = area.top;
+    cs.cx = area.Width();
+    cs.cy = area.Height();
+    cs.style = style;
+    cs.lpszName = windowName;
+    cs.lpszClass = className;
+    if (!PreCreateWindow(cs))
+        return FALSE;
+    if (!cs.lpszClass.isEmpty()) {
+        const auto found = WindowClasses().find(cs.lpszClass);
         if (found == WindowClasses().end())
             return FALSE;
         m_bClassDoubleClicks = (found->second.style & CS_DBLCLKS) != 0;
         SetClassCursor(found->second.cursor);
     }
-    if (style & WS_CHILD)
+    if (cs.style & WS_CHILD)
         setParent(parent);
     else
         setParent(parent, Qt::Window);
-    m_dwStyle = style & ~WS_VISIBLE;
-    m_nID = id;
-    setGeometry(CRect(rect).ToQRect());
+    m_dwStyle = cs.style & ~WS_VISIBLE;
+    m_nID = cs.id;
+    setWindowTitle(cs.lpszName);
+    setGeometry(cs.x, cs.y, std::max(0, cs.cx), std::max(0, cs.cy));
+    if (cs.style & WS_TABSTOP)
+        setFocusPolicy(Qt::StrongFocus);
     m_hWnd = this;
+    PreSubclassWindow();
     if (Dispatch(WM_CREATE, 0, 0, nullptr) == -1) {
         DestroyWindow();
         return FALSE;
     }
     LayoutScrollBar();
     SendSizeMessage();
-    if (style & WS_VISIBLE)
+    if (cs.style & WS_VISIBLE)
+        ShowWindow(SW_SHOW);
+    return TRUE;
+}
+
+BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent)
+{
+    if (m_hWnd != nullptr || parent == nullptr)
+        return FALSE;
+    QWidget* control = parent->GetDlgItem(id);
+    if (control == nullptr || control == this)
+        return FALSE;
+    const CWnd* window = FromHandle(control);
+    DWORD style = window != nullptr ? window->GetStyle() : ControlStyle(control);
+    if (!control->isEnabled())
+        style |= WS_DISABLED;
+    const bool visible = !control->isHidden();
+    setParent(parent);
+    setGeometry(control->geometry());
+    setFont(control->font());
+    setWindowTitle(window != nullptr ? window->GetWindowText() : ControlText(control));
+    m_dwStyle = style & ~WS_VISIBLE;
+    m_nID = id;
+    if (style & WS_TABSTOP)
+        setFocusPolicy(Qt::StrongFocus);
+    setEnabled(!(style & WS_DISABLED));
+    stackUnder(control);
+    QWidget::setTabOrder(control, this);
+    delete control;
+    m_hWnd = this;
+    PreSubclassWindow();
+    if (visible)
         ShowWindow(SW_SHOW);
     return TRUE;
 }
@@ -307,6 +410,17 @@ CWnd* CWnd::GetParent() const
     return FromHandle(parentWidget());
 }
 
+CWnd* CWnd::SetParent(CWnd* parent)
+{
+    CWnd* previous = GetParent();
+    const QRect place = geometry();
+    setParent(parent, parent != nullptr ? Qt::Widget : Qt::Window);
+    setGeometry(place);
+    if (m_dwStyle & WS_VISIBLE)
+        show();
+    return previous;
+}
+
 UINT CWnd::GetDlgCtrlID() const
 {
     return m_nID;
@@ -330,6 +444,20 @@ UINT CWnd::GetDlgCtrlID(const QWidget* control)
     if (const auto* window = dynamic_cast<const CWnd*>(control))
         return window->GetDlgCtrlID();
     return control != nullptr ? control->property(kControlIdProperty).toUInt() : 0;
+}
+
+QWidget* CWnd::GetNextDlgTabItem(QWidget* control, BOOL previous) const
+{
+    if (control == nullptr)
+        return nullptr;
+    for (QWidget* next = previous ? control->previousInFocusChain() : control->nextInFocusChain(); next != control;
+         next = previous ? next->previousInFocusChain() : next->nextInFocusChain()) {
+        if (next == nullptr)
+            return nullptr;
+        if (isAncestorOf(next) && next->isEnabled() && next->isVisibleTo(this) && (next->focusPolicy() & Qt::TabFocus))
+            return next;
+    }
+    return nullptr;
 }
 
 QWidget* CWnd::GetDlgItem(UINT id) const
@@ -390,7 +518,7 @@ void CWnd::MoveWindow(int x, int y, int width, int height, BOOL repaint)
     setGeometry(x, y, std::max(0, width), std::max(0, height));
     // Qt delivers the resize of a hidden widget only when it is shown; windows learn their size at once.
     LayoutScrollBar();
-    SendSizeMessage();
+    SendSizeMessageIfChanged();
     if (repaint)
         update();
 }
@@ -412,7 +540,7 @@ BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, U
             move(x, y);
         resize(std::max(0, width), std::max(0, height));
         LayoutScrollBar();
-        SendSizeMessage();
+        SendSizeMessageIfChanged();
     } else {
         MoveWindow((flags & SWP_NOMOVE) ? old.x() : x, (flags & SWP_NOMOVE) ? old.y() : y, width, height, TRUE);
     }
@@ -441,6 +569,8 @@ BOOL CWnd::EnableWindow(BOOL enable)
 {
     const BOOL wasDisabled = !isEnabled();
     setEnabled(enable != FALSE);
+    if (m_hWnd != nullptr && wasDisabled == isEnabled())
+        Dispatch(WM_ENABLE, isEnabled() ? TRUE : FALSE, 0, nullptr);
     return wasDisabled;
 }
 
@@ -685,8 +815,17 @@ void CWnd::SendSizeMessage()
         return;
     CRect client;
     GetClientRect(&client);
+    m_lastClientSize = client.Size();
     Dispatch(WM_SIZE, SIZE_RESTORED, MAKELPARAM(static_cast<WORD>(client.Width()), static_cast<WORD>(client.Height())),
              nullptr);
+}
+
+void CWnd::SendSizeMessageIfChanged()
+{
+    CRect client;
+    GetClientRect(&client);
+    if (client.Size() != m_lastClientSize)
+        SendSizeMessage();
 }
 
 CWnd* CWnd::SetCapture()
@@ -852,6 +991,18 @@ void CWnd::OnMessage(UINT message, MessageHandler handler)
 
 BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
+    if (message == WM_COMMAND) {
+        // lParam names the control only when it is one of this window's children; other senders put other values
+        // there, so it is only compared, never followed.
+        for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (reinterpret_cast<LPARAM>(child) != lParam)
+                continue;
+            CWnd* control = FromHandle(child);
+            if (control != nullptr && control->OnChildNotify(message, wParam, lParam, result))
+                return TRUE;
+            break;
+        }
+    }
     const auto handler = m_handlers.find(message);
     if (handler != m_handlers.end()) {
         *result = handler->second(wParam, lParam);
@@ -859,6 +1010,21 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
     }
     const CPoint point(lParam);
     switch (message) {
+    case WM_ENABLE:
+        OnEnable(static_cast<BOOL>(wParam));
+        return TRUE;
+    case WM_ACTIVATE:
+        OnActivate(LOWORD(wParam), FromHandle(reinterpret_cast<HWND>(lParam)), HIWORD(wParam));
+        return TRUE;
+    case WM_CANCELMODE:
+        OnCancelMode();
+        return TRUE;
+    case WM_SYSCOLORCHANGE:
+        OnSysColorChange();
+        return TRUE;
+    case WM_GETDLGCODE:
+        *result = OnGetDlgCode();
+        return TRUE;
     case WM_CREATE:
         *result = OnCreate();
         return TRUE;
@@ -954,6 +1120,15 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
     }
 }
 
+BOOL CWnd::PreCreateWindow(CREATESTRUCT&)
+{
+    return TRUE;
+}
+void CWnd::PreSubclassWindow() {}
+BOOL CWnd::OnChildNotify(UINT, WPARAM, LPARAM, LRESULT*)
+{
+    return FALSE;
+}
 int CWnd::OnCreate()
 {
     return static_cast<int>(Default());
@@ -1054,6 +1229,26 @@ void CWnd::OnClose()
 {
     Default();
 }
+void CWnd::OnEnable(BOOL)
+{
+    Default();
+}
+void CWnd::OnActivate(UINT, CWnd*, BOOL)
+{
+    Default();
+}
+void CWnd::OnCancelMode()
+{
+    Default();
+}
+void CWnd::OnSysColorChange()
+{
+    Default();
+}
+UINT CWnd::OnGetDlgCode()
+{
+    return static_cast<UINT>(Default());
+}
 
 void CWnd::SetClassCursor(HCURSOR cursor)
 {
@@ -1136,6 +1331,14 @@ bool CWnd::event(QEvent* event)
     case QEvent::ChildPolished:
         UpdateCtlColors();
         break;
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+        if (isWindow())
+            Dispatch(WM_ACTIVATE, event->type() == QEvent::WindowActivate ? WA_ACTIVE : WA_INACTIVE, 0, nullptr);
+        break;
+    case QEvent::ApplicationPaletteChange:
+        Dispatch(WM_SYSCOLORCHANGE, 0, 0, nullptr);
+        break;
 
     default:
         break;
@@ -1162,7 +1365,10 @@ bool CWnd::DispatchInput(QEvent* event)
     if (!TranslateInput(this, event, m_bClassDoubleClicks, &msg))
         return false;
     event->accept();
-    if (msg.message == WM_MOUSEMOVE)
+    if (IsMouseMessage(msg.message))
+        LastMessagePoint() = msg.pt;
+    // As on Windows, no WM_SETCURSOR while a window holds the mouse capture: the cursor it set stays.
+    if (msg.message == WM_MOUSEMOVE && CaptureWindow() == nullptr)
         Dispatch(WM_SETCURSOR, reinterpret_cast<WPARAM>(this), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE), nullptr);
     Dispatch(msg.message, msg.wParam, msg.lParam, event);
     return true;
@@ -1184,7 +1390,8 @@ void CWnd::paintEvent(QPaintEvent* event)
 void CWnd::resizeEvent(QResizeEvent*)
 {
     LayoutScrollBar();
-    SendSizeMessage();
+    // Qt reports the size of a widget again when it is first shown; the window heard of that size already.
+    SendSizeMessageIfChanged();
     if (m_hWnd != nullptr && isWindow() && isVisible()) {
         // X11 tells no end of an interactive resize: the size settling for a moment stands for it.
         if (!m_pSizeMoveTimer) {
@@ -1235,6 +1442,35 @@ HCURSOR SetCursor(HCURSOR cursor)
     else
         window->unsetCursor();
     return nullptr;
+}
+
+HWND GetFocus()
+{
+    return QApplication::focusWidget();
+}
+
+HWND SetFocus(HWND window)
+{
+    HWND previous = QApplication::focusWidget();
+    if (window != nullptr)
+        window->setFocus(Qt::OtherFocusReason);
+    return previous;
+}
+
+HWND GetActiveWindow()
+{
+    return QApplication::activeWindow();
+}
+
+HWND WindowFromPoint(POINT point)
+{
+    return QApplication::widgetAt(point.x, point.y);
+}
+
+DWORD GetMessagePos()
+{
+    const POINT& point = LastMessagePoint();
+    return MAKELONG(static_cast<WORD>(static_cast<int16_t>(point.x)), static_cast<WORD>(static_cast<int16_t>(point.y)));
 }
 
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

@@ -16,6 +16,20 @@
 
 class QScrollBar;
 
+// The creation parameters that PreCreateWindow may change before the window is made.
+struct CREATESTRUCT
+{
+    HWND hwndParent = nullptr;
+    UINT id = 0;
+    int cy = 0;
+    int cx = 0;
+    int y = 0;
+    int x = 0;
+    DWORD style = 0;
+    QString lpszName;
+    QString lpszClass;
+};
+
 // A window: a QWidget whose Qt events arrive as window messages at WindowProc, which hands each to its On… handler.
 // Handlers that do not handle a message call Default(), the default processing (a wheel turn or key the window
 // does not use then goes on to the parent, as Qt propagates it). Other messages are sent with SendMessage and
@@ -42,11 +56,22 @@ public:
     virtual BOOL Create(const QString& className, const QString& windowName, DWORD style, const RECT& rect,
                         CWnd* parent, UINT id);
     virtual BOOL DestroyWindow();
+    // Takes the place of the parent's control with that id (a Qt control a dialog template placed, or a window):
+    // its position, size, text, font, style, visibility, tab order and id pass to this window, which then gets
+    // PreSubclassWindow, and the control goes. A Qt button's kind gives the button style (push button, default
+    // push button, check box, radio button). FALSE when there is no such control or this window already exists.
+    BOOL SubclassDlgItem(UINT id, CWnd* parent);
     CWnd* GetParent() const;
+    // Moves the window into another parent (a top-level window for null), keeping its place and visibility;
+    // answers the previous parent.
+    CWnd* SetParent(CWnd* parent);
     UINT GetDlgCtrlID() const;
     void SetDlgCtrlID(UINT id);
     // The child with a control id: a CWnd or any widget given an id with SetDlgCtrlID(QWidget*, id).
     QWidget* GetDlgItem(UINT id) const;
+    // The next (or previous) enabled, visible tab stop among this window's descendants after `control`, as Tab
+    // moves the focus; null when there is no other.
+    QWidget* GetNextDlgTabItem(QWidget* control, BOOL previous = FALSE) const;
     DWORD GetStyle() const { return m_dwStyle; }
     BOOL ModifyStyle(DWORD remove, DWORD add, UINT flags = 0);
 
@@ -61,6 +86,7 @@ public:
     BOOL SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags);
     BOOL ShowWindow(int command);
     BOOL IsWindowVisible() const { return m_hWnd != nullptr && isVisible(); }
+    // Sends WM_ENABLE when the state changes.
     BOOL EnableWindow(BOOL enable = TRUE);
     void SetWindowText(const QString& text);
     QString GetWindowText() const;
@@ -98,6 +124,8 @@ public:
     BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    // Input on its way to the window; TRUE swallows it. A handler may change the message in place: the window
+    // then receives the changed one.
     virtual BOOL PreTranslateMessage(MSG* msg);
     // The default processing of the message being handled.
     LRESULT Default();
@@ -116,8 +144,15 @@ public:
     static UINT GetDlgCtrlID(const QWidget* control);
 
 protected:
-    // Hands a message to its handler; false when the window has none for it.
+    // Hands a message to its handler; false when the window has none for it. A control's WM_COMMAND notice is
+    // first reflected to the control's OnChildNotify, and reaches the parent's handlers only when that answers FALSE.
     virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    // May change the style, position or text before the window is made; FALSE stops the creation.
+    virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
+    // Called once the window exists (created, or taken over by SubclassDlgItem), before WM_CREATE.
+    virtual void PreSubclassWindow();
+    // A notice this window sent to its parent, reflected back to it; TRUE keeps it from the parent.
+    virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
     virtual int OnCreate();
     virtual void OnDestroy();
@@ -146,6 +181,12 @@ protected:
     virtual void OnGetMinMaxInfo(MINMAXINFO* info);
     virtual void OnExitSizeMove();
     virtual void OnClose();
+    virtual void OnEnable(BOOL enable);
+    // WM_ACTIVATE reaches top-level windows when they become active or inactive.
+    virtual void OnActivate(UINT state, CWnd* other, BOOL minimized);
+    virtual void OnCancelMode();
+    virtual void OnSysColorChange();
+    virtual UINT OnGetDlgCode();
 
     // The cursor shown over the window while no handler sets another (the window class's cursor).
     void SetClassCursor(HCURSOR cursor);
@@ -157,6 +198,8 @@ protected:
     void UpdateMinMaxInfo();
     // Sends WM_SIZE with the current client size.
     void SendSizeMessage();
+    // Sends it when the client size differs from the one the window last heard of, as moving a window does.
+    void SendSizeMessageIfChanged();
 
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -183,6 +226,8 @@ private:
     bool m_bClassDoubleClicks = true;
     HCURSOR m_pClassCursor = nullptr;
     CurrentMessage* m_pCurrent = nullptr;
+    // The client size the last WM_SIZE told.
+    CSize m_lastClientSize{-1, -1};
     std::unique_ptr<ScrollState> m_pScroll;
     std::map<UINT, MessageHandler> m_handlers;
     std::map<UINT_PTR, int> m_timers;
@@ -198,3 +243,13 @@ ZAQUI_EXPORT BOOL IsWindowClassRegistered(const QString& name);
 
 // Shows a cursor over the window whose message is being handled; it stays until a handler sets another.
 ZAQUI_EXPORT HCURSOR SetCursor(HCURSOR cursor);
+
+// The widget that has the keyboard focus, and giving it to a widget (answers the previous one).
+ZAQUI_EXPORT HWND GetFocus();
+ZAQUI_EXPORT HWND SetFocus(HWND window);
+// The active top-level window of the application, or null when none of its windows is active.
+ZAQUI_EXPORT HWND GetActiveWindow();
+// The deepest visible widget at a screen point, or null.
+ZAQUI_EXPORT HWND WindowFromPoint(POINT point);
+// The screen position of the last mouse message a window received, packed as a message's lParam packs a point.
+ZAQUI_EXPORT DWORD GetMessagePos();

@@ -3,15 +3,20 @@
 
 #include "TooltipPage.h"
 
+#include "DemoButtonsPage.h"
+#include "DemoIcons.h"
+#include "DemoListsPage.h"
+
 #include "XImage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QRadioButton>
 #include <QSpinBox>
+
+#include <type_traits>
 
 namespace {
 
@@ -20,6 +25,8 @@ constexpr UINT kLookTemplate = 202;
 constexpr UINT kNetworkTemplate = 203;
 constexpr UINT kProxyTemplate = 204;
 constexpr UINT kPluginsTemplate = 205;
+constexpr UINT kButtonsTemplate = 231;
+constexpr UINT kListsTemplate = 232;
 constexpr int kPageWidth = 440;
 
 HINSTANCE DemoModule()
@@ -91,31 +98,24 @@ void RegisterTemplates()
     RegisterPage(kPluginsTemplate, 240, [](CWnd& page) {
         Place(page, new QLabel(QStringLiteral("Brak zainstalowanych wtyczek.")), 10, 10, 300, 20, 1401);
     });
+    RegisterPage(kButtonsTemplate, 250, nullptr);
+    RegisterPage(kListsTemplate, 300, nullptr);
 }
 
-// A 32-pixel page icon: a rounded square in the page's colour with its first letter.
 std::unique_ptr<CxImage> MakeIcon(const QColor& color, const QString& letter)
 {
-    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(color);
-    painter.setPen(Qt::NoPen);
-    painter.drawRoundedRect(QRectF(1, 1, 30, 30), 7, 7);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(18);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(image.rect(), Qt::AlignCenter, letter);
-    return std::make_unique<CxImage>(image);
+    return std::make_unique<CxImage>(DemoIcon(32, color, letter));
 }
 
+template <typename PageClass = COptionsDialog>
 DemoPage Page(const QString& key, const QString& parentKey, const QString& caption, int order, UINT id,
               const QString& title, const QString& description, const QColor& color)
 {
-    auto page = std::make_unique<COptionsDialog>(id, nullptr);
+    std::unique_ptr<COptionsDialog> page;
+    if constexpr (std::is_same_v<PageClass, COptionsDialog>)
+        page = std::make_unique<COptionsDialog>(id, nullptr);
+    else
+        page = std::make_unique<PageClass>(id);
     page->m_strTitle = title;
     page->m_strDescription = description;
     return DemoPage{key, parentKey, caption, order, id, std::move(page), MakeIcon(color, caption.left(1))};
@@ -145,5 +145,13 @@ std::vector<DemoPage> MakeDemoPages()
                          QColor(0xC0, 0x6A, 0x1E)));
     pages.push_back(MakeTaskPanePage());
     pages.push_back(MakeTooltipPage());
+    pages.push_back(Page<CDemoButtonsPage>(QStringLiteral("buttons"), QString(), QStringLiteral("Przyciski"), 5,
+                                           kButtonsTemplate, QStringLiteral("Przyciski i pasek narzędzi"),
+                                           QStringLiteral("Przyciski rysowane przez program, menu, pasek narzędzi."),
+                                           QColor(0x1E, 0x7A, 0xC0)));
+    pages.push_back(Page<CDemoListsPage>(QStringLiteral("lists"), QStringLiteral("buttons"), QStringLiteral("Listy"), 1,
+                                         kListsTemplate, QStringLiteral("Lista i splitter"),
+                                         QStringLiteral("Lista z ikonami, wiersze zawijane, przeciągany pasek."),
+                                         QColor(0x3C, 0x6D, 0xC8)));
     return pages;
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr UINT kTooltipTemplate = 206;
+constexpr UINT kTooltipTemplate = 207;
 constexpr UINT kLinkMessage = WM_USER + 1;
 constexpr UINT kFirstContact = 1501;
 constexpr UINT kLinkLabel = 1510;

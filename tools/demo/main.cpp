@@ -1,5 +1,7 @@
 // panelry-demo: opens a navigation window with a few option pages.
-//   --page KEY         chooses a page first (general, look, network, proxy, plugins, tooltips)
+//   --page KEY         chooses a page first (general, look, network, proxy, plugins, buttons, lists, taskpane,
+//                      tooltips)
+//   --pointer X,Y      moves the mouse pointer to that point of the window before the pictures are taken
 //   --screenshot FILE  saves a picture of the window and quits
 //   --screen FILE      saves a picture of the whole screen and quits
 //   --show-tip         shows the tip of the tool-tip page's first contact at once
@@ -7,6 +9,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QCursor>
 #include <QScreen>
 #include <QTimer>
 
@@ -31,7 +34,9 @@ int main(int argc, char** argv)
     const QCommandLineOption screenShot(QStringLiteral("screen"), QStringLiteral("Save the screen as PNG."),
                                         QStringLiteral("file"));
     const QCommandLineOption showTip(QStringLiteral("show-tip"), QStringLiteral("Show the first contact's tip."));
-    parser.addOptions({page, windowShot, screenShot, showTip});
+    const QCommandLineOption pointer(QStringLiteral("pointer"), QStringLiteral("Point the mouse at X,Y of the window."),
+                                     QStringLiteral("x,y"));
+    parser.addOptions({page, windowShot, screenShot, showTip, pointer});
     parser.process(application);
 
     CDemoWindow window;
@@ -39,6 +44,12 @@ int main(int argc, char** argv)
         if (parser.isSet(page))
             window.ShowPage(parser.value(page));
     });
+    if (parser.isSet(pointer))
+        QTimer::singleShot(kSettleMs / 2, &window, [&] {
+            const QStringList at = parser.value(pointer).split(QLatin1Char(','));
+            if (at.size() == 2)
+                QCursor::setPos(window.mapToGlobal(QPoint(at.at(0).toInt(), at.at(1).toInt())));
+        });
     if (parser.isSet(windowShot) || parser.isSet(screenShot))
         QTimer::singleShot(kSettleMs, &window, [&] {
             if (parser.isSet(windowShot))

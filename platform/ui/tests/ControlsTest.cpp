@@ -1,0 +1,366 @@
+#include "Button.h"
+#include "Color.h"
+#include "Dialog.h"
+#include "Icon.h"
+#include "ListBox.h"
+#include "Menu.h"
+#include "Static.h"
+#include "ToolTipCtrl.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QTest>
+#include <QToolTip>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Records the notices its controls send.
+class NoticeParent : public CWnd
+{
+public:
+    NoticeParent() { Create(QString(), QString(), WS_POPUP, CRect(0, 0, 300, 300), nullptr, 0); }
+    void Show()
+    {
+        ShowWindow(SW_SHOW);
+        activateWindow();
+        [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(this);
+    }
+    int Count(UINT code) const
+    {
+        int count = 0;
+        for (const auto& notice : notices)
+            count += notice.second == code;
+        return count;
+    }
+    std::vector<std::pair<UINT, UINT>> notices;
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM) override
+    {
+        notices.emplace_back(LOWORD(wParam), HIWORD(wParam));
+        return TRUE;
+    }
+};
+
+class KeepingButton : public CButton
+{
+public:
+    int reflected = 0;
+
+protected:
+    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override
+    {
+        if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
+            ++reflected;
+            return TRUE;
+        }
+        return CButton::OnChildNotify(message, wParam, lParam, result);
+    }
+};
+
+// Turns a left press into a right press on its way in.
+class SwappingWnd : public CWnd
+{
+public:
+    std::vector<UINT> received;
+    BOOL PreTranslateMessage(MSG* msg) override
+    {
+        if (msg->message == WM_LBUTTONDOWN)
+            msg->message = WM_RBUTTONDOWN;
+        return FALSE;
+    }
+
+protected:
+    void OnLButtonDown(UINT, CPoint) override { received.push_back(WM_LBUTTONDOWN); }
+    void OnRButtonDown(UINT, CPoint) override { received.push_back(WM_RBUTTONDOWN); }
+};
+
+class EnableCounter : public CWnd
+{
+public:
+    std::vector<BOOL> enables;
+    int sizes = 0;
+
+protected:
+    void OnEnable(BOOL enable) override { enables.push_back(enable); }
+    void OnSize(UINT, int, int) override { ++sizes; }
+};
+
+} // namespace
+
+TEST(ButtonControl, ClicksWhenReleasedOverItselfAndTicksAnAutomaticCheckBox)
+{
+    NoticeParent parent;
+    CButton push;
+    CButton check;
+    ASSERT_TRUE(push.Create(QStringLiteral("Przycisk"), WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(10, 10, 110, 40),
+                            &parent, 1));
+    ASSERT_TRUE(check.Create(QStringLiteral("Pole"), WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, CRect(10, 50, 110, 70),
+                             &parent, 2));
+    parent.Show();
+
+    push.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    EXPECT_TRUE(push.GetState() & BST_PUSHED);
+    push.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(500, 5));
+    EXPECT_FALSE(push.GetState() & BST_PUSHED) << "released look while the pointer is outside";
+    push.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(500, 5));
+    EXPECT_TRUE(parent.notices.empty()) << "released outside: no click";
+
+    QTest::mouseClick(&push, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QTest::keyClick(&push, Qt::Key_Space);
+    push.SendMessage(BM_CLICK);
+    EXPECT_EQ(parent.Count(BN_CLICKED), 3);
+
+    QTest::mouseClick(&check, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(check.GetCheck(), BST_CHECKED);
+    QTest::mouseClick(&check, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(check.GetCheck(), BST_UNCHECKED);
+    push.SetCheck(BST_CHECKED);
+    EXPECT_EQ(push.GetCheck(), BST_UNCHECKED) << "a push button has no check state";
+}
+
+TEST(ButtonControl, ADoubleClickIsASecondPressExceptOnAnOwnerDrawnButton)
+{
+    NoticeParent parent;
+    CButton push;
+    CButton owner;
+    push.Create(QStringLiteral("A"), WS_CHILD | WS_VISIBLE, CRect(10, 10, 110, 40), &parent, 1);
+    owner.Create(QStringLiteral("B"), WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, CRect(10, 50, 110, 80), &parent, 2);
+    parent.Show();
+    for (CButton* button : {&push, &owner}) {
+        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        QTest::mouseDClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        QTest::mouseRelease(button, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    }
+    const std::vector<std::pair<UINT, UINT>> expected = {
+        {1, BN_CLICKED}, {1, BN_CLICKED}, {2, BN_CLICKED}, {2, BN_DOUBLECLICKED}};
+    EXPECT_EQ(parent.notices, expected);
+}
+
+TEST(ButtonControl, EnterInADialogClicksTheFocusedButton)
+{
+    CDialog dialog;
+    RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&GetMessagePos)), 5801,
+                           DialogTemplate{QSize(200, 100), QStringLiteral("Okno"), 0, QString(), 0, nullptr});
+    ASSERT_TRUE(dialog.Create(5801));
+    KeepingButton button;
+    button.Create(QStringLiteral("Dalej"), WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(10, 10, 100, 40), &dialog, 77);
+    dialog.ShowWindow(SW_SHOW);
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    button.SetFocus();
+    QTest::keyClick(&button, Qt::Key_Return);
+    EXPECT_EQ(button.reflected, 1) << "the click reached the button's own reflected handler";
+    EXPECT_TRUE(dialog.isVisible()) << "and was kept from the dialog, so it did not close";
+}
+
+TEST(WindowLayer, ACommandWhoseLParamIsNoChildReachesTheParentUntouched)
+{
+    NoticeParent parent;
+    int record = 0;
+    parent.SendMessage(WM_COMMAND, MAKEWPARAM(9, 0), reinterpret_cast<LPARAM>(&record));
+    PostMessage(&parent, WM_COMMAND, MAKEWPARAM(10, 0), 12345);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(parent.notices, (std::vector<std::pair<UINT, UINT>>{{9, 0}, {10, 0}}));
+}
+
+TEST(WindowLayer, APreTranslationThatChangesTheMessageDeliversTheChangedOne)
+{
+    SwappingWnd window;
+    window.Create(QString(), QString(), WS_POPUP | WS_VISIBLE, CRect(0, 0, 100, 100), nullptr, 0);
+    QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(window.received, std::vector<UINT>{WM_RBUTTONDOWN});
+    const DWORD position = GetMessagePos();
+    EXPECT_EQ(CPoint(GET_X_LPARAM(position), GET_Y_LPARAM(position)), CPoint(window.mapToGlobal(QPoint(5, 5))));
+}
+
+TEST(WindowLayer, EnableWindowSendsWmEnableOnlyWhenTheStateChanges)
+{
+    EnableCounter window;
+    window.Create(QString(), QString(), WS_POPUP, CRect(0, 0, 50, 50), nullptr, 0);
+    window.EnableWindow(TRUE);
+    window.EnableWindow(FALSE);
+    window.EnableWindow(FALSE);
+    window.EnableWindow(TRUE);
+    EXPECT_EQ(window.enables, (std::vector<BOOL>{FALSE, TRUE}));
+}
+
+TEST(WindowLayer, ShowingAWindowDoesNotRepeatItsSize)
+{
+    EnableCounter window;
+    window.Create(QString(), QString(), WS_POPUP, CRect(0, 0, 50, 50), nullptr, 0);
+    const int created = window.sizes;
+    window.ShowWindow(SW_SHOW);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.sizes, created);
+    window.MoveWindow(0, 0, 60, 50);
+    EXPECT_EQ(window.sizes, created + 1);
+}
+
+TEST(WindowLayer, SubclassingTakesThePlaceOfATemplatesControl)
+{
+    NoticeParent parent;
+    auto* label = new QLabel(QStringLiteral("Etykieta"), &parent);
+    label->setGeometry(5, 6, 70, 20);
+    CWnd::SetDlgCtrlID(label, 31);
+    QPointer<QLabel> placeholder(label);
+    CStatic text;
+    EXPECT_FALSE(text.SubclassDlgItem(32, &parent));
+    ASSERT_TRUE(text.SubclassDlgItem(31, &parent));
+    EXPECT_TRUE(placeholder.isNull());
+    EXPECT_EQ(parent.GetDlgItem(31), &text);
+    EXPECT_EQ(text.GetWindowText(), QStringLiteral("Etykieta"));
+    EXPECT_EQ(text.geometry(), QRect(5, 6, 70, 20));
+    EXPECT_TRUE(text.GetSafeHwnd() != nullptr);
+    EXPECT_FALSE(text.SubclassDlgItem(31, &parent)) << "a window subclasses once";
+}
+
+TEST(ListBoxControl, AnswersTheListMessagesAndTheirErrors)
+{
+    NoticeParent parent;
+    CListBox list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY, CRect(0, 0, 150, 100), &parent, 40));
+    EXPECT_EQ(list.AddString(QStringLiteral("b")), 0);
+    EXPECT_EQ(list.InsertString(0, QStringLiteral("a")), 0);
+    EXPECT_EQ(list.InsertString(5, QStringLiteral("x")), LB_ERR);
+    EXPECT_EQ(list.GetCount(), 2);
+    QString text;
+    EXPECT_EQ(list.GetText(1, text), 1);
+    EXPECT_EQ(text, QStringLiteral("b"));
+    EXPECT_EQ(list.GetText(2, text), LB_ERR);
+    EXPECT_EQ(list.GetTextLen(-1), LB_ERR);
+    EXPECT_EQ(list.SetItemData(1, 42), LB_OKAY);
+    EXPECT_EQ(list.GetItemData(1), 42u);
+    EXPECT_EQ(static_cast<LRESULT>(list.GetItemData(9)), LB_ERR);
+    EXPECT_EQ(list.GetCurSel(), LB_ERR);
+    EXPECT_EQ(list.SetCurSel(1), 1);
+    EXPECT_EQ(list.SetCurSel(4), LB_ERR);
+    EXPECT_EQ(list.GetCurSel(), 1);
+    EXPECT_EQ(list.DeleteString(0), 1);
+    EXPECT_EQ(list.GetCurSel(), 0) << "the selection moves with its item";
+    EXPECT_EQ(list.GetItemData(0), 42u);
+    EXPECT_EQ(list.DeleteString(3), LB_ERR);
+    EXPECT_TRUE(parent.notices.empty()) << "changes made by the program send no notices";
+}
+
+TEST(ListBoxControl, ClicksSelectAndNotifyAndTheViewScrolls)
+{
+    NoticeParent parent;
+    CListBox list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY, CRect(0, 0, 150, 100), &parent, 40));
+    parent.Show();
+    for (int i = 0; i < 30; ++i)
+        list.AddString(QStringLiteral("Pozycja %1").arg(i));
+    const int height = list.GetItemHeight(0);
+    ASSERT_GT(height, 0);
+    EXPECT_TRUE(list.IsScrollBarEnabled(SB_VERT)) << "more items than room: the bar shows";
+
+    QTest::mouseClick(&list, Qt::LeftButton, Qt::NoModifier, QPoint(10, height + height / 2));
+    EXPECT_EQ(list.GetCurSel(), 1);
+    EXPECT_EQ(parent.Count(LBN_SELCHANGE), 1);
+    QTest::keyClick(&list, Qt::Key_Down);
+    EXPECT_EQ(list.GetCurSel(), 2);
+    EXPECT_EQ(parent.Count(LBN_SELCHANGE), 2);
+    QTest::mouseDClick(&list, Qt::LeftButton, Qt::NoModifier, QPoint(10, 5));
+    EXPECT_EQ(parent.Count(LBN_DBLCLK), 1);
+
+    BOOL outside = FALSE;
+    EXPECT_EQ(list.ItemFromPoint(CPoint(10, 2 * height + 1), outside), 2u);
+    EXPECT_FALSE(outside);
+
+    QTest::keyClick(&list, Qt::Key_End);
+    EXPECT_EQ(list.GetCurSel(), 29);
+    EXPECT_GT(list.GetTopIndex(), 0) << "the selection is scrolled into view";
+    CRect last;
+    list.GetItemRect(29, &last);
+    EXPECT_LE(last.bottom, 100);
+    EXPECT_EQ(list.SetTopIndex(0), LB_OKAY);
+    EXPECT_EQ(list.GetTopIndex(), 0);
+    list.SendMessage(WM_VSCROLL, SB_BOTTOM);
+    EXPECT_EQ(list.GetTopIndex(), 30 - 100 / height);
+    list.ResetContent();
+    EXPECT_EQ(list.GetCount(), 0);
+    EXPECT_EQ(list.GetTopIndex(), 0);
+}
+
+TEST(MenuHandles, SubMenusGoWithTheirMenu)
+{
+    HMENU menu = CreatePopupMenu();
+    HMENU sub = CreatePopupMenu();
+    EXPECT_TRUE(AppendMenu(menu, MF_STRING, 5, QStringLiteral("Jeden")));
+    EXPECT_TRUE(AppendMenu(menu, MF_SEPARATOR, 0));
+    EXPECT_TRUE(AppendMenu(menu, MF_POPUP | MF_GRAYED, reinterpret_cast<UINT_PTR>(sub), QStringLiteral("Dalej")));
+    EXPECT_FALSE(AppendMenu(menu, MF_POPUP, 0, QStringLiteral("Nic")));
+    EXPECT_EQ(GetMenuItemCount(menu), 3);
+    EXPECT_EQ(GetMenuItemID(menu, 0), 5u);
+    EXPECT_EQ(GetMenuItemID(menu, 1), 0u);
+    EXPECT_EQ(GetMenuItemID(menu, 2), static_cast<UINT>(-1));
+    EXPECT_EQ(GetSubMenu(menu, 2), sub);
+    EXPECT_EQ(GetSubMenu(menu, 0), nullptr);
+    EXPECT_EQ(GetSubMenu(menu, 9), nullptr);
+    QPointer<QMenu> watched(sub);
+    EXPECT_TRUE(DestroyMenu(menu));
+    EXPECT_TRUE(watched.isNull());
+    EXPECT_FALSE(TrackPopupMenu(nullptr, TPM_RETURNCMD, 0, 0, 0, nullptr));
+}
+
+TEST(IconHandles, TheMaskMarksTheTransparentPixelsAndHidesThemAgain)
+{
+    QImage picture(8, 8, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    picture.setPixel(2, 3, qRgb(10, 200, 30));
+    HICON icon = CreateIconFromImage(picture);
+    EXPECT_EQ(GetIconSize(icon), CSize(8, 8));
+    ICONINFO info;
+    ASSERT_TRUE(GetIconInfo(icon, &info));
+    const std::unique_ptr<CBitmap> color(info.hbmColor);
+    const std::unique_ptr<CBitmap> mask(info.hbmMask);
+    EXPECT_EQ(info.xHotspot, 4u);
+    const QImage maskPixels = mask->Image().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(maskPixels.pixel(0, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(maskPixels.pixel(2, 3), 0xFF000000u);
+
+    // An opaque colour bitmap with that mask gives back the same transparency.
+    color->Image().fill(Qt::black);
+    HICON rebuilt = CreateIconIndirect(&info);
+    const QImage pixels = rebuilt->pixmap(8, 8).toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(qAlpha(pixels.pixel(0, 0)), 0);
+    EXPECT_EQ(pixels.pixel(2, 3), 0xFF000000u);
+    DestroyIcon(icon);
+    DestroyIcon(rebuilt);
+    EXPECT_EQ(CreateIconIndirect(nullptr), nullptr);
+}
+
+TEST(ToolTips, LongTextsBreakIntoLinesNoWiderThanTheMaximum)
+{
+    CToolTipCtrl tip;
+    const QString text =
+        QStringLiteral("Ten opis jest dłuższy niż sto pikseli i dlatego musi zostać podzielony na wiersze.");
+    EXPECT_EQ(tip.WrappedText(text), text);
+    tip.SetMaxTipWidth(100);
+    const QStringList lines = tip.WrappedText(text).split(QLatin1Char('\n'));
+    EXPECT_GT(lines.size(), 2);
+    const QFontMetrics metrics(QToolTip::font());
+    for (const QString& line : lines)
+        EXPECT_LE(metrics.horizontalAdvance(line), 100) << line.toStdString();
+    EXPECT_EQ(lines.join(QLatin1Char(' ')), text);
+
+    NoticeParent window;
+    EXPECT_FALSE(tip.AddTool(&window, text)) << "not created yet";
+    ASSERT_TRUE(tip.Create(&window));
+    EXPECT_TRUE(tip.AddTool(&window, text, nullptr, 3));
+    EXPECT_FALSE(tip.AddTool(&window, text, nullptr, 3));
+    tip.UpdateTipText(QStringLiteral("Nowy"), &window, 3);
+    EXPECT_EQ(tip.GetText(&window, 3), QStringLiteral("Nowy"));
+    tip.DelTool(&window, 3);
+    EXPECT_EQ(tip.GetToolCount(), 0);
+}

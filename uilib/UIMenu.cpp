@@ -1,0 +1,12 @@
+#include "UIMenu.h"
+
+CUIMenu::CUIMenu() = default;
+
+CUIMenu::~CUIMenu()
+{
+    DestroyMenu();
+}
+
+void CUIMenu::DrawItem(LPDRAWITEMSTRUCT) {}
+
+void CUIMenu::MeasureItem(LPMEASUREITEMSTRUCT) {}
