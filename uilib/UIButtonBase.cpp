@@ -1,6 +1,7 @@
 #include "UIButtonBase.h"
 
 #include "MemDC.h"
+#include "ParentFont.h"
 
 #include "Color.h"
 #include "Resources.h"
@@ -445,15 +446,7 @@ void CUIButtonBase::DrawItem(LPDRAWITEMSTRUCT drawItem)
     {
         CMemDC dc(&target);
         CFont font;
-        CFont* previousFont = nullptr;
-        CWnd* parent = GetParent();
-        if (CFont* parentFont = parent != nullptr ? parent->GetFont() : nullptr) {
-            LOGFONT logFont;
-            parentFont->GetLogFont(&logFont);
-            logFont.lfCharSet = DEFAULT_CHARSET;
-            font.CreateFontIndirect(&logFont);
-            previousFont = dc.SelectObject(&font);
-        }
+        CFont* previousFont = SelectParentFont(dc, font, GetParent());
 
         const bool selected = (drawItem->itemState & ODS_SELECTED) != 0;
         m_bPressed = m_bCheckBox ? (selected || m_nChecked == 1) : (selected || m_bMenuOpen);

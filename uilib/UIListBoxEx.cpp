@@ -1,5 +1,7 @@
 #include "UIListBoxEx.h"
 
+#include "ParentFont.h"
+
 #include "Icon.h"
 #include "PaintDC.h"
 #include "System.h"
@@ -278,15 +280,7 @@ void CUIListBoxEx::DrawItem(LPDRAWITEMSTRUCT drawItem)
     CDC dc;
     dc.Attach(drawItem->hDC);
     CFont font;
-    CFont* previousFont = nullptr;
-    CWnd* parent = GetParent();
-    if (CFont* parentFont = parent != nullptr ? parent->GetFont() : nullptr) {
-        LOGFONT logFont;
-        parentFont->GetLogFont(&logFont);
-        logFont.lfCharSet = DEFAULT_CHARSET;
-        font.CreateFontIndirect(&logFont);
-        previousFont = dc.SelectObject(&font);
-    }
+    CFont* previousFont = SelectParentFont(dc, font, GetParent());
 
     const auto index = static_cast<int>(drawItem->itemID);
     const ItemRecord* record = Record(index, false);
