@@ -1,5 +1,7 @@
 #include "WndProfileAdd.h"
 
+#include "DialogPlacement.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -82,6 +84,13 @@ CProfileInfo CWndProfileAdd::MakeRequest() const
     else if (m_nFileSystem == kCompression)
         request.flags |= CProfileInfo::kCompressed;
     return request;
+}
+
+BOOL CWndProfileAdd::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    PlaceStartupDialog(*this);
+    return TRUE;
 }
 
 void CWndProfileAdd::DoDataExchange(CDataExchange* dataExchange)

@@ -30,5 +30,6 @@ public:
     BOOL m_bGlobal = FALSE;
 
 protected:
+    BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* dataExchange) override;
 };

@@ -1,5 +1,6 @@
 #include "WndProfileManager.h"
 
+#include "DialogPlacement.h"
 #include "ProfileManager.h"
 #include "WndProfileAdd.h"
 
@@ -86,6 +87,7 @@ BOOL CWndProfileManager::OnInitDialog()
     m_images.Create(CProfileManager::kListPictureSize, CProfileManager::kListPictureSize, ILC_COLOR32 | ILC_MASK, 0, 1);
     list->SetImageList(&m_images);
     m_profiles.FillProfileList(*list, m_images);
+    PlaceStartupDialog(*this);
     return TRUE;
 }
 

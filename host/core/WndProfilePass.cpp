@@ -1,6 +1,7 @@
 #include "WndProfilePass.h"
 
 #include "Banner.h"
+#include "DialogPlacement.h"
 #include "ProfileManager.h"
 #include "ProfilePassword.h"
 
@@ -72,6 +73,7 @@ BOOL CWndProfilePass::OnInitDialog()
     if (auto* banner = dynamic_cast<CBanner*>(GetDlgItem(IDC_BANNER)))
         banner->SetTexts(QStringLiteral("Profil: ") + m_profiles.GetProfileName(),
                          QStringLiteral("Wprowadź hasło do profilu"), QString());
+    PlaceStartupDialog(*this);
     return FALSE;
 }
 
