@@ -5,6 +5,11 @@
 #include "zaq/zaqServiceNames.h"
 #include "zaq/zaqSettings.h"
 
+#include "Bitmap.h"
+#include "ImageList.h"
+#include "UIListBoxEx.h"
+#include "XImageConvert.h"
+
 #include "sys/FileAttributes.h"
 #include "sys/PrivateProfile.h"
 #include "sys/XdgDirs.h"
@@ -40,6 +45,18 @@ QString DecodeNamePrefix(const QByteArray& bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8);
     return decoder.decode(bytes);
+}
+
+// The picture of a profile in the chooser: its "_avatar.png", else the built-in one, at the list's size.
+QImage ListPicture(const QString& folder)
+{
+    constexpr int size = CProfileManager::kListPictureSize;
+    CxImage picture;
+    if (!picture.Load(folder + QStringLiteral("_avatar.png"), CXIMAGE_FORMAT_PNG))
+        picture.LoadResource(kBuiltInAvatar);
+    if (picture.GetWidth() != size || picture.GetHeight() != size)
+        picture = CxImage(picture.Image().scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    return lutIconFromXImage(picture).pixmap(size, size).toImage();
 }
 
 } // namespace
@@ -200,6 +217,36 @@ int CProfileManager::CreateProfile(const CProfileInfo& request)
     if ((request.flags & CProfileInfo::kCompressed) != 0)
         Log(QStringLiteral("Folder compression is not available on this system, the profile folder stays as it is"), 0);
     return 1;
+}
+
+QString CProfileManager::ProfileListText(const CProfileInfo& profile)
+{
+    QString text = profile.name;
+    if (profile.name != profile.folderName)
+        text += QStringLiteral(" (") + profile.folderName + QLatin1Char(')');
+    text += QStringLiteral("\r\n");
+    switch (profile.flags & (CProfileInfo::kLocal | CProfileInfo::kGlobal | CProfileInfo::kUser)) {
+    case CProfileInfo::kLocal:
+        return text + QStringLiteral(" Profil lokalny");
+    case CProfileInfo::kGlobal:
+        return text + QStringLiteral(" Profil globalny");
+    default:
+        return text + QStringLiteral(" Profil użytkownika");
+    }
+}
+
+void CProfileManager::FillProfileList(CUIListBoxEx& list, CImageList& images) const
+{
+    images.DeleteImageList();
+    images.Create(kListPictureSize, kListPictureSize, ILC_COLOR32 | ILC_MASK, 0, 1);
+    list.ResetContent();
+    for (size_t j = 0; j < m_profiles.size(); ++j) {
+        CBitmap picture;
+        picture.CreateFromImage(ListPicture(m_profiles[j].folder));
+        const int image = images.Add(&picture, CLR_NONE);
+        const int index = list.AddString(ProfileListText(m_profiles[j]), image);
+        list.SetItemData(index, static_cast<DWORD>(j));
+    }
 }
 
 QString MakeFolderName(const QString& displayName)

@@ -9,6 +9,9 @@
 
 #include <vector>
 
+class CImageList;
+class CUIListBoxEx;
+
 // Finds the profiles under the three profile roots (the program folder's "profiles/", the per-user data root's
 // "profiles/" and the one that "zaq.ini" beside the program names), keeps their list, selects the one chosen at
 // start-up and creates new ones. Answers the folders the rest of the program builds its paths on. Registers
@@ -26,6 +29,9 @@ public:
     void SelectProfile(int index);
     // Creates the folder of a new profile (only the request's name and flags are used); 1 created, 0 not.
     int CreateProfile(const CProfileInfo& request);
+    // Puts the listed profiles into `list`, one two-line item each with its picture (48 by 48) from `images`, which
+    // is made anew; each item's data is its index in the list.
+    void FillProfileList(CUIListBoxEx& list, CImageList& images) const;
 
     QString GetProfileDir() const { return m_current.folder; }
     QString GetProfileName() const { return m_current.name; }
@@ -41,6 +47,10 @@ public:
     // The display name of the profile folder `folderName` under `root`: the first 32 bytes of its ".name" file
     // without line breaks, or the folder name when there is no such file.
     static QString ReadProfileName(const QString& root, const QString& folderName);
+    // The item text of a listed profile: its name, its folder's name in parentheses when that differs, and on a
+    // second line where it lies.
+    static QString ProfileListText(const CProfileInfo& profile);
+    static constexpr int kListPictureSize = 48;
 
 private:
     void ScanRoot(const QString& root, int location);

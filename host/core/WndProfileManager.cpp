@@ -1,0 +1,139 @@
+#include "WndProfileManager.h"
+
+#include "DialogPlacement.h"
+#include "ProfileManager.h"
+#include "WndProfileAdd.h"
+
+#include "UIListBoxEx.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+constexpr int kWidth = 360;
+constexpr int kHeight = 330;
+constexpr int kMargin = 10;
+constexpr int kButtonWidth = 75;
+constexpr int kButtonHeight = 23;
+
+QPushButton* AddButton(CWnd& window, const QString& text, UINT id, int x, int y)
+{
+    auto* button = new QPushButton(text, &window);
+    button->setGeometry(x, y, kButtonWidth, kButtonHeight);
+    CWnd::SetDlgCtrlID(button, id);
+    return button;
+}
+
+void CreateControls(CWnd& window)
+{
+    const int buttonTop = kHeight - kMargin - kButtonHeight;
+    auto* list = new CUIListBoxEx;
+    list->Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_OWNERDRAWVARIABLE | LBS_HASSTRINGS |
+                     LBS_NOINTEGRALHEIGHT,
+                 CRect(kMargin, kMargin, kWidth - kMargin, buttonTop - kMargin), &window,
+                 CWndProfileManager::IDC_PROFILES);
+    AddButton(window, QStringLiteral("&Dodaj"), CWndProfileManager::IDC_ADD, kMargin, buttonTop);
+    AddButton(window, QStringLiteral("&Usuń"), CWndProfileManager::IDC_REMOVE, 2 * kMargin + kButtonWidth, buttonTop)
+        ->setEnabled(false);
+    AddButton(window, QStringLiteral("&OK"), IDOK, kWidth - 2 * (kMargin + kButtonWidth), buttonTop)->setDefault(true);
+    AddButton(window, QStringLiteral("&Anuluj"), IDCANCEL, kWidth - kMargin - kButtonWidth, buttonTop);
+}
+
+void RegisterTemplate()
+{
+    [[maybe_unused]] static const bool s_registered = [] {
+        DialogTemplate dialog;
+        dialog.size = QSize(kWidth, kHeight);
+        dialog.caption = QStringLiteral("Zarządzanie profilami");
+        dialog.fontFace = QStringLiteral("Verdana");
+        dialog.fontPoints = 8;
+        dialog.createControls = CreateControls;
+        RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&RegisterTemplate)),
+                               CWndProfileManager::IDD, dialog);
+        return true;
+    }();
+}
+
+void ShowToolkitExclamation(const QString& text, const QString& title)
+{
+    QMessageBox::warning(nullptr, title, text);
+}
+
+} // namespace
+
+CWndProfileManager::CWndProfileManager(CProfileManager& profiles, CWnd* parent)
+    : CDialog(IDD, parent), m_profiles(profiles), m_showExclamation(ShowToolkitExclamation)
+{
+    RegisterTemplate();
+}
+
+CWndProfileManager::~CWndProfileManager() = default;
+
+void CWndProfileManager::SetMessageBoxProc(MessageBoxProc showExclamation)
+{
+    m_showExclamation = std::move(showExclamation);
+}
+
+CUIListBoxEx* CWndProfileManager::GetProfileList() const
+{
+    return dynamic_cast<CUIListBoxEx*>(GetDlgItem(IDC_PROFILES));
+}
+
+BOOL CWndProfileManager::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    CUIListBoxEx* list = GetProfileList();
+    m_images.Create(CProfileManager::kListPictureSize, CProfileManager::kListPictureSize, ILC_COLOR32 | ILC_MASK, 0, 1);
+    list->SetImageList(&m_images);
+    m_profiles.FillProfileList(*list, m_images);
+    PlaceStartupDialog(*this);
+    return TRUE;
+}
+
+void CWndProfileManager::OnOK()
+{
+    const int selected = GetProfileList()->GetCurSel();
+    if (selected < 0) {
+        m_showExclamation(QStringLiteral("Nie wybrałeś profilu do załadowania."), QStringLiteral("Brak profilu"));
+        return;
+    }
+    m_nChosen = selected;
+    EndDialog(IDOK);
+}
+
+BOOL CWndProfileManager::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    switch (LOWORD(wParam)) {
+    case IDC_PROFILES:
+        if (HIWORD(wParam) == LBN_DBLCLK)
+            OnOK();
+        return TRUE;
+    case IDC_ADD:
+        OnAddProfile();
+        return TRUE;
+    case IDC_REMOVE:
+        return TRUE;
+    default:
+        return CDialog::OnCommand(wParam, lParam);
+    }
+}
+
+void CWndProfileManager::OnAddProfile()
+{
+    CWndProfileAdd dialog(this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    if (m_profiles.CreateProfile(dialog.MakeRequest()) == 0) {
+        m_showExclamation(QStringLiteral("Błąd przy dodawaniu profilu!"), QStringLiteral("Błąd"));
+        return;
+    }
+    m_profiles.LoadProfiles();
+    m_profiles.FillProfileList(*GetProfileList(), m_images);
+}
+
+void CWndProfileManager::OnDestroy()
+{
+    m_images.DeleteImageList();
+    CDialog::OnDestroy();
+}
