@@ -13,9 +13,7 @@ namespace {
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 206;
-constexpr int kMargin = 10;
-constexpr int kButtonWidth = 75;
-constexpr int kButtonHeight = 23;
+constexpr int kMargin = kDialogMargin;
 constexpr int kRowHeight = 22;
 
 void CreateControls(CWnd& window)
@@ -40,14 +38,7 @@ void CreateControls(CWnd& window)
     fileSystem->setGeometry(2 * kMargin + 145, optionsTop + 52, inner - 3 * kMargin - 145, kRowHeight);
     CWnd::SetDlgCtrlID(fileSystem, CWndProfileAdd::IDC_FILE_SYSTEM);
 
-    const int buttonTop = kHeight - kMargin - kButtonHeight;
-    auto* ok = new QPushButton(QStringLiteral("&OK"), &window);
-    ok->setGeometry(kWidth - 2 * (kMargin + kButtonWidth), buttonTop, kButtonWidth, kButtonHeight);
-    ok->setDefault(true);
-    CWnd::SetDlgCtrlID(ok, IDOK);
-    auto* cancel = new QPushButton(QStringLiteral("&Anuluj"), &window);
-    cancel->setGeometry(kWidth - kMargin - kButtonWidth, buttonTop, kButtonWidth, kButtonHeight);
-    CWnd::SetDlgCtrlID(cancel, IDCANCEL);
+    AddOkCancelButtons(window, QStringLiteral("&OK"), kWidth, kHeight);
 }
 
 void RegisterTemplate()

@@ -13,9 +13,9 @@ namespace {
 
 constexpr int kWidth = 360;
 constexpr int kHeight = 330;
-constexpr int kMargin = 10;
-constexpr int kButtonWidth = 75;
-constexpr int kButtonHeight = 23;
+constexpr int kMargin = kDialogMargin;
+constexpr int kButtonWidth = kDialogButtonWidth;
+constexpr int kButtonHeight = kDialogButtonHeight;
 
 QPushButton* AddButton(CWnd& window, const QString& text, UINT id, int x, int y)
 {
@@ -36,8 +36,7 @@ void CreateControls(CWnd& window)
     AddButton(window, QStringLiteral("&Dodaj"), CWndProfileManager::IDC_ADD, kMargin, buttonTop);
     AddButton(window, QStringLiteral("&Usuń"), CWndProfileManager::IDC_REMOVE, 2 * kMargin + kButtonWidth, buttonTop)
         ->setEnabled(false);
-    AddButton(window, QStringLiteral("&OK"), IDOK, kWidth - 2 * (kMargin + kButtonWidth), buttonTop)->setDefault(true);
-    AddButton(window, QStringLiteral("&Anuluj"), IDCANCEL, kWidth - kMargin - kButtonWidth, buttonTop);
+    AddOkCancelButtons(window, QStringLiteral("&OK"), kWidth, kHeight);
 }
 
 void RegisterTemplate()

@@ -13,9 +13,7 @@ namespace {
 
 constexpr int kWidth = 330;
 constexpr int kHeight = 184;
-constexpr int kMargin = 10;
-constexpr int kButtonWidth = 75;
-constexpr int kButtonHeight = 23;
+constexpr int kMargin = kDialogMargin;
 
 void CreateControls(CWnd& window)
 {
@@ -30,14 +28,7 @@ void CreateControls(CWnd& window)
     password->setGeometry(2 * kMargin, groupTop + 20, kWidth - 4 * kMargin, 22);
     CWnd::SetDlgCtrlID(password, CWndProfilePass::IDC_PASSWORD);
 
-    const int buttonTop = kHeight - kMargin - kButtonHeight;
-    auto* ok = new QPushButton(QStringLiteral("OK"), &window);
-    ok->setGeometry(kWidth - 2 * (kMargin + kButtonWidth), buttonTop, kButtonWidth, kButtonHeight);
-    ok->setDefault(true);
-    CWnd::SetDlgCtrlID(ok, IDOK);
-    auto* cancel = new QPushButton(QStringLiteral("&Anuluj"), &window);
-    cancel->setGeometry(kWidth - kMargin - kButtonWidth, buttonTop, kButtonWidth, kButtonHeight);
-    CWnd::SetDlgCtrlID(cancel, IDCANCEL);
+    AddOkCancelButtons(window, QStringLiteral("OK"), kWidth, kHeight);
 }
 
 void RegisterTemplate()
