@@ -1,3 +1,4 @@
+#include "CrashingProcess.h"
 #include "DumpReader.h"
 #include "LoopbackUploadServer.h"
 #include "ZipReader.h"
@@ -10,10 +11,7 @@
 
 #include <csignal>
 #include <cstring>
-#include <thread>
 
-#include <spawn.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -50,38 +48,11 @@ protected:
             if (std::strncmp(*variable, "XDG_", 4) != 0 && std::strstr(*variable, "_proxy=") == nullptr &&
                 std::strstr(*variable, "_PROXY=") == nullptr)
                 environment.emplace_back(*variable);
-        std::vector<char*> envp;
-        for (std::string& variable : environment)
-            envp.push_back(variable.data());
-        envp.push_back(nullptr);
         std::vector<std::string> arguments{ZAQ_TEST_CRASHING_ZAQ, ZAQ_TEST_PROGRAM_DIR "/", kMachineId};
         if (fullDump)
             arguments.emplace_back("fullDump");
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-
-        prctl(PR_SET_CHILD_SUBREAPER, 1);
-        CrashRun run;
-        EXPECT_EQ(posix_spawn(&run.crashed, argv[0], nullptr, nullptr, argv.data(), envp.data()), 0);
-        EXPECT_EQ(waitpid(run.crashed, &run.crashedStatus, 0), run.crashed);
-        run.reporterStatus = WaitForOrphan();
-        return run;
-    }
-
-    // The reporter outlives the crashed program; as its subreaper the test collects it.
-    static int WaitForOrphan()
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            const pid_t done = waitpid(-1, &status, WNOHANG);
-            if (done != 0)
-                return done > 0 ? status : -1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return -1;
+        const CrashedProcess crashed = RunCrashingProgram(arguments, environment, std::chrono::seconds(120));
+        return {crashed.pid, crashed.status, crashed.reporterStatus};
     }
 
     QString CrashFolder() const { return home.filePath(QStringLiteral("cache/zaq/crash")); }

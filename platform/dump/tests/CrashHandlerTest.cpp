@@ -1,3 +1,4 @@
+#include "CrashingProcess.h"
 #include "DumpReader.h"
 
 #include "dump/MiniDump.h"
@@ -8,10 +9,7 @@
 #include <csignal>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
-#include <spawn.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,22 +33,6 @@ std::string ReadFile(const std::string& path)
     return content.str();
 }
 
-// The reporter outlives the crashed process; as its subreaper the test collects it.
-int WaitForOrphan()
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
-        int status = 0;
-        const pid_t done = waitpid(-1, &status, WNOHANG);
-        if (done > 0)
-            return status;
-        if (done < 0)
-            return -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return -1;
-}
-
 CrashRun RunCrashTarget(const std::string& reporter, const std::string& kind, bool full)
 {
     char folder[] = "/tmp/zaq-dump-test-XXXXXX";
@@ -60,25 +42,17 @@ CrashRun RunCrashTarget(const std::string& reporter, const std::string& kind, bo
     std::vector<std::string> environment{"ZAQ_TEST_DUMP_PATH=" + dumpPath};
     for (char** variable = environ; *variable != nullptr; ++variable)
         environment.emplace_back(*variable);
-    std::vector<char*> envp;
-    for (std::string& variable : environment)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
     std::vector<std::string> arguments{ZAQ_TEST_CRASH_TARGET, reporter, kind};
     if (full)
         arguments.emplace_back("full");
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
 
-    prctl(PR_SET_CHILD_SUBREAPER, 1);
     CrashRun run;
-    EXPECT_EQ(posix_spawn(&run.target, argv[0], nullptr, nullptr, argv.data(), envp.data()), 0);
-    EXPECT_EQ(waitpid(run.target, &run.targetStatus, 0), run.target);
     // The crashed process waited for its reporter, so the dump is complete once it has ended.
-    run.dump = ReadFile(dumpPath);
-    run.reporterStatus = WaitForOrphan();
+    const CrashedProcess crashed =
+        RunCrashingProgram(arguments, environment, std::chrono::seconds(60), [&] { run.dump = ReadFile(dumpPath); });
+    run.target = crashed.pid;
+    run.targetStatus = crashed.status;
+    run.reporterStatus = crashed.reporterStatus;
     unlink(dumpPath.c_str());
     rmdir(folder);
     return run;
