@@ -131,6 +131,17 @@ QString AfxLoadString(UINT id)
     return {};
 }
 
+QString LoadModuleString(HINSTANCE module, UINT id)
+{
+    for (const ModuleResources& resources : Chain()) {
+        if (resources.module != module)
+            continue;
+        const auto found = resources.strings.find(id);
+        return found == resources.strings.end() ? QString() : found->second;
+    }
+    return {};
+}
+
 void RegisterDialogTemplate(HINSTANCE module, UINT id, DialogTemplate dialogTemplate)
 {
     ResourcesOf(module).templates[id] = std::move(dialogTemplate);

@@ -23,6 +23,7 @@ class CWnd;
 inline const QString RT_PNG = QStringLiteral("PNG");
 inline const QString RT_BITMAP = QStringLiteral("BITMAP");
 inline const QString RT_CURSOR = QStringLiteral("CURSOR");
+inline const QString RT_ICON = QStringLiteral("ICON");
 inline const QString RT_MENU = QStringLiteral("MENU");
 inline const QString RT_TOOLBAR = QStringLiteral("TOOLBAR");
 
@@ -38,6 +39,8 @@ ZAQUI_EXPORT void UnregisterModuleResources(HINSTANCE module);
 ZAQUI_EXPORT void RegisterString(HINSTANCE module, UINT id, const QString& text);
 // The string `id` from the chain; empty when no module has it.
 ZAQUI_EXPORT QString AfxLoadString(UINT id);
+// The string `id` of one module; empty when that module has none.
+ZAQUI_EXPORT QString LoadModuleString(HINSTANCE module, UINT id);
 
 // A dialog template: the client size in pixels, caption, styles and font of the dialog, and the function that
 // creates its controls (with their control ids) inside the new dialog.

@@ -1,7 +1,7 @@
 #include "FakeMetrics.h"
 
 #include "UIHtmlDrawer.h"
-#include "UIModuleResources.h"
+#include "Resources.h"
 #include "Wnd.h"
 #include "sys/Module.h"
 
@@ -50,13 +50,14 @@ protected:
         ASSERT_TRUE(strip.save(folder.filePath(QStringLiteral("bitmap/8")), "PNG"));
         ASSERT_TRUE(
             Filled(16, 16, kGreen, QImage::Format_ARGB32).save(folder.filePath(QStringLiteral("icon/9")), "PNG"));
-        CUIModuleResources& resources = CUIModuleResources::Instance();
-        resources.AddModule(GetProgramModule(), folder.path());
-        resources.AddString(GetProgramModule(), 5, QStringLiteral("first\nsecond"));
-        resources.AddString(GetProgramModule(), 6, QStringLiteral("abc"));
+        RegisterResource(GetProgramModule(), RT_BITMAP, 7, folder.filePath(QStringLiteral("bitmap/7")));
+        RegisterResource(GetProgramModule(), RT_BITMAP, 8, folder.filePath(QStringLiteral("bitmap/8")));
+        RegisterResource(GetProgramModule(), RT_ICON, 9, folder.filePath(QStringLiteral("icon/9")));
+        RegisterString(GetProgramModule(), 5, QStringLiteral("first\nsecond"));
+        RegisterString(GetProgramModule(), 6, QStringLiteral("abc"));
     }
 
-    void TearDown() override { CUIModuleResources::Instance().RemoveModule(GetProgramModule()); }
+    void TearDown() override { UnregisterModuleResources(GetProgramModule()); }
 
     QImage Draw(const QString& text, const QSize& imageSize = QSize(80, 60))
     {

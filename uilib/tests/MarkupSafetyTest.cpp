@@ -4,7 +4,7 @@
 
 #include "UIDrawManager.h"
 #include "UIHtmlDrawer.h"
-#include "UIModuleResources.h"
+#include "Resources.h"
 #include "sys/Library.h"
 #include "sys/Module.h"
 
@@ -119,14 +119,14 @@ TEST(MarkupSafety, ModulesAreNeverLoadedForATextOnlyFoundWhenAlreadyLoaded)
 
     std::unique_ptr<CLibrary> library = CLibrary::Load(TestPluginPath());
     ASSERT_NE(library, nullptr);
-    CUIModuleResources& resources = CUIModuleResources::Instance();
-    resources.AddModule(library->Module(), folder.path());
-    resources.AddString(library->Module(), 4, QStringLiteral("abc"));
+    RegisterResource(library->Module(), RT_BITMAP, 3, folder.filePath(QStringLiteral("bitmap/3")));
+    RegisterResource(library->Module(), RT_ICON, 3, folder.filePath(QStringLiteral("icon/3")));
+    RegisterString(library->Module(), 4, QStringLiteral("abc"));
     EXPECT_EQ(drawer.MeasureMarkup(texts[0]), QSize(13, 9));
     EXPECT_EQ(drawer.MeasureMarkup(texts[1]), QSize(13, 9));
     EXPECT_EQ(drawer.MeasureMarkup(texts[2]), QSize(9, 9));
     EXPECT_EQ(drawer.MeasureMarkup(texts[3]), QSize(19, 14));
-    resources.RemoveModule(library->Module());
+    UnregisterModuleResources(library->Module());
 }
 
 TEST(MarkupSafety, LinksOpenOnlyWebAndMailAddresses)

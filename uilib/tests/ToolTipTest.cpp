@@ -1,4 +1,3 @@
-#include "UIModuleResources.h"
 #include "UIToolTip.h"
 
 #include "DC.h"
@@ -578,9 +577,7 @@ TEST_F(ToolTip, RegistryFormsAndWindowsThatGo)
 
 TEST_F(ToolTip, ToolBarButtonsMenuItemsAndTheirStrings)
 {
-    CUIModuleResources& resources = CUIModuleResources::Instance();
-    resources.AddModule(GetProgramModule(), QStringLiteral(":/none"));
-    resources.AddString(GetProgramModule(), 301, QStringLiteral("enabled\ntool bar\ndisabled"));
+    RegisterString(GetProgramModule(), 301, QStringLiteral("enabled\ntool bar\ndisabled"));
 
     CNotifyWindow notify;
     tip.SetNotify(&notify);
@@ -621,7 +618,7 @@ TEST_F(ToolTip, ToolBarButtonsMenuItemsAndTheirStrings)
     tip.OnMenuSelect(0, MF_POPUP, &menu);
     EXPECT_FALSE(tip.IsVisible());
     menu.close();
-    resources.RemoveModule(GetProgramModule());
+    RegisterString(GetProgramModule(), 301, QString());
 }
 
 TEST_F(ToolTip, DebugTipDescribesTheWindowUnderTheMouse)

@@ -4,7 +4,7 @@
 #include "UIHtmlTableScan.h"
 #include "UIHtmlTag.h"
 #include "UIMarkupNumbers.h"
-#include "UIModuleResources.h"
+#include "UIResourceImages.h"
 #include "sys/Module.h"
 
 #include <QDesktopServices>
@@ -765,7 +765,7 @@ void CUIHtmlDrawer::RenderString(const QString& attributes)
     if (id == 0)
         return;
     const HMODULE source = fromModule && !module.isEmpty() ? GetModuleHandle(module) : GetProgramModule();
-    const QString text = CUIModuleResources::Instance().LoadString(source, static_cast<std::uint32_t>(id));
+    const QString text = LoadModuleString(source, static_cast<std::uint32_t>(id));
     const int width = TextWidth(text);
     const int top = AlignTextVertically(m_block.lineTop, m_metrics->Height());
     if (!m_measuring) {
@@ -780,7 +780,7 @@ QString CUIHtmlDrawer::GetResourceStringLine(std::uint32_t id, int line)
 {
     if (id == 0 || line < 0)
         return {};
-    const QString text = CUIModuleResources::Instance().LoadString(GetProgramModule(), id);
+    const QString text = LoadModuleString(GetProgramModule(), id);
     const QStringList lines = text.split(u'\n');
     return line < lines.size() && !text.isEmpty() ? lines[line] : QString();
 }
@@ -795,7 +795,7 @@ void CUIHtmlDrawer::SetCssStyles(std::uint32_t resourceId, const QString& module
     const HMODULE module = moduleFileName.isEmpty() ? GetProgramModule() : GetModuleHandle(moduleFileName);
     if (module == nullptr)
         return;
-    const QString text = CUIModuleResources::Instance().LoadString(module, resourceId);
+    const QString text = LoadModuleString(module, resourceId);
     m_styleSheet.SetCssStyles(text.isNull() ? QStringLiteral("") : text);
 }
 

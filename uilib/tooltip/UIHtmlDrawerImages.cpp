@@ -4,7 +4,7 @@
 
 #include "UIHtmlTag.h"
 #include "UIMarkupNumbers.h"
-#include "UIModuleResources.h"
+#include "UIResourceImages.h"
 #include "Wnd.h"
 #include "sys/Module.h"
 
@@ -112,10 +112,9 @@ unsigned CUIHtmlDrawer::EffectiveImageStyle(const HTML_IMAGE_ATTRS& attrs) const
 // a module the program has already loaded ("iddll" with "srcdll"), or an image lent by handle.
 QImage CUIHtmlDrawer::LoadImageSource(const HTML_IMAGE_ATTRS& attrs, bool icon, const QSize& iconSize) const
 {
-    const CUIModuleResources& resources = CUIModuleResources::Instance();
     const auto fromModule = [&](HMODULE module, int id) {
-        return icon ? resources.LoadIcon(module, static_cast<std::uint32_t>(id), iconSize)
-                    : resources.LoadBitmap(module, static_cast<std::uint32_t>(id));
+        return icon ? LoadIconResource(module, static_cast<UINT>(id), iconSize)
+                    : LoadBitmapResource(module, static_cast<UINT>(id));
     };
     if (attrs.idres != 0)
         return fromModule(GetProgramModule(), attrs.idres);
@@ -289,8 +288,7 @@ void CUIHtmlDrawer::SetImageList(const QImage& bitmap, int imageWidth, int image
 void CUIHtmlDrawer::SetImageList(std::uint32_t bitmapResourceId, int imageWidth, int imageHeight, int count,
                                  COLORREF maskColor)
 {
-    SetImageList(CUIModuleResources::Instance().LoadBitmap(GetProgramModule(), bitmapResourceId), imageWidth,
-                 imageHeight, count, maskColor);
+    SetImageList(LoadBitmapResource(GetProgramModule(), bitmapResourceId), imageWidth, imageHeight, count, maskColor);
 }
 
 int CUIHtmlDrawer::StepAnimation()

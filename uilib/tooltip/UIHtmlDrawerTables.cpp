@@ -5,7 +5,7 @@
 #include "UIHtmlTableScan.h"
 #include "UIHtmlTag.h"
 #include "UIMarkupNumbers.h"
-#include "UIModuleResources.h"
+#include "UIResourceImages.h"
 #include "sys/Module.h"
 
 #include <QPainter>
@@ -451,8 +451,7 @@ QImage CUIHtmlDrawer::LoadBackgroundImage(const QString& background) const
     const QString name = background.left(colon);
     const QString value = background.mid(colon + 1);
     if (name == u"idres")
-        return CUIModuleResources::Instance().LoadBitmap(GetProgramModule(),
-                                                         static_cast<std::uint32_t>(uimarkup::ReadNumber(value)));
+        return LoadBitmapResource(GetProgramModule(), static_cast<std::uint32_t>(uimarkup::ReadNumber(value)));
     if (name == u"file") {
         const QString path = m_themeFolders.Resolve(value);
         return path.isEmpty() ? QImage() : QImage(path);

@@ -1,7 +1,7 @@
 // The tool-tip's tools: the registry, the hit test, the mouse rules, and the tool-bar, menu, help and debug tips.
 #include "UIToolTip.h"
 
-#include "UIModuleResources.h"
+#include "UIResourceImages.h"
 #include "sys/Module.h"
 
 #include <QAbstractButton>
@@ -79,7 +79,7 @@ bool IsWithin(const QObject* object, const QWidget* ancestor)
 
 QString CUIToolTip::ToolString(UINT id)
 {
-    return CUIModuleResources::Instance().LoadString(GetProgramModule(), id);
+    return LoadModuleString(GetProgramModule(), id);
 }
 
 QString CUIToolTip::IconCell(const QString& image, const QString& text)
