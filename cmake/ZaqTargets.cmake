@@ -51,17 +51,26 @@ function(zaq_add_program name)
         INSTALL_RPATH "$ORIGIN/libs")
 endfunction()
 
+# Under LeakSanitizer, the web tests keep the software GL driver (which the engine loads) loaded to the end: the leak
+# check runs at exit, after the driver would be unloaded, and could then no longer tell its memory from ours.
+if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=[^ ]*address")
+    find_file(ZAQ_SOFTWARE_GL_DRIVER swrast_dri.so PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri NO_DEFAULT_PATH)
+endif()
+if(ZAQ_SOFTWARE_GL_DRIVER)
+    set(ZAQ_WEB_TEST_LAUNCHER ${CMAKE_COMMAND} -E env LD_PRELOAD=${ZAQ_SOFTWARE_GL_DRIVER})
+endif()
+
 # A GoogleTest executable that needs the web engine, which draws nothing offscreen: it runs on a virtual X display.
 # Such tests take turns, since xvfb-run picks its display number racily. Under the sanitizers the engine's own faults
-# are let through: its objects without type information (tests/support/webengine-ubsan.supp) and a mismatched
-# delete inside the engine at page teardown.
+# are let through: its objects without type information (tests/support/webengine-ubsan.supp), a mismatched delete
+# inside the engine at page teardown, and its leaks (tests/support/lsan.supp).
 function(zaq_add_web_test name)
     add_executable(${name} ${ARGN})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_link_libraries(${name} PRIVATE GTest::gtest zaq_webtest_main)
-    add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x800x24" $<TARGET_FILE:${name}>)
+    add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x800x24" ${ZAQ_WEB_TEST_LAUNCHER} $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=xcb;QT_FONT_DPI=96;ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0;UBSAN_OPTIONS=print_stacktrace=1:suppressions=${PROJECT_SOURCE_DIR}/tests/support/webengine-ubsan.supp"
+        ENVIRONMENT "QT_QPA_PLATFORM=xcb;QT_FONT_DPI=96;ASAN_OPTIONS=detect_leaks=1:new_delete_type_mismatch=0;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:suppressions=${PROJECT_SOURCE_DIR}/tests/support/webengine-ubsan.supp"
         RESOURCE_LOCK xvfb
         TIMEOUT 300)
 endfunction()

@@ -270,7 +270,8 @@ TEST(VLCTreeNode, ACopyOwnsItsOwnIcon)
     assigned = node;
     EXPECT_NE(assigned.icon, node.icon);
     EXPECT_EQ(assigned.icon->GetWidth(), 4);
-    assigned = assigned;
+    const CVLCTreeNode& itself = assigned;
+    assigned = itself;
     EXPECT_EQ(assigned.icon->GetWidth(), 4);
 }
 

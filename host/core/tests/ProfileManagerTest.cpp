@@ -255,7 +255,7 @@ TEST_F(Profiles, GetNameCopiesOnlyWhenTheWholeNameFits)
 
     char16_t buffer[8] = {u'x', u'x', u'x', u'x', u'x', 0, 0, 0};
     zaqPathRequest request{sizeof(request), buffer, 3, nullptr};
-    const auto call = [&request](zaqPathRequest* record) {
+    const auto call = [](zaqPathRequest* record) {
         return g_pFunctionManager->CallService(ZAQ_SERVICE_PROFILE_GET_NAME, reinterpret_cast<zaqWParam>(record), 0);
     };
     EXPECT_EQ(call(&request), 0) << "no room for the terminator";
