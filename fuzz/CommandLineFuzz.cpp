@@ -41,9 +41,10 @@ QStringList Arguments(const uint8_t* data, size_t size)
     return arguments;
 }
 
-bool IsSwitch(const QString& argument)
+// An argument as the rebuilt line holds it: double quotes cannot be written there.
+QString Unquoted(const QString& argument)
 {
-    return argument.startsWith(QLatin1Char('-'));
+    return QString(argument).remove(QLatin1Char('"'));
 }
 
 // "-name" or "--name" with a name of no blanks, dashes or quotes.
@@ -66,8 +67,8 @@ bool PlainSwitches(const QStringList& arguments, std::vector<CCommandLine::Switc
         if (!IsPlainSwitch(arguments[i], name))
             return false;
         QString value;
-        if (i + 1 < arguments.size() && !IsSwitch(arguments[i + 1]))
-            value = QString(arguments[++i]).remove(QLatin1Char('"'));
+        if (i + 1 < arguments.size() && !Unquoted(arguments[i + 1]).startsWith(QLatin1Char('-')))
+            value = Unquoted(arguments[++i]);
         switches.push_back({name, value});
     }
     return true;
