@@ -5,13 +5,12 @@
 #include "LogSink.h"
 #include "ProfileManager.h"
 #include "XmlFile.h"
-#include "XmlParser.h"
 #include "zaq/zaqServiceNames.h"
 
 #include "sys/PrivateProfile.h"
 
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstdlib>
@@ -112,14 +111,12 @@ QString CPluginManager::SettingsPath() const
 
 int CPluginManager::LoadSettings()
 {
-    QFile file(SettingsPath());
-    if (!file.open(QIODevice::ReadOnly))
+    const QString path = SettingsPath();
+    if (!QFileInfo(path).isReadable())
         return 0;
-    const QByteArray content = file.readAll();
-    file.close();
-    std::vector<CXmlElement> elements = CXmlParser().Parse(content.constData());
-    if (!elements.empty()) {
-        m_settings = std::move(elements.front());
+    CXmlElement root = LoadXmlFile(path, XmlBackup::None);
+    if (root.valid != 0) {
+        m_settings = std::move(root);
         Log(QStringLiteral("Plugin settings loaded (%1 items)").arg(m_settings.children.size()), 5);
     }
     auto& children = m_settings.children;

@@ -255,6 +255,34 @@ TEST_F(PluginManagerTest, SettingsOfPluginsNotFoundArePrunedButWrittenOnlyBySave
     EXPECT_EQ(settings.children[0].GetAttribute(QStringLiteral("auto"), {}), QStringLiteral("0"));
 }
 
+TEST_F(PluginManagerTest, DamagedSettingsAreKeptAsideAndNotOverwrittenByTheNextSave)
+{
+    Install(QStringLiteral("good"), DataRootPlugins());
+    const QByteArray truncated = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plugsett><plug file=\"behave_go";
+    QFile file(SettingsFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(truncated);
+    file.close();
+
+    Scan();
+    EXPECT_EQ(manager->LoadSettings(), 1);
+    EXPECT_EQ(manager->Settings().valid, 0);
+    manager->StartAll();
+    EXPECT_EQ(Entry(QStringLiteral("behave_good.plug")).GetState(), CPluginEntry::kInactive);
+
+    manager->SetAutoStart(QStringLiteral("behave_good.plug"), 1);
+    EXPECT_EQ(manager->SaveSettings(), 1);
+    QFile aside(SettingsFile() + QStringLiteral(".damaged"));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), truncated);
+    EXPECT_EQ(log.LinesWithTag(QStringLiteral("XMLF")).size(), 1);
+
+    manager.reset();
+    Scan();
+    ASSERT_EQ(manager->LoadSettings(), 1);
+    EXPECT_EQ(manager->Settings().children.size(), 1u) << "the new file is whole";
+}
+
 TEST_F(PluginManagerTest, WithoutSettingsNothingStartsAndNothingIsWritten)
 {
     Install(QStringLiteral("good"), DataRootPlugins());
