@@ -76,7 +76,8 @@ void CPluginManager::ScanFolder(const QString& folder, int priority)
 {
     if (folder.isEmpty())
         return;
-    const QStringList names = QDir(folder).entryList({QStringLiteral("*.plug")}, QDir::Files | QDir::Hidden);
+    const QStringList names =
+        QDir(folder).entryList({QStringLiteral("*.plug")}, QDir::Files | QDir::Hidden | QDir::CaseSensitive);
     for (const QString& name : names) {
         if (name.size() < kShortestName)
             continue;

@@ -165,6 +165,15 @@ TEST_F(PluginManagerTest, NamesOfSixCharactersAreNotPlugins)
     EXPECT_EQ(FileNames(), QStringList{QStringLiteral("ab.plug")});
 }
 
+TEST_F(PluginManagerTest, OnlyTheExactEndingDotPlugMarksAPlugin)
+{
+    for (const QString& name : {QStringLiteral("upper.Plug"), QStringLiteral("shout.PLUG"), QStringLiteral("kept.plug"),
+                                QStringLiteral("kept.plug.old"), QStringLiteral("noplug")})
+        Install(QStringLiteral("good"), DataRootPlugins(), name);
+    Scan();
+    EXPECT_EQ(FileNames(), QStringList{QStringLiteral("kept.plug")});
+}
+
 TEST_F(PluginManagerTest, TheHigherFolderHidesALibraryOfTheSameNameIgnoringCase)
 {
     const QString extraRoot = home.Path() + QStringLiteral("/extra");
