@@ -28,6 +28,8 @@ const QString kAuto = QStringLiteral("auto");
 const QString kPlugins = QStringLiteral("plugins/");
 constexpr qsizetype kIniValueLimit = 260;
 constexpr qsizetype kShortestName = 7; // one character before ".plug" is not a plug-in
+// The loader reports why a library failed in words only (dlerror); the error line keeps its number slot.
+constexpr int kNoErrorNumber = 0;
 
 void Log(const QString& text, int level)
 {
@@ -89,7 +91,8 @@ void CPluginManager::ScanFolder(const QString& folder, int priority)
         if (entry->LoadFrom(folder + name) != 0) {
             Log(QStringLiteral("\tFound: ") + entry->fileName + QStringLiteral(" (") + entry->name + u')', 5);
         } else {
-            Log(QStringLiteral("\tError: %1 (%2)").arg(entry->fileName).arg(entry->LastErrorCode()), 0);
+            Log(QStringLiteral("\tError: %1 (%2): %3").arg(entry->fileName).arg(kNoErrorNumber).arg(entry->LastError()),
+                0);
             entry->description = entry->LastError();
         }
         entry->priority = priority;

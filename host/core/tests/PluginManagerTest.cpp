@@ -153,8 +153,13 @@ TEST_F(PluginManagerTest, LibrariesThatAreNoPluginsStayListedInTheErrorState)
                -2));
     const QStringList errors = log.LinesWithTag(QStringLiteral("PLMG")).filter(QStringLiteral("\tError: "));
     ASSERT_EQ(errors.size(), 2);
-    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("\tError: behave_nounload.plug (")));
-    EXPECT_TRUE(errors[1].startsWith(QStringLiteral("\tError: broken.plug (")));
+    EXPECT_EQ(errors[0], QStringLiteral("\tError: behave_nounload.plug (0): behave_nounload.plug: missing export ") +
+                             QLatin1String(ZAQ_EXPORT_PLUGIN_UNLOAD));
+    // The loader's own words name the library and the reason; it gives no error number.
+    const QString loaderMessage = Entry(QStringLiteral("broken.plug")).description;
+    EXPECT_TRUE(loaderMessage.startsWith(DataRootPlugins() + QStringLiteral("broken.plug: ")))
+        << loaderMessage.toStdString();
+    EXPECT_EQ(errors[1], QStringLiteral("\tError: broken.plug (0): ") + loaderMessage);
 }
 
 TEST_F(PluginManagerTest, NamesOfSixCharactersAreNotPlugins)
