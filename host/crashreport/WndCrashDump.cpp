@@ -19,8 +19,8 @@ CWndCrashDump::CWndCrashDump(std::optional<bool> presetAnswer, QWidget* parent)
 
     auto* apology = new QLabel(
         QStringLiteral("Przykro mi to pisać, ale Twój komunikator wywinął orła. Program stworzy zrzut pamięci "
-                       "procesu, skompresuje go i wyśle automatycznie do autora. Poprostu poczekaj chwilę na "
-                       "zakończenie procedury, wypij kawę czy coś. ;)"),
+                       "procesu i skompresuje go, a potem zapyta Cię, czy wysłać go do autora. Po prostu poczekaj "
+                       "chwilę na to pytanie, wypij kawę czy coś. ;)"),
         this);
     apology->setWordWrap(true);
     apology->setFixedWidth(kTextWidth);
@@ -40,6 +40,7 @@ CWndCrashDump::CWndCrashDump(std::optional<bool> presetAnswer, QWidget* parent)
     question->setWordWrap(true);
     m_send = new QPushButton(QStringLiteral("Wyślij"), m_question);
     m_dontSend = new QPushButton(QStringLiteral("Nie wysyłaj"), m_question);
+    m_dontSend->setDefault(true);
     auto* questionLayout = new QVBoxLayout(m_question);
     questionLayout->setContentsMargins(0, 0, 0, 0);
     questionLayout->addWidget(question);
@@ -125,7 +126,7 @@ void CWndCrashDump::ShowQuestion()
         return;
     }
     m_question->show();
-    m_send->setFocus();
+    m_dontSend->setFocus();
 }
 
 void CWndCrashDump::Answer(bool send)

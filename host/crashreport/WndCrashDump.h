@@ -14,9 +14,9 @@ class QPushButton;
 class QWidget;
 
 // The window shown while a crash is reported: the apology, the status line, the progress bar, the question whether
-// the report may be sent, and the OK button, enabled when the work has ended. The job calls it from its own thread;
-// every change is queued to the window's thread. With a preset answer (used by tests) the question answers itself
-// and the window closes when the work has ended.
+// the report may be sent (Enter answers "Nie wysyłaj"), and the OK button, enabled when the work has ended. The job
+// calls it from its own thread; every change is queued to the window's thread. With a preset answer (used by tests) the
+// question answers itself and the window closes when the work has ended.
 class CWndCrashDump : public QDialog, public ICrashDumpView
 {
     Q_OBJECT

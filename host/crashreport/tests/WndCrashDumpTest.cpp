@@ -78,6 +78,28 @@ TEST(WndCrashDump, AsksBeforeSendingAndPassesTheAnswerToTheJob)
     }
 }
 
+TEST(WndCrashDump, PromisesNoSendingOfItsOwnAndEnterAtTheQuestionSendsNothing)
+{
+    CWndCrashDump window;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    for (const QLabel* label : window.findChildren<QLabel*>())
+        EXPECT_FALSE(label->text().contains(QStringLiteral("automatycznie"))) << label->text().toStdString();
+    const QLabel* apology = window.findChildren<QLabel*>().value(0);
+    ASSERT_NE(apology, nullptr);
+    EXPECT_TRUE(apology->text().contains(QStringLiteral("zapyta"))) << apology->text().toStdString();
+
+    QPushButton* dontSend = Button(window, QStringLiteral("Nie wysyłaj"));
+    ASSERT_NE(dontSend, nullptr);
+    auto answer = std::async(std::launch::async, [&window] { return window.AskConsent(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dontSend->isVisible(); }, 5000));
+    EXPECT_TRUE(dontSend->isDefault());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "Enter answers the question";
+    EXPECT_FALSE(answer.get());
+}
+
 TEST(WndCrashDump, PresetAnswerAnswersItselfAndClosesAtTheEnd)
 {
     CWndCrashDump window(false);
