@@ -29,7 +29,7 @@ public:
     // Creates the modeless window, hidden, with the warnings window; a null parent puts it on the desktop.
     BOOL Create(CWnd* parent = nullptr);
 
-    // The sink the Parts name: hands a line to the log window, or drops it while none exists.
+    // The log sink under the log window's name: hands a line to the log window, or drops it while none exists.
     static void WriteLog(const QString& tag, const QString& text, int level) { CLogSink::WriteLog(tag, text, level); }
 
     void ShowLine(const LogLine& line) override;
