@@ -4,7 +4,6 @@
 
 #include "zaq/zaqTypes.h"
 
-#include <cstddef>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
