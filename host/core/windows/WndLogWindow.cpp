@@ -1,7 +1,6 @@
 #include "WndLogWindow.h"
 
 #include "LogFormat.h"
-#include "WndWarnings.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -39,60 +38,120 @@ qint64 SystemUptimeSeconds()
     return now.tv_sec;
 }
 
-QPushButton* AddButton(QHBoxLayout* row, const QString& text, const char* name)
+constexpr int kWidth = 640;
+constexpr int kHeight = 400;
+
+QPushButton* AddButton(CWnd& window, QHBoxLayout* row, const QString& text, UINT id)
 {
-    auto* button = new QPushButton(text);
-    button->setObjectName(QLatin1String(name));
+    auto* button = new QPushButton(text, &window);
+    CWnd::SetDlgCtrlID(button, id);
     button->setAutoDefault(false);
     row->addWidget(button);
     return button;
 }
 
-} // namespace
-
-CWndLogWindow::CWndLogWindow(bool debugFlag, QWidget* parent)
-    : QDialog(parent), m_bDebug(debugFlag), m_pLogText(new QPlainTextEdit), m_pVerbose(new QCheckBox)
+void CreateControls(CWnd& window)
 {
-    setWindowTitle(LogFormat::WindowTitle(__DATE__, __TIME__));
-    resize(640, 400);
-
-    m_pLogText->setObjectName(QStringLiteral("logText"));
-    m_pLogText->setReadOnly(true);
-    m_pLogText->setMaximumBlockCount(kMaxLines);
-    m_pLogText->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_pVerbose->setObjectName(QStringLiteral("debugMessages"));
-    m_pVerbose->setText(QStringLiteral("Debug messages"));
-    m_pVerbose->setChecked(m_bDebug);
+    auto* logText = new QPlainTextEdit(&window);
+    CWnd::SetDlgCtrlID(logText, CWndLogWindow::IDC_LOG_TEXT);
+    logText->setReadOnly(true);
+    logText->setMaximumBlockCount(CWndLogWindow::kMaxLines);
+    logText->setLineWrapMode(QPlainTextEdit::NoWrap);
+    auto* verbose = new QCheckBox(QStringLiteral("Debug messages"), &window);
+    CWnd::SetDlgCtrlID(verbose, CWndLogWindow::IDC_VERBOSE);
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(m_pVerbose);
+    buttons->addWidget(verbose);
     buttons->addStretch();
-    connect(AddButton(buttons, QStringLiteral("Uptime"), "uptime"), &QPushButton::clicked, this,
-            &CWndLogWindow::LogUptime);
-    connect(AddButton(buttons, QStringLiteral("&Clear"), "clear"), &QPushButton::clicked, m_pLogText,
-            &QPlainTextEdit::clear);
-    connect(AddButton(buttons, QStringLiteral("&Close"), "close"), &QPushButton::clicked, this, &QWidget::hide);
+    AddButton(window, buttons, QStringLiteral("Uptime"), CWndLogWindow::IDC_UPTIME);
+    AddButton(window, buttons, QStringLiteral("&Clear"), CWndLogWindow::IDC_CLEAR);
+    AddButton(window, buttons, QStringLiteral("&Close"), IDOK);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_pLogText);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(logText);
     layout->addLayout(buttons);
+}
 
-    m_pWarnings = std::make_unique<CWndWarnings>();
-    m_pWarnings->Create(nullptr);
-    connect(this, &CWndLogWindow::warningAdded, this, [this](const QString& text) { m_pWarnings->AddWarning(text); });
+void RegisterTemplate()
+{
+    [[maybe_unused]] static const bool s_registered = [] {
+        DialogTemplate dialog;
+        dialog.size = QSize(kWidth, kHeight);
+        dialog.caption = QStringLiteral("Log");
+        dialog.createControls = CreateControls;
+        RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&RegisterTemplate)), CWndLogWindow::IDD,
+                               dialog);
+        return true;
+    }();
+}
 
-    CLogSink::Attach(this);
+} // namespace
+
+CWndLogWindow::CWndLogWindow(bool debugFlag) : CDialog(IDD), m_bDebug(debugFlag)
+{
+    RegisterTemplate();
+    connect(this, &CWndLogWindow::warningAdded, this, [this](const QString& text) { m_wndWarnings.AddWarning(text); });
 }
 
 CWndLogWindow::~CWndLogWindow()
 {
+    DestroyWindow();
+}
+
+BOOL CWndLogWindow::Create(CWnd* parent)
+{
+    return CDialog::Create(IDD, parent);
+}
+
+void CWndLogWindow::DoDataExchange(CDataExchange* dataExchange)
+{
+    CDialog::DoDataExchange(dataExchange);
+    m_pLogText = qobject_cast<QPlainTextEdit*>(GetDlgItem(IDC_LOG_TEXT));
+    m_pVerbose = qobject_cast<QCheckBox*>(GetDlgItem(IDC_VERBOSE));
+}
+
+BOOL CWndLogWindow::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    SetWindowText(LogFormat::WindowTitle(__DATE__, __TIME__));
+    if (m_bDebug)
+        m_pVerbose->setChecked(true);
+    m_wndWarnings.Create(nullptr);
+    CLogSink::Attach(this);
+    return TRUE;
+}
+
+void CWndLogWindow::OnOK()
+{
+    ShowWindow(SW_HIDE);
+}
+
+BOOL CWndLogWindow::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    switch (LOWORD(wParam)) {
+    case IDC_CLEAR:
+        m_pLogText->clear();
+        return TRUE;
+    case IDC_UPTIME:
+        LogUptime();
+        return TRUE;
+    default:
+        return CDialog::OnCommand(wParam, lParam);
+    }
+}
+
+void CWndLogWindow::OnDestroy()
+{
     CLogSink::Detach(this);
-    m_pWarnings->DestroyWindow();
+    CDialog::OnDestroy();
+    m_wndWarnings.DestroyWindow();
 }
 
 void CWndLogWindow::ShowLine(const LogLine& line)
 {
-    if (!LogFormat::IsShown(line.level, m_pVerbose->isChecked(), m_bDebug))
+    if (m_pLogText == nullptr)
+        return;
+    if (!LogFormat::IsShown(line.level, IsVerbose(), m_bDebug))
         return;
     const QString formatted = LogFormat::FormatLine(QTime::currentTime(), line.tag, line.text);
     if (line.level == kLevelUserError) {
@@ -112,17 +171,18 @@ void CWndLogWindow::AppendToLog(const QString& line)
 
 QString CWndLogWindow::LogText() const
 {
-    return m_pLogText->toPlainText();
+    return m_pLogText != nullptr ? m_pLogText->toPlainText() : QString();
 }
 
 bool CWndLogWindow::IsVerbose() const
 {
-    return m_pVerbose->isChecked();
+    return m_pVerbose != nullptr && m_pVerbose->isChecked();
 }
 
 void CWndLogWindow::SetVerbose(bool verbose)
 {
-    m_pVerbose->setChecked(verbose);
+    if (m_pVerbose != nullptr)
+        m_pVerbose->setChecked(verbose);
 }
 
 void CWndLogWindow::LogUptime()
