@@ -7,10 +7,13 @@
 #include "Static.h"
 #include "ToolTipCtrl.h"
 
+#include <QApplication>
 #include <QFontMetrics>
+#include <QListView>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolTip>
 
@@ -262,12 +265,13 @@ TEST(ListBoxControl, ClicksSelectAndNotifyAndTheViewScrolls)
         list.AddString(QStringLiteral("Pozycja %1").arg(i));
     const int height = list.GetItemHeight(0);
     ASSERT_GT(height, 0);
-    EXPECT_TRUE(list.IsScrollBarEnabled(SB_VERT)) << "more items than room: the bar shows";
 
     QTest::mouseClick(&list, Qt::LeftButton, Qt::NoModifier, QPoint(10, height + height / 2));
     EXPECT_EQ(list.GetCurSel(), 1);
     EXPECT_EQ(parent.Count(LBN_SELCHANGE), 1);
-    QTest::keyClick(&list, Qt::Key_Down);
+    EXPECT_TRUE(list.GetListView()->verticalScrollBar()->isVisible()) << "more items than room: the bar shows";
+    ASSERT_EQ(QApplication::focusWidget(), list.GetListView()) << "a click gives the list the keys";
+    QTest::keyClick(list.GetListView(), Qt::Key_Down);
     EXPECT_EQ(list.GetCurSel(), 2);
     EXPECT_EQ(parent.Count(LBN_SELCHANGE), 2);
     QTest::mouseDClick(&list, Qt::LeftButton, Qt::NoModifier, QPoint(10, 5));
@@ -277,7 +281,7 @@ TEST(ListBoxControl, ClicksSelectAndNotifyAndTheViewScrolls)
     EXPECT_EQ(list.ItemFromPoint(CPoint(10, 2 * height + 1), outside), 2u);
     EXPECT_FALSE(outside);
 
-    QTest::keyClick(&list, Qt::Key_End);
+    QTest::keyClick(list.GetListView(), Qt::Key_End);
     EXPECT_EQ(list.GetCurSel(), 29);
     EXPECT_GT(list.GetTopIndex(), 0) << "the selection is scrolled into view";
     CRect last;
