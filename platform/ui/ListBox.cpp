@@ -328,7 +328,8 @@ int CListBox::Height(int index) const
 
 int CListBox::ItemWidth() const
 {
-    int width = m_pView->maximumViewportSize().width();
+    // The view fills the window without a frame, so its rows are as wide as the window less a scroll bar shown.
+    int width = this->width();
     if (ScrollBarShown())
         width -= m_pView->verticalScrollBar()->sizeHint().width();
     return std::max(width, 0);
@@ -336,14 +337,19 @@ int CListBox::ItemWidth() const
 
 bool CListBox::ScrollBarShown() const
 {
-    // Qt places a scroll bar shown as needed on its next turn; the list box knows now whether the rows need it.
-    if (m_pView->verticalScrollBarPolicy() != Qt::ScrollBarAsNeeded)
+    switch (m_pView->verticalScrollBarPolicy()) {
+    case Qt::ScrollBarAlwaysOn:
+        return true;
+    case Qt::ScrollBarAlwaysOff:
         return false;
-    const int room = m_pView->maximumViewportSize().height();
+    default:
+        break;
+    }
+    // Qt shows a bar as needed once it lays the rows out; whether the rows need it is known now.
     int rows = 0;
-    for (int i = 0; i < m_pView->count() && rows <= room; ++i)
+    for (int i = 0; i < m_pView->count() && rows <= height(); ++i)
         rows += Height(i);
-    return rows > room;
+    return rows > height();
 }
 
 LRESULT CListBox::Insert(int index, const QString& text)
