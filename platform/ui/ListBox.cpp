@@ -310,7 +310,7 @@ int CListBox::DefaultItemHeight() const
         MEASUREITEMSTRUCT measure;
         measure.CtlType = ODT_LISTBOX;
         measure.CtlID = GetDlgCtrlID();
-        measure.itemWidth = static_cast<UINT>(ItemWidth());
+        measure.itemWidth = static_cast<UINT>(MeasureWidth());
         measure.itemHeight = static_cast<UINT>(height);
         const_cast<CListBox*>(this)->MeasureItem(&measure);
         height = static_cast<int>(measure.itemHeight);
@@ -326,7 +326,7 @@ int CListBox::Height(int index) const
     return DefaultItemHeight();
 }
 
-int CListBox::ItemWidth() const
+int CListBox::MeasureWidth() const
 {
     // The view fills the window without a frame, so its rows are as wide as the window less a scroll bar shown.
     int width = this->width();
@@ -345,7 +345,9 @@ bool CListBox::ScrollBarShown() const
     default:
         break;
     }
-    // Qt shows a bar as needed once it lays the rows out; whether the rows need it is known now.
+    if (!(GetStyle() & LBS_OWNERDRAWVARIABLE))
+        return false;
+    // Qt shows a bar as needed once it lays the rows out; whether the rows so far need it is known now.
     int rows = 0;
     for (int i = 0; i < m_pView->count() && rows <= height(); ++i)
         rows += Height(i);
@@ -373,7 +375,7 @@ LRESULT CListBox::Insert(int index, const QString& text)
         measure.CtlType = ODT_LISTBOX;
         measure.CtlID = GetDlgCtrlID();
         measure.itemID = static_cast<UINT>(index);
-        measure.itemWidth = static_cast<UINT>(ItemWidth());
+        measure.itemWidth = static_cast<UINT>(MeasureWidth());
         measure.itemHeight = static_cast<UINT>(QFontMetrics(font()).height());
         MeasureItem(&measure);
         item->setData(kHeightRole, std::max(static_cast<int>(measure.itemHeight), 1));

@@ -112,8 +112,9 @@ private:
     void Scroll(UINT code, int position);
     int DefaultItemHeight() const;
     int Height(int index) const;
-    // The width items are drawn in: the view's, less the scroll bar that the items so far make it show.
-    int ItemWidth() const;
+    // The width rows are measured in: the window's, less the scroll bar that the rows so far make the view show. A
+    // fixed-height list measures its rows once, as an empty list.
+    int MeasureWidth() const;
     bool ScrollBarShown() const;
     void Notify(UINT code);
     // Mouse input of the view, offered to the window as its message.
