@@ -43,3 +43,7 @@ private:
     MessageBoxProc m_showExclamation;
     int m_nChosen = -1;
 };
+
+// Puts the profiles `profiles` lists into `list`, one two-line item each with its picture (48 by 48) from `images`,
+// which is made anew; each item's data is its index in the profile list.
+void FillProfileList(const CProfileManager& profiles, CUIListBoxEx& list, CImageList& images);

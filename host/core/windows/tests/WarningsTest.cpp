@@ -29,6 +29,7 @@ TEST(WarningsList, KeepsEachWarningWithTheWarningImageUntilCleared)
 TEST(WarningsWindow, LogWindowHandsOverUserErrorsAndWarnings)
 {
     CWndLogWindow log(false);
+    ASSERT_TRUE(log.Create());
     CWndWarnings* warnings = log.Warnings();
     ASSERT_NE(warnings, nullptr);
     ASSERT_NE(warnings->GetSafeHwnd(), nullptr);

@@ -5,11 +5,6 @@
 #include "zaq/zaqServiceNames.h"
 #include "zaq/zaqSettings.h"
 
-#include "Bitmap.h"
-#include "ImageList.h"
-#include "UIListBoxEx.h"
-#include "XImageConvert.h"
-
 #include "sys/FileAttributes.h"
 #include "sys/PrivateProfile.h"
 #include "sys/XdgDirs.h"
@@ -28,7 +23,6 @@ namespace {
 const QString kTag = QStringLiteral("PRFL");
 constexpr qint64 kNameFileBytes = 32;
 constexpr qsizetype kIniValueLimit = 511;
-const QString kBuiltInAvatar = QStringLiteral(":/zaq/PNG/101.png");
 
 void Log(const QString& text, int level)
 {
@@ -45,18 +39,6 @@ QString DecodeNamePrefix(const QByteArray& bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8);
     return decoder.decode(bytes);
-}
-
-// The picture of a profile in the chooser: its "_avatar.png", else the built-in one, at the list's size.
-QImage ListPicture(const QString& folder)
-{
-    constexpr int size = CProfileManager::kListPictureSize;
-    CxImage picture;
-    if (!picture.Load(folder + QStringLiteral("_avatar.png"), CXIMAGE_FORMAT_PNG))
-        picture.LoadResource(kBuiltInAvatar);
-    if (picture.GetWidth() != size || picture.GetHeight() != size)
-        picture = CxImage(picture.Image().scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    return lutIconFromXImage(picture).pixmap(size, size).toImage();
 }
 
 } // namespace
@@ -169,7 +151,7 @@ void CProfileManager::LoadAvatar()
             return;
     }
     m_current.avatarPath = QStringLiteral("NULL");
-    m_current.avatar.load(kBuiltInAvatar, "PNG");
+    m_current.avatar.load(QString::fromUtf16(kBuiltInAvatar), "PNG");
 }
 
 void CProfileManager::MakeSubfolders() const
@@ -232,20 +214,6 @@ QString CProfileManager::ProfileListText(const CProfileInfo& profile)
         return text + QStringLiteral(" Profil globalny");
     default:
         return text + QStringLiteral(" Profil użytkownika");
-    }
-}
-
-void CProfileManager::FillProfileList(CUIListBoxEx& list, CImageList& images) const
-{
-    images.DeleteImageList();
-    images.Create(kListPictureSize, kListPictureSize, ILC_COLOR32 | ILC_MASK, 0, 1);
-    list.ResetContent();
-    for (size_t j = 0; j < m_profiles.size(); ++j) {
-        CBitmap picture;
-        picture.CreateFromImage(ListPicture(m_profiles[j].folder));
-        const int image = images.Add(&picture, CLR_NONE);
-        const int index = list.AddString(ProfileListText(m_profiles[j]), image);
-        list.SetItemData(index, static_cast<DWORD>(j));
     }
 }
 

@@ -193,6 +193,7 @@ void CZAQApp::CoreStartup()
 
     g_bDebug = m_commandLine.GetSwitch(QStringLiteral("debug")) != 0;
     g_pLogWindow = new CWndLogWindow(g_bDebug);
+    g_pLogWindow->Create();
     if (g_bDebug) {
         g_pLogWindow->setAttribute(Qt::WA_ShowWithoutActivating);
         g_pLogWindow->show();

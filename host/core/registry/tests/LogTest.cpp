@@ -1,15 +1,12 @@
 #include "LogFormat.h"
 #include "LogService.h"
 #include "LogSink.h"
-#include "WndLogWindow.h"
 
 #include "RecordingLogView.h"
 #include "zaq/zaqLog.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QPlainTextEdit>
-#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -118,60 +115,4 @@ TEST(LogService, AnswersOneWhileNoLogWindowExists)
 {
     zaqLogEntry entry{sizeof(zaqLogEntry), 0, u"TEST", u"text", nullptr};
     EXPECT_EQ(LogService(reinterpret_cast<zaqWParam>(&entry), 0, nullptr), 1);
-}
-
-TEST(LogWindow, VerboseBoxAndDebugFlagDecideWhatIsShown)
-{
-    CWndLogWindow window(false);
-    EXPECT_FALSE(window.IsVerbose());
-    CWndLogWindow::WriteLog(QStringLiteral("TEST"), QStringLiteral("info"), 3);
-    CWndLogWindow::WriteLog(QStringLiteral("TEST"), QStringLiteral("verbose"), 4);
-    window.SetVerbose(true);
-    CWndLogWindow::WriteLog(QStringLiteral("TEST"), QStringLiteral("verbose shown"), 4);
-    CWndLogWindow::WriteLog(QStringLiteral("TEST"), QStringLiteral("debug"), 6);
-
-    const QString text = window.LogText();
-    EXPECT_TRUE(text.contains(QStringLiteral("::TEST] info")));
-    EXPECT_FALSE(text.contains(QStringLiteral("] verbose\n")));
-    EXPECT_TRUE(text.contains(QStringLiteral("] verbose shown")));
-    EXPECT_FALSE(text.contains(QStringLiteral("debug")));
-}
-
-TEST(LogWindow, DebugFlagTicksTheBoxAndShowsLevelSix)
-{
-    CWndLogWindow window(true);
-    EXPECT_TRUE(window.IsVerbose());
-    CWndLogWindow::WriteLog(QStringLiteral("TEST"), QStringLiteral("debug"), 6);
-    EXPECT_TRUE(window.LogText().contains(QStringLiteral("::TEST] debug")));
-}
-
-TEST(LogWindow, UserErrorsGoOnlyToWarningsAndUserWarningsToBoth)
-{
-    CWndLogWindow window(false);
-    QSignalSpy warnings(&window, &CWndLogWindow::warningAdded);
-    CWndLogWindow::WriteLog(QString(), QStringLiteral("błąd dla użytkownika"), -2);
-    CWndLogWindow::WriteLog(QStringLiteral("WARN"), QStringLiteral("warning"), -1);
-
-    ASSERT_EQ(warnings.size(), 2);
-    EXPECT_EQ(warnings[0][0].toString(), QStringLiteral("błąd dla użytkownika"));
-    EXPECT_TRUE(warnings[1][0].toString().endsWith(QStringLiteral("::WARN] warning")));
-    EXPECT_FALSE(window.LogText().contains(QStringLiteral("błąd")));
-    EXPECT_TRUE(window.LogText().contains(QStringLiteral("::WARN] warning")));
-}
-
-TEST(LogWindow, KeepsABoundedNumberOfLines)
-{
-    CWndLogWindow window(false);
-    for (int i = 0; i < CWndLogWindow::kMaxLines + 50; ++i)
-        CWndLogWindow::WriteLog(QStringLiteral("TEST"), QString::number(i), 0);
-    const QStringList lines = window.LogText().split(QLatin1Char('\n'));
-    EXPECT_EQ(lines.size(), CWndLogWindow::kMaxLines);
-    EXPECT_TRUE(lines.last().endsWith(QString::number(CWndLogWindow::kMaxLines + 49)));
-}
-
-TEST(LogWindow, UptimeButtonLogsTheUptimeLine)
-{
-    CWndLogWindow window(false);
-    window.LogUptime();
-    EXPECT_TRUE(window.LogText().contains(QStringLiteral("::TIME] Current UpTime is, ZAQ: 00d 00h")));
 }

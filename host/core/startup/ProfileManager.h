@@ -9,9 +9,6 @@
 
 #include <vector>
 
-class CImageList;
-class CUIListBoxEx;
-
 // Finds the profiles under the three profile roots (the program folder's "profiles/", the per-user data root's
 // "profiles/" and the one that "zaq.ini" beside the program names), keeps their list, selects the one chosen at
 // start-up and creates new ones. Answers the folders the rest of the program builds its paths on. Registers
@@ -29,9 +26,6 @@ public:
     void SelectProfile(int index);
     // Creates the folder of a new profile (only the request's name and flags are used); 1 created, 0 not.
     int CreateProfile(const CProfileInfo& request);
-    // Puts the listed profiles into `list`, one two-line item each with its picture (48 by 48) from `images`, which
-    // is made anew; each item's data is its index in the list.
-    void FillProfileList(CUIListBoxEx& list, CImageList& images) const;
 
     QString GetProfileDir() const { return m_current.folder; }
     QString GetProfileName() const { return m_current.name; }
@@ -50,7 +44,8 @@ public:
     // The item text of a listed profile: its name, its folder's name in parentheses when that differs, and on a
     // second line where it lies.
     static QString ProfileListText(const CProfileInfo& profile);
-    static constexpr int kListPictureSize = 48;
+    // The picture of a profile that has none of its own.
+    static constexpr char16_t kBuiltInAvatar[] = u":/zaq/PNG/101.png";
 
 private:
     void ScanRoot(const QString& root, int location);

@@ -4,7 +4,9 @@
 #include "ProfileManager.h"
 #include "WndProfileAdd.h"
 
+#include "Bitmap.h"
 #include "UIListBoxEx.h"
+#include "XImageConvert.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -16,6 +18,7 @@ constexpr int kHeight = 330;
 constexpr int kMargin = kDialogMargin;
 constexpr int kButtonWidth = kDialogButtonWidth;
 constexpr int kButtonHeight = kDialogButtonHeight;
+constexpr int kListPictureSize = 48;
 
 QPushButton* AddButton(CWnd& window, const QString& text, UINT id, int x, int y)
 {
@@ -54,6 +57,18 @@ void RegisterTemplate()
     }();
 }
 
+// The picture of a profile in the chooser: its "_avatar.png", else the built-in one, at the list's size.
+QImage ListPicture(const QString& folder)
+{
+    constexpr int size = kListPictureSize;
+    CxImage picture;
+    if (!picture.Load(folder + QStringLiteral("_avatar.png"), CXIMAGE_FORMAT_PNG))
+        picture.LoadResource(QString::fromUtf16(CProfileManager::kBuiltInAvatar));
+    if (picture.GetWidth() != size || picture.GetHeight() != size)
+        picture = CxImage(picture.Image().scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    return lutIconFromXImage(picture).pixmap(size, size).toImage();
+}
+
 void ShowToolkitExclamation(const QString& text, const QString& title)
 {
     QMessageBox::warning(nullptr, title, text);
@@ -83,9 +98,9 @@ BOOL CWndProfileManager::OnInitDialog()
 {
     CDialog::OnInitDialog();
     CUIListBoxEx* list = GetProfileList();
-    m_images.Create(CProfileManager::kListPictureSize, CProfileManager::kListPictureSize, ILC_COLOR32 | ILC_MASK, 0, 1);
+    m_images.Create(kListPictureSize, kListPictureSize, ILC_COLOR32 | ILC_MASK, 0, 1);
     list->SetImageList(&m_images);
-    m_profiles.FillProfileList(*list, m_images);
+    FillProfileList(m_profiles, *list, m_images);
     PlaceStartupDialog(*this);
     return TRUE;
 }
@@ -128,11 +143,26 @@ void CWndProfileManager::OnAddProfile()
         return;
     }
     m_profiles.LoadProfiles();
-    m_profiles.FillProfileList(*GetProfileList(), m_images);
+    FillProfileList(m_profiles, *GetProfileList(), m_images);
 }
 
 void CWndProfileManager::OnDestroy()
 {
     m_images.DeleteImageList();
     CDialog::OnDestroy();
+}
+
+void FillProfileList(const CProfileManager& profiles, CUIListBoxEx& list, CImageList& images)
+{
+    images.DeleteImageList();
+    images.Create(kListPictureSize, kListPictureSize, ILC_COLOR32 | ILC_MASK, 0, 1);
+    list.ResetContent();
+    const std::vector<CProfileInfo>& listed = profiles.GetProfiles();
+    for (size_t j = 0; j < listed.size(); ++j) {
+        CBitmap picture;
+        picture.CreateFromImage(ListPicture(listed[j].folder));
+        const int image = images.Add(&picture, CLR_NONE);
+        const int index = list.AddString(CProfileManager::ProfileListText(listed[j]), image);
+        list.SetItemData(index, static_cast<DWORD>(j));
+    }
 }
