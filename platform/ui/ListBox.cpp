@@ -3,7 +3,7 @@
 #include "Color.h"
 #include "System.h"
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
@@ -67,7 +67,7 @@ Qt::MouseButtons ButtonsFromKeyFlags(WPARAM flags)
 
 Qt::KeyboardModifiers ModifiersFromKeyFlags(WPARAM flags)
 {
-    Qt::KeyboardModifiers modifiers = QGuiApplication::keyboardModifiers() & Qt::AltModifier;
+    Qt::KeyboardModifiers modifiers;
     modifiers.setFlag(Qt::ShiftModifier, (flags & MK_SHIFT) != 0);
     modifiers.setFlag(Qt::ControlModifier, (flags & MK_CONTROL) != 0);
     return modifiers;
