@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -57,6 +58,16 @@ QImage ListPicture(const QString& folder)
     if (picture.GetWidth() != size || picture.GetHeight() != size)
         picture = CxImage(picture.Image().scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     return lutIconFromXImage(picture).pixmap(size, size).toImage();
+}
+
+// Read as PNG only: Qt's reader would otherwise load every image plug-in, to ask each whether it knows the file (or,
+// for a missing file, the same name with its extensions).
+bool LoadPng(QImage& image, const QString& path)
+{
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    image = reader.read();
+    return !image.isNull();
 }
 
 } // namespace
@@ -158,18 +169,18 @@ void CProfileManager::SelectProfile(int index)
 void CProfileManager::LoadAvatar()
 {
     m_current.avatarPath = m_current.folder + QStringLiteral("_avatar.png");
-    if (m_current.avatar.load(m_current.avatarPath, "PNG"))
+    if (LoadPng(m_current.avatar, m_current.avatarPath))
         return;
     Log(QStringLiteral("\tAvatar not detected, defaulting to theme avatar"), 4);
     const QString fallbacks[] = {m_current.folder + QStringLiteral("userTheme/defaultAvatar.png"),
                                  m_programDir + QStringLiteral("theme/defaultAvatar.png")};
     for (const QString& fallback : fallbacks) {
         m_current.avatarPath = fallback;
-        if (m_current.avatar.load(fallback, "PNG"))
+        if (LoadPng(m_current.avatar, fallback))
             return;
     }
     m_current.avatarPath = QStringLiteral("NULL");
-    m_current.avatar.load(kBuiltInAvatar, "PNG");
+    LoadPng(m_current.avatar, kBuiltInAvatar);
 }
 
 void CProfileManager::MakeSubfolders() const
