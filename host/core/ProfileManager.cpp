@@ -64,7 +64,11 @@ QImage ListPicture(const QString& folder)
 // for a missing file, the same name with its extensions).
 bool LoadPng(QImage& image, const QString& path)
 {
-    QImageReader reader(path, "png");
+    image = QImage();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QImageReader reader(&file, "png");
     reader.setAutoDetectImageFormat(false);
     image = reader.read();
     return !image.isNull();
