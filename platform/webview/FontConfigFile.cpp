@@ -1,10 +1,10 @@
 #include "FontConfigFile.h"
 
 #include <QDir>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <signal.h>
@@ -28,9 +28,24 @@ const char kFontConfig[] = R"(<?xml version="1.0"?>
 </fontconfig>
 )";
 
+const QString kNamePrefix = QStringLiteral("zaq-fonts-");
+const QString kNameSuffix = QStringLiteral(".conf");
+
 QString FileName(qint64 processId)
 {
-    return QStringLiteral("zaq-fonts-%1.conf").arg(processId);
+    return kNamePrefix + QString::number(processId) + kNameSuffix;
+}
+
+// The process id in a file name of ours, or 0.
+pid_t ProcessIdOf(const QString& name)
+{
+    if (!name.startsWith(kNamePrefix) || !name.endsWith(kNameSuffix))
+        return 0;
+    const QStringView digits = QStringView(name).sliced(kNamePrefix.size()).chopped(kNameSuffix.size());
+    const bool allDigits = std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    bool isNumber = false;
+    const int processId = allDigits ? digits.toInt(&isNumber) : 0;
+    return isNumber ? processId : 0;
 }
 
 // A process of another user counts as running: its id is taken.
@@ -69,13 +84,10 @@ QString CFontConfigFile::DefaultFolder()
 
 void CFontConfigFile::RemoveStale(const QString& folder)
 {
-    static const QRegularExpression s_name(QStringLiteral("^zaq-fonts-([0-9]+)\\.conf$"));
     const QDir directory(folder);
-    for (const QString& name : directory.entryList({QStringLiteral("zaq-fonts-*.conf")}, QDir::Files)) {
-        const QRegularExpressionMatch match = s_name.match(name);
-        bool isNumber = false;
-        const pid_t processId = match.hasMatch() ? match.captured(1).toInt(&isNumber) : 0;
-        if (isNumber && processId > 0 && !IsRunning(processId))
+    for (const QString& name : directory.entryList({kNamePrefix + u'*' + kNameSuffix}, QDir::Files)) {
+        const pid_t processId = ProcessIdOf(name);
+        if (processId > 0 && !IsRunning(processId))
             QFile::remove(directory.filePath(name));
     }
 }

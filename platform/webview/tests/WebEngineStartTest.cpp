@@ -108,12 +108,17 @@ TEST_F(WebEngineStart, AConfigurationLeftByAKilledProgramIsRemovedAtTheNextStart
 TEST(FontConfigFile, RemoveStaleRemovesOnlyTheFilesOfEndedProcesses)
 {
     QTemporaryDir folder;
+    const pid_t ended = EndedProcessId();
     const struct
     {
         QString name;
         bool kept;
     } files[] = {
-        {QStringLiteral("zaq-fonts-%1.conf").arg(EndedProcessId()), false},
+        {QStringLiteral("zaq-fonts-%1.conf").arg(ended), false},
+        {QStringLiteral("zaq-fonts-+%1.conf").arg(ended), true},
+        {QStringLiteral("zaq-fonts- %1.conf").arg(ended), true},
+        {QStringLiteral("zaq-fonts--5.conf"), true},
+        {QStringLiteral("zaq-fonts-.conf"), true},
         {QStringLiteral("zaq-fonts-%1.conf").arg(getpid()), true},
         {QStringLiteral("zaq-fonts-%1.conf").arg(getppid()), true},
         {QStringLiteral("zaq-fonts-0.conf"), true},
