@@ -1,6 +1,11 @@
 #include "WebEngine.h"
 
+#include "sys/Module.h"
+
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QOpenGLContext>
 
 #include <dlfcn.h>
@@ -41,9 +46,17 @@ void ShareOpenGLContext()
     qAddPostRoutine(ReleaseShareContext);
 }
 
+// The folder of the window layer's library, which the program's libraries share. Named by its full path, the library
+// is found whatever object calls dlopen (a sanitizer's runtime does, for instance, and has no run path of ours).
+QString EngineLibraryPath()
+{
+    const QString windowLayer = GetModuleFileName(GetModuleHandle(QStringLiteral("libzaqui.so")));
+    return QFileInfo(windowLayer).dir().filePath(QString::fromLatin1(kEngineLibrary));
+}
+
 CreateWebViewProc LoadEngineLibrary()
 {
-    void* library = dlopen(kEngineLibrary, RTLD_NOW | RTLD_LOCAL);
+    void* library = dlopen(QFile::encodeName(EngineLibraryPath()).constData(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         qWarning("The web engine cannot be loaded: %s", dlerror());
         return nullptr;
