@@ -1,7 +1,6 @@
 #include "FontConfigFile.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -71,9 +70,14 @@ bool CFontConfigFile::Write()
 {
     if (m_strPath.isEmpty())
         return false;
-    QSaveFile file(m_strPath);
-    m_bWritten =
-        file.open(QIODevice::WriteOnly) && file.write(kFontConfig, sizeof(kFontConfig) - 1) > 0 && file.commit();
+    // Written at every start and read only by this process and its children: no need to wait for the disk.
+    QFile file(m_strPath);
+    constexpr qint64 size = sizeof(kFontConfig) - 1;
+    m_bWritten = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    if (m_bWritten && (file.write(kFontConfig, size) != size || !file.flush())) {
+        file.remove();
+        m_bWritten = false;
+    }
     return m_bWritten;
 }
 
