@@ -1,6 +1,7 @@
 #include "FontConfigFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 #include <algorithm>
