@@ -2,7 +2,9 @@
 //
 // Starts PROGRAM on the X display named by DISPLAY and waits for the first top-level window to be mapped. After MS
 // milliseconds more (2000 by default) it reads the program's resident memory and thread count, asks it to end with
-// SIGTERM and prints one line: "map_ms=<ms> rss_kb=<kB> threads=<n>". Exit status 0 when a window was mapped.
+// SIGTERM and prints one line: "map_ms=<ms> cpu_ms=<ms> rss_kb=<kB> threads=<n>", where cpu_ms is the time the
+// program's main thread had spent on a processor when the window was mapped (unlike map_ms, it does not grow when
+// other programs keep the processors busy). Exit status 0 when a window was mapped.
 //
 // The display must have no window manager: top-level windows are then the root window's own children, so their
 // mapping reaches the root's substructure listeners.
@@ -49,6 +51,15 @@ ProcessFigures ReadFigures(pid_t pid)
             figures.threads = std::strtol(line.c_str() + 8, nullptr, 10);
     }
     return figures;
+}
+
+// The time the process's main thread has run, from the scheduler's statistics.
+double MainThreadCpuMs(pid_t pid)
+{
+    std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+    long long runNs = -1;
+    schedstat >> runNs;
+    return runNs < 0 ? -1.0 : static_cast<double>(runNs) / 1e6;
 }
 
 pid_t Spawn(char** argv)
@@ -133,6 +144,7 @@ int main(int argc, char** argv)
     }
     const bool mapped = WaitForFirstMap(connection, pid);
     const auto mapMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    const double cpuMs = MainThreadCpuMs(pid);
     xcb_disconnect(connection);
     if (!mapped) {
         std::fprintf(stderr, "zaq-startwatch: no window was mapped\n");
@@ -143,6 +155,7 @@ int main(int argc, char** argv)
     std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
     const ProcessFigures figures = ReadFigures(pid);
     EndProgram(pid);
-    std::printf("map_ms=%lld rss_kb=%ld threads=%ld\n", static_cast<long long>(mapMs), figures.rssKb, figures.threads);
+    std::printf("map_ms=%lld cpu_ms=%.1f rss_kb=%ld threads=%ld\n", static_cast<long long>(mapMs), cpuMs, figures.rssKb,
+                figures.threads);
     return 0;
 }
