@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -294,6 +295,39 @@ TEST(MarkupSafety, HostileTablesNeitherHangNorExhaustMemory)
             EXPECT_LE(layout.columnWidths.size(), 1000u) << text.toStdString();
     }
     EXPECT_LT(timer.elapsed(), 5000);
+}
+
+TEST(MarkupSafety, TablesNestedBeyondTheLimitAreLeftOutInsteadOfExhaustingTheStack)
+{
+    const auto nested = [](int depth) {
+        return QStringLiteral("<table><tr><td>").repeated(depth) + QStringLiteral("x") +
+               QStringLiteral("</td></tr></table>").repeated(depth);
+    };
+    constexpr int kLimit = CUIHtmlDrawer::kMaxTableDepth;
+    CUIHtmlDrawer drawer;
+    drawer.SetMetrics(std::make_unique<CFakeMetrics>());
+    const QSize withinLimit = drawer.MeasureMarkup(nested(kLimit + 1));
+    EXPECT_EQ(drawer.GetTableLayouts().size(), static_cast<size_t>(kLimit + 1));
+    const QSize beyondLimit = drawer.MeasureMarkup(nested(kLimit + 2));
+    EXPECT_EQ(drawer.GetTableLayouts().size(), static_cast<size_t>(kLimit + 1));
+    EXPECT_LT(beyondLimit.height(), withinLimit.height()) << "the innermost text is left out with its table";
+
+    // On a small stack, so that nesting without a limit overflows it at a depth a test can afford to lay out.
+    constexpr uint kStackBytes = 2 * 1024 * 1024;
+    size_t laidOut = 0;
+    std::unique_ptr<QThread> worker(QThread::create([&nested, &laidOut] {
+        CUIHtmlDrawer deep;
+        deep.SetMetrics(std::make_unique<CFakeMetrics>());
+        const QSize size = deep.MeasureMarkup(nested(1500));
+        QImage image(std::min(size.width(), 400), std::min(size.height(), 400), QImage::Format_ARGB32);
+        QPainter painter(&image);
+        deep.DrawMarkup(painter, QRect(QPoint(0, 0), size));
+        laidOut = deep.GetTableLayouts().size();
+    }));
+    worker->setStackSize(kStackBytes);
+    worker->start();
+    ASSERT_TRUE(worker->wait());
+    EXPECT_EQ(laidOut, static_cast<size_t>(kLimit + 1));
 }
 
 #include "MarkupSafetyTest.moc"

@@ -41,6 +41,8 @@ class CUIHtmlDrawer
 public:
     static constexpr int kTabWidth = 32;
     static constexpr int kNoHotLink = -2;
+    // Tables nested deeper than this inside a table's cells are left out: each level of nesting costs stack.
+    static constexpr int kMaxTableDepth = 32;
 
     CUIHtmlDrawer();
     virtual ~CUIHtmlDrawer();
@@ -188,6 +190,7 @@ private:
     int m_linkNumber = -1;
     int m_animationNumber = -1;
     int m_tableNumber = -1;
+    int m_tableDepth = 0; // of the table being laid out, inside the cells of others
     int m_lineNumber = 0;
 
     HTML_STYLE m_style;

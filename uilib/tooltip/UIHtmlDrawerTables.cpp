@@ -335,14 +335,18 @@ void CUIHtmlDrawer::RenderTableCell(const QString& cellText, const QRect& rect, 
         if (table >= cellText.size())
             break;
         const qsizetype end = CUIHtmlTableScan::FindTableEnd(cellText, table);
+        position = end;
+        if (m_tableDepth >= kMaxTableDepth)
+            continue;
+        ++m_tableDepth;
         const QSize block =
             RenderTable(cellText.mid(table, end - table), QRect(content.left(), top, content.width(), 0));
+        --m_tableDepth;
         top = uimarkup::SaturatedAdd(top, block.height());
         if (m_measuring) {
             cell.innerWidth = std::max(cell.innerWidth, block.width());
             cell.contentHeight = uimarkup::SaturatedAdd(cell.contentHeight, block.height());
         }
-        position = end;
     }
 
     if (m_measuring) {
