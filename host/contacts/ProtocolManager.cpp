@@ -6,6 +6,7 @@
 #include "FunctionManager.h"
 #include "GraphManager.h"
 #include "LogSink.h"
+#include "PluginEntry.h"
 #include "StatesMapper.h"
 #include "Wnd.h"
 
@@ -144,10 +145,12 @@ QString formatProtocolName(const QString& name, const QString& accountName, int3
 CProtocolManager::CProtocolManager()
 {
     RegisterServices();
+    CPluginEntry::SetAccountRemover([this](const void* module) { return RemoveModuleAccounts(module); });
 }
 
 CProtocolManager::~CProtocolManager()
 {
+    CPluginEntry::SetAccountRemover(nullptr);
     if (g_pFunctionManager != nullptr)
         for (const zaqServiceHandle handle : m_services)
             g_pFunctionManager->RemoveService(handle);

@@ -1,5 +1,6 @@
 #pragma once
-/* The identity of one contact across the plug-in interface, its resource, presence and sound cue records. */
+/* The identity of one contact across the plug-in interface, its resource, its contact-list entry, presence and sound
+   cue records. */
 
 #include "zaqTypes.h"
 
@@ -115,6 +116,51 @@ ZAQ_STATIC_ASSERT(__builtin_offsetof(zaqSoundEvent, reserved) == 12, "reserved")
 #endif
 
 #define ZAQ_EVENT_SOUND u"ZAQ/OnSoundEvent"
+
+/* Item kinds and flags of zaqContact. */
+enum
+{
+    zaqItemGroup = 1,
+    zaqItemMetaContact = 2,
+    zaqItemContact = 3
+};
+enum
+{
+    zaqContactUpdate = 0x1,   /* update the item with the same contact key instead of adding a second one */
+    zaqContactTakeState = 0x4 /* an update takes the list state too */
+};
+
+/* A contact-list entry as a protocol adds it ("ZAQ/CTL/AddContact") and as the list's walk reports it. */
+typedef struct zaqContact
+{
+    uint32_t size;               /* 112 */
+    zaqContactId contact;        /* embedded; its own size 0 */
+    const char16_t* displayName; /* shown in the list */
+    const char16_t* description; /* status description */
+    const char16_t* group;       /* the group it is listed under */
+    int32_t kind;                /* zaqItemGroup, zaqItemMetaContact, zaqItemContact */
+    int32_t listState;           /* 1 shown as available, 2 as unavailable; 0 is taken as 2 */
+    void* item;                  /* out: the item handle */
+    uint32_t flags;              /* zaqContactUpdate, zaqContactTakeState */
+} zaqContact;
+
+#if ZAQ_ABI_64
+ZAQ_STATIC_ASSERT(sizeof(zaqContact) == 112, "zaqContact x64 size");
+ZAQ_STATIC_ASSERT(__builtin_offsetof(zaqContact, contact) == 8, "contact");
+ZAQ_STATIC_ASSERT(__builtin_offsetof(zaqContact, displayName) == 64, "displayName");
+ZAQ_STATIC_ASSERT(__builtin_offsetof(zaqContact, description) == 72, "description");
+ZAQ_STATIC_ASSERT(__builtin_offsetof(zaqContact, group) == 80, "group");
+ZAQ_STATIC_ASSERT(__builtin_offsetof(zaqContact, kind) == 88, "kind");
+ZAQ_STATIC_ASSERT(__builtin_offsetof(zaqContact, listState) == 92, "listState");
+ZAQ_STATIC_ASSERT(__builtin_offsetof(zaqContact, item) == 96, "item");
+ZAQ_STATIC_ASSERT(__builtin_offsetof(zaqContact, flags) == 104, "flags");
+#endif
+
+#define ZAQ_SERVICE_CTL_ADD_CONTACT u"ZAQ/CTL/AddContact"
+#define ZAQ_SERVICE_CTL_SET_CONTACT_STATE u"ZAQ/CTL/SetContactState"
+#define ZAQ_SERVICE_CTL_SET_ALL_OFFLINE u"ZAQ/CTL/SetAllOffline"
+#define ZAQ_SERVICE_CTL_DELETE_ALL u"ZAQ/CTL/DeleteAll"
+#define ZAQ_SERVICE_CTL_ENABLE_DRAWING u"ZAQ/CTL/EnableDrawing"
 
 #ifdef __cplusplus
 }
