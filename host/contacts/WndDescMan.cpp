@@ -65,7 +65,6 @@ CWndDescMan::CWndDescMan(CDescriptionManager* descriptions, CWnd* parent)
     RegisterTemplate();
     m_bNoNavigation = TRUE;
     m_strTitle = QStringLiteral("Zarządzanie opisami");
-    m_strDescription = QStringLiteral("Opisy, które możesz wybrać przy zmianie stanu");
 }
 
 CWndDescMan::~CWndDescMan() = default;
