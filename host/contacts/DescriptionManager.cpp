@@ -6,6 +6,9 @@
 #include "WndDescMan.h"
 #include "XmlFile.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 CDescriptionManager* g_pDescriptionManager = nullptr;
 
 namespace {
@@ -120,5 +123,7 @@ bool CDescriptionManager::Save()
     // An old file read unescaped is written in the escaping form from now on.
     if (!IsEscaped())
         SetDescriptions(Descriptions());
+    // A profile made before its ".db" folder existed gets the folder now rather than losing the file.
+    QDir().mkpath(QFileInfo(m_strPath).absolutePath());
     return SaveXmlFile(m_strPath, m_root, XmlBackup::Keep);
 }

@@ -3,6 +3,9 @@
 #include "ListCtrl.h"
 #include "XmlFile.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 CStatesMapper* g_pStatesMapper = nullptr;
 
 namespace {
@@ -124,5 +127,7 @@ void CStatesMapper::FillMapList(CListCtrl* list, const QString& uuid) const
 
 bool CStatesMapper::Save()
 {
+    // A profile made before its ".db" folder existed gets the folder now rather than losing the file.
+    QDir().mkpath(QFileInfo(m_strPath).absolutePath());
     return SaveXmlFile(m_strPath, m_root, XmlBackup::Keep);
 }
