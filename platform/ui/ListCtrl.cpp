@@ -13,8 +13,8 @@ CListCtrl::CListCtrl(QWidget* parent) : QTreeWidget(parent)
     setAllColumnsShowFocus(true);
     setColumnCount(0);
     header()->setStretchLastSection(false);
-    QObject::connect(this, &QTreeWidget::currentItemChanged, this,
-                     [this](QTreeWidgetItem* current) { Notify(LVN_ITEMCHANGED, indexOfTopLevelItem(current)); });
+    QObject::connect(this, &QTreeWidget::itemSelectionChanged, this,
+                     [this] { Notify(LVN_ITEMCHANGED, GetNextItem(-1, LVNI_SELECTED)); });
 }
 
 CListCtrl::~CListCtrl() = default;
