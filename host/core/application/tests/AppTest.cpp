@@ -28,6 +28,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -250,7 +251,11 @@ TEST_F(AppTest, ProtocolManagersStartInTheirPlacesAndTheAccountsGoUnavailableBef
     EXPECT_EQ(g_pProtocolManager->GetCurrentDescription(), QStringLiteral("w pracy"));
 
     g_pProtocolManager->SetStatusAll(2, QStringLiteral("pogadamy"), zaqStatusFromMenu);
+    // The shutdown's wait turns the event loop while the plug-ins still run.
+    bool turnedWhilePluginsRan = false;
+    QTimer::singleShot(0, [&] { turnedWhilePluginsRan = g_pPluginManager != nullptr; });
     EXPECT_EQ(app->ExitInstance(), 0);
+    EXPECT_TRUE(turnedWhilePluginsRan);
     ExpectEverythingFreed();
     EXPECT_EQ(g_pProtocolManager, nullptr);
     EXPECT_EQ(g_pStatesMapper, nullptr);
