@@ -120,3 +120,22 @@ TEST(ProtoConsoleView, WorkerPacketsWaitForTheWindowAndKopiujCopiesTheSelection)
     menu->actions()[0]->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("<from-worker/>"));
 }
+
+TEST(ProtoConsoleView, TheRegistrysProtocolEventsOfRawTrafficAppearInTheConsole)
+{
+    TestRegistry registry;
+    CWndProtoConsole console(&registry);
+    ASSERT_TRUE(console.Create(nullptr));
+    console.ShowWindow(SW_SHOW);
+    qobject_cast<QCheckBox*>(console.GetDlgItem(CWndProtoConsole::IDC_ENABLED))->setChecked(true);
+    registry.SetConsole(&console);
+
+    const QByteArray data("<presence from='anna'/>");
+    const zaqRawPacket packet{sizeof(zaqRawPacket), data.constData(), static_cast<int32_t>(data.size()), zaqPacketText};
+    const zaqProtocolEvent before{sizeof(zaqProtocolEvent), u"TLEN", 1, zaqEventDataReceived, zaqPhaseBefore, nullptr};
+    const zaqProtocolEvent after{sizeof(zaqProtocolEvent), u"TLEN", 1, zaqEventDataReceived, zaqPhaseAfter, nullptr};
+    registry.OnProtocolEvent(&before, reinterpret_cast<zaqLParam>(&packet));
+    registry.OnProtocolEvent(&after, reinterpret_cast<zaqLParam>(&packet));
+    EXPECT_EQ(Evaluate(*console.Browser(), QStringLiteral("document.body.innerText")).toString(),
+              QString::fromLatin1(data));
+}
