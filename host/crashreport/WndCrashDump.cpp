@@ -30,8 +30,8 @@ void CreateControls(CWnd& window)
 {
     QLabel* apology = AddParagraph(
         window, QStringLiteral("Przykro mi to pisać, ale Twój komunikator wywinął orła. Program stworzy zrzut pamięci "
-                               "procesu, skompresuje go i wyśle automatycznie do autora. Poprostu poczekaj chwilę na "
-                               "zakończenie procedury, wypij kawę czy coś. ;)"));
+                               "procesu i skompresuje go, a potem zapyta Cię, czy wysłać go do autora. Po prostu "
+                               "poczekaj chwilę na to pytanie, wypij kawę czy coś. ;)"));
     auto* status = new QLabel(QStringLiteral("Creating memory dump..."), &window);
     CWnd::SetDlgCtrlID(status, CWndCrashDump::IDC_STATUS);
     auto* progress = new QProgressBar(&window);
@@ -47,7 +47,9 @@ void CreateControls(CWnd& window)
     auto* answers = new QHBoxLayout;
     answers->addStretch();
     answers->addWidget(AddButton(window, QStringLiteral("Wyślij"), CWndCrashDump::IDC_SEND));
-    answers->addWidget(AddButton(window, QStringLiteral("Nie wysyłaj"), CWndCrashDump::IDC_DONT_SEND));
+    QPushButton* dontSend = AddButton(window, QStringLiteral("Nie wysyłaj"), CWndCrashDump::IDC_DONT_SEND);
+    dontSend->setDefault(true);
+    answers->addWidget(dontSend);
 
     QPushButton* ok = AddButton(window, QStringLiteral("OK"), IDOK);
     ok->setEnabled(false);
@@ -136,15 +138,20 @@ void CWndCrashDump::DoDataExchange(CDataExchange* dataExchange)
     CDialog::DoDataExchange(dataExchange);
     m_pStatus = qobject_cast<QLabel*>(GetDlgItem(IDC_STATUS));
     m_pProgress = qobject_cast<QProgressBar*>(GetDlgItem(IDC_PROGRESS));
-    m_pSend = qobject_cast<QPushButton*>(GetDlgItem(IDC_SEND));
+    m_pDontSend = qobject_cast<QPushButton*>(GetDlgItem(IDC_DONT_SEND));
     m_pOk = qobject_cast<QPushButton*>(GetDlgItem(IDOK));
     ShowQuestion(false);
 }
 
 void CWndCrashDump::OnOK()
 {
-    if (m_bFinished)
+    if (m_bFinished) {
         CDialog::OnOK();
+        return;
+    }
+    // Enter while the question waits gives the default answer.
+    if (m_pDontSend->isVisible())
+        Answer(false);
 }
 
 void CWndCrashDump::OnCancel() {}
@@ -177,7 +184,7 @@ void CWndCrashDump::AskQuestion()
         return;
     }
     ShowQuestion(true);
-    m_pSend->setFocus();
+    m_pDontSend->setFocus();
 }
 
 void CWndCrashDump::Answer(bool send)

@@ -13,9 +13,10 @@ class QProgressBar;
 class QPushButton;
 
 // The window shown while a crash is reported (dialog 172): the apology, the status line, the progress bar, the
-// question whether the report may be sent, and the OK button, enabled when the work has ended; OK ends the dialog,
-// nothing else does. The job calls it from its own thread; every change is queued to the window's thread. With a
-// preset answer (used by tests) the question answers itself and the dialog ends when the work has ended.
+// question whether the report may be sent (Enter answers "Nie wysyłaj"), and the OK button, enabled when the work
+// has ended; OK ends the dialog, nothing else does. The job calls it from its own thread; every change is queued to the
+// window's thread. With a preset answer (used by tests) the question answers itself and the dialog ends when the work
+// has ended.
 class CWndCrashDump : public CDialog, public ICrashDumpView
 {
 public:
@@ -53,7 +54,7 @@ private:
     std::optional<bool> m_presetAnswer;
     QLabel* m_pStatus = nullptr;
     QProgressBar* m_pProgress = nullptr;
-    QPushButton* m_pSend = nullptr;
+    QPushButton* m_pDontSend = nullptr;
     QPushButton* m_pOk = nullptr;
     std::mutex m_answerLock;
     std::optional<std::promise<bool>> m_answer;

@@ -77,6 +77,10 @@ void CWndProfilePass::OnOK()
         return;
     }
     ++m_nWrongAttempts;
+    if (password != nullptr) {
+        password->clear();
+        password->setFocus();
+    }
     if (auto* banner = dynamic_cast<CBanner*>(GetDlgItem(IDC_BANNER))) {
         banner->SetTexts(banner->GetText(0), banner->GetText(1),
                          QStringLiteral("Podane hasło jest BŁĘDNE (próba: %1).").arg(m_nWrongAttempts));

@@ -6,8 +6,8 @@ class CProfileManager;
 class CSettingsStore;
 
 // The profile password dialog (dialog 174): a banner naming the profile and a password box. OK checks the typed text
-// against the store's "Main/Squirrel"; a wrong one is counted on the banner's third line, and the fourth ends the
-// dialog with cancel.
+// against the store's "Main/Squirrel"; a wrong one is counted on the banner's third line and emptied from the box,
+// which keeps the focus for the next attempt, and the fourth ends the dialog with cancel.
 class CWndProfilePass : public CDialog
 {
 public:

@@ -14,100 +14,156 @@ CEventManager* g_pEventManager = nullptr;
 
 namespace {
 
-template <typename Record> int EraseFirstWithHandle(std::vector<Record>& records, intptr_t handle)
+void LogNotifyException()
 {
-    const auto found = std::find_if(records.begin(), records.end(),
-                                    [handle](const Record& record) { return record.handle == handle; });
-    if (found == records.end())
-        return 0;
-    records.erase(found);
-    return 1;
+    CLogSink::WriteLog(QString(), QStringLiteral("Któraś z wtyczek powoduje problem w systemie zdarzeń."), -2);
+}
+
+void LogFireException()
+{
+    CLogSink::WriteLog(QStringLiteral("EVMN"), QStringLiteral("WARNING: System exeption!"), 5);
 }
 
 } // namespace
 
+CEventManager::Entry& CEventManager::EntryOf(std::u16string_view name)
+{
+    auto found = m_names.find(name);
+    if (found == m_names.end())
+        found = m_names.emplace(std::u16string(name), NameEntry()).first;
+    return *found;
+}
+
+void CEventManager::ReleaseIfUnused(Entry& entry)
+{
+    if (entry.second.Unused())
+        m_names.erase(m_names.find(entry.first));
+}
+
 zaqEventHandle CEventManager::AddEvent(std::u16string_view name)
 {
     const zaqEventHandle handle = NextRegistryHandle();
-    m_events.push_back({std::u16string(name), handle});
+    Entry& entry = EntryOf(name);
+    entry.second.events.push_back(handle);
+    m_entryOfEvent.emplace(handle, &entry);
     return handle;
 }
 
 int CEventManager::RemoveEvent(zaqEventHandle handle)
 {
-    return EraseFirstWithHandle(m_events, handle);
+    const auto found = m_entryOfEvent.find(handle);
+    if (found == m_entryOfEvent.end())
+        return 0;
+    Entry& entry = *found->second;
+    m_entryOfEvent.erase(found);
+    std::erase(entry.second.events, handle);
+    ReleaseIfUnused(entry);
+    return 1;
 }
 
 zaqHookHandle CEventManager::HookEvent(std::u16string_view name, zaqHookProc hook)
 {
+    if (hook == nullptr)
+        return 0;
     const zaqHookHandle handle = NextRegistryHandle();
-    m_hooks.push_back({std::u16string(name), hook, handle});
+    Entry& entry = EntryOf(name);
+    entry.second.hooks.push_back({hook, handle});
+    m_entryOfHook.emplace(handle, &entry);
     return handle;
 }
 
 int CEventManager::UnhookEvent(zaqHookHandle handle)
 {
-    return EraseFirstWithHandle(m_hooks, handle);
+    const auto found = m_entryOfHook.find(handle);
+    if (found == m_entryOfHook.end())
+        return 0;
+    Entry& entry = *found->second;
+    m_entryOfHook.erase(found);
+    std::erase_if(entry.second.hooks, [handle](const HookRecord& record) { return record.handle == handle; });
+    ReleaseIfUnused(entry);
+    return 1;
+}
+
+zaqEventHandle CEventManager::FindEvent(std::u16string_view name) const
+{
+    const auto found = m_names.find(name);
+    if (found == m_names.end() || found->second.events.empty())
+        return 0;
+    return found->second.events.front();
 }
 
 template <typename OnException>
-int CEventManager::RunHooks(const std::u16string& name, zaqWParam wParam, zaqLParam lParam, OnException onException)
+int CEventManager::Walk(Entry& entry, zaqWParam wParam, zaqLParam lParam, OnException onException)
 {
-    // Hooks may hook and unhook while the walk runs: the length is read again before every step, and the walk goes
-    // on after the hook just called even when the hooks before it moved.
-    for (ptrdiff_t index = 0; index < static_cast<ptrdiff_t>(m_hooks.size()); ++index) {
-        if (m_hooks[index].name != name)
-            continue;
-        const zaqHookProc hook = m_hooks[index].hook;
-        const zaqHookHandle current = m_hooks[index].handle;
+    ++entry.second.walks;
+    const int result = RunHooks(entry.second.hooks, wParam, lParam, onException);
+    --entry.second.walks;
+    ReleaseIfUnused(entry);
+    return result;
+}
+
+template <typename OnException>
+int CEventManager::RunHooks(const std::vector<HookRecord>& hooks, zaqWParam wParam, zaqLParam lParam,
+                            OnException onException)
+{
+    // A hook may hook and unhook while the walk runs, itself and others included. Hooks are kept in rising handle
+    // order, so the walk goes on at the first hook made after the one just called, wherever that one now stands.
+    const auto after = [&hooks](zaqHookHandle called) {
+        return std::upper_bound(hooks.begin(), hooks.end(), called,
+                                [](zaqHookHandle handle, const HookRecord& record) { return handle < record.handle; });
+    };
+    for (auto next = hooks.begin(); next != hooks.end();) {
+        const HookRecord current = *next;
         int32_t result = 0;
         try {
-            result = hook(wParam, lParam, nullptr);
+            result = current.hook(wParam, lParam, nullptr);
         } catch (...) {
             onException();
-            result = 0;
         }
         if (result != 0)
             return result;
-        index = PositionAfterCall(current, index);
+        next = after(current.handle);
     }
     return 0;
 }
 
-ptrdiff_t CEventManager::PositionAfterCall(zaqHookHandle current, ptrdiff_t index) const
-{
-    const auto found = std::find_if(m_hooks.begin(), m_hooks.end(),
-                                    [current](const HookRecord& record) { return record.handle == current; });
-    if (found != m_hooks.end())
-        return found - m_hooks.begin();
-    return index - 1;
-}
-
 zaqResult CEventManager::NotifyEvent(zaqEventHandle handle, zaqWParam wParam, zaqLParam lParam)
 {
-    std::u16string name;
-    const auto found = std::find_if(m_events.begin(), m_events.end(),
-                                    [handle](const EventRecord& record) { return record.handle == handle; });
-    if (found != m_events.end())
-        name = found->name;
-    return RunHooks(name, wParam, lParam, [] {
-        CLogSink::WriteLog(QString(), QStringLiteral("Któraś z wtyczek powoduje problem w systemie zdarzeń."), -2);
-    });
+    // An event that does not exist has an empty name, and the hooks of that name run.
+    const auto event = m_entryOfEvent.find(handle);
+    if (event != m_entryOfEvent.end())
+        return Walk(*event->second, wParam, lParam, LogNotifyException);
+    const auto unnamed = m_names.find(std::u16string_view());
+    if (unnamed == m_names.end())
+        return 0;
+    return Walk(*unnamed, wParam, lParam, LogNotifyException);
 }
 
 int CEventManager::FireEvent(std::u16string_view name, zaqWParam wParam, zaqLParam lParam)
 {
-    return RunHooks(std::u16string(name), wParam, lParam,
-                    [] { CLogSink::WriteLog(QStringLiteral("EVMN"), QStringLiteral("WARNING: System exeption!"), 5); });
+    const auto found = m_names.find(name);
+    if (found == m_names.end())
+        return 0;
+    return Walk(*found, wParam, lParam, LogFireException);
 }
 
 int CEventManager::UnhookModule(const void* module)
 {
     if (module == nullptr)
         return 0;
-    return static_cast<int>(std::erase_if(m_hooks, [module](const HookRecord& record) {
+    const auto inModule = [module](const HookRecord& record) {
         return ModuleFromAddress(reinterpret_cast<const void*>(record.hook)) == module;
-    }));
+    };
+    int removed = 0;
+    for (auto entry = m_names.begin(); entry != m_names.end();) {
+        std::vector<HookRecord>& hooks = entry->second.hooks;
+        for (const HookRecord& record : hooks)
+            if (inModule(record))
+                m_entryOfHook.erase(record.handle);
+        removed += static_cast<int>(std::erase_if(hooks, inModule));
+        entry = entry->second.Unused() ? m_names.erase(entry) : std::next(entry);
+    }
+    return removed;
 }
 
 void CreateEventManager()

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "NameIndex.h"
+
 #include "zaq/zaqTypes.h"
 
-#include <cstddef>
-#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // The event registry: named events and the hooks that run when an event is notified or fired by name.
@@ -17,8 +18,12 @@ public:
 
     zaqEventHandle AddEvent(std::u16string_view name);
     int RemoveEvent(zaqEventHandle handle);
+    // Answers 0 and hooks nothing for a null hook.
     zaqHookHandle HookEvent(std::u16string_view name, zaqHookProc hook);
     int UnhookEvent(zaqHookHandle handle);
+
+    // The handle of the first event made under `name`, 0 when there is none.
+    zaqEventHandle FindEvent(std::u16string_view name) const;
 
     // Runs the hooks of the event's name; the first nonzero hook result ends the walk and is returned.
     zaqResult NotifyEvent(zaqEventHandle handle, zaqWParam wParam, zaqLParam lParam);
@@ -29,26 +34,37 @@ public:
     int UnhookModule(const void* module);
 
 private:
-    struct EventRecord
-    {
-        std::u16string name;
-        zaqEventHandle handle;
-    };
     struct HookRecord
     {
-        std::u16string name;
         zaqHookProc hook;
         zaqHookHandle handle;
     };
+    // What is kept under one name: its hooks in the order they were made, which is the order of their handles, and
+    // its events in the order they were made. The entry stays while a walk goes over its hooks, even when every hook
+    // and event of the name is gone meanwhile.
+    struct NameEntry
+    {
+        std::vector<HookRecord> hooks;
+        std::vector<zaqEventHandle> events;
+        int walks = 0;
 
+        bool Unused() const { return hooks.empty() && events.empty() && walks == 0; }
+    };
+    using Names = NameIndex<NameEntry>;
+    using Entry = Names::value_type;
+
+    Entry& EntryOf(std::u16string_view name);
+    void ReleaseIfUnused(Entry& entry);
+
+    template <typename OnException> int Walk(Entry& entry, zaqWParam wParam, zaqLParam lParam, OnException onException);
     template <typename OnException>
-    int RunHooks(const std::u16string& name, zaqWParam wParam, zaqLParam lParam, OnException onException);
+    static int RunHooks(const std::vector<HookRecord>& hooks, zaqWParam wParam, zaqLParam lParam,
+                        OnException onException);
 
-    // Where the walk stands after a hook ran: at the hook itself, or before the slot it left.
-    ptrdiff_t PositionAfterCall(zaqHookHandle current, ptrdiff_t index) const;
-
-    std::vector<EventRecord> m_events;
-    std::vector<HookRecord> m_hooks;
+    Names m_names;
+    // The entry of each event's and each hook's name (elements of the index stay in place while others come and go).
+    std::unordered_map<zaqEventHandle, Entry*> m_entryOfEvent;
+    std::unordered_map<zaqHookHandle, Entry*> m_entryOfHook;
 };
 
 extern CEventManager* g_pEventManager;

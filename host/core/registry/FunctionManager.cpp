@@ -8,21 +8,18 @@
 #include <QString>
 
 #include <algorithm>
+#include <mutex>
 #include <system_error>
 
 CFunctionManager* g_pFunctionManager = nullptr;
 
 namespace {
 
+constexpr std::u16string_view kAboutServiceName = u"ZAQ/AboutShow";
+
 QString ToQString(std::u16string_view text)
 {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-HMODULE ModuleOfRecord(const CFunctionManager::ServiceRecord& record)
-{
-    const zaqServiceProc code = record.handler != nullptr ? record.handler : record.ownerHandler;
-    return ModuleFromAddress(reinterpret_cast<const void*>(code));
 }
 
 void LogLockFailure()
@@ -30,97 +27,134 @@ void LogLockFailure()
     CLogSink::WriteLog(QStringLiteral("FNMN"), QStringLiteral("WARNING: There was an error in locking mechanism!"), 0);
 }
 
+void LogHandlerException(std::u16string_view name, zaqServiceProc code)
+{
+    const auto module = reinterpret_cast<unsigned long long>(ModuleFromAddress(reinterpret_cast<const void*>(code)));
+    CLogSink::WriteLog(QStringLiteral("FNMN"),
+                       QString::asprintf("While executing \"%s\" @ MOD 0x%08llX expetion was thrown, please restart",
+                                         ToQString(name).toUtf8().constData(), module),
+                       0);
+}
+
 } // namespace
 
 zaqServiceHandle CFunctionManager::AddService(std::u16string_view name, zaqServiceProc handler)
 {
-    return Append({std::u16string(name), handler, nullptr, 0, nullptr});
+    if (handler == nullptr)
+        return 0;
+    return Append(name, {handler, nullptr, 0, nullptr});
 }
 
 zaqServiceHandle CFunctionManager::AddServiceWithOwner(std::u16string_view name, zaqServiceProc ownerHandler,
                                                        void* owner)
 {
-    return Append({std::u16string(name), nullptr, ownerHandler, 0, owner});
+    if (ownerHandler == nullptr)
+        return 0;
+    return Append(name, {nullptr, ownerHandler, 0, owner});
 }
 
-zaqServiceHandle CFunctionManager::Append(ServiceRecord record)
+zaqServiceHandle CFunctionManager::Append(std::u16string_view name, Registration registration)
 {
-    record.handle = static_cast<zaqServiceHandle>(NextRegistryHandle());
-    const zaqServiceHandle handle = record.handle;
-    std::lock_guard guard(m_lock);
-    m_services.push_back(std::move(record));
-    return handle;
+    registration.handle = static_cast<zaqServiceHandle>(NextRegistryHandle());
+    std::unique_lock guard(m_lock);
+    auto service = m_services.find(name);
+    if (service == m_services.end())
+        service = m_services.emplace(std::u16string(name), Registrations()).first;
+    service->second.push_back(registration);
+    m_serviceOfHandle.emplace(registration.handle, &*service);
+    return registration.handle;
 }
 
-std::optional<CFunctionManager::ServiceRecord> CFunctionManager::FindService(std::u16string_view name) const
+std::optional<CFunctionManager::Registration> CFunctionManager::FirstRegistration(std::u16string_view name) const
 {
     try {
-        std::lock_guard guard(m_lock);
-        const auto found = std::find_if(m_services.begin(), m_services.end(),
-                                        [name](const ServiceRecord& record) { return record.name == name; });
-        if (found == m_services.end())
+        std::shared_lock guard(m_lock);
+        const auto service = m_services.find(name);
+        if (service == m_services.end())
             return std::nullopt;
-        return *found;
+        return service->second.front();
     } catch (const std::system_error&) {
         LogLockFailure();
         return std::nullopt;
     }
 }
 
+std::optional<CFunctionManager::ServiceRecord> CFunctionManager::FindService(std::u16string_view name) const
+{
+    const std::optional<Registration> first = FirstRegistration(name);
+    if (!first)
+        return std::nullopt;
+    return ServiceRecord{std::u16string(name), first->handler, first->ownerHandler, first->handle, first->owner};
+}
+
 int CFunctionManager::ServiceExists(std::u16string_view name) const
 {
-    return FindService(name).has_value() ? 1 : 0;
+    return FirstRegistration(name).has_value() ? 1 : 0;
 }
 
 zaqResult CFunctionManager::CallService(std::u16string_view name, zaqWParam wParam, zaqLParam lParam) const
 {
-    const std::optional<ServiceRecord> record = FindService(name);
-    if (!record)
+    const std::optional<Registration> service = FirstRegistration(name);
+    if (!service)
         return 0;
     try {
-        if (record->handler != nullptr)
-            return record->handler(wParam, lParam, nullptr);
-        return record->ownerHandler(wParam, lParam, record->owner);
+        if (service->handler != nullptr)
+            return service->handler(wParam, lParam, nullptr);
+        return service->ownerHandler(wParam, lParam, service->owner);
     } catch (...) {
-        const auto module = reinterpret_cast<unsigned long long>(ModuleOfRecord(*record));
-        CLogSink::WriteLog(
-            QStringLiteral("FNMN"),
-            QString::asprintf("While executing \"%s\" @ MOD 0x%08llX expetion was thrown, please restart",
-                              ToQString(name).toUtf8().constData(), module),
-            0);
+        LogHandlerException(name, service->Code());
         return 0;
     }
 }
 
 int CFunctionManager::RemoveService(zaqServiceHandle handle)
 {
-    std::lock_guard guard(m_lock);
-    const auto found = std::find_if(m_services.begin(), m_services.end(),
-                                    [handle](const ServiceRecord& record) { return record.handle == handle; });
-    if (found == m_services.end())
+    std::unique_lock guard(m_lock);
+    const auto found = m_serviceOfHandle.find(handle);
+    if (found == m_serviceOfHandle.end())
         return 0;
-    m_services.erase(found);
+    Services::value_type& service = *found->second;
+    Erase(service, std::find_if(service.second.begin(), service.second.end(),
+                                [handle](const Registration& registration) { return registration.handle == handle; }));
     return 1;
 }
 
 int CFunctionManager::RemoveAboutService()
 {
-    std::lock_guard guard(m_lock);
-    const auto found = std::find_if(m_services.begin(), m_services.end(),
-                                    [](const ServiceRecord& record) { return record.name == u"ZAQ/AboutShow"; });
-    if (found == m_services.end())
+    std::unique_lock guard(m_lock);
+    const auto service = m_services.find(kAboutServiceName);
+    if (service == m_services.end())
         return 0;
-    m_services.erase(found);
+    Erase(*service, service->second.begin());
     return 1;
+}
+
+void CFunctionManager::Erase(Services::value_type& service, Registrations::iterator registration)
+{
+    m_serviceOfHandle.erase(registration->handle);
+    service.second.erase(registration);
+    if (service.second.empty())
+        m_services.erase(m_services.find(service.first));
 }
 
 int CFunctionManager::RemoveServicesOfModule(const void* module)
 {
     if (module == nullptr)
         return 0;
-    std::lock_guard guard(m_lock);
-    return static_cast<int>(
-        std::erase_if(m_services, [module](const ServiceRecord& record) { return ModuleOfRecord(record) == module; }));
+    const auto inModule = [module](const Registration& registration) {
+        return ModuleFromAddress(reinterpret_cast<const void*>(registration.Code())) == module;
+    };
+    std::unique_lock guard(m_lock);
+    int removed = 0;
+    for (auto service = m_services.begin(); service != m_services.end();) {
+        Registrations& registrations = service->second;
+        for (const Registration& registration : registrations)
+            if (inModule(registration))
+                m_serviceOfHandle.erase(registration.handle);
+        removed += static_cast<int>(std::erase_if(registrations, inModule));
+        service = registrations.empty() ? m_services.erase(service) : std::next(service);
+    }
+    return removed;
 }
 
 void CreateFunctionManager()

@@ -8,6 +8,8 @@
 
 // One element of the host's XML data files, held by value: copying an element copies its whole subtree. The children
 // and attributes are open to the stores, which append, walk and remove them directly. Names compare exactly.
+// Copying, serializing and destroying recurse over the tree's depth: trees read from outside are bounded by
+// CXmlParser::kMaxDepth, and the stores build only shallow ones.
 class CXmlElement
 {
 public:

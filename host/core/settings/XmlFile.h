@@ -13,8 +13,8 @@ enum class XmlBackup
 
 // Restores the file from its backup when asked (see restoreFromBackup), reads it whole and parses it: the first
 // top-level element, or an empty element (valid 0) when the file is missing or holds none. A file with content but
-// no complete element is damaged: it is renamed aside (".damaged", logged with tag "XMLF") so that no later save
-// overwrites it, nor its backup.
+// no complete element (a truncated file, or one nested deeper than CXmlParser::kMaxDepth) is damaged: it is renamed
+// aside (".damaged", logged with tag "XMLF") so that no later save overwrites it, nor its backup.
 CXmlElement LoadXmlFile(const QString& path, XmlBackup backup);
 
 // Makes the backup copy when asked, then writes the serialized root as UTF-8 to a temporary file beside the file and

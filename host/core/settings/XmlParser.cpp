@@ -41,6 +41,8 @@ std::vector<CXmlElement> CXmlParser::Parse(const char* text)
     FreeParser();
     m_open.clear();
     m_finished.clear();
+    m_depth = 0;
+    m_tooDeep = false;
     if (text == nullptr)
         return {};
     m_parser = XML_ParserCreate_MM(nullptr, nullptr, nullptr);
@@ -62,6 +64,8 @@ std::vector<CXmlElement> CXmlParser::Parse(const char* text)
 
     FreeParser();
     m_open.clear();
+    if (m_tooDeep)
+        m_finished.clear();
     return std::move(m_finished);
 }
 
@@ -87,6 +91,13 @@ void CXmlParser::CharacterDataHandler(void* parser, const char* chunk, int lengt
 
 void CXmlParser::OnStartElement(const QString& name, const char** attributes)
 {
+    if (m_tooDeep)
+        return;
+    if (++m_depth > kMaxDepth) {
+        m_tooDeep = true;
+        XML_StopParser(m_parser, XML_FALSE);
+        return;
+    }
     if (name == kSkippedElement)
         return;
     CXmlElement element;
@@ -98,13 +109,16 @@ void CXmlParser::OnStartElement(const QString& name, const char** attributes)
 
 void CXmlParser::OnCharacterData(const char* chunk, int length)
 {
-    if (length <= 0 || m_open.empty())
+    if (length <= 0 || m_open.empty() || m_tooDeep)
         return;
     m_open.back().text += QString::fromUtf8(chunk, length);
 }
 
 void CXmlParser::OnEndElement(const QString& name)
 {
+    if (m_tooDeep)
+        return;
+    --m_depth;
     if (name == kSkippedElement || m_open.empty())
         return;
     CXmlElement element = std::move(m_open.back());

@@ -10,10 +10,14 @@ struct XML_ParserStruct;
 
 // Builds CXmlElement trees from UTF-8 XML text with expat. A parser serves one document: construct, parse once,
 // destroy. Elements named "mrn" are left out while their content goes to their parent; malformed text yields the
-// top-level elements finished before the error.
+// top-level elements finished before the error. A document nested deeper than kMaxDepth yields nothing at all.
 class CXmlParser
 {
 public:
+    // Trees are copied, written and destroyed by recursion over their depth, so the depth of outside input is
+    // bounded here, far above what any data file of ours needs.
+    static constexpr int kMaxDepth = 256;
+
     CXmlParser() = default;
     ~CXmlParser();
 
@@ -35,6 +39,8 @@ private:
     void FreeParser();
 
     XML_ParserStruct* m_parser = nullptr;
+    int m_depth = 0; // of the document, "mrn" elements included
+    bool m_tooDeep = false;
     std::vector<CXmlElement> m_open;     // the last is the element being read
     std::vector<CXmlElement> m_finished; // top-level elements
 };

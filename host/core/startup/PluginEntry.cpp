@@ -7,8 +7,6 @@
 
 #include "sys/Library.h"
 
-#include <cerrno>
-
 namespace {
 
 const QString kTag = QStringLiteral("PLGE");
@@ -50,9 +48,7 @@ int CPluginEntry::Load()
         Log(QStringLiteral("WARNING: Plugin loaded or running, can't init (") + fileName + u')', 5);
         return 0;
     }
-    errno = 0;
     m_pModule = CLibrary::Load(path, &m_strLastError);
-    m_nLastErrorCode = m_pModule == nullptr ? errno : 0;
     fileName = path.mid(path.lastIndexOf(u'/') + 1);
     if (m_pModule == nullptr) {
         m_nState = kError;

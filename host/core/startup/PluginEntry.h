@@ -41,9 +41,8 @@ public:
     int Unload();
 
     int GetState() const { return m_nState; }
-    // The loader's message of the last failed load, or empty, and the system's error code when it gave one.
+    // The loader's message of the last failed load, or empty.
     QString LastError() const { return m_strLastError; }
-    int LastErrorCode() const { return m_nLastErrorCode; }
     // The loaded library's module handle, or null.
     const void* Module() const;
 
@@ -79,7 +78,6 @@ private:
     std::unique_ptr<CLibrary> m_pModule;
     int m_nState = kInactive;
     QString m_strLastError;
-    int m_nLastErrorCode = 0;
 };
 
 // The text of an entry state, as the plug-ins page shows it.

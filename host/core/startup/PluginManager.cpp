@@ -5,13 +5,12 @@
 #include "LogSink.h"
 #include "ProfileManager.h"
 #include "XmlFile.h"
-#include "XmlParser.h"
 #include "zaq/zaqServiceNames.h"
 
 #include "sys/PrivateProfile.h"
 
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstdlib>
@@ -29,6 +28,8 @@ const QString kAuto = QStringLiteral("auto");
 const QString kPlugins = QStringLiteral("plugins/");
 constexpr qsizetype kIniValueLimit = 260;
 constexpr qsizetype kShortestName = 7; // one character before ".plug" is not a plug-in
+// The loader reports why a library failed in words only (dlerror); the error line keeps its number slot.
+constexpr int kNoErrorNumber = 0;
 
 void Log(const QString& text, int level)
 {
@@ -77,7 +78,8 @@ void CPluginManager::ScanFolder(const QString& folder, int priority)
 {
     if (folder.isEmpty())
         return;
-    const QStringList names = QDir(folder).entryList({QStringLiteral("*.plug")}, QDir::Files | QDir::Hidden);
+    const QStringList names =
+        QDir(folder).entryList({QStringLiteral("*.plug")}, QDir::Files | QDir::Hidden | QDir::CaseSensitive);
     for (const QString& name : names) {
         if (name.size() < kShortestName)
             continue;
@@ -89,7 +91,8 @@ void CPluginManager::ScanFolder(const QString& folder, int priority)
         if (entry->LoadFrom(folder + name) != 0) {
             Log(QStringLiteral("\tFound: ") + entry->fileName + QStringLiteral(" (") + entry->name + u')', 5);
         } else {
-            Log(QStringLiteral("\tError: %1 (%2)").arg(entry->fileName).arg(entry->LastErrorCode()), 0);
+            Log(QStringLiteral("\tError: %1 (%2): %3").arg(entry->fileName).arg(kNoErrorNumber).arg(entry->LastError()),
+                0);
             entry->description = entry->LastError();
         }
         entry->priority = priority;
@@ -112,14 +115,12 @@ QString CPluginManager::SettingsPath() const
 
 int CPluginManager::LoadSettings()
 {
-    QFile file(SettingsPath());
-    if (!file.open(QIODevice::ReadOnly))
+    const QString path = SettingsPath();
+    if (!QFileInfo(path).isReadable())
         return 0;
-    const QByteArray content = file.readAll();
-    file.close();
-    std::vector<CXmlElement> elements = CXmlParser().Parse(content.constData());
-    if (!elements.empty()) {
-        m_settings = std::move(elements.front());
+    CXmlElement root = LoadXmlFile(path, XmlBackup::None);
+    if (root.valid != 0) {
+        m_settings = std::move(root);
         Log(QStringLiteral("Plugin settings loaded (%1 items)").arg(m_settings.children.size()), 5);
     }
     auto& children = m_settings.children;

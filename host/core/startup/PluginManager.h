@@ -31,7 +31,7 @@ public:
     void ScanFolder(const QString& folder, int priority);
 
     // Reads "plugsett.xml" from the profile folder and drops the settings of plug-ins that were not found; 1 when
-    // the file could be opened, else 0.
+    // the file could be read, else 0. A damaged file is kept aside, so the next save does not overwrite it.
     int LoadSettings();
     // 0 when nothing was ever loaded or set, else 1 (also when the file could not be written).
     int SaveSettings();

@@ -1,6 +1,7 @@
 #include "WndWarnings.h"
 
-#include "WarningsListBox.h"
+#include "Bitmap.h"
+#include "UIListBoxEx.h"
 
 #include <QPushButton>
 
@@ -9,6 +10,8 @@ namespace {
 constexpr int kMargin = 7;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 23;
+constexpr DWORD kListStyle =
+    WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_OWNERDRAWVARIABLE | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT;
 
 void RegisterTemplate()
 {
@@ -19,9 +22,9 @@ void RegisterTemplate()
         dialog.fontFace = QStringLiteral("Verdana");
         dialog.fontPoints = 8;
         dialog.createControls = [](CWnd& window) {
-            auto* list = new CWarningsListBox;
-            list->setParent(&window);
-            CWnd::SetDlgCtrlID(list, CWndWarnings::IDC_WARNINGS_LIST);
+            auto* list = new CUIListBoxEx;
+            list->Create(kListStyle, CRect(kMargin, kMargin, kMargin + 1, kMargin + 1), &window,
+                         CWndWarnings::IDC_WARNINGS_LIST);
             auto* ok = new QPushButton(QStringLiteral("OK"), &window);
             CWnd::SetDlgCtrlID(ok, IDOK);
         };
@@ -29,6 +32,15 @@ void RegisterTemplate()
                                dialog);
         return true;
     }();
+}
+
+// An icon as the image list takes it: a picture of exactly the list's size.
+QImage IconPicture(const QIcon& icon, int size)
+{
+    const QImage picture = icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32);
+    if (picture.size() == QSize(size, size))
+        return picture;
+    return picture.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 } // namespace
@@ -56,19 +68,28 @@ void CWndWarnings::AddWarning(const QString& text)
 
 void CWndWarnings::SetImageList(const QList<QIcon>& images)
 {
+    m_images.DeleteImageList();
+    m_images.Create(kImageSize, kImageSize, ILC_COLOR32 | ILC_MASK, 1, 1);
+    for (const QIcon& icon : images) {
+        CBitmap picture;
+        picture.CreateFromImage(IconPicture(icon, kImageSize));
+        m_images.Add(&picture, CLR_NONE);
+    }
     if (m_pList != nullptr)
-        m_pList->SetImageList(images, QSize(kImageSize, kImageSize));
+        m_pList->SetImageList(&m_images);
 }
 
 void CWndWarnings::DoDataExchange(CDataExchange* dataExchange)
 {
     CDialog::DoDataExchange(dataExchange);
-    m_pList = dynamic_cast<CWarningsListBox*>(GetDlgItem(IDC_WARNINGS_LIST));
+    m_pList = dynamic_cast<CUIListBoxEx*>(GetDlgItem(IDC_WARNINGS_LIST));
 }
 
 BOOL CWndWarnings::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    if (m_images.GetSafeHandle() != nullptr)
+        m_pList->SetImageList(&m_images);
     for (const CWarningsList::Entry& entry : m_warnings.Entries())
         m_pList->AddString(entry.text, entry.image);
     return TRUE;

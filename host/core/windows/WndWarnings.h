@@ -3,10 +3,11 @@
 #include "WarningsList.h"
 
 #include "Dialog.h"
+#include "ImageList.h"
 
 #include <QIcon>
 
-class CWarningsListBox;
+class CUIListBoxEx;
 
 // The warnings window (dialog 173): the warnings and user errors of the log sink in a list, each with the warning
 // image. It pops up whenever one arrives; "OK" empties the list and hides it; closing only hides it. Made by the log
@@ -26,11 +27,12 @@ public:
 
     // One warning as the log sink hands it over: added with image 0, and the window shown.
     void AddWarning(const QString& text);
-    // The list's image list: image 0 is the warning image ("Image/Warning32"), 32 by 32.
+    // Makes the list's image list of these icons, 32 by 32: image 0 is the warning image ("Image/Warning32").
     void SetImageList(const QList<QIcon>& images);
 
     const CWarningsList& Warnings() const { return m_warnings; }
-    CWarningsListBox* ListBox() const { return m_pList; }
+    const CImageList& GetImageList() const { return m_images; }
+    CUIListBoxEx* ListBox() const { return m_pList; }
 
 protected:
     void DoDataExchange(CDataExchange* dataExchange) override;
@@ -40,5 +42,6 @@ protected:
 
 private:
     CWarningsList m_warnings;
-    CWarningsListBox* m_pList = nullptr;
+    CImageList m_images;
+    CUIListBoxEx* m_pList = nullptr;
 };

@@ -83,6 +83,36 @@ TEST(WndCrashDump, AsksBeforeSendingAndPassesTheAnswerToTheJob)
     }
 }
 
+TEST(WndCrashDump, PromisesNoSendingOfItsOwnAndEnterAtTheQuestionSendsNothing)
+{
+    // Enter where the focus is (the user's way), and Enter to the dialog whatever has the focus.
+    for (const bool toFocus : {true, false}) {
+        SCOPED_TRACE(toFocus ? "to the focus" : "to the dialog");
+        CWndCrashDump window;
+        ASSERT_TRUE(window.Create());
+        window.ShowWindow(SW_SHOW);
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        for (const QLabel* label : window.findChildren<QLabel*>())
+            EXPECT_FALSE(label->text().contains(QStringLiteral("automatycznie"))) << label->text().toStdString();
+        const QLabel* apology = window.findChildren<QLabel*>().value(0);
+        ASSERT_NE(apology, nullptr);
+        EXPECT_TRUE(apology->text().contains(QStringLiteral("zapyta"))) << apology->text().toStdString();
+
+        QPushButton* dontSend = Button(window, QStringLiteral("Nie wysyłaj"));
+        ASSERT_NE(dontSend, nullptr);
+        auto answer = std::async(std::launch::async, [&window] { return window.AskConsent(); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dontSend->isVisible(); }, 5000));
+        EXPECT_TRUE(dontSend->isDefault());
+        QTest::keyClick(toFocus ? QApplication::focusWidget() : &window, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 5000))
+            << "Enter answers the question";
+        EXPECT_FALSE(answer.get());
+        EXPECT_TRUE(window.IsWindowVisible()) << "the work goes on";
+    }
+}
+
 TEST(WndCrashDump, PresetAnswerAnswersItselfAndEndsTheDialogWithOkAtTheEnd)
 {
     CWndCrashDump window(false);

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -314,6 +315,33 @@ TEST_F(ProfilePassDialog, WrongPasswordsAreCountedOnTheBanner)
     Type(dialog, QStringLiteral("TAJNE"));
     EXPECT_EQ(dialog.GetWrongAttempts(), 4);
     EXPECT_FALSE(dialog.isVisible()) << "the fourth wrong password ends the dialog";
+}
+
+TEST_F(ProfilePassDialog, AfterAWrongPasswordTheNextOneIsTypedIntoAnEmptyEdit)
+{
+    SetStored(ProfilePassword::Hash(QStringLiteral("Tajne")));
+    CWndProfilePass dialog(*manager, *store);
+    ASSERT_TRUE(dialog.Create(CWndProfilePass::IDD));
+    dialog.ShowWindow(SW_SHOW);
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    auto* password = qobject_cast<QLineEdit*>(dialog.GetDlgItem(CWndProfilePass::IDC_PASSWORD));
+    auto* ok = qobject_cast<QAbstractButton*>(dialog.GetDlgItem(IDOK));
+    ASSERT_NE(password, nullptr);
+    ASSERT_NE(ok, nullptr);
+    ASSERT_EQ(QApplication::focusWidget(), password);
+
+    // As the user does it: type, press OK with the mouse, type again where the focus is, press Enter.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("tajne"));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(dialog.GetWrongAttempts(), 1);
+    EXPECT_EQ(password->text(), QString());
+    EXPECT_EQ(QApplication::focusWidget(), password);
+
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Tajne"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(dialog.GetWrongAttempts(), 1);
+    EXPECT_FALSE(dialog.isVisible()) << "the right password ends the dialog";
 }
 
 TEST_F(ProfilePassDialog, AskProfilePasswordAcceptsOnlyTheExactPassword)

@@ -1,6 +1,7 @@
 #include "RegistryFixture.h"
 
 #include "HostTable.h"
+#include "sys/Module.h"
 
 #include <QThread>
 
@@ -19,6 +20,10 @@ zaqResult ReturnTwo(zaqWParam, zaqLParam, void*)
 {
     return 2;
 }
+zaqResult ReturnThree(zaqWParam, zaqLParam, void*)
+{
+    return 3;
+}
 zaqResult SumArguments(zaqWParam wParam, zaqLParam lParam, void*)
 {
     return static_cast<zaqResult>(wParam) + lParam;
@@ -34,6 +39,13 @@ zaqResult Throw(zaqWParam, zaqLParam, void*)
 zaqResult ThrowNonStandard(zaqWParam, zaqLParam, void*)
 {
     throw 42;
+}
+
+zaqServiceHandle g_selfRemovingHandle = 0;
+zaqResult RemoveItselfAndThrow(zaqWParam, zaqLParam, void*)
+{
+    g_pFunctionManager->RemoveService(g_selfRemovingHandle);
+    throw std::runtime_error("handler failed after removing its service");
 }
 
 zaqResult RegisterFromInside(zaqWParam, zaqLParam, void*)
@@ -72,6 +84,59 @@ TEST_F(FunctionManagerTest, SecondServiceWithSameNameIsReachedOnlyAfterFirstIsDe
     EXPECT_EQ(g_pFunctionManager->RemoveService(first), 1);
     EXPECT_EQ(g_pFunctionManager->CallService(u"Test/Same", 0, 0), 2);
     EXPECT_EQ(g_pFunctionManager->RemoveService(first), 0);
+}
+
+TEST_F(FunctionManagerTest, RemovingOneOfSeveralSameNamedServicesLeavesTheOthersInOrder)
+{
+    struct Case
+    {
+        int removed;
+        std::vector<zaqResult> answersWhileRemovingTheRest;
+    };
+    const Case cases[] = {{0, {2, 3}}, {1, {1, 3}}, {2, {1, 2}}};
+    for (const Case& scenario : cases) {
+        SCOPED_TRACE(scenario.removed);
+        const zaqServiceHandle handles[] = {g_pFunctionManager->AddService(u"Test/Same", ReturnOne),
+                                            g_pFunctionManager->AddService(u"Test/Same", ReturnTwo),
+                                            g_pFunctionManager->AddService(u"Test/Same", ReturnThree)};
+        ASSERT_EQ(g_pFunctionManager->RemoveService(handles[scenario.removed]), 1);
+
+        std::vector<zaqResult> answers;
+        for (const zaqServiceHandle handle : handles) {
+            if (handle == handles[scenario.removed])
+                continue;
+            answers.push_back(g_pFunctionManager->CallService(u"Test/Same", 0, 0));
+            EXPECT_EQ(g_pFunctionManager->RemoveService(handle), 1);
+        }
+        EXPECT_EQ(answers, scenario.answersWhileRemovingTheRest);
+        EXPECT_EQ(g_pFunctionManager->ServiceExists(u"Test/Same"), 0);
+    }
+}
+
+TEST_F(FunctionManagerTest, HandlerThatRemovesItsOwnServiceAndThrowsIsLoggedUnderTheCalledName)
+{
+    g_selfRemovingHandle = g_pFunctionManager->AddService(u"Test/Gone", RemoveItselfAndThrow);
+
+    EXPECT_EQ(g_pFunctionManager->CallService(u"Test/Gone", 0, 0), 0);
+    EXPECT_EQ(g_pFunctionManager->ServiceExists(u"Test/Gone"), 0);
+    const QStringList lines = log.LinesWithTag(QStringLiteral("FNMN"));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("While executing \"Test/Gone\" @ MOD 0x")));
+}
+
+TEST_F(FunctionManagerTest, ServicesRemovedWithTheirModuleLeaveNoHandleBehind)
+{
+    const zaqServiceHandle first = g_pFunctionManager->AddService(u"Test/Module", ReturnOne);
+    g_pFunctionManager->AddService(u"Test/Module", ReturnTwo);
+    g_pFunctionManager->AddService(u"Test/Other", ReturnThree);
+
+    EXPECT_EQ(g_pFunctionManager->RemoveServicesOfModule(ModuleFromAddress(reinterpret_cast<const void*>(ReturnOne))),
+              3);
+    EXPECT_EQ(g_pFunctionManager->ServiceExists(u"Test/Module"), 0);
+    EXPECT_EQ(g_pFunctionManager->RemoveService(first), 0);
+
+    g_pFunctionManager->AddService(u"Test/Module", ReturnThree);
+    EXPECT_EQ(g_pFunctionManager->CallService(u"Test/Module", 0, 0), 3);
 }
 
 TEST_F(FunctionManagerTest, NamesDifferingInCaseAreDifferentServices)
@@ -156,6 +221,17 @@ TEST_F(FunctionManagerTest, HostTableSlotsReachTheRegistry)
     EXPECT_EQ(table->destroyService(handle), 1);
     EXPECT_EQ(table->destroyService(handle), 0);
     EXPECT_EQ(table->serviceExists(u"Test/Table"), 0);
+}
+
+TEST_F(FunctionManagerTest, NullProcedureIsRefused)
+{
+    const zaqHostTable* table = HostTable();
+    ASSERT_EQ(table->createService(u"Test/Null", nullptr), 0u);
+    ASSERT_EQ(g_pFunctionManager->AddService(u"Test/Null", nullptr), 0u);
+    int owner = 0;
+    ASSERT_EQ(g_pFunctionManager->AddServiceWithOwner(u"Test/Null", nullptr, &owner), 0u);
+    ASSERT_EQ(table->serviceExists(u"Test/Null"), 0);
+    EXPECT_EQ(table->callService(u"Test/Null", 0, 0), 0);
 }
 
 TEST(FunctionManagerLifetime, TableAnswersZeroWhileNoRegistryExists)

@@ -42,6 +42,20 @@ QByteArray ReadFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// <a><a>...</a></a>, `depth` elements deep.
+QByteArray Nested(int depth)
+{
+    return QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth);
+}
+
+int DepthOf(const CXmlElement& root)
+{
+    int depth = 1;
+    for (const CXmlElement* element = &root; !element->children.empty(); element = &element->children[0])
+        ++depth;
+    return depth;
+}
+
 } // namespace
 
 TEST(XmlElement, SerializesOnOneLineTextBeforeChildren)
@@ -167,6 +181,29 @@ TEST(XmlParser, MalformedInputYieldsWhatWasFinished)
     EXPECT_EQ(Parse("<a/><b/>").size(), 1u) << "expat stops at the second root";
     const char withZero[] = "<a>x\0</a>";
     EXPECT_TRUE(Parse(withZero).empty()) << "the input ends at its first zero byte";
+}
+
+TEST(XmlParser, RefusesWholeDocumentsNestedDeeperThanTheLimit)
+{
+    const struct
+    {
+        const char* what;
+        QByteArray xml;
+        size_t elements;
+        int depth; // of each element read
+    } cases[] = {
+        {"at the limit", Nested(CXmlParser::kMaxDepth), 1, CXmlParser::kMaxDepth},
+        {"one level deeper", Nested(CXmlParser::kMaxDepth + 1), 0, 0},
+        {"deep enough to overflow the stack when destroyed", Nested(200000), 0, 0},
+        {"a finished element before the deep one", "<mrn><b/>" + Nested(CXmlParser::kMaxDepth) + "</mrn>", 0, 0},
+        {"deep, but closed again before the next one", "<mrn>" + Nested(200) + Nested(200) + "</mrn>", 2, 200},
+    };
+    for (const auto& c : cases) {
+        const std::vector<CXmlElement> elements = Parse(c.xml.constData());
+        EXPECT_EQ(elements.size(), c.elements) << c.what;
+        for (const CXmlElement& element : elements)
+            EXPECT_EQ(DepthOf(element), c.depth) << c.what;
+    }
 }
 
 TEST(XmlParser, SerializedTextReadsBackTheSame)
@@ -306,4 +343,34 @@ TEST_F(BackupTest, DamagedXmlFileIsKeptAsideAndItsBackupSurvives)
     CXmlElement root = Element(QStringLiteral("metac"));
     ASSERT_TRUE(SaveXmlFile(path, root, XmlBackup::Keep));
     EXPECT_EQ(ReadFile(path + QStringLiteral(".bak")), good);
+}
+
+TEST_F(BackupTest, XmlFileNestedTooDeepIsKeptAsideAsDamaged)
+{
+    for (const int depth : {CXmlParser::kMaxDepth + 1, 200000}) {
+        SCOPED_TRACE(depth);
+        const QString path = PathOf(QStringLiteral("deep%1.xml").arg(depth));
+        WriteFile(path, Nested(depth));
+        log.lines.clear();
+
+        EXPECT_EQ(LoadXmlFile(path, XmlBackup::None).valid, 0);
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_EQ(ReadFile(path + QStringLiteral(".damaged")), Nested(depth));
+        EXPECT_EQ(log.LinesWithTag(QStringLiteral("XMLF")).size(), 1);
+    }
+}
+
+TEST_F(BackupTest, XmlFileAtTheDepthLimitIsWrittenAndReadBack)
+{
+    CXmlElement root = Element(QStringLiteral("a"));
+    for (int depth = 1; depth < CXmlParser::kMaxDepth; ++depth) {
+        CXmlElement parent = Element(QStringLiteral("a"));
+        parent.children.push_back(std::move(root));
+        root = std::move(parent);
+    }
+    const QString path = PathOf(QStringLiteral("deep.xml"));
+    ASSERT_TRUE(SaveXmlFile(path, root, XmlBackup::None));
+    const CXmlElement loaded = LoadXmlFile(path, XmlBackup::None);
+    EXPECT_EQ(loaded.valid, 1);
+    EXPECT_EQ(DepthOf(loaded), CXmlParser::kMaxDepth);
 }

@@ -153,8 +153,13 @@ TEST_F(PluginManagerTest, LibrariesThatAreNoPluginsStayListedInTheErrorState)
                -2));
     const QStringList errors = log.LinesWithTag(QStringLiteral("PLMG")).filter(QStringLiteral("\tError: "));
     ASSERT_EQ(errors.size(), 2);
-    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("\tError: behave_nounload.plug (")));
-    EXPECT_TRUE(errors[1].startsWith(QStringLiteral("\tError: broken.plug (")));
+    EXPECT_EQ(errors[0], QStringLiteral("\tError: behave_nounload.plug (0): behave_nounload.plug: missing export ") +
+                             QLatin1String(ZAQ_EXPORT_PLUGIN_UNLOAD));
+    // The loader's own words name the library and the reason; it gives no error number.
+    const QString loaderMessage = Entry(QStringLiteral("broken.plug")).description;
+    EXPECT_TRUE(loaderMessage.startsWith(DataRootPlugins() + QStringLiteral("broken.plug: ")))
+        << loaderMessage.toStdString();
+    EXPECT_EQ(errors[1], QStringLiteral("\tError: broken.plug (0): ") + loaderMessage);
 }
 
 TEST_F(PluginManagerTest, NamesOfSixCharactersAreNotPlugins)
@@ -163,6 +168,15 @@ TEST_F(PluginManagerTest, NamesOfSixCharactersAreNotPlugins)
     Install(QStringLiteral("good"), DataRootPlugins(), QStringLiteral("ab.plug"));
     Scan();
     EXPECT_EQ(FileNames(), QStringList{QStringLiteral("ab.plug")});
+}
+
+TEST_F(PluginManagerTest, OnlyTheExactEndingDotPlugMarksAPlugin)
+{
+    for (const QString& name : {QStringLiteral("upper.Plug"), QStringLiteral("shout.PLUG"), QStringLiteral("kept.plug"),
+                                QStringLiteral("kept.plug.old"), QStringLiteral("noplug")})
+        Install(QStringLiteral("good"), DataRootPlugins(), name);
+    Scan();
+    EXPECT_EQ(FileNames(), QStringList{QStringLiteral("kept.plug")});
 }
 
 TEST_F(PluginManagerTest, TheHigherFolderHidesALibraryOfTheSameNameIgnoringCase)
@@ -253,6 +267,34 @@ TEST_F(PluginManagerTest, SettingsOfPluginsNotFoundArePrunedButWrittenOnlyBySave
     ASSERT_EQ(settings.children.size(), 1u) << "new.plug is not installed";
     EXPECT_EQ(settings.children[0].GetAttribute(QStringLiteral("file"), {}), QStringLiteral("behave_good.plug"));
     EXPECT_EQ(settings.children[0].GetAttribute(QStringLiteral("auto"), {}), QStringLiteral("0"));
+}
+
+TEST_F(PluginManagerTest, DamagedSettingsAreKeptAsideAndNotOverwrittenByTheNextSave)
+{
+    Install(QStringLiteral("good"), DataRootPlugins());
+    const QByteArray truncated = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plugsett><plug file=\"behave_go";
+    QFile file(SettingsFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(truncated);
+    file.close();
+
+    Scan();
+    EXPECT_EQ(manager->LoadSettings(), 1);
+    EXPECT_EQ(manager->Settings().valid, 0);
+    manager->StartAll();
+    EXPECT_EQ(Entry(QStringLiteral("behave_good.plug")).GetState(), CPluginEntry::kInactive);
+
+    manager->SetAutoStart(QStringLiteral("behave_good.plug"), 1);
+    EXPECT_EQ(manager->SaveSettings(), 1);
+    QFile aside(SettingsFile() + QStringLiteral(".damaged"));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), truncated);
+    EXPECT_EQ(log.LinesWithTag(QStringLiteral("XMLF")).size(), 1);
+
+    manager.reset();
+    Scan();
+    ASSERT_EQ(manager->LoadSettings(), 1);
+    EXPECT_EQ(manager->Settings().children.size(), 1u) << "the new file is whole";
 }
 
 TEST_F(PluginManagerTest, WithoutSettingsNothingStartsAndNothingIsWritten)

@@ -1,7 +1,8 @@
 #include "WarningsList.h"
-#include "WarningsListBox.h"
 #include "WndLogWindow.h"
 #include "WndWarnings.h"
+
+#include "UIListBoxEx.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -39,12 +40,16 @@ TEST(WarningsWindow, LogWindowHandsOverUserErrorsAndWarnings)
     CWndLogWindow::WriteLog(QStringLiteral("TLEN"), QStringLiteral("warning"), -1);
     CWndLogWindow::WriteLog(QStringLiteral("TLEN"), QStringLiteral("information"), 0);
 
-    CWarningsListBox* list = warnings->ListBox();
+    CUIListBoxEx* list = warnings->ListBox();
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->GetCount(), 2);
-    EXPECT_EQ(list->GetText(0), QStringLiteral("Nie można połączyć"));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\[\\d{6}::TLEN\\] warning$")).match(list->GetText(1)).hasMatch())
-        << list->GetText(1).toStdString();
+    QString first;
+    QString second;
+    list->GetText(0, first);
+    list->GetText(1, second);
+    EXPECT_EQ(first, QStringLiteral("Nie można połączyć"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\[\\d{6}::TLEN\\] warning$")).match(second).hasMatch())
+        << second.toStdString();
     EXPECT_TRUE(warnings->IsWindowVisible());
 }
 
@@ -58,7 +63,15 @@ TEST(WarningsWindow, OkEmptiesAndHidesWhileClosingOnlyHides)
     warnings.AddWarning(QStringLiteral("jeden"));
     warnings.AddWarning(QStringLiteral("dwa"));
     EXPECT_TRUE(warnings.IsWindowVisible());
-    EXPECT_FALSE(warnings.ListBox()->item(0)->icon().isNull());
+    ASSERT_EQ(warnings.GetImageList().GetImageCount(), 1);
+    EXPECT_EQ(warnings.GetImageList().GetImageSize(), CSize(32, 32));
+    int image = -1;
+    warnings.ListBox()->GetImage(1, &image);
+    EXPECT_EQ(image, 0);
+    CRect row;
+    warnings.ListBox()->GetItemRect(1, &row);
+    const QImage shown = warnings.ListBox()->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(row.left + 3 + 16, row.top + 2 + 16), QColor(Qt::yellow)) << "the warning image";
 
     warnings.SendMessage(WM_CLOSE);
     EXPECT_FALSE(warnings.IsWindowVisible());
