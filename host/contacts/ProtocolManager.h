@@ -54,7 +54,6 @@ public:
 
     // The lowest status above 0 among the visible accounts, 0xF000 when none; 7 until the first own-status event.
     int32_t GetOverallStatus() const { return m_nOverallStatus; }
-    void SetOverallStatus(int32_t status) { m_nOverallStatus = status; }
     // "ZAQ/Icon/<status name>" of the overall status: the image of the main tray icon.
     QString GetOverallIconName() const;
     // Recomputes the overall status from the visible accounts.

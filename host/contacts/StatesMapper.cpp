@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 CStatesMapper* g_pStatesMapper = nullptr;
 
 namespace {
@@ -65,29 +67,30 @@ CStatesMapper::~CStatesMapper()
     Save();
 }
 
-const CXmlElement* CStatesMapper::FindEntry(const QString& uuid, int32_t src) const
+ptrdiff_t CStatesMapper::FindEntry(const QString& uuid, int32_t src) const
 {
     const QString source = QString::number(src);
-    for (const CXmlElement& child : m_root.children)
-        if (IsEntryOf(child, uuid, source))
-            return &child;
-    return nullptr;
+    const auto& children = m_root.children;
+    const auto found = std::find_if(children.begin(), children.end(),
+                                    [&](const CXmlElement& child) { return IsEntryOf(child, uuid, source); });
+    return found != children.end() ? found - children.begin() : -1;
 }
 
 int32_t CStatesMapper::Translate(const QString& uuid, int32_t status) const
 {
-    const CXmlElement* entry = FindEntry(uuid, status);
-    if (entry == nullptr)
+    const ptrdiff_t entry = FindEntry(uuid, status);
+    if (entry < 0)
         return status;
     bool ok = false;
-    const int32_t destination = entry->GetAttribute(kDst, QString()).toInt(&ok, 10);
+    const int32_t destination =
+        m_root.children[static_cast<size_t>(entry)].GetAttribute(kDst, QString()).toInt(&ok, 10);
     return ok && destination != 0 ? destination : status;
 }
 
 void CStatesMapper::SetMapping(const QString& uuid, int32_t src, int32_t dst)
 {
-    if (auto* entry = const_cast<CXmlElement*>(FindEntry(uuid, src))) {
-        entry->SetAttributeInt(kDst, dst);
+    if (const ptrdiff_t entry = FindEntry(uuid, src); entry >= 0) {
+        m_root.children[static_cast<size_t>(entry)].SetAttributeInt(kDst, dst);
         return;
     }
     CXmlElement entry;
@@ -101,12 +104,8 @@ void CStatesMapper::SetMapping(const QString& uuid, int32_t src, int32_t dst)
 
 void CStatesMapper::RemoveMapping(const QString& uuid, int32_t src)
 {
-    const QString source = QString::number(src);
-    auto& children = m_root.children;
-    const auto found = std::find_if(children.begin(), children.end(),
-                                    [&](const CXmlElement& child) { return IsEntryOf(child, uuid, source); });
-    if (found != children.end())
-        children.erase(found);
+    if (const ptrdiff_t entry = FindEntry(uuid, src); entry >= 0)
+        m_root.children.erase(m_root.children.begin() + entry);
 }
 
 void CStatesMapper::FillMapList(CListCtrl* list, const QString& uuid) const

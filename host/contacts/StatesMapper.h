@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 
 class CListCtrl;
@@ -34,7 +35,8 @@ public:
     const CXmlElement& Root() const { return m_root; }
 
 private:
-    const CXmlElement* FindEntry(const QString& uuid, int32_t src) const;
+    // The index of the first entry of (uuid, src), or -1.
+    ptrdiff_t FindEntry(const QString& uuid, int32_t src) const;
 
     QString m_strPath;
     CXmlElement m_root;
