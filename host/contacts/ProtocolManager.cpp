@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QThread>
 
+#include <algorithm>
 #include <cstring>
 
 CProtocolManager* g_pProtocolManager = nullptr;
