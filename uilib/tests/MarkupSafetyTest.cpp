@@ -284,6 +284,23 @@ TEST(MarkupSafety, FilesComeOnlyFromTheThemeFolders)
     EXPECT_EQ(background(QStringLiteral("escape.png")), 0xFFFFFFFF);
 }
 
+// Every level of nesting takes its part of the stack, which some thousand levels used up.
+TEST(MarkupSafety, TablesNestedPastTheLimitAreLaidOutAsText)
+{
+    CUIHtmlDrawer drawer;
+    drawer.SetMetrics(std::make_unique<CFakeMetrics>());
+    const int depth = 12000;
+    const QString text = QStringLiteral("<table><tr><td>").repeated(depth) + QStringLiteral("x") +
+                         QStringLiteral("</td></tr></table>").repeated(depth);
+    const int levels = CUIHtmlDrawer::kMaxTableDepth;
+    const QSize size = drawer.MeasureMarkup(text);
+    EXPECT_EQ(size, QSize(10 + 4 * (levels - 1) + 1, 17 + 4 * (levels - 1) + 1)) << "the innermost table holds the x";
+    EXPECT_EQ(drawer.GetTableLayouts().size(), static_cast<size_t>(levels));
+    QImage image(size, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    drawer.DrawMarkup(painter, QRect(QPoint(0, 0), size));
+}
+
 TEST(MarkupSafety, ShadesOfAnySizeDrawWithoutDividingByZero)
 {
     CUIDrawManager manager;

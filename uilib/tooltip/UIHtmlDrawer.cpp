@@ -179,6 +179,7 @@ QSize CUIHtmlDrawer::LayoutBlocks(const QRect& rect)
     m_pieceNumber = -1;
     m_lineNumber = 0;
     m_tableNumber = -1;
+    m_tableDepth = 0;
     m_linkNumber = -1;
     m_animationNumber = -1;
     m_styleStack.clear();

@@ -43,6 +43,9 @@ class CUIHtmlDrawer
 {
 public:
     static constexpr int kTabWidth = 32;
+    // Tables nest inside cells at most this deep, so that a text cannot exhaust the stack; a cell at this depth lays
+    // out its content as text, the tags of the tables in it ignored.
+    static constexpr int kMaxTableDepth = 100;
     static constexpr int kNoHotLink = -2;
 
     CUIHtmlDrawer();
@@ -238,6 +241,8 @@ private:
     int m_linkNumber = -1;
     int m_animationNumber = -1;
     int m_tableNumber = -1;
+    // How many tables enclose what is being laid out.
+    int m_tableDepth = 0;
     int m_lineNumber = 0;
     // The text pieces of the last measuring, in order, with where they broke.
     std::vector<RecordedBreaks> m_recordedBreaks;

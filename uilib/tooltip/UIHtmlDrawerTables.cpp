@@ -140,6 +140,7 @@ QSize CUIHtmlDrawer::RenderTable(Span table, const QRect& rect)
     if (m_tableNumber >= static_cast<int>(m_tables.size()))
         return QSize(0, 0);
     HTML_TABLE_LAYOUT& layout = m_tables[static_cast<size_t>(m_tableNumber)];
+    ++m_tableDepth;
 
     m_style.name = kTableStyle;
     SaveOrRestoreStyle(false);
@@ -185,6 +186,7 @@ QSize CUIHtmlDrawer::RenderTable(Span table, const QRect& rect)
     m_style.name = kTableStyle;
     SaveOrRestoreStyle(true);
     SelectStyleFont();
+    --m_tableDepth;
     return size;
 }
 
@@ -325,7 +327,8 @@ void CUIHtmlDrawer::RenderTableCell(Span cellSpan, const QRect& rect, HTML_CELL&
     qsizetype position = tagEnd < cellSpan.end ? tagEnd + 1 : cellSpan.end;
     int top = content.top();
     while (position < cellSpan.end) {
-        const qsizetype table = m_scan->FindTag(cellSpan, position, CUIHtmlTableScan::Table);
+        const qsizetype table =
+            m_tableDepth < kMaxTableDepth ? m_scan->FindTag(cellSpan, position, CUIHtmlTableScan::Table) : cellSpan.end;
         if (table > position) {
             const QSize block =
                 RenderTextBlock(m_text.mid(position, table - position), QRect(content.left(), top, content.width(), 0));
