@@ -135,6 +135,10 @@ TEST_F(HtmlTable, TableEndsAreWhereTheSearchMeetsThemInsideTheSpanSearched)
     EXPECT_EQ(scan.FindTag(Span{26, 76}, 26, CUIHtmlTableScan::Table), 76);
     EXPECT_EQ(scan.FindTag(Span{20, 76}, 20, CUIHtmlTableScan::CellClose), 41) << "searches do not skip nested tables";
 
+    EXPECT_EQ(CUIHtmlTableScan::CountTableSize(QStringLiteral("<table><tr><td </td colspan=3>x</td></tr></table>")),
+              QSize(1, 1))
+        << "a cell's tag ends with the cell, as the cell reads it";
+
     const CUIHtmlTableScan escaped(QStringLiteral("<<table>"));
     EXPECT_EQ(escaped.FindTag(escaped.Whole(), 0, CUIHtmlTableScan::Table), 8) << "\"<<table\" is text";
     EXPECT_EQ(escaped.FindTag(Span{1, 8}, 0, CUIHtmlTableScan::Table), 1) << "but a span may begin with its \"<table\"";

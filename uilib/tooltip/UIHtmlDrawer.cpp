@@ -451,6 +451,7 @@ CUIHtmlDrawer::FittingPrefix CUIHtmlDrawer::LongestFittingPrefix(QStringView tex
 void CUIHtmlDrawer::RenderText(const QString& piece)
 {
     const QString text = TransformText(piece);
+    // Nothing below adds pieces, so the record stays where it is.
     RecordedBreaks* recorded = RecordedBreaksOf(text);
     size_t nextBreak = 0;
     qsizetype start = 0;

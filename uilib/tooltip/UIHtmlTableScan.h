@@ -10,8 +10,8 @@
 
 // Finding the extent of tables, rows and cells in a markup text; nested tables are skipped whole. The scan indexes
 // its text once: every "<table", "</table", "<tr", "</tr", "<td" and "</td" that is not directly preceded by another
-// "<", every ">", and where each table ends. A search then costs a look-up, however deep tables nest and however
-// long the text, so that laying out a text stays linear in its length.
+// "<", every ">", and where each table ends. A search then costs a look-up for each tag it passes at its own level,
+// however deep tables nest and however long the text, so that laying out a text stays linear in its length.
 //
 // Searches run inside a span of the text and see only what lies wholly inside it, as if the span were the whole text
 // (a table's rows are searched inside the table, a cell's nested tables inside the cell); positions are those of the
@@ -41,7 +41,6 @@ public:
 
     explicit CUIHtmlTableScan(const QString& text);
 
-    const QString& Text() const { return m_text; }
     Span Whole() const { return Span{0, m_text.size()}; }
 
     // The position of the first `tag` at or after `from`; one directly preceded by another "<" counts only at the
@@ -56,7 +55,7 @@ public:
     // The position of the first "</td" after the "<td" at `position` outside nested tables, or the end of the span.
     qsizetype FindCellEnd(Span span, qsizetype position) const;
     // Columns (the largest sum of colspans in a row) and rows ("<tr" tags of the table's own level) of the table that
-    // is the span.
+    // is the span. A cell's colspan is read from the cell's own text, as the cell reads it.
     QSize CountTableSize(Span table) const;
 
     // The tag that begins with the "<" at `position` and runs to the next ">" or the end of the span.
