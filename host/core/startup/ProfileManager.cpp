@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -39,6 +40,20 @@ QString DecodeNamePrefix(const QByteArray& bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8);
     return decoder.decode(bytes);
+}
+
+// Read as PNG only: Qt's reader would otherwise load every image plug-in, to ask each whether it knows the file (or,
+// for a missing file, the same name with its extensions).
+bool LoadPng(QImage& image, const QString& path)
+{
+    image = QImage();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QImageReader reader(&file, "png");
+    reader.setAutoDetectImageFormat(false);
+    image = reader.read();
+    return !image.isNull();
 }
 
 } // namespace
@@ -140,18 +155,18 @@ void CProfileManager::SelectProfile(int index)
 void CProfileManager::LoadAvatar()
 {
     m_current.avatarPath = m_current.folder + QStringLiteral("_avatar.png");
-    if (m_current.avatar.load(m_current.avatarPath, "PNG"))
+    if (LoadPng(m_current.avatar, m_current.avatarPath))
         return;
     Log(QStringLiteral("\tAvatar not detected, defaulting to theme avatar"), 4);
     const QString fallbacks[] = {m_current.folder + QStringLiteral("userTheme/defaultAvatar.png"),
                                  m_programDir + QStringLiteral("theme/defaultAvatar.png")};
     for (const QString& fallback : fallbacks) {
         m_current.avatarPath = fallback;
-        if (m_current.avatar.load(fallback, "PNG"))
+        if (LoadPng(m_current.avatar, fallback))
             return;
     }
     m_current.avatarPath = QStringLiteral("NULL");
-    m_current.avatar.load(QString::fromUtf16(kBuiltInAvatar), "PNG");
+    LoadPng(m_current.avatar, QString::fromUtf16(kBuiltInAvatar));
 }
 
 void CProfileManager::MakeSubfolders() const

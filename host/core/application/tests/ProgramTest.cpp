@@ -161,3 +161,26 @@ TEST_F(ProgramTest, ASecondStartWhileTheProfileChooserWaitsLeavesTheFirstCopyRun
     EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first->exitCode(), 1) << "ending it while the chooser waits cancels the chooser";
 }
+
+TEST_F(ProgramTest, StartsWithoutTheWebEngineAndKeepsItsFontConfigurationOnlyWhileItRuns)
+{
+    ASSERT_TRUE(QDir().mkpath(ProfileDir()));
+    Install(QStringLiteral("good"), home.DataHome() + QStringLiteral("/zaq/plugins"));
+    WritePlugSettings(ProfileDir(), {{QStringLiteral("behave_good.plug"), QStringLiteral("1")}});
+    environment.remove(QStringLiteral("FONTCONFIG_FILE"));
+
+    std::unique_ptr<QProcess> program = Start();
+    ASSERT_TRUE(WaitFor([&] { return Journal().contains(QStringLiteral("behave_good OnPluginsLoaded 0")); }));
+
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(program->processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    EXPECT_FALSE(mapped.contains("libQt6WebEngineCore")) << "the engine waits for the first view";
+    EXPECT_FALSE(mapped.contains("/imageformats/")) << "the pictures are PNG files, which need no image plug-in";
+    const QString fontConfig = RuntimeDir() + QStringLiteral("/zaq-fonts-%1.conf").arg(program->processId());
+    EXPECT_TRUE(QFile::exists(fontConfig));
+
+    Quit(*program);
+    EXPECT_EQ(program->exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(fontConfig));
+}
