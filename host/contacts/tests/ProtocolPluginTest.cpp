@@ -123,6 +123,14 @@ TEST_F(ProtocolPluginTest, AccountsRegisteredInPluginLoadGetNetIdsAndGoInPluginU
     EXPECT_TRUE(log.LinesWithTag(QStringLiteral("PRTL"))
                     .contains(QStringLiteral("Adding transport protocol (I: TLEN, SI: 2)\r\n\t\tuuid-b")));
 
+    // The entry carries the protocol's callbacks, which reach its code.
+    zaqContactId anna{sizeof(zaqContactId), nullptr, u"anna", u"TLEN", 1, 0, 0, nullptr};
+    ASSERT_NE(protocols->GetAt(0)->authAnswer, nullptr);
+    protocols->GetAt(0)->authAnswer(&anna, zaqAuthGrantAndAdd);
+    protocols->GetAt(0)->removeContact(&anna, 0);
+    EXPECT_EQ(Journal().mid(Journal().size() - 2),
+              QStringList({QStringLiteral("authAnswer anna 3"), QStringLiteral("removeContact anna 0")}));
+
     plugins->StopPlugin(0);
     EXPECT_EQ(protocols->GetCount(), 0);
     EXPECT_EQ(JournalOf(QStringLiteral("ProtocolDel")).size(), 3);
