@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
+#include <QWidget>
 
 namespace {
 
@@ -62,16 +63,16 @@ bool IsInputEvent(QEvent::Type type)
            type == QEvent::KeyPress || type == QEvent::KeyRelease;
 }
 
-bool TranslateInput(QWidget* target, QEvent* event, bool doubleClicks, MSG* msg)
+bool TranslateInput(QWidget* window, QWidget* receiver, QEvent* event, bool doubleClicks, MSG* msg)
 {
-    msg->hwnd = target;
+    msg->hwnd = window;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove: {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        const QPoint point = mouse->position().toPoint();
+        const QPoint point = receiver->mapTo(window, mouse->position().toPoint());
         msg->wParam = MouseKeyFlags(mouse->buttons(), mouse->modifiers());
         msg->lParam = PackPoint(point);
         msg->pt = POINT{static_cast<LONG>(mouse->globalPosition().x()), static_cast<LONG>(mouse->globalPosition().y())};

@@ -10,8 +10,9 @@ class QWidget;
 
 bool IsMouseMessage(UINT message);
 bool IsInputEvent(QEvent::Type type);
-// The message of a Qt input event for `target`: mouse points in its client coordinates, wheel points on the
-// screen, keys as virtual keys with the repeat count. False for events that have no message.
-bool TranslateInput(QWidget* target, QEvent* event, bool doubleClicks, MSG* msg);
+// The message for `window` of a Qt input event that `receiver` (the window or a widget inside it) received: mouse
+// points in the window's client coordinates, wheel points on the screen, keys as virtual keys with the repeat count.
+// False for events that have no message.
+bool TranslateInput(QWidget* window, QWidget* receiver, QEvent* event, bool doubleClicks, MSG* msg);
 // Keeps the screen point of a mouse message for GetMessagePos.
 void RememberMessagePoint(const POINT& point);

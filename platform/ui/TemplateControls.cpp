@@ -16,6 +16,8 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
@@ -45,6 +47,17 @@ QString ControlText(const QWidget* control)
     if (const auto* label = qobject_cast<const QLabel*>(control))
         return label->text();
     return control->windowTitle();
+}
+
+bool AsksForColors(const QWidget* control)
+{
+    if (qobject_cast<const QToolBar*>(control) != nullptr)
+        return false;
+    if (qobject_cast<const QAbstractButton*>(control) == nullptr)
+        return true;
+    return qobject_cast<const QPushButton*>(control) != nullptr || qobject_cast<const QCheckBox*>(control) != nullptr ||
+           qobject_cast<const QRadioButton*>(control) != nullptr ||
+           qobject_cast<const QToolButton*>(control) != nullptr;
 }
 
 UINT CtlColorKind(const QWidget* control)
@@ -83,7 +96,7 @@ void CWnd::ConnectButtons()
 void CWnd::UpdateCtlColors()
 {
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (child == m_pScroll->bar || FromHandle(child) != nullptr || child->isWindow())
+        if (child == m_pScroll->bar || FromHandle(child) != nullptr || child->isWindow() || !AsksForColors(child))
             continue;
         const UINT kind = CtlColorKind(child);
         const bool edit = kind == CTLCOLOR_EDIT || kind == CTLCOLOR_LISTBOX;
@@ -111,7 +124,8 @@ void CWnd::UpdateCtlColors()
 void CWnd::ConnectButton(QObject* child)
 {
     auto* button = qobject_cast<QAbstractButton*>(child);
-    if (button == nullptr || FromHandle(button) != nullptr || button->property(kCommandProperty).toBool())
+    if (button == nullptr || button == GetControl() || FromHandle(button) != nullptr ||
+        button->property(kCommandProperty).toBool())
         return;
     button->setProperty(kCommandProperty, true);
     // A click reaches the parent as WM_COMMAND with the button's control id, as a dialog's buttons report it.

@@ -16,14 +16,25 @@ HCURSOR SetCursor(HCURSOR cursor)
     return nullptr;
 }
 
+namespace {
+
+// A window's control, or a part of it, stands for the window.
+QWidget* WindowOf(QWidget* widget)
+{
+    CWnd* owner = CWnd::ControlOwner(widget);
+    return owner != nullptr ? owner : widget;
+}
+
+} // namespace
+
 HWND GetFocus()
 {
-    return QApplication::focusWidget();
+    return WindowOf(QApplication::focusWidget());
 }
 
 HWND SetFocus(HWND window)
 {
-    HWND previous = QApplication::focusWidget();
+    HWND previous = GetFocus();
     if (window != nullptr)
         window->setFocus(Qt::OtherFocusReason);
     return previous;
@@ -36,5 +47,5 @@ HWND GetActiveWindow()
 
 HWND WindowFromPoint(POINT point)
 {
-    return QApplication::widgetAt(point.x, point.y);
+    return WindowOf(QApplication::widgetAt(point.x, point.y));
 }

@@ -1,5 +1,6 @@
 #include "Wnd.h"
 
+#include "HostedControl.h"
 #include "InputMessages.h"
 #include "System.h"
 #include "MouseCapture.h"
@@ -84,6 +85,7 @@ BOOL CWnd::Create(const QString& className, const QString& windowName, DWORD sty
         return FALSE;
     }
     LayoutScrollBar();
+    LayoutControl();
     SendSizeMessage();
     if (cs.style & WS_VISIBLE)
         ShowWindow(SW_SHOW);
@@ -174,7 +176,9 @@ QWidget* CWnd::GetNextDlgTabItem(QWidget* control, BOOL previous) const
          next = previous ? next->previousInFocusChain() : next->nextInFocusChain()) {
         if (next == nullptr)
             return nullptr;
-        if (isAncestorOf(next) && next->isEnabled() && next->isVisibleTo(this) && (next->focusPolicy() & Qt::TabFocus))
+        // A window's own control takes the focus for it: it is no further tab stop.
+        if (isAncestorOf(next) && !control->isAncestorOf(next) && next->isEnabled() && next->isVisibleTo(this) &&
+            (next->focusPolicy() & Qt::TabFocus))
             return next;
     }
     return nullptr;
@@ -183,7 +187,7 @@ QWidget* CWnd::GetNextDlgTabItem(QWidget* control, BOOL previous) const
 QWidget* CWnd::GetDlgItem(UINT id) const
 {
     for (QWidget* child : findChildren<QWidget*>())
-        if (child != m_pScroll->bar && GetDlgCtrlID(child) == id)
+        if (child != m_pScroll->bar && ControlOwner(child) == nullptr && GetDlgCtrlID(child) == id)
             return child;
     return nullptr;
 }
@@ -238,6 +242,7 @@ void CWnd::MoveWindow(int x, int y, int width, int height, BOOL repaint)
     setGeometry(x, y, std::max(0, width), std::max(0, height));
     // Qt delivers the resize of a hidden widget only when it is shown; windows learn their size at once.
     LayoutScrollBar();
+    LayoutControl();
     SendSizeMessageIfChanged();
     if (repaint)
         update();
@@ -260,6 +265,7 @@ BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, U
             move(x, y);
         resize(std::max(0, width), std::max(0, height));
         LayoutScrollBar();
+        LayoutControl();
         SendSizeMessageIfChanged();
     } else {
         MoveWindow((flags & SWP_NOMOVE) ? old.x() : x, (flags & SWP_NOMOVE) ? old.y() : y, width, height, TRUE);
@@ -366,6 +372,52 @@ void CWnd::SetFocus()
     QWidget::setFocus(Qt::OtherFocusReason);
 }
 
+QWidget* CWnd::GetControl() const
+{
+    return m_pHosted ? m_pHosted->Widget() : nullptr;
+}
+
+CWnd* CWnd::ControlOwner(const QWidget* widget)
+{
+    for (const QWidget* part = widget; part != nullptr && !part->isWindow(); part = part->parentWidget()) {
+        CWnd* window = FromHandle(part->parentWidget());
+        if (window != nullptr && window->GetControl() == part)
+            return window;
+    }
+    return nullptr;
+}
+
+void CWnd::SetControl(QWidget* control)
+{
+    if (m_pHosted) {
+        QWidget* previous = m_pHosted->Widget();
+        m_pHosted.reset();
+        setFocusProxy(nullptr);
+        if (previous != nullptr) {
+            // It may be handling the event that replaces it.
+            previous->hide();
+            previous->setParent(nullptr);
+            previous->deleteLater();
+        }
+    }
+    if (control == nullptr)
+        return;
+    m_pHosted = std::make_unique<CHostedControl>(*this, control);
+    control->setFocusPolicy(focusPolicy());
+    setFocusProxy(control);
+    LayoutControl();
+    control->show();
+}
+
+void CWnd::LayoutControl()
+{
+    if (QWidget* control = GetControl()) {
+        CRect client;
+        GetClientRect(&client);
+        control->setGeometry(client.ToQRect());
+    }
+}
+
 void CWnd::SetClassCursor(HCURSOR cursor)
 {
     m_pClassCursor = cursor;
@@ -397,7 +449,15 @@ bool CWnd::event(QEvent* event)
     case QEvent::Wheel:
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
-        if (DispatchInput(event))
+        // The control's leavings: what the window delivered stops here, what the window handled before goes on to
+        // the parent as Qt hands it on.
+        if (m_pHosted && m_pHosted->TakeBack(event)) {
+            event->accept();
+            return true;
+        }
+        if (m_pHosted && m_pHosted->WasOffered(event))
+            return false;
+        if (DispatchInput(event, this))
             return true;
         break;
     case QEvent::Leave:
@@ -427,10 +487,10 @@ bool CWnd::event(QEvent* event)
     return QWidget::event(event);
 }
 
-bool CWnd::DispatchInput(QEvent* event)
+bool CWnd::DispatchInput(QEvent* event, QWidget* receiver)
 {
     MSG msg;
-    if (!TranslateInput(this, event, m_bClassDoubleClicks, &msg))
+    if (!TranslateInput(this, receiver, event, m_bClassDoubleClicks, &msg))
         return false;
     event->accept();
     if (IsMouseMessage(msg.message))
@@ -451,13 +511,25 @@ void CWnd::paintEvent(QPaintEvent* event)
     dc.AttachWindowPaint(this, &painter, event->rect());
     m_hPaintDC = dc.m_hDC;
     Dispatch(WM_ERASEBKGND, reinterpret_cast<WPARAM>(&dc), 0, event);
-    Dispatch(WM_PAINT, 0, 0, event);
+    // A window with a control paints in the control's paint (DispatchPaint).
+    if (!m_pHosted)
+        Dispatch(WM_PAINT, 0, 0, event);
     m_hPaintDC = nullptr;
+}
+
+void CWnd::DispatchPaint(CDC* dc, QEvent* event)
+{
+    m_hPaintDC = dc->m_hDC;
+    QPointer<CWnd> alive(this);
+    Dispatch(WM_PAINT, 0, 0, event);
+    if (alive != nullptr)
+        m_hPaintDC = nullptr;
 }
 
 void CWnd::resizeEvent(QResizeEvent*)
 {
     LayoutScrollBar();
+    LayoutControl();
     // Qt reports the size of a widget again when it is first shown; the window heard of that size already.
     SendSizeMessageIfChanged();
     if (m_hWnd != nullptr && isWindow() && isVisible()) {

@@ -1,6 +1,8 @@
 #include "WndMessages.h"
 
 #include "Color.h"
+#include "HostedControl.h"
+#include "InputMessages.h"
 #include "System.h"
 #include "WndPreTranslator.h"
 
@@ -79,6 +81,51 @@ LRESULT CWnd::Default()
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     QEvent* event = m_pCurrent != nullptr && m_pCurrent->message == message ? m_pCurrent->event : nullptr;
+    if (m_pHosted)
+        return ControlDefault(message, wParam, lParam, event);
+    return OwnDefault(message, wParam, lParam, event);
+}
+
+LRESULT CWnd::ControlDefault(UINT message, WPARAM wParam, LPARAM lParam, QEvent* event)
+{
+    switch (message) {
+    case WM_PAINT:
+        m_pHosted->PassPaintOn(event);
+        return 0;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORSTATIC:
+        // The control asks the window's parent, as a control asks its dialog.
+        if (reinterpret_cast<QWidget*>(lParam) != GetControl())
+            break;
+        if (CWnd* parent = GetParent())
+            return parent->SendMessage(message, wParam, reinterpret_cast<LPARAM>(static_cast<QWidget*>(this)));
+        break;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+        // A key the control leaves goes on to the parent.
+        if (m_pHosted->Deliver(message, wParam, lParam, event))
+            return 0;
+        if (event != nullptr)
+            event->ignore();
+        return 0;
+    case WM_MOUSEWHEEL:
+        if (m_pHosted->Deliver(message, wParam, lParam, event))
+            return 0;
+        break;
+    default:
+        if (IsMouseMessage(message)) {
+            m_pHosted->Deliver(message, wParam, lParam, event);
+            return 0;
+        }
+        break;
+    }
+    return OwnDefault(message, wParam, lParam, event);
+}
+
+LRESULT CWnd::OwnDefault(UINT message, WPARAM wParam, LPARAM lParam, QEvent* event)
+{
     switch (message) {
     case WM_ERASEBKGND: {
         auto* dc = reinterpret_cast<CDC*>(wParam);

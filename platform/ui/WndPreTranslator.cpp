@@ -37,10 +37,13 @@ bool CWndPreTranslator::eventFilter(QObject* object, QEvent* event)
     m_pLast = input;
     m_lastType = input->type();
     m_lastTime = input->timestamp();
-    auto* target = static_cast<QWidget*>(object);
+    // Input on a window's control, or on a part of it, is input on the window.
+    auto* receiver = static_cast<QWidget*>(object);
+    CWnd* owner = CWnd::ControlOwner(receiver);
+    QWidget* target = owner != nullptr ? owner : receiver;
     CWnd* window = CWnd::FromHandle(target);
     MSG msg;
-    if (!TranslateInput(target, event, window == nullptr || window->m_bClassDoubleClicks, &msg))
+    if (!TranslateInput(target, receiver, event, window == nullptr || window->m_bClassDoubleClicks, &msg))
         return false;
     const MSG translated = msg;
     if (Walk(target, &msg))

@@ -9,7 +9,8 @@ class QInputEvent;
 class QWidget;
 
 // Offers input to PreTranslateMessage of the receiving window and its parents before it is delivered, once per
-// event (Qt hands an ignored event on to the parents, which must not see it a second time here).
+// event (Qt hands an ignored event on to the parents, which must not see it a second time here). Input on a window's
+// control is the window's.
 class CWndPreTranslator : public QObject
 {
 public:

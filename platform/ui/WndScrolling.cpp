@@ -83,6 +83,7 @@ void CWnd::ShowScrollBar(int bar, BOOL show)
     SyncScrollBar();
     if (wasShown != (show != FALSE)) {
         LayoutScrollBar();
+        LayoutControl();
         SendSizeMessage();
     }
 }
