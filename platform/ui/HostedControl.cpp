@@ -123,12 +123,19 @@ bool CHostedControl::WasOffered(const QEvent* event) const
            static_cast<const QInputEvent*>(event)->timestamp() == m_offeredTime;
 }
 
-bool CHostedControl::TakeBack(const QEvent* event)
+bool CHostedControl::IsDelivery(const QEvent* event) const
 {
     // Qt hands the parents of a mouse event's receiver copies of it, with the same type and time.
-    if (event == nullptr || m_pDelivered == nullptr || event->type() != m_pDelivered->type() ||
-        static_cast<const QInputEvent*>(event)->timestamp() !=
-            static_cast<const QInputEvent*>(m_pDelivered)->timestamp())
+    if (event == m_pDelivered)
+        return true;
+    return m_pDelivered != nullptr && event->isInputEvent() && event->type() == m_pDelivered->type() &&
+           static_cast<const QInputEvent*>(event)->timestamp() ==
+               static_cast<const QInputEvent*>(m_pDelivered)->timestamp();
+}
+
+bool CHostedControl::TakeBack(const QEvent* event)
+{
+    if (m_pDelivered == nullptr || !IsDelivery(event))
         return false;
     m_bCameBack = true;
     return true;
@@ -136,7 +143,7 @@ bool CHostedControl::TakeBack(const QEvent* event)
 
 bool CHostedControl::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_pControl || event == m_pDelivered || m_window.GetSafeHwnd() == nullptr)
+    if (watched != m_pControl || IsDelivery(event) || m_window.GetSafeHwnd() == nullptr)
         return false;
     if (IsInputEvent(event->type()))
         return OfferInput(event);

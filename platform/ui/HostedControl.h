@@ -40,6 +40,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Whether the event is the one being delivered, or a copy Qt made of it for a parent of its receiver.
+    bool IsDelivery(const QEvent* event) const;
     bool OfferInput(QEvent* event);
     bool OfferPaint(QEvent* event);
     void OfferFocus(QEvent* event);
