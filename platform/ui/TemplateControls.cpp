@@ -108,12 +108,14 @@ void CWnd::UpdateCtlColors()
         const auto brush = reinterpret_cast<HBRUSH>(SendMessage(
             WM_CTLCOLOREDIT + kind - CTLCOLOR_EDIT, reinterpret_cast<WPARAM>(&dc), reinterpret_cast<LPARAM>(child)));
         QPalette palette = child->palette();
-        if (brush != nullptr && brush->GetSafeHandle() != nullptr && !brush->IsHollow()) {
-            palette.setColor(edit ? QPalette::Base : QPalette::Window, QColorFromColorRef(brush->Color()));
-            palette.setColor(QPalette::Button, QColorFromColorRef(brush->Color()));
-            child->setAutoFillBackground(!edit);
-        } else {
-            child->setAutoFillBackground(false);
+        const bool filled = brush != nullptr && brush->GetSafeHandle() != nullptr && !brush->IsHollow();
+        // The window's own control takes only the text colour: the window paints what lies beneath it.
+        if (child != GetControl()) {
+            if (filled) {
+                palette.setColor(edit ? QPalette::Base : QPalette::Window, QColorFromColorRef(brush->Color()));
+                palette.setColor(QPalette::Button, QColorFromColorRef(brush->Color()));
+            }
+            child->setAutoFillBackground(filled && !edit);
         }
         if (dc.GetTextColor() != textBefore)
             palette.setColor(textRole, QColorFromColorRef(dc.GetTextColor()));

@@ -134,6 +134,28 @@ protected:
     }
 };
 
+// Answers every static's colour request with its brush (hollow when null) and a text colour.
+class ColouringParent : public NoticeParent
+{
+public:
+    CBrush brush{RGB(0x20, 0x60, 0x30)};
+    bool hollow = false;
+
+protected:
+    BOOL OnEraseBkgnd(CDC* dc) override
+    {
+        CRect client;
+        GetClientRect(&client);
+        dc->FillSolidRect(&client, RGB(0x10, 0x10, 0x90));
+        return TRUE;
+    }
+    HBRUSH OnCtlColor(CDC* dc, QWidget*, UINT) override
+    {
+        dc->SetTextColor(RGB(0xF0, 0xE0, 0x10));
+        return hollow ? static_cast<HBRUSH>(GetStockObject(HOLLOW_BRUSH)) : &brush;
+    }
+};
+
 class EnableCounter : public CWnd
 {
 public:
@@ -428,6 +450,60 @@ TEST(WindowLayer, SubclassingTakesThePlaceOfATemplatesControl)
     EXPECT_EQ(text.geometry(), QRect(5, 6, 70, 20));
     EXPECT_TRUE(text.GetSafeHwnd() != nullptr);
     EXPECT_FALSE(text.SubclassDlgItem(31, &parent)) << "a window subclasses once";
+}
+
+TEST(StaticControl, IsALabelShowingItsTextByItsStyle)
+{
+    struct Case
+    {
+        QString text;
+        DWORD style;
+        QString shown;
+        Qt::Alignment alignment;
+    };
+    const Case cases[] = {
+        {QStringLiteral("&Plik && zapis"), SS_LEFT, QStringLiteral("Plik & zapis"), Qt::AlignLeft},
+        {QStringLiteral("&Plik && zapis"), SS_LEFT | SS_NOPREFIX, QStringLiteral("&Plik && zapis"), Qt::AlignLeft},
+        {QStringLiteral("Środek"), SS_CENTER, QStringLiteral("Środek"), Qt::AlignHCenter},
+        {QStringLiteral("Prawo&"), SS_RIGHT, QStringLiteral("Prawo"), Qt::AlignRight},
+    };
+    NoticeParent parent;
+    for (const Case& test : cases) {
+        CStatic text;
+        ASSERT_TRUE(text.Create(test.text, WS_CHILD | WS_VISIBLE | test.style, CRect(0, 0, 120, 40), &parent));
+        auto* label = qobject_cast<QLabel*>(text.GetControl());
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), test.shown);
+        EXPECT_EQ(label->alignment() & Qt::AlignHorizontal_Mask, test.alignment) << test.text.toStdString();
+        EXPECT_TRUE(label->wordWrap());
+    }
+
+    CStatic changing;
+    changing.Create(QStringLiteral("Przed"), WS_CHILD | WS_VISIBLE, CRect(0, 0, 120, 40), &parent);
+    changing.SetWindowText(QStringLiteral("&Po"));
+    EXPECT_EQ(qobject_cast<QLabel*>(changing.GetControl())->text(), QStringLiteral("Po"));
+}
+
+TEST(StaticControl, ShowsItsTextOnTheBrushAndInTheColourItsParentAnswers)
+{
+    ColouringParent parent;
+    CStatic text;
+    text.Create(QStringLiteral("Tekst"), WS_CHILD | WS_VISIBLE, CRect(10, 10, 110, 40), &parent);
+    parent.Show();
+    const auto shownAt = [&](int x, int y) { return ColorRefFromArgb(parent.grab().toImage().pixel(x, y)); };
+    EXPECT_EQ(shownAt(100, 35), RGB(0x20, 0x60, 0x30)) << "the brush fills the static";
+    EXPECT_EQ(qobject_cast<QLabel*>(text.GetControl())->palette().color(QPalette::WindowText),
+              QColor(0xF0, 0xE0, 0x10));
+    bool textColourShown = false;
+    const QImage shown = text.grab().toImage();
+    for (int x = 0; x < 60 && !textColourShown; ++x)
+        for (int y = 0; y < 20 && !textColourShown; ++y)
+            textColourShown = ColorRefFromArgb(shown.pixel(x, y)) == RGB(0xF0, 0xE0, 0x10);
+    EXPECT_TRUE(textColourShown) << "the label draws the text in the answered colour";
+
+    parent.hollow = true;
+    text.Invalidate();
+    EXPECT_EQ(shownAt(100, 35), RGB(0x10, 0x10, 0x90)) << "a hollow brush leaves the parent showing";
 }
 
 TEST(ListBoxControl, AnswersTheListMessagesAndTheirErrors)
