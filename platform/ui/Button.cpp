@@ -162,10 +162,9 @@ void CButton::UpdateButtonKind()
     button->setProperty(kTypeProperty, Type());
     button->setText(GetWindowText());
     QObject::connect(button, &QAbstractButton::clicked, this, [this] { Notify(BN_CLICKED); });
-    SetControl(button);
     // A button takes the focus when clicked, and from Tab only as a tab stop.
-    if (button->focusPolicy() == Qt::NoFocus)
-        button->setFocusPolicy(Qt::ClickFocus);
+    button->setFocusPolicy((GetStyle() & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+    SetControl(button);
     SetCheckState(check);
     if (focused)
         button->setFocus(Qt::OtherFocusReason);

@@ -186,6 +186,8 @@ bool CHostedControl::OfferPaint(QEvent* event)
 
 void CHostedControl::OfferFocus(QEvent* event)
 {
+    if (m_window.m_bDestroying)
+        return;
     // A popup (a menu, a combo box's own list) does not take the focus from the window.
     if (static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason ||
         QApplication::activePopupWidget() != nullptr)

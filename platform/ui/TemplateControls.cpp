@@ -109,14 +109,15 @@ void CWnd::UpdateCtlColors()
             WM_CTLCOLOREDIT + kind - CTLCOLOR_EDIT, reinterpret_cast<WPARAM>(&dc), reinterpret_cast<LPARAM>(child)));
         QPalette palette = child->palette();
         const bool filled = brush != nullptr && brush->GetSafeHandle() != nullptr && !brush->IsHollow();
-        // The window's own control takes only the text colour: the window paints what lies beneath it.
-        if (child != GetControl()) {
-            if (filled) {
-                palette.setColor(edit ? QPalette::Base : QPalette::Window, QColorFromColorRef(brush->Color()));
-                palette.setColor(QPalette::Button, QColorFromColorRef(brush->Color()));
-            }
-            child->setAutoFillBackground(filled && !edit);
+        // The window's own control takes the text colour, and a box its base colour: the window paints what lies
+        // beneath any other.
+        const bool own = child == GetControl();
+        if (filled && (edit || !own)) {
+            palette.setColor(edit ? QPalette::Base : QPalette::Window, QColorFromColorRef(brush->Color()));
+            palette.setColor(QPalette::Button, QColorFromColorRef(brush->Color()));
         }
+        if (!own)
+            child->setAutoFillBackground(filled && !edit);
         if (dc.GetTextColor() != textBefore)
             palette.setColor(textRole, QColorFromColorRef(dc.GetTextColor()));
         child->setPalette(palette);

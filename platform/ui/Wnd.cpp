@@ -125,8 +125,9 @@ BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent)
 
 BOOL CWnd::DestroyWindow()
 {
-    if (m_hWnd == nullptr)
+    if (m_hWnd == nullptr || m_bDestroying)
         return FALSE;
+    m_bDestroying = true;
     Dispatch(WM_DESTROY, 0, 0, nullptr);
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (CWnd* window = FromHandle(child))
@@ -139,6 +140,7 @@ BOOL CWnd::DestroyWindow()
     hide();
     m_dwStyle &= ~WS_VISIBLE;
     m_hWnd = nullptr;
+    m_bDestroying = false;
     return TRUE;
 }
 
@@ -403,7 +405,6 @@ void CWnd::SetControl(QWidget* control)
     if (control == nullptr)
         return;
     m_pHosted = std::make_unique<CHostedControl>(*this, control);
-    control->setFocusPolicy(focusPolicy());
     setFocusProxy(control);
     LayoutControl();
     control->show();

@@ -206,10 +206,10 @@ protected:
     // Sends it when the client size differs from the one the window last heard of, as moving a window does.
     void SendSizeMessageIfChanged();
     // Makes `control`, a Qt widget made for the window's job, the window's own control, in place of (and deleting)
-    // an earlier one; null removes it. The control fills the client area and takes the focus for the window, which
-    // paints only its background (WM_ERASEBKGND) beneath it. Its input, focus changes and painting come to the
-    // window as messages first, and the default processing of each (Default()) hands the event on to the control;
-    // WM_CTLCOLOR requests about it go on to the parent.
+    // an earlier one; null removes it. The control fills the client area and takes the focus for the window (as its
+    // own focus policy allows), and the window paints only its background (WM_ERASEBKGND) beneath it. Its input, focus
+    // changes and painting come to the window as messages first, and the default processing of each (Default()) hands
+    // the event on to the control; WM_CTLCOLOR requests about it go on to the parent.
     void SetControl(QWidget* control);
 
     bool event(QEvent* event) override;
@@ -241,6 +241,8 @@ private:
     CFont* m_pFont = nullptr;
     HDC m_hPaintDC = nullptr;
     bool m_bClassDoubleClicks = true;
+    // Set while DestroyWindow runs: the control's losing the focus then is no message of the window's.
+    bool m_bDestroying = false;
     HCURSOR m_pClassCursor = nullptr;
     CurrentMessage* m_pCurrent = nullptr;
     // The client size the last WM_SIZE told.
