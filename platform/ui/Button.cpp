@@ -61,11 +61,20 @@ private:
     bool m_bAutomatic;
 };
 
-// A radio button that a click checks, or, for a manual type, leaves to the program; it unchecks no other button.
+// A radio button that a click checks, or, for a manual type, leaves to the program. Being the one radio button of its
+// window, it unchecks no other; Qt's exclusiveness only tells assistive tools that it is a radio button.
 class RadioButton : public QRadioButton
 {
 public:
-    explicit RadioButton(UINT type) : m_bAutomatic(IsAutomatic(type)) { setAutoExclusive(false); }
+    explicit RadioButton(UINT type) : m_bAutomatic(IsAutomatic(type)) {}
+
+    void SetChecked(bool checked)
+    {
+        // An exclusive button that is checked cannot be unchecked but by the program.
+        setAutoExclusive(false);
+        setChecked(checked);
+        setAutoExclusive(true);
+    }
 
 protected:
     void nextCheckState() override
@@ -227,8 +236,8 @@ void CButton::SetCheckState(UINT check)
         box->setCheckState(state == BST_CHECKED         ? Qt::Checked
                            : state == BST_INDETERMINATE ? Qt::PartiallyChecked
                                                         : Qt::Unchecked);
-    } else if (auto* radio = qobject_cast<QRadioButton*>(GetControl())) {
-        radio->setChecked(check != BST_UNCHECKED);
+    } else if (auto* radio = dynamic_cast<RadioButton*>(GetControl())) {
+        radio->SetChecked(check != BST_UNCHECKED);
     }
 }
 

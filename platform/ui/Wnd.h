@@ -40,6 +40,8 @@ struct CREATESTRUCT
 // the window's own vertical scroll bar sits at its right edge outside the client area. Painting happens only
 // inside WM_PAINT (CPaintDC), after WM_ERASEBKGND, whose default fills the client area with the window colour.
 // Input messages are first offered to PreTranslateMessage of the window and of its parent windows in turn.
+// A control (a button, a toolbar, a static, an edit box) holds the Qt widget made for its job (SetControl), which
+// paints, lays out and handles keys and focus while the window turns its signals into notices.
 // User-interface thread only.
 class ZAQUI_EXPORT CWnd : public QWidget
 {

@@ -8,6 +8,7 @@
 #include "PaintDC.h"
 #include "ToolTipCtrl.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFontMetrics>
@@ -269,6 +270,9 @@ TEST(ButtonControl, ClicksMoveTheCheckStateOfAutomaticTypesOnly)
         }
         EXPECT_EQ(checks, test.checks) << test.type;
         EXPECT_EQ(parent.Count(BN_CLICKED), 3) << "every click is told, whatever the type";
+        button.SetCheck(BST_CHECKED);
+        button.SetCheck(BST_UNCHECKED);
+        EXPECT_EQ(button.GetCheck(), BST_UNCHECKED) << "the program unchecks any type " << test.type;
     }
 
     NoticeParent parent;
@@ -278,6 +282,30 @@ TEST(ButtonControl, ClicksMoveTheCheckStateOfAutomaticTypesOnly)
     EXPECT_EQ(manual.GetCheck(), BST_INDETERMINATE);
     EXPECT_EQ(qobject_cast<QCheckBox*>(manual.GetControl())->checkState(), Qt::PartiallyChecked);
     EXPECT_TRUE(parent.notices.empty()) << "setting the state is no click";
+}
+
+TEST(ButtonControl, QtTellsAssistiveToolsWhatEachButtonIs)
+{
+    struct Case
+    {
+        DWORD type;
+        QAccessible::Role role;
+    };
+    const Case cases[] = {
+        {BS_PUSHBUTTON, QAccessible::Button},
+        {BS_OWNERDRAW, QAccessible::Button},
+        {BS_AUTOCHECKBOX, QAccessible::CheckBox},
+        {BS_AUTORADIOBUTTON, QAccessible::RadioButton},
+    };
+    NoticeParent parent;
+    for (const Case& test : cases) {
+        CButton button;
+        button.Create(QStringLiteral("Wyślij"), WS_CHILD | WS_VISIBLE | test.type, CRect(0, 0, 80, 20), &parent, 7);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button.GetControl());
+        ASSERT_NE(accessible, nullptr) << test.type;
+        EXPECT_EQ(accessible->role(), test.role) << test.type;
+        EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Wyślij")) << test.type;
+    }
 }
 
 TEST(WindowControl, TheWindowsHandlersSeeItsControlsInputFirstAndDefaultHandsItOn)
