@@ -65,3 +65,11 @@ function(zaq_add_web_test name)
         RESOURCE_LOCK xvfb
         TIMEOUT 300)
 endfunction()
+
+# Precompiles the Qt headers that nearly every source of a widget-heavy target includes.
+function(zaq_precompile_qt_headers target)
+    target_precompile_headers(${target} PRIVATE
+        <QString> <QStringList> <QList> <QObject> <QEvent> <QWidget> <QApplication>
+        <QPainter> <QImage> <QPixmap> <QFont> <QFontMetrics> <QColor> <QRect> <QPointer>
+        <functional> <memory> <string> <vector>)
+endfunction()

@@ -9,65 +9,81 @@
 namespace {
 
 constexpr int kTextWidth = 380;
+constexpr int kProgressSteps = 1000;
+
+QLabel* AddParagraph(CWnd& window, const QString& text)
+{
+    auto* label = new QLabel(text, &window);
+    label->setWordWrap(true);
+    label->setFixedWidth(kTextWidth);
+    return label;
+}
+
+QPushButton* AddButton(CWnd& window, const QString& text, UINT id)
+{
+    auto* button = new QPushButton(text, &window);
+    CWnd::SetDlgCtrlID(button, id);
+    return button;
+}
+
+void CreateControls(CWnd& window)
+{
+    QLabel* apology = AddParagraph(
+        window, QStringLiteral("Przykro mi to pisać, ale Twój komunikator wywinął orła. Program stworzy zrzut pamięci "
+                               "procesu i skompresuje go, a potem zapyta Cię, czy wysłać go do autora. Po prostu "
+                               "poczekaj chwilę na to pytanie, wypij kawę czy coś. ;)"));
+    auto* status = new QLabel(QStringLiteral("Creating memory dump..."), &window);
+    CWnd::SetDlgCtrlID(status, CWndCrashDump::IDC_STATUS);
+    auto* progress = new QProgressBar(&window);
+    CWnd::SetDlgCtrlID(progress, CWndCrashDump::IDC_PROGRESS);
+    progress->setRange(0, kProgressSteps);
+    progress->setValue(0);
+    progress->setTextVisible(false);
+
+    QLabel* question = AddParagraph(
+        window,
+        QStringLiteral("Czy wysłać raport do autora? Zrzut pamięci może zawierać hasła i treść Twoich rozmów."));
+    CWnd::SetDlgCtrlID(question, CWndCrashDump::IDC_QUESTION);
+    auto* answers = new QHBoxLayout;
+    answers->addStretch();
+    answers->addWidget(AddButton(window, QStringLiteral("Wyślij"), CWndCrashDump::IDC_SEND));
+    QPushButton* dontSend = AddButton(window, QStringLiteral("Nie wysyłaj"), CWndCrashDump::IDC_DONT_SEND);
+    dontSend->setDefault(true);
+    answers->addWidget(dontSend);
+
+    QPushButton* ok = AddButton(window, QStringLiteral("OK"), IDOK);
+    ok->setEnabled(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(apology);
+    layout->addWidget(status);
+    layout->addWidget(progress);
+    layout->addWidget(question);
+    layout->addLayout(answers);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void RegisterTemplate()
+{
+    [[maybe_unused]] static const bool s_registered = [] {
+        DialogTemplate dialog;
+        dialog.caption = QStringLiteral("Błąd programu");
+        dialog.createControls = CreateControls;
+        RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&RegisterTemplate)), CWndCrashDump::IDD,
+                               dialog);
+        return true;
+    }();
+}
 
 } // namespace
 
-CWndCrashDump::CWndCrashDump(std::optional<bool> presetAnswer, QWidget* parent)
-    : QDialog(parent), m_presetAnswer(presetAnswer)
+CWndCrashDump::CWndCrashDump(std::optional<bool> presetAnswer) : CDialog(IDD), m_presetAnswer(presetAnswer)
 {
-    setWindowTitle(QStringLiteral("Błąd programu"));
-
-    auto* apology = new QLabel(
-        QStringLiteral("Przykro mi to pisać, ale Twój komunikator wywinął orła. Program stworzy zrzut pamięci "
-                       "procesu, skompresuje go i wyśle automatycznie do autora. Poprostu poczekaj chwilę na "
-                       "zakończenie procedury, wypij kawę czy coś. ;)"),
-        this);
-    apology->setWordWrap(true);
-    apology->setFixedWidth(kTextWidth);
-
-    m_status = new QLabel(QStringLiteral("Creating memory dump..."), this);
-    m_status->setObjectName(QString::number(kStatusId));
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QString::number(kProgressId));
-    m_progress->setRange(0, 1000);
-    m_progress->setValue(0);
-    m_progress->setTextVisible(false);
-
-    m_question = new QWidget(this);
-    auto* question = new QLabel(QStringLiteral("Czy wysłać raport do autora? Zrzut pamięci może zawierać hasła "
-                                               "i treść Twoich rozmów."),
-                                m_question);
-    question->setWordWrap(true);
-    m_send = new QPushButton(QStringLiteral("Wyślij"), m_question);
-    m_dontSend = new QPushButton(QStringLiteral("Nie wysyłaj"), m_question);
-    auto* questionLayout = new QVBoxLayout(m_question);
-    questionLayout->setContentsMargins(0, 0, 0, 0);
-    questionLayout->addWidget(question);
-    auto* answers = new QHBoxLayout;
-    answers->addStretch();
-    answers->addWidget(m_send);
-    answers->addWidget(m_dontSend);
-    questionLayout->addLayout(answers);
-    m_question->hide();
-
-    m_ok = new QPushButton(QStringLiteral("OK"), this);
-    m_ok->setObjectName(QStringLiteral("1"));
-    m_ok->setEnabled(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_ok);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(apology);
-    layout->addWidget(m_status);
-    layout->addWidget(m_progress);
-    layout->addWidget(m_question);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-
-    connect(m_send, &QPushButton::clicked, this, [this] { Answer(true); });
-    connect(m_dontSend, &QPushButton::clicked, this, [this] { Answer(false); });
-    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+    RegisterTemplate();
 }
 
 CWndCrashDump::~CWndCrashDump()
@@ -75,22 +91,27 @@ CWndCrashDump::~CWndCrashDump()
     Answer(false);
 }
 
+BOOL CWndCrashDump::Create()
+{
+    return CDialog::Create(IDD, nullptr);
+}
+
 void CWndCrashDump::SetStatus(const QString& text)
 {
     QMetaObject::invokeMethod(
-        this, [this, text] { m_status->setText(text); }, Qt::QueuedConnection);
+        this, [this, text] { m_pStatus->setText(text); }, Qt::QueuedConnection);
 }
 
 void CWndCrashDump::SetProgressRange(int minimum, int maximum)
 {
     QMetaObject::invokeMethod(
-        this, [this, minimum, maximum] { m_progress->setRange(minimum, maximum); }, Qt::QueuedConnection);
+        this, [this, minimum, maximum] { m_pProgress->setRange(minimum, maximum); }, Qt::QueuedConnection);
 }
 
 void CWndCrashDump::SetProgress(int position)
 {
     QMetaObject::invokeMethod(
-        this, [this, position] { m_progress->setValue(position); }, Qt::QueuedConnection);
+        this, [this, position] { m_pProgress->setValue(position); }, Qt::QueuedConnection);
 }
 
 bool CWndCrashDump::AskConsent()
@@ -102,7 +123,7 @@ bool CWndCrashDump::AskConsent()
         answer = m_answer->get_future();
     }
     QMetaObject::invokeMethod(
-        this, [this] { ShowQuestion(); }, Qt::QueuedConnection);
+        this, [this] { AskQuestion(); }, Qt::QueuedConnection);
     return answer.get();
 }
 
@@ -112,20 +133,58 @@ void CWndCrashDump::Finished()
         this, [this] { EnableOk(); }, Qt::QueuedConnection);
 }
 
-void CWndCrashDump::reject()
+void CWndCrashDump::DoDataExchange(CDataExchange* dataExchange)
 {
-    if (m_finished)
-        QDialog::reject();
+    CDialog::DoDataExchange(dataExchange);
+    m_pStatus = qobject_cast<QLabel*>(GetDlgItem(IDC_STATUS));
+    m_pProgress = qobject_cast<QProgressBar*>(GetDlgItem(IDC_PROGRESS));
+    m_pDontSend = qobject_cast<QPushButton*>(GetDlgItem(IDC_DONT_SEND));
+    m_pOk = qobject_cast<QPushButton*>(GetDlgItem(IDOK));
+    ShowQuestion(false);
 }
 
-void CWndCrashDump::ShowQuestion()
+void CWndCrashDump::OnOK()
+{
+    if (m_bFinished) {
+        CDialog::OnOK();
+        return;
+    }
+    // Enter while the question waits gives the default answer.
+    if (m_pDontSend->isVisible())
+        Answer(false);
+}
+
+void CWndCrashDump::OnCancel() {}
+
+BOOL CWndCrashDump::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    switch (LOWORD(wParam)) {
+    case IDC_SEND:
+        Answer(true);
+        return TRUE;
+    case IDC_DONT_SEND:
+        Answer(false);
+        return TRUE;
+    default:
+        return CDialog::OnCommand(wParam, lParam);
+    }
+}
+
+void CWndCrashDump::ShowQuestion(bool show)
+{
+    for (const UINT id : {IDC_QUESTION, IDC_SEND, IDC_DONT_SEND})
+        if (QWidget* control = GetDlgItem(id))
+            control->setVisible(show);
+}
+
+void CWndCrashDump::AskQuestion()
 {
     if (m_presetAnswer) {
         Answer(*m_presetAnswer);
         return;
     }
-    m_question->show();
-    m_send->setFocus();
+    ShowQuestion(true);
+    m_pDontSend->setFocus();
 }
 
 void CWndCrashDump::Answer(bool send)
@@ -135,15 +194,15 @@ void CWndCrashDump::Answer(bool send)
         return;
     m_answer->set_value(send);
     m_answer.reset();
-    m_question->hide();
+    ShowQuestion(false);
 }
 
 void CWndCrashDump::EnableOk()
 {
-    m_finished = true;
-    m_ok->setEnabled(true);
-    m_ok->setDefault(true);
-    m_ok->setFocus();
+    m_bFinished = true;
+    m_pOk->setEnabled(true);
+    m_pOk->setDefault(true);
+    m_pOk->setFocus();
     if (m_presetAnswer)
-        accept();
+        OnOK();
 }

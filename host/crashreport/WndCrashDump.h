@@ -2,7 +2,7 @@
 
 #include "CrashDumpView.h"
 
-#include <QDialog>
+#include "Dialog.h"
 
 #include <future>
 #include <mutex>
@@ -11,19 +11,27 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QWidget;
 
-// The window shown while a crash is reported: the apology, the status line, the progress bar, the question whether
-// the report may be sent, and the OK button, enabled when the work has ended. The job calls it from its own thread;
-// every change is queued to the window's thread. With a preset answer (used by tests) the question answers itself
-// and the window closes when the work has ended.
-class CWndCrashDump : public QDialog, public ICrashDumpView
+// The window shown while a crash is reported (dialog 172): the apology, the status line, the progress bar, the
+// question whether the report may be sent (Enter answers "Nie wysyłaj"), and the OK button, enabled when the work
+// has ended; OK ends the dialog, nothing else does. The job calls it from its own thread; every change is queued to the
+// window's thread. With a preset answer (used by tests) the question answers itself and the dialog ends when the work
+// has ended.
+class CWndCrashDump : public CDialog, public ICrashDumpView
 {
-    Q_OBJECT
-
 public:
-    explicit CWndCrashDump(std::optional<bool> presetAnswer = std::nullopt, QWidget* parent = nullptr);
+    static constexpr UINT IDD = 172;
+    static constexpr UINT IDC_STATUS = 1017;
+    static constexpr UINT IDC_PROGRESS = 3089;
+    static constexpr UINT IDC_QUESTION = 3090;
+    static constexpr UINT IDC_SEND = 3091;
+    static constexpr UINT IDC_DONT_SEND = 3092;
+
+    explicit CWndCrashDump(std::optional<bool> presetAnswer = std::nullopt);
     ~CWndCrashDump() override;
+
+    // Creates the modeless window, hidden, without a parent.
+    BOOL Create();
 
     void SetStatus(const QString& text) override;
     void SetProgressRange(int minimum, int maximum) override;
@@ -31,25 +39,24 @@ public:
     bool AskConsent() override;
     void Finished() override;
 
-    // Closing is the OK button's business, once the work has ended.
-    void reject() override;
-
-    static constexpr int kStatusId = 1017;
-    static constexpr int kProgressId = 3089;
+protected:
+    void DoDataExchange(CDataExchange* dataExchange) override;
+    void OnOK() override;
+    void OnCancel() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 private:
-    void ShowQuestion();
+    void ShowQuestion(bool show);
+    void AskQuestion();
     void Answer(bool send);
     void EnableOk();
 
     std::optional<bool> m_presetAnswer;
-    QLabel* m_status = nullptr;
-    QProgressBar* m_progress = nullptr;
-    QWidget* m_question = nullptr;
-    QPushButton* m_send = nullptr;
-    QPushButton* m_dontSend = nullptr;
-    QPushButton* m_ok = nullptr;
+    QLabel* m_pStatus = nullptr;
+    QProgressBar* m_pProgress = nullptr;
+    QPushButton* m_pDontSend = nullptr;
+    QPushButton* m_pOk = nullptr;
     std::mutex m_answerLock;
     std::optional<std::promise<bool>> m_answer;
-    bool m_finished = false;
+    bool m_bFinished = false;
 };

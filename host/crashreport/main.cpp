@@ -93,8 +93,9 @@ int main(int argc, char** argv)
 
     QApplication application(argc, argv);
     CWndCrashDump dialog(TestAnswer());
+    // The job's calls reach the dialog through its message loop, which runs once the dialog's window exists.
     std::thread worker([&job, &dialog] { job.Run(dialog); });
-    dialog.exec();
+    dialog.DoModal();
     worker.join();
     curl_global_cleanup();
     return 0;

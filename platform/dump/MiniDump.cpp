@@ -190,9 +190,11 @@ struct StackCopy
     uint64_t address = 0;
     std::vector<uint8_t> bytes;
 
+    // The word at `at`, when all of it was copied. The addresses come from the crashed process and may be anything,
+    // so the check is made on offsets, which cannot wrap around.
     bool Word(uint64_t at, uint64_t& value) const
     {
-        if (at < address || at + sizeof(value) > address + bytes.size())
+        if (at < address || at - address > bytes.size() || bytes.size() - (at - address) < sizeof(value))
             return false;
         std::memcpy(&value, bytes.data() + (at - address), sizeof(value));
         return true;
@@ -206,7 +208,7 @@ StackCopy CopyStack(const ProcessMemory& memory, const std::vector<Mapping>& map
     if (mapping == nullptr)
         return stack;
     stack.address = std::max(mapping->start, sp > kRedZoneBytes ? sp - kRedZoneBytes : 0);
-    const uint64_t end = std::min(mapping->end, sp + kMaxDumpedStackBytes);
+    const uint64_t end = sp + std::min(mapping->end - sp, kMaxDumpedStackBytes);
     stack.bytes.resize(end - stack.address);
     stack.bytes.resize(memory.Read(stack.address, stack.bytes.data(), stack.bytes.size()));
     return stack;
@@ -240,11 +242,10 @@ std::vector<uint64_t> FramePointerChain(const StackCopy& stack, const std::vecto
 std::vector<uint64_t> StackScan(const StackCopy& stack, const std::vector<Mapping>& mappings, uint64_t sp)
 {
     std::vector<uint64_t> frames;
-    for (uint64_t at = sp; frames.size() < kMaxFrames && at + 8 <= stack.address + stack.bytes.size(); at += 8) {
-        uint64_t value = 0;
-        if (stack.Word(at, value) && IsCode(mappings, value))
+    uint64_t value = 0;
+    for (uint64_t at = sp; frames.size() < kMaxFrames && stack.Word(at, value); at += 8)
+        if (IsCode(mappings, value))
             frames.push_back(value);
-    }
     return frames;
 }
 
@@ -312,7 +313,7 @@ void WriteRegisters(DumpWriter& writer, const CrashRecord& record)
 void WriteMemoryRun(DumpWriter& writer, const ProcessMemory& memory, uint64_t start, uint64_t end)
 {
     std::vector<uint8_t> buffer;
-    for (uint64_t at = start; at < end && writer.Ok(); at += kMemoryChunkBytes) {
+    for (uint64_t at = start; at < end && writer.Ok(); at += buffer.size()) {
         buffer.resize(std::min<uint64_t>(kMemoryChunkBytes, end - at));
         const size_t got = memory.Read(at, buffer.data(), buffer.size());
         if (got > 0)

@@ -36,8 +36,9 @@ bool CxImage::Decode(const QByteArray& data, DWORD type)
         return false;
     QBuffer buffer;
     buffer.setData(data);
+    // Only the PNG reader: Qt would otherwise load every image plug-in to ask each whether it knows the data.
     QImageReader reader(&buffer, "png");
-    reader.setDecideFormatFromContent(false);
+    reader.setAutoDetectImageFormat(false);
     const QImage decoded = reader.read();
     if (decoded.isNull())
         return false;

@@ -11,7 +11,8 @@
 class CLibrary
 {
 public:
-    // Loads the library with every symbol resolved now and kept local to it; null with `error` set on failure.
+    // Loads the library with every symbol resolved now and kept local to it. On failure: null, and `error` holds the
+    // loader's message (dlerror), which names the library and the reason; the loader sets no error number.
     static std::unique_ptr<CLibrary> Load(const QString& path, QString* error = nullptr);
     ~CLibrary();
 

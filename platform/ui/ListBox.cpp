@@ -1,21 +1,134 @@
 #include "ListBox.h"
 
 #include "Color.h"
-#include "PaintDC.h"
 #include "System.h"
 
+#include <QCoreApplication>
+#include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
 
+#include <algorithm>
+#include <memory>
 #include <new>
 
 namespace {
 
-constexpr int kWheelLines = 3;
-constexpr int kWheelNotch = 120;
 constexpr UINT kMaxItemHeight = 255;
-constexpr int kTextIndent = 2;
+constexpr int kDataRole = Qt::UserRole;
+constexpr int kHeightRole = Qt::UserRole + 1;
+
+// The Qt input that a mouse message stands for.
+struct MouseInput
+{
+    UINT message;
+    QEvent::Type type;
+    Qt::MouseButton button;
+};
+
+constexpr MouseInput kMouseInputs[] = {
+    {WM_MOUSEMOVE, QEvent::MouseMove, Qt::NoButton},
+    {WM_LBUTTONDOWN, QEvent::MouseButtonPress, Qt::LeftButton},
+    {WM_LBUTTONUP, QEvent::MouseButtonRelease, Qt::LeftButton},
+    {WM_LBUTTONDBLCLK, QEvent::MouseButtonDblClick, Qt::LeftButton},
+    {WM_RBUTTONDOWN, QEvent::MouseButtonPress, Qt::RightButton},
+    {WM_RBUTTONUP, QEvent::MouseButtonRelease, Qt::RightButton},
+    {WM_RBUTTONDBLCLK, QEvent::MouseButtonDblClick, Qt::RightButton},
+    {WM_MBUTTONDOWN, QEvent::MouseButtonPress, Qt::MiddleButton},
+    {WM_MBUTTONUP, QEvent::MouseButtonRelease, Qt::MiddleButton},
+    {WM_MBUTTONDBLCLK, QEvent::MouseButtonDblClick, Qt::MiddleButton},
+};
+
+const MouseInput* FindMouseInput(UINT message)
+{
+    for (const MouseInput& input : kMouseInputs)
+        if (input.message == message)
+            return &input;
+    return nullptr;
+}
+
+bool IsMouseInput(QEvent::Type type)
+{
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+           type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove;
+}
+
+Qt::MouseButtons ButtonsFromKeyFlags(WPARAM flags)
+{
+    Qt::MouseButtons buttons;
+    buttons.setFlag(Qt::LeftButton, (flags & MK_LBUTTON) != 0);
+    buttons.setFlag(Qt::RightButton, (flags & MK_RBUTTON) != 0);
+    buttons.setFlag(Qt::MiddleButton, (flags & MK_MBUTTON) != 0);
+    return buttons;
+}
+
+Qt::KeyboardModifiers ModifiersFromKeyFlags(WPARAM flags)
+{
+    Qt::KeyboardModifiers modifiers;
+    modifiers.setFlag(Qt::ShiftModifier, (flags & MK_SHIFT) != 0);
+    modifiers.setFlag(Qt::ControlModifier, (flags & MK_CONTROL) != 0);
+    return modifiers;
+}
 
 } // namespace
+
+// Qt's list widget, whose viewport hands its mouse input to the list box and is painted on the list box's brush.
+class CListBox::View : public QListWidget
+{
+public:
+    explicit View(CListBox& owner) : QListWidget(&owner), m_owner(owner) {}
+
+    // Qt lays the rows out on its next turn; the list box answers for their places at once.
+    using QAbstractItemView::executeDelayedItemsLayout;
+
+protected:
+    bool viewportEvent(QEvent* event) override
+    {
+        if (IsMouseInput(event->type()) && !m_owner.m_bDeliveringMouse && m_owner.m_hWnd != nullptr) {
+            m_owner.OfferMouse(static_cast<QMouseEvent*>(event));
+            return true;
+        }
+        return QListWidget::viewportEvent(event);
+    }
+
+    void paintEvent(QPaintEvent* event) override
+    {
+        {
+            QPainter painter(viewport());
+            m_owner.PaintBackground(painter, event->rect());
+        }
+        QListWidget::paintEvent(event);
+    }
+
+private:
+    CListBox& m_owner;
+};
+
+// Rows as wide as the view and as high as the list box measured them; owner-drawn rows painted by the owner.
+class CListBox::Delegate : public QStyledItemDelegate
+{
+public:
+    Delegate(CListBox& owner, QObject* parent) : QStyledItemDelegate(parent), m_owner(owner) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (m_owner.OwnerDrawn())
+            m_owner.PaintItem(painter, option, index.row());
+        else
+            QStyledItemDelegate::paint(painter, option, index);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
+    {
+        return QSize(0, m_owner.Height(index.row()));
+    }
+
+private:
+    CListBox& m_owner;
+};
 
 const QString CListBox::windowClass = QStringLiteral("ListBox");
 
@@ -25,15 +138,21 @@ CListBox::CListBox()
         RegisterWindowClass(windowClass, CS_DBLCLKS, LoadCursor(nullptr, IDC_ARROW));
 }
 
-CListBox::~CListBox() = default;
+CListBox::~CListBox()
+{
+    // The view goes while this window is whole; emptying it is no change of the user's.
+    ++m_nProgramChanges;
+    delete m_pView;
+}
 
 BOOL CListBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
 {
-    if (!CWnd::Create(windowClass, QString(), style, rect, parent, id))
-        return FALSE;
-    if (focusPolicy() == Qt::NoFocus)
-        setFocusPolicy(Qt::ClickFocus);
-    return TRUE;
+    return CWnd::Create(windowClass, QString(), style, rect, parent, id);
+}
+
+QListView* CListBox::GetListView() const
+{
+    return m_pView;
 }
 
 int CListBox::AddString(const QString& text)
@@ -140,18 +259,58 @@ void CListBox::DrawItem(LPDRAWITEMSTRUCT) {}
 
 void CListBox::MeasureItem(LPMEASUREITEMSTRUCT) {}
 
+BOOL CListBox::PreCreateWindow(CREATESTRUCT& cs)
+{
+    // The view shows the scroll bar; the window keeps none of its own beside it.
+    m_bVerticalBar = (cs.style & WS_VSCROLL) != 0;
+    cs.style &= ~WS_VSCROLL;
+    return CWnd::PreCreateWindow(cs);
+}
+
+void CListBox::PreSubclassWindow()
+{
+    CWnd::PreSubclassWindow();
+    if (m_pView == nullptr) {
+        m_pView = new View(*this);
+        m_pView->setItemDelegate(new Delegate(*this, m_pView));
+        m_pView->setFrameShape(QFrame::NoFrame);
+        m_pView->setSelectionMode(QAbstractItemView::SingleSelection);
+        m_pView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        m_pView->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+        m_pView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_pView->viewport()->setAutoFillBackground(false);
+        QObject::connect(m_pView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+            if (m_nProgramChanges == 0)
+                Notify(LBN_SELCHANGE);
+        });
+    }
+    Qt::ScrollBarPolicy bar = Qt::ScrollBarAlwaysOff;
+    if (m_bVerticalBar)
+        bar = (GetStyle() & LBS_DISABLENOSCROLL) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded;
+    m_pView->setVerticalScrollBarPolicy(bar);
+    // A list box takes the focus when clicked, and from the Tab key with WS_TABSTOP.
+    m_pView->setFocusPolicy((GetStyle() & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+    setFocusPolicy(Qt::NoFocus);
+    setFocusProxy(m_pView);
+    m_pView->setGeometry(rect());
+    m_pView->show();
+}
+
+bool CListBox::Valid(int index) const
+{
+    return index >= 0 && index < m_pView->count();
+}
+
 int CListBox::DefaultItemHeight() const
 {
     if (m_nItemHeight > 0)
         return m_nItemHeight;
     int height = QFontMetrics(font()).height();
     if (GetStyle() & LBS_OWNERDRAWFIXED) {
-        CRect client;
-        GetClientRect(&client);
         MEASUREITEMSTRUCT measure;
         measure.CtlType = ODT_LISTBOX;
         measure.CtlID = GetDlgCtrlID();
-        measure.itemWidth = static_cast<UINT>(client.Width());
+        measure.itemWidth = static_cast<UINT>(MeasureWidth());
         measure.itemHeight = static_cast<UINT>(height);
         const_cast<CListBox*>(this)->MeasureItem(&measure);
         height = static_cast<int>(measure.itemHeight);
@@ -163,118 +322,134 @@ int CListBox::DefaultItemHeight() const
 int CListBox::Height(int index) const
 {
     if ((GetStyle() & LBS_OWNERDRAWVARIABLE) && Valid(index))
-        return m_items[static_cast<size_t>(index)].height;
+        return m_pView->item(index)->data(kHeightRole).toInt();
     return DefaultItemHeight();
 }
 
-CRect CListBox::ItemRect(int index) const
+int CListBox::MeasureWidth() const
 {
-    CRect client;
-    GetClientRect(&client);
-    int y = 0;
-    for (int i = m_nTop; i < index; ++i)
-        y += Height(i);
-    for (int i = index; i < m_nTop; ++i)
-        y -= Height(i);
-    return CRect(0, y, client.Width(), y + Height(index));
+    // The view fills the window without a frame, so its rows are as wide as the window less a scroll bar shown.
+    int width = this->width();
+    if (ScrollBarShown())
+        width -= m_pView->verticalScrollBar()->sizeHint().width();
+    return std::max(width, 0);
 }
 
-int CListBox::VisibleCount(int top) const
+bool CListBox::ScrollBarShown() const
 {
-    CRect client;
-    GetClientRect(&client);
-    int count = 0;
-    int y = 0;
-    for (int i = top; i < static_cast<int>(m_items.size()); ++i) {
-        y += Height(i);
-        if (y > client.Height() && count > 0)
-            break;
-        ++count;
+    switch (m_pView->verticalScrollBarPolicy()) {
+    case Qt::ScrollBarAlwaysOn:
+        return true;
+    case Qt::ScrollBarAlwaysOff:
+        return false;
+    default:
+        break;
     }
-    return count;
+    if (!(GetStyle() & LBS_OWNERDRAWVARIABLE))
+        return false;
+    // Qt shows a bar as needed once it lays the rows out; whether the rows so far need it is known now.
+    int rows = 0;
+    for (int i = 0; i < m_pView->count() && rows <= height(); ++i)
+        rows += Height(i);
+    return rows > height();
 }
 
 LRESULT CListBox::Insert(int index, const QString& text)
 {
-    const int count = static_cast<int>(m_items.size());
+    const int count = m_pView->count();
     if (index == -1)
         index = count;
     if (index < 0 || index > count)
         return LB_ERR;
+    QListWidgetItem* item = nullptr;
     try {
-        m_items.insert(m_items.begin() + index, Item{text, 0, 0});
+        auto made = std::make_unique<QListWidgetItem>(text);
+        made->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        m_pView->insertItem(index, made.get());
+        item = made.release();
     } catch (const std::bad_alloc&) {
         return LB_ERRSPACE;
     }
-    if (m_nSelected >= index)
-        ++m_nSelected;
     if (GetStyle() & LBS_OWNERDRAWVARIABLE) {
-        CRect client;
-        GetClientRect(&client);
         MEASUREITEMSTRUCT measure;
         measure.CtlType = ODT_LISTBOX;
         measure.CtlID = GetDlgCtrlID();
         measure.itemID = static_cast<UINT>(index);
-        measure.itemWidth = static_cast<UINT>(client.Width());
+        measure.itemWidth = static_cast<UINT>(MeasureWidth());
         measure.itemHeight = static_cast<UINT>(QFontMetrics(font()).height());
         MeasureItem(&measure);
-        m_items[static_cast<size_t>(index)].height = std::max(static_cast<int>(measure.itemHeight), 1);
+        item->setData(kHeightRole, std::max(static_cast<int>(measure.itemHeight), 1));
     }
-    UpdateScrollBar();
-    update();
     return index;
 }
 
-void CListBox::Select(int index, bool notify)
+LRESULT CListBox::Delete(int index)
 {
-    if (index == m_nSelected)
-        return;
-    m_nSelected = index;
-    if (index >= 0) {
-        m_nCaret = index;
-        EnsureVisible(index);
+    if (!Valid(index))
+        return LB_ERR;
+    delete m_pView->takeItem(index);
+    return m_pView->count();
+}
+
+LRESULT CListBox::SetCurrent(int index)
+{
+    if (index == -1) {
+        m_pView->selectionModel()->clearSelection();
+        return LB_ERR;
     }
-    update();
-    if (notify)
-        Notify(LBN_SELCHANGE);
+    if (!Valid(index))
+        return LB_ERR;
+    m_pView->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+    return index;
 }
 
-void CListBox::EnsureVisible(int index)
+LRESULT CListBox::ItemFromPointMessage(LPARAM lParam) const
 {
-    int top = std::min(m_nTop, index);
-    while (top < index && index >= top + VisibleCount(top))
-        ++top;
-    ScrollTo(top);
+    const int count = m_pView->count();
+    if (count == 0)
+        return MAKELONG(0, 1);
+    const QWidget* viewport = m_pView->viewport();
+    const QPoint point = viewport->mapFrom(this, QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+    const QModelIndex hit = m_pView->indexAt(point);
+    if (hit.isValid() && viewport->rect().contains(point))
+        return MAKELONG(static_cast<WORD>(hit.row()), 0);
+    const QPoint inside(std::clamp(point.x(), 0, std::max(viewport->width() - 1, 0)),
+                        std::clamp(point.y(), 0, std::max(viewport->height() - 1, 0)));
+    const QModelIndex nearest = m_pView->indexAt(inside);
+    return MAKELONG(static_cast<WORD>(nearest.isValid() ? nearest.row() : count - 1), 1);
 }
 
-void CListBox::ScrollTo(int top)
+void CListBox::Scroll(UINT code, int position)
 {
-    const int count = static_cast<int>(m_items.size());
-    // The last top index that still fills the client area.
-    int lastTop = count;
-    while (lastTop > 0 && VisibleCount(lastTop - 1) == count - (lastTop - 1))
-        --lastTop;
-    top = std::clamp(top, 0, std::max(0, std::min(lastTop, count - 1)));
-    if (top != m_nTop) {
-        m_nTop = top;
-        update();
+    m_pView->executeDelayedItemsLayout();
+    QScrollBar* bar = m_pView->verticalScrollBar();
+    switch (code) {
+    case SB_LINEUP:
+        bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        break;
+    case SB_LINEDOWN:
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        break;
+    case SB_PAGEUP:
+        bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+        break;
+    case SB_PAGEDOWN:
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        break;
+    case SB_TOP:
+        bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        break;
+    case SB_BOTTOM:
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION:
+        // The view scrolls by whole items: a position is the index of the top item.
+        bar->setValue(position);
+        break;
+    default:
+        break;
     }
-    UpdateScrollBar();
-}
-
-void CListBox::UpdateScrollBar()
-{
-    if (!m_bScrollBar)
-        return;
-    SCROLLINFO info;
-    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-    if (GetStyle() & LBS_DISABLENOSCROLL)
-        info.fMask |= SIF_DISABLENOSCROLL;
-    info.nMin = 0;
-    info.nMax = std::max(0, static_cast<int>(m_items.size()) - 1);
-    info.nPage = static_cast<UINT>(m_items.empty() ? 1 : VisibleCount(m_nTop));
-    info.nPos = m_nTop;
-    SetScrollInfo(SB_VERT, &info);
 }
 
 void CListBox::Notify(UINT code)
@@ -286,70 +461,127 @@ void CListBox::Notify(UINT code)
                             reinterpret_cast<LPARAM>(static_cast<HWND>(this)));
 }
 
-LRESULT CListBox::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+void CListBox::OfferMouse(QMouseEvent* mouse)
 {
-    const int count = static_cast<int>(m_items.size());
-    const int index = static_cast<int>(static_cast<intptr_t>(wParam));
+    const QPointF point = m_pView->viewport()->mapTo(this, mouse->position());
+    QMouseEvent message(mouse->type(), point, mouse->globalPosition(), mouse->button(), mouse->buttons(),
+                        mouse->modifiers());
+    QCoreApplication::sendEvent(this, &message);
+}
+
+void CListBox::DeliverMouse(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const MouseInput* input = FindMouseInput(message);
+    if (input == nullptr)
+        return;
+    QWidget* viewport = m_pView->viewport();
+    const QPointF point = viewport->mapFrom(this, QPointF(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+    QMouseEvent event(input->type, point, viewport->mapToGlobal(point), input->button, ButtonsFromKeyFlags(wParam),
+                      ModifiersFromKeyFlags(wParam));
+    QPointer<CListBox> alive(this);
+    m_bDeliveringMouse = true;
+    QCoreApplication::sendEvent(viewport, &event);
+    if (alive != nullptr)
+        m_bDeliveringMouse = false;
+}
+
+bool CListBox::event(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange)
+        m_nItemHeight = 0;
+    // What the view leaves of the mouse input handed to it goes on to the parent, not back to the view.
+    if (m_bDeliveringMouse && IsMouseInput(event->type()))
+        return QWidget::event(event);
+    return CWnd::event(event);
+}
+
+void CListBox::PaintBackground(QPainter& painter, const QRect& area)
+{
+    HBRUSH brush = nullptr;
+    if (CWnd* parent = GetParent()) {
+        CDC dc;
+        dc.CreateInfoDC(this);
+        brush = reinterpret_cast<HBRUSH>(parent->SendMessage(WM_CTLCOLORLISTBOX, reinterpret_cast<WPARAM>(&dc),
+                                                             reinterpret_cast<LPARAM>(static_cast<HWND>(this))));
+    }
+    if (brush == nullptr || brush->GetSafeHandle() == nullptr)
+        brush = GetSysColorBrush(COLOR_WINDOW);
+    if (!brush->IsHollow())
+        painter.fillRect(area, QColorFromColorRef(brush->Color()));
+}
+
+void CListBox::PaintItem(QPainter* painter, const QStyleOptionViewItem& option, int index)
+{
+    painter->save();
+    CDC dc;
+    dc.AttachWindowPaint(m_pView->viewport(), painter, option.rect);
+    DRAWITEMSTRUCT drawItem;
+    drawItem.CtlType = ODT_LISTBOX;
+    drawItem.CtlID = GetDlgCtrlID();
+    drawItem.itemID = static_cast<UINT>(index);
+    drawItem.itemAction = ODA_DRAWENTIRE;
+    drawItem.itemState = ((option.state & QStyle::State_Selected) ? ODS_SELECTED : 0) |
+                         ((option.state & QStyle::State_HasFocus) ? ODS_FOCUS : 0) |
+                         ((option.state & QStyle::State_Enabled) ? 0 : ODS_DISABLED);
+    drawItem.hwndItem = this;
+    drawItem.hDC = dc.m_hDC;
+    drawItem.rcItem = CRect::FromQRect(option.rect);
+    drawItem.itemData = m_pView->item(index)->data(kDataRole).value<quintptr>();
+    DrawItem(&drawItem);
+    painter->restore();
+}
+
+LRESULT CListBox::ListMessage(UINT message, int index, LPARAM lParam)
+{
     switch (message) {
     case LB_ADDSTRING:
         return Insert(-1, *reinterpret_cast<const QString*>(lParam));
     case LB_INSERTSTRING:
         return Insert(index, *reinterpret_cast<const QString*>(lParam));
     case LB_DELETESTRING:
-        if (!Valid(index))
-            return LB_ERR;
-        m_items.erase(m_items.begin() + index);
-        if (m_nSelected == index)
-            m_nSelected = -1;
-        else if (m_nSelected > index)
-            --m_nSelected;
-        m_nCaret = std::clamp(m_nCaret, 0, std::max(0, count - 2));
-        ScrollTo(m_nTop);
-        update();
-        return count - 1;
+        return Delete(index);
     case LB_RESETCONTENT:
-        m_items.clear();
-        m_nSelected = -1;
-        m_nCaret = 0;
-        m_nTop = 0;
-        UpdateScrollBar();
-        update();
+        m_pView->clear();
         return 0;
     case LB_GETCOUNT:
-        return count;
+        return m_pView->count();
     case LB_GETTEXT:
         if (!Valid(index) || lParam == 0)
             return LB_ERR;
-        *reinterpret_cast<QString*>(lParam) = m_items[static_cast<size_t>(index)].text;
-        return m_items[static_cast<size_t>(index)].text.size();
+        *reinterpret_cast<QString*>(lParam) = m_pView->item(index)->text();
+        return m_pView->item(index)->text().size();
     case LB_GETTEXTLEN:
-        return Valid(index) ? m_items[static_cast<size_t>(index)].text.size() : LB_ERR;
+        return Valid(index) ? m_pView->item(index)->text().size() : LB_ERR;
     case LB_GETITEMDATA:
-        return Valid(index) ? static_cast<LRESULT>(m_items[static_cast<size_t>(index)].data) : LB_ERR;
+        return Valid(index) ? static_cast<LRESULT>(m_pView->item(index)->data(kDataRole).value<quintptr>()) : LB_ERR;
     case LB_SETITEMDATA:
         if (!Valid(index))
             return LB_ERR;
-        m_items[static_cast<size_t>(index)].data = static_cast<DWORD_PTR>(lParam);
+        m_pView->item(index)->setData(kDataRole, QVariant::fromValue(static_cast<quintptr>(lParam)));
         return LB_OKAY;
     case LB_SETCURSEL:
-        if (index != -1 && !Valid(index))
-            return LB_ERR;
-        Select(index, false);
-        return index == -1 ? LB_ERR : index;
-    case LB_GETCURSEL:
-        return m_nSelected >= 0 ? m_nSelected : LB_ERR;
-    case LB_GETTOPINDEX:
-        return m_nTop;
+        return SetCurrent(index);
+    case LB_GETCURSEL: {
+        const QModelIndexList selected = m_pView->selectionModel()->selectedIndexes();
+        return selected.isEmpty() ? LB_ERR : selected.first().row();
+    }
+    case LB_GETTOPINDEX: {
+        const QModelIndex top = m_pView->indexAt(QPoint(0, 0));
+        return top.isValid() ? top.row() : 0;
+    }
     case LB_SETTOPINDEX:
         if (!Valid(index))
             return LB_ERR;
-        ScrollTo(index);
+        m_pView->scrollTo(m_pView->model()->index(index, 0), QAbstractItemView::PositionAtTop);
         return LB_OKAY;
-    case LB_GETITEMRECT:
+    case LB_GETITEMRECT: {
         if (!Valid(index) || lParam == 0)
             return LB_ERR;
-        *reinterpret_cast<RECT*>(lParam) = ItemRect(index);
+        const QRect place = m_pView->visualRect(m_pView->model()->index(index, 0));
+        *reinterpret_cast<RECT*>(lParam) =
+            CRect::FromQRect(place.translated(m_pView->viewport()->mapTo(this, QPoint(0, 0))));
         return LB_OKAY;
+    }
     case LB_GETITEMHEIGHT:
         if ((GetStyle() & LBS_OWNERDRAWVARIABLE) && !Valid(index))
             return LB_ERR;
@@ -360,183 +592,67 @@ LRESULT CListBox::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (GetStyle() & LBS_OWNERDRAWVARIABLE) {
             if (!Valid(index))
                 return LB_ERR;
-            m_items[static_cast<size_t>(index)].height = static_cast<int>(lParam);
+            m_pView->item(index)->setData(kHeightRole, static_cast<int>(lParam));
         } else {
             m_nItemHeight = static_cast<int>(lParam);
         }
-        UpdateScrollBar();
-        update();
+        m_pView->doItemsLayout();
         return LB_OKAY;
-    case LB_ITEMFROMPOINT: {
-        const CPoint point(lParam);
-        CRect client;
-        GetClientRect(&client);
-        if (count == 0)
-            return MAKELONG(0, 1);
-        int item = m_nTop;
-        int y = 0;
-        while (item < count - 1 && y + Height(item) <= point.y) {
-            y += Height(item);
-            ++item;
-        }
-        const bool outside = !client.PtInRect(point) || !ItemRect(item).PtInRect(point);
-        return MAKELONG(static_cast<WORD>(item), outside ? 1 : 0);
+    case LB_ITEMFROMPOINT:
+        return ItemFromPointMessage(lParam);
+    default:
+        return CWnd::DefWindowProc(message, static_cast<WPARAM>(index), lParam);
     }
-    case WM_LBUTTONDOWN: {
+}
+
+LRESULT CListBox::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const int index = static_cast<int>(static_cast<intptr_t>(wParam));
+    if (message >= LB_ADDSTRING && message <= LB_ITEMFROMPOINT) {
+        // The program's own changes of the list notify nobody.
+        ++m_nProgramChanges;
+        const LRESULT result = ListMessage(message, index, lParam);
+        --m_nProgramChanges;
+        return result;
+    }
+    switch (message) {
+    case WM_LBUTTONDOWN:
         SetFocus();
-        BOOL outside = FALSE;
-        const UINT item = ItemFromPoint(CPoint(lParam), outside);
-        if (!outside) {
-            m_nCaret = static_cast<int>(item);
-            Select(static_cast<int>(item), true);
-        }
+        DeliverMouse(message, wParam, lParam);
         return 0;
-    }
     case WM_LBUTTONDBLCLK:
+        DeliverMouse(message, wParam, lParam);
         Notify(LBN_DBLCLK);
         return 0;
-    case WM_KEYDOWN: {
-        int target = -1;
-        const int current = m_nSelected >= 0 ? m_nSelected : m_nCaret;
-        switch (wParam) {
-        case VK_UP:
-            target = current - 1;
-            break;
-        case VK_DOWN:
-            target = m_nSelected >= 0 ? current + 1 : current;
-            break;
-        case VK_HOME:
-            target = 0;
-            break;
-        case VK_END:
-            target = count - 1;
-            break;
-        case VK_PRIOR:
-            target = current - std::max(1, VisibleCount(m_nTop) - 1);
-            break;
-        case VK_NEXT:
-            target = current + std::max(1, VisibleCount(m_nTop) - 1);
-            break;
-        default:
-            return CWnd::DefWindowProc(message, wParam, lParam);
-        }
-        if (count > 0)
-            Select(std::clamp(target, 0, count - 1), true);
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_MBUTTONDBLCLK:
+        DeliverMouse(message, wParam, lParam);
         return 0;
-    }
-    case WM_MOUSEWHEEL:
-        ScrollTo(m_nTop - GET_WHEEL_DELTA_WPARAM(wParam) * kWheelLines / kWheelNotch);
-        return 1;
-    case WM_VSCROLL: {
-        const int page = std::max(1, VisibleCount(m_nTop) - 1);
-        switch (LOWORD(wParam)) {
-        case SB_LINEUP:
-            ScrollTo(m_nTop - 1);
-            break;
-        case SB_LINEDOWN:
-            ScrollTo(m_nTop + 1);
-            break;
-        case SB_PAGEUP:
-            ScrollTo(m_nTop - page);
-            break;
-        case SB_PAGEDOWN:
-            ScrollTo(m_nTop + page);
-            break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION:
-            ScrollTo(HIWORD(wParam));
-            break;
-        case SB_TOP:
-            ScrollTo(0);
-            break;
-        case SB_BOTTOM:
-            ScrollTo(count);
-            break;
-        default:
-            break;
-        }
+    case WM_VSCROLL:
+        Scroll(LOWORD(wParam), HIWORD(wParam));
         return 0;
-    }
     case WM_SIZE:
-        ScrollTo(m_nTop);
+        m_pView->setGeometry(0, 0, LOWORD(lParam), HIWORD(lParam));
         return 0;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-    case WM_ENABLE:
-        update();
+    case WM_DESTROY:
+        ++m_nProgramChanges;
+        m_pView->clear();
+        --m_nProgramChanges;
         return 0;
-    case WM_SETFONT:
-        m_nItemHeight = 0;
-        return CWnd::DefWindowProc(message, wParam, lParam);
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_ERASEBKGND:
+        // The view covers the window and paints the background itself.
         return 1;
     case WM_PAINT:
-        Paint();
         return 0;
     default:
-        break;
-    }
-    return CWnd::DefWindowProc(message, wParam, lParam);
-}
-
-void CListBox::PreSubclassWindow()
-{
-    CWnd::PreSubclassWindow();
-    m_bScrollBar = (GetStyle() & WS_VSCROLL) != 0;
-    UpdateScrollBar();
-}
-
-void CListBox::Paint()
-{
-    CPaintDC dc(this);
-    CRect client;
-    GetClientRect(&client);
-    HBRUSH brush = nullptr;
-    if (CWnd* parent = GetParent())
-        brush = reinterpret_cast<HBRUSH>(parent->SendMessage(WM_CTLCOLORLISTBOX, reinterpret_cast<WPARAM>(&dc),
-                                                             reinterpret_cast<LPARAM>(static_cast<HWND>(this))));
-    if (brush == nullptr || brush->GetSafeHandle() == nullptr)
-        brush = GetSysColorBrush(COLOR_WINDOW);
-    if (!brush->IsHollow())
-        dc.FillRect(&client, brush);
-    const bool focused = hasFocus();
-    for (int i = m_nTop; i < static_cast<int>(m_items.size()); ++i) {
-        const CRect rect = ItemRect(i);
-        if (rect.top >= client.bottom)
-            break;
-        const bool selected = i == m_nSelected;
-        const bool caret = focused && i == m_nCaret;
-        if (OwnerDrawn()) {
-            DRAWITEMSTRUCT drawItem;
-            drawItem.CtlType = ODT_LISTBOX;
-            drawItem.CtlID = GetDlgCtrlID();
-            drawItem.itemID = static_cast<UINT>(i);
-            drawItem.itemAction = ODA_DRAWENTIRE;
-            drawItem.itemState =
-                (selected ? ODS_SELECTED : 0) | (caret ? ODS_FOCUS : 0) | (isEnabled() ? 0 : ODS_DISABLED);
-            drawItem.hwndItem = this;
-            drawItem.hDC = dc.m_hDC;
-            drawItem.rcItem = rect;
-            drawItem.itemData = m_items[static_cast<size_t>(i)].data;
-            const int saved = dc.SaveDC();
-            DrawItem(&drawItem);
-            dc.RestoreDC(saved);
-            continue;
-        }
-        QPainter* painter = dc.Painter();
-        if (painter == nullptr)
-            return;
-        if (selected)
-            painter->fillRect(rect.ToQRect(), QColorFromColorRef(GetSysColor(COLOR_HIGHLIGHT)));
-        painter->setFont(font());
-        painter->setPen(QColorFromColorRef(GetSysColor(!isEnabled() ? COLOR_GRAYTEXT
-                                                       : selected   ? COLOR_HIGHLIGHTTEXT
-                                                                    : COLOR_WINDOWTEXT)));
-        painter->drawText(rect.ToQRect().adjusted(kTextIndent, 0, -kTextIndent, 0),
-                          Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, m_items[static_cast<size_t>(i)].text);
-        if (caret)
-            dc.DrawFocusRect(&rect);
+        return CWnd::DefWindowProc(message, wParam, lParam);
     }
 }

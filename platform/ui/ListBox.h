@@ -4,7 +4,10 @@
 #include "UiExport.h"
 #include "Wnd.h"
 
-#include <vector>
+class QListView;
+class QMouseEvent;
+class QPainter;
+class QStyleOptionViewItem;
 
 // List box styles.
 constexpr DWORD LBS_NOTIFY = 0x0001;
@@ -41,12 +44,16 @@ constexpr int LB_ERRSPACE = -2;
 constexpr UINT LBN_SELCHANGE = 1;
 constexpr UINT LBN_DBLCLK = 2;
 
-// A single-selection list box: items with a text and a pointer-sized data slot, shown from the top item down, with
-// the vertical scroll bar of its WS_VSCROLL style, the mouse wheel and the arrow keys. Its own procedure (what
-// Default() reaches) answers the LB_ messages that the member functions send, selects the item under a click,
-// tells the parent LBN_SELCHANGE and LBN_DBLCLK (with LBS_NOTIFY), and paints; owner-drawn lists measure their items
-// through MeasureItem (each item when added with LBS_OWNERDRAWVARIABLE, once with LBS_OWNERDRAWFIXED) and paint them
-// through DrawItem. Errors answer LB_ERR, or LB_ERRSPACE when an item cannot be stored. User-interface thread only.
+// A single-selection list box: items with a text and a pointer-sized data slot, shown, scrolled and navigated by a
+// QListView that fills the window (its own vertical scroll bar with WS_VSCROLL, shown as needed, or always with
+// LBS_DISABLENOSCROLL). The view takes the focus and the keys; its mouse input reaches the window first as mouse
+// messages, whose default processing hands them to the view. The window's own procedure (what Default() reaches)
+// answers the LB_ messages that the member functions send and tells the parent LBN_SELCHANGE when the user changes
+// the selection and LBN_DBLCLK on a double click (with LBS_NOTIFY); changes made by the program notify nobody.
+// Owner-drawn lists measure their items through MeasureItem (each item when added with LBS_OWNERDRAWVARIABLE, once
+// with LBS_OWNERDRAWFIXED) and paint them through DrawItem, on a context over the view's painter; Qt paints the
+// others. The background is the brush the parent answers to WM_CTLCOLORLISTBOX. Client coordinates are the view's.
+// Errors answer LB_ERR, or LB_ERRSPACE when an item cannot be stored. User-interface thread only.
 class ZAQUI_EXPORT CListBox : public CWnd
 {
 public:
@@ -81,36 +88,46 @@ public:
     virtual void DrawItem(LPDRAWITEMSTRUCT drawItem);
     virtual void MeasureItem(LPMEASUREITEMSTRUCT measureItem);
 
+    // The view that shows the items; it has the keyboard focus when the list box has it.
+    QListView* GetListView() const;
+
 protected:
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     void PreSubclassWindow() override;
+    bool event(QEvent* event) override;
 
 private:
-    struct Item
-    {
-        QString text;
-        DWORD_PTR data = 0;
-        int height = 0;
-    };
+    class View;
+    class Delegate;
 
     bool OwnerDrawn() const { return (GetStyle() & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0; }
-    bool Valid(int index) const { return index >= 0 && index < static_cast<int>(m_items.size()); }
+    bool Valid(int index) const;
+    // The list box's own answer to an LB_ message.
+    LRESULT ListMessage(UINT message, int index, LPARAM lParam);
     LRESULT Insert(int index, const QString& text);
+    LRESULT Delete(int index);
+    LRESULT SetCurrent(int index);
+    LRESULT ItemFromPointMessage(LPARAM lParam) const;
+    void Scroll(UINT code, int position);
     int DefaultItemHeight() const;
     int Height(int index) const;
-    CRect ItemRect(int index) const;
-    int VisibleCount(int top) const;
-    void Select(int index, bool notify);
-    void EnsureVisible(int index);
-    void ScrollTo(int top);
-    void UpdateScrollBar();
+    // The width rows are measured in: the window's, less the scroll bar that the rows so far make the view show. A
+    // fixed-height list measures its rows once, as an empty list.
+    int MeasureWidth() const;
+    bool ScrollBarShown() const;
     void Notify(UINT code);
-    void Paint();
+    // Mouse input of the view, offered to the window as its message.
+    void OfferMouse(QMouseEvent* mouse);
+    // The default processing of a mouse message: the view handles it as Qt input.
+    void DeliverMouse(UINT message, WPARAM wParam, LPARAM lParam);
+    void PaintBackground(QPainter& painter, const QRect& area);
+    void PaintItem(QPainter* painter, const QStyleOptionViewItem& option, int index);
 
-    std::vector<Item> m_items;
-    int m_nSelected = -1;
-    int m_nCaret = 0;
-    int m_nTop = 0;
+    View* m_pView = nullptr;
+    bool m_bVerticalBar = false;
     int m_nItemHeight = 0;
-    bool m_bScrollBar = false;
+    // Nonzero while the program changes the list: Qt's selection changes then notify nobody.
+    int m_nProgramChanges = 0;
+    bool m_bDeliveringMouse = false;
 };

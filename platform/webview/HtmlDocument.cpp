@@ -1,10 +1,10 @@
 #include "HtmlDocument.h"
 
 #include "WebBrowser.h"
+#include "WebView.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QWebEnginePage>
 
 namespace {
 
@@ -35,6 +35,5 @@ void CHtmlDocument::ScrollTo(int x, int y)
 
 QString CHtmlDocument::SelectionText() const
 {
-    QWebEnginePage* page = m_browser.Page();
-    return page != nullptr ? page->selectedText() : QString();
+    return m_browser.m_pView != nullptr ? m_browser.m_pView->SelectedText() : QString();
 }

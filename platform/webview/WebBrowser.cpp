@@ -1,10 +1,9 @@
 #include "WebBrowser.h"
 
-#include <QMenu>
-#include <QWebEnginePage>
-#include <QWebEngineScript>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
+#include "WebEngine.h"
+#include "WebView.h"
+
+#include <QUrl>
 
 CWebBrowser::CWebBrowser() = default;
 
@@ -14,29 +13,26 @@ BOOL CWebBrowser::Create(const QString& windowName, DWORD style, const RECT& rec
 {
     if (!CWnd::Create(QString(), windowName, style | WS_CHILD, rect, parent, id))
         return FALSE;
-    m_pView = new QWebEngineView(this);
-    // Documents are written by the program; nothing in them may run scripts of its own.
-    m_pView->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
-    m_pView->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(m_pView, &QWidget::customContextMenuRequested, this,
-                     [this](const QPoint& position) { OnContextMenu(position); });
-    QObject::connect(m_pView->page(), &QWebEnginePage::loadFinished, this, [this](bool) { OnLoadFinished(); });
+    m_pView = CWebEngine::CreateView(
+        this, {[this] { OnLoadFinished(); }, [this](const QPoint& position) { OnContextMenu(position); }});
+    if (m_pView == nullptr)
+        return FALSE;
     CRect client;
     GetClientRect(&client);
-    m_pView->setGeometry(client.ToQRect());
-    m_pView->show();
+    m_pView->Widget()->setGeometry(client.ToQRect());
+    m_pView->Widget()->show();
     m_pDocument = std::make_unique<CHtmlDocument>(*this);
     return TRUE;
 }
 
 void CWebBrowser::Navigate(const QString& url)
 {
-    Enqueue({true, [this, url] { m_pView->load(QUrl(url)); }});
+    Enqueue({true, [this, url] { m_pView->Load(QUrl(url)); }});
 }
 
 void CWebBrowser::Refresh()
 {
-    Enqueue({true, [this] { m_pView->page()->triggerAction(QWebEnginePage::Reload); }});
+    Enqueue({true, [this] { m_pView->Reload(); }});
 }
 
 CHtmlDocument* CWebBrowser::GetDocument()
@@ -46,7 +42,7 @@ CHtmlDocument* CWebBrowser::GetDocument()
 
 QWebEnginePage* CWebBrowser::Page() const
 {
-    return m_pView != nullptr ? m_pView->page() : nullptr;
+    return m_pView != nullptr ? m_pView->Page() : nullptr;
 }
 
 bool CWebBrowser::IsBusy() const
@@ -57,13 +53,12 @@ bool CWebBrowser::IsBusy() const
 void CWebBrowser::OnSize(UINT, int cx, int cy)
 {
     if (m_pView != nullptr)
-        m_pView->setGeometry(0, 0, cx, cy);
+        m_pView->Widget()->setGeometry(0, 0, cx, cy);
 }
 
 void CWebBrowser::RunScript(const QString& script)
 {
-    // The program's own world runs while the page's scripts are off.
-    Enqueue({false, [this, script] { m_pView->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld); }});
+    Enqueue({false, [this, script] { m_pView->RunScript(script); }});
 }
 
 void CWebBrowser::Enqueue(Operation operation)
@@ -93,7 +88,7 @@ void CWebBrowser::OnLoadFinished()
 void CWebBrowser::OnContextMenu(const QPoint& position)
 {
     ContextMenuRequest request;
-    const QPoint global = m_pView->mapToGlobal(position);
+    const QPoint global = m_pView->Widget()->mapToGlobal(position);
     request.point = POINT{global.x(), global.y()};
     const UINT message = RegisterWindowMessage(QString::fromUtf16(kControlSiteMessage));
     for (CWnd* window = this; window != nullptr; window = window->GetParent())
@@ -101,7 +96,5 @@ void CWebBrowser::OnContextMenu(const QPoint& position)
             break;
     if (request.result == S_OK)
         return;
-    QMenu* menu = m_pView->createStandardContextMenu();
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(global);
+    m_pView->ShowStandardContextMenu(global);
 }

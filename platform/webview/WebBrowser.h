@@ -10,8 +10,8 @@
 #include <functional>
 #include <memory>
 
+class IWebView;
 class QWebEnginePage;
-class QWebEngineView;
 
 // The registered message through which the browser asks its window and the window's ancestors what to do; the first
 // window that answers nonzero has handled it.
@@ -35,14 +35,14 @@ struct ContextMenuRequest
 
 // The browser control: a child window that shows one HTML document through QtWebEngine. Navigation, refresh and the
 // document calls are queued and run in order; a call waits until the loads asked for before it have finished. The
-// web engine starts with the first control made (PrepareWebEngine must have run before the application object).
-// User-interface thread only.
+// web engine starts with the first control created (CWebEngine). User-interface thread only.
 class CWebBrowser : public CWnd
 {
 public:
     CWebBrowser();
     ~CWebBrowser() override;
 
+    // FALSE when the window or the engine's view cannot be made.
     BOOL Create(const QString& windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id);
 
     void Navigate(const QString& url);
@@ -73,7 +73,7 @@ private:
     void OnLoadFinished();
     void OnContextMenu(const QPoint& position);
 
-    QWebEngineView* m_pView = nullptr;
+    std::unique_ptr<IWebView> m_pView;
     std::unique_ptr<CHtmlDocument> m_pDocument;
     std::deque<Operation> m_queue;
     bool m_bLoading = false;

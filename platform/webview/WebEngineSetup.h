@@ -1,6 +1,7 @@
 #pragma once
 
-// What the web engine needs before the application object is made: views share one OpenGL context; as root (where
-// Chromium refuses its sandbox) the sandbox is switched off; and the Windows font faces that pages name resolve to
-// installed ones. The engine itself starts with the first view. Call it in main() before the QApplication is made.
+// What a program that shows web views sets up before its application object is made: the font configuration that
+// the pages need (CFontConfigFile), which fontconfig reads when the program first looks up a font; the files that
+// copies which did not end through their shutdown left behind are removed first. The engine itself starts with the
+// first view (CWebEngine).
 void PrepareWebEngine();

@@ -93,6 +93,7 @@ int ShowConsole(const std::function<void(QWidget*)>& whenSettled)
 int ShowWarnings(const std::function<void(QWidget*)>& whenSettled)
 {
     CWndLogWindow log(false);
+    log.Create();
     log.Warnings()->SetImageList({QIcon(kThemeDir + QStringLiteral("iconWarning32.png"))});
     CWndLogWindow::WriteLog(QString(), QStringLiteral("Nie udało się połączyć z serwerem. Sprawdź ustawienia sieci."),
                             -2);

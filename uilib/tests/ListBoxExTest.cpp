@@ -5,6 +5,7 @@
 #include "System.h"
 
 #include <QFontMetrics>
+#include <QListView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -59,12 +60,14 @@ protected:
         list.GetItemRect(index, &rect);
         return rect;
     }
-    void DoubleClick(const CPoint& point)
+    // Double-clicks a point of the list's client area, with the input sent to `target` (the list box itself or
+    // the view's viewport, where the user's clicks land).
+    void DoubleClick(QWidget* target, const CPoint& point)
     {
-        const QPoint at = point.ToQPoint();
-        QTest::mouseClick(&list, Qt::LeftButton, Qt::NoModifier, at);
-        QTest::mouseDClick(&list, Qt::LeftButton, Qt::NoModifier, at);
-        QTest::mouseRelease(&list, Qt::LeftButton, Qt::NoModifier, at);
+        const QPoint at = target->mapFrom(&list, point.ToQPoint());
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(target, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, at);
     }
 
     CFont font;
@@ -351,9 +354,12 @@ TEST_F(ListBoxExPainting, ADisabledRowIsGreyWithoutHighlightOrFocusRectangle)
 
 TEST_F(ListBoxExPainting, ADoubleClickOnADisabledRowDoesNotReachTheParent)
 {
-    DoubleClick(ItemRect(2).CenterPoint());
-    EXPECT_EQ(parent.Count(kListId, LBN_DBLCLK), 0);
-    DoubleClick(ItemRect(1).CenterPoint());
-    EXPECT_EQ(parent.Count(kListId, LBN_DBLCLK), 1);
+    int reached = 0;
+    for (QWidget* target : {static_cast<QWidget*>(&list), list.GetListView()->viewport()}) {
+        DoubleClick(target, ItemRect(2).CenterPoint());
+        EXPECT_EQ(parent.Count(kListId, LBN_DBLCLK), reached) << target->metaObject()->className();
+        DoubleClick(target, ItemRect(1).CenterPoint());
+        EXPECT_EQ(parent.Count(kListId, LBN_DBLCLK), ++reached) << target->metaObject()->className();
+    }
     EXPECT_GE(parent.Count(kListId, LBN_SELCHANGE), 1);
 }

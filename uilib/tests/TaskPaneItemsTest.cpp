@@ -251,14 +251,19 @@ TEST_F(TaskPaneRow, ACommandToAReceiverThatWentIsDroppedWithItsArgument)
     inner.Create(CRect(0, 0, 300, 100), receiver.get(), 1);
     inner.AddGroup(QStringLiteral("A"));
     auto* links = new CDirectUIItems;
-    links->AddItem(QStringLiteral("Jeden"), 701, QStringLiteral("pierwszy"), 0);
+    // An argument made at run time: the copy posted with the command shares its text, so the link's own argument
+    // counts the copies alive (a literal's text is shared with nobody).
+    links->AddItem(QStringLiteral("Jeden"), 701, QString::number(701), 0);
+    const QString& argument = links->links[0].argument;
     inner.AddItem(0, links);
     inner.grab();
+    ASSERT_TRUE(argument.isDetached());
     links->MouseItemLUp(links->links[0].rect.TopLeft(), 0, 0, &inner);
+    EXPECT_FALSE(argument.isDetached()) << "a copy waits with the posted command";
     inner.setParent(nullptr);
     receiver.reset();
-    // Nothing is delivered, and the copy goes with the dropped message (LeakSanitizer, detect_leaks=1, would tell).
     QCoreApplication::processEvents();
+    EXPECT_TRUE(argument.isDetached()) << "the copy went with the dropped command";
 }
 
 TEST_F(TaskPaneRow, DisablingAnswersOnlyForAChangeAndGreysTheLinks)

@@ -4,12 +4,12 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <future>
+#include <thread>
 
 namespace {
 
@@ -21,9 +21,9 @@ QPushButton* Button(const QWidget& window, const QString& text)
     return nullptr;
 }
 
-QString Status(const QWidget& window)
+QString Status(const CWnd& window)
 {
-    return window.findChild<QLabel*>(QString::number(CWndCrashDump::kStatusId))->text();
+    return qobject_cast<QLabel*>(window.GetDlgItem(CWndCrashDump::IDC_STATUS))->text();
 }
 
 } // namespace
@@ -31,8 +31,9 @@ QString Status(const QWidget& window)
 TEST(WndCrashDump, ShowsTheJobsProgressAndEnablesOkOnlyAtTheEnd)
 {
     CWndCrashDump window;
-    window.show();
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Błąd programu"));
+    ASSERT_TRUE(window.Create());
+    window.ShowWindow(SW_SHOW);
+    EXPECT_EQ(window.GetWindowText(), QStringLiteral("Błąd programu"));
     EXPECT_EQ(Status(window), QStringLiteral("Creating memory dump..."));
     QPushButton* ok = Button(window, QStringLiteral("OK"));
     ASSERT_NE(ok, nullptr);
@@ -46,23 +47,27 @@ TEST(WndCrashDump, ShowsTheJobsProgressAndEnablesOkOnlyAtTheEnd)
     job.join();
     QApplication::processEvents();
     EXPECT_EQ(Status(window), QStringLiteral("Memory dump saved, compressing..."));
-    EXPECT_EQ(window.findChild<QProgressBar*>(QString::number(CWndCrashDump::kProgressId))->value(), 400);
+    EXPECT_EQ(qobject_cast<QProgressBar*>(window.GetDlgItem(CWndCrashDump::IDC_PROGRESS))->value(), 400);
 
-    window.reject();
-    EXPECT_TRUE(window.isVisible()) << "the window stays until the work has ended";
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QTest::keyClick(&window, Qt::Key_Return);
+    window.SendMessage(WM_CLOSE);
+    EXPECT_TRUE(window.IsWindowVisible()) << "the window stays until the work has ended";
     window.Finished();
     QApplication::processEvents();
     EXPECT_TRUE(ok->isEnabled());
-    QSignalSpy accepted(&window, &QDialog::accepted);
+    window.SendMessage(WM_CLOSE);
+    EXPECT_TRUE(window.IsWindowVisible()) << "only OK ends it";
     QTest::mouseClick(ok, Qt::LeftButton);
-    EXPECT_EQ(accepted.count(), 1);
+    EXPECT_FALSE(window.IsWindowVisible());
 }
 
 TEST(WndCrashDump, AsksBeforeSendingAndPassesTheAnswerToTheJob)
 {
     for (const bool send : {true, false}) {
         CWndCrashDump window;
-        window.show();
+        ASSERT_TRUE(window.Create());
+        window.ShowWindow(SW_SHOW);
         QPushButton* sendButton = Button(window, QStringLiteral("Wyślij"));
         QPushButton* dontSend = Button(window, QStringLiteral("Nie wysyłaj"));
         ASSERT_NE(sendButton, nullptr);
@@ -78,16 +83,47 @@ TEST(WndCrashDump, AsksBeforeSendingAndPassesTheAnswerToTheJob)
     }
 }
 
-TEST(WndCrashDump, PresetAnswerAnswersItselfAndClosesAtTheEnd)
+TEST(WndCrashDump, PromisesNoSendingOfItsOwnAndEnterAtTheQuestionSendsNothing)
+{
+    // Enter where the focus is (the user's way), and Enter to the dialog whatever has the focus.
+    for (const bool toFocus : {true, false}) {
+        SCOPED_TRACE(toFocus ? "to the focus" : "to the dialog");
+        CWndCrashDump window;
+        ASSERT_TRUE(window.Create());
+        window.ShowWindow(SW_SHOW);
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        for (const QLabel* label : window.findChildren<QLabel*>())
+            EXPECT_FALSE(label->text().contains(QStringLiteral("automatycznie"))) << label->text().toStdString();
+        const QLabel* apology = window.findChildren<QLabel*>().value(0);
+        ASSERT_NE(apology, nullptr);
+        EXPECT_TRUE(apology->text().contains(QStringLiteral("zapyta"))) << apology->text().toStdString();
+
+        QPushButton* dontSend = Button(window, QStringLiteral("Nie wysyłaj"));
+        ASSERT_NE(dontSend, nullptr);
+        auto answer = std::async(std::launch::async, [&window] { return window.AskConsent(); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dontSend->isVisible(); }, 5000));
+        EXPECT_TRUE(dontSend->isDefault());
+        QTest::keyClick(toFocus ? QApplication::focusWidget() : &window, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 5000))
+            << "Enter answers the question";
+        EXPECT_FALSE(answer.get());
+        EXPECT_TRUE(window.IsWindowVisible()) << "the work goes on";
+    }
+}
+
+TEST(WndCrashDump, PresetAnswerAnswersItselfAndEndsTheDialogWithOkAtTheEnd)
 {
     CWndCrashDump window(false);
-    window.show();
-    auto answer = std::async(std::launch::async, [&window] { return window.AskConsent(); });
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 5000));
-    EXPECT_FALSE(answer.get());
-    window.Finished();
-    QApplication::processEvents();
-    EXPECT_FALSE(window.isVisible());
-    EXPECT_EQ(window.result(), QDialog::Accepted);
+    std::promise<bool> answer;
+    std::thread job([&window, &answer] {
+        window.SetStatus(QStringLiteral("Memory dump compressed, done."));
+        answer.set_value(window.AskConsent());
+        window.Finished();
+    });
+    EXPECT_EQ(window.DoModal(), IDOK);
+    job.join();
+    EXPECT_FALSE(answer.get_future().get());
+    EXPECT_FALSE(window.IsWindowVisible());
 }

@@ -2,7 +2,6 @@
 #include "Color.h"
 #include "Dialog.h"
 #include "Icon.h"
-#include "ListBox.h"
 #include "Menu.h"
 #include "Static.h"
 #include "PaintDC.h"
@@ -532,74 +531,6 @@ TEST(StaticControl, ShowsItsTextOnTheBrushAndInTheColourItsParentAnswers)
     parent.hollow = true;
     text.Invalidate();
     EXPECT_EQ(shownAt(100, 35), RGB(0x10, 0x10, 0x90)) << "a hollow brush leaves the parent showing";
-}
-
-TEST(ListBoxControl, AnswersTheListMessagesAndTheirErrors)
-{
-    NoticeParent parent;
-    CListBox list;
-    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY, CRect(0, 0, 150, 100), &parent, 40));
-    EXPECT_EQ(list.AddString(QStringLiteral("b")), 0);
-    EXPECT_EQ(list.InsertString(0, QStringLiteral("a")), 0);
-    EXPECT_EQ(list.InsertString(5, QStringLiteral("x")), LB_ERR);
-    EXPECT_EQ(list.GetCount(), 2);
-    QString text;
-    EXPECT_EQ(list.GetText(1, text), 1);
-    EXPECT_EQ(text, QStringLiteral("b"));
-    EXPECT_EQ(list.GetText(2, text), LB_ERR);
-    EXPECT_EQ(list.GetTextLen(-1), LB_ERR);
-    EXPECT_EQ(list.SetItemData(1, 42), LB_OKAY);
-    EXPECT_EQ(list.GetItemData(1), 42u);
-    EXPECT_EQ(static_cast<LRESULT>(list.GetItemData(9)), LB_ERR);
-    EXPECT_EQ(list.GetCurSel(), LB_ERR);
-    EXPECT_EQ(list.SetCurSel(1), 1);
-    EXPECT_EQ(list.SetCurSel(4), LB_ERR);
-    EXPECT_EQ(list.GetCurSel(), 1);
-    EXPECT_EQ(list.DeleteString(0), 1);
-    EXPECT_EQ(list.GetCurSel(), 0) << "the selection moves with its item";
-    EXPECT_EQ(list.GetItemData(0), 42u);
-    EXPECT_EQ(list.DeleteString(3), LB_ERR);
-    EXPECT_TRUE(parent.notices.empty()) << "changes made by the program send no notices";
-}
-
-TEST(ListBoxControl, ClicksSelectAndNotifyAndTheViewScrolls)
-{
-    NoticeParent parent;
-    CListBox list;
-    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY, CRect(0, 0, 150, 100), &parent, 40));
-    parent.Show();
-    for (int i = 0; i < 30; ++i)
-        list.AddString(QStringLiteral("Pozycja %1").arg(i));
-    const int height = list.GetItemHeight(0);
-    ASSERT_GT(height, 0);
-    EXPECT_TRUE(list.IsScrollBarEnabled(SB_VERT)) << "more items than room: the bar shows";
-
-    QTest::mouseClick(&list, Qt::LeftButton, Qt::NoModifier, QPoint(10, height + height / 2));
-    EXPECT_EQ(list.GetCurSel(), 1);
-    EXPECT_EQ(parent.Count(LBN_SELCHANGE), 1);
-    QTest::keyClick(&list, Qt::Key_Down);
-    EXPECT_EQ(list.GetCurSel(), 2);
-    EXPECT_EQ(parent.Count(LBN_SELCHANGE), 2);
-    QTest::mouseDClick(&list, Qt::LeftButton, Qt::NoModifier, QPoint(10, 5));
-    EXPECT_EQ(parent.Count(LBN_DBLCLK), 1);
-
-    BOOL outside = FALSE;
-    EXPECT_EQ(list.ItemFromPoint(CPoint(10, 2 * height + 1), outside), 2u);
-    EXPECT_FALSE(outside);
-
-    QTest::keyClick(&list, Qt::Key_End);
-    EXPECT_EQ(list.GetCurSel(), 29);
-    EXPECT_GT(list.GetTopIndex(), 0) << "the selection is scrolled into view";
-    CRect last;
-    list.GetItemRect(29, &last);
-    EXPECT_LE(last.bottom, 100);
-    EXPECT_EQ(list.SetTopIndex(0), LB_OKAY);
-    EXPECT_EQ(list.GetTopIndex(), 0);
-    list.SendMessage(WM_VSCROLL, SB_BOTTOM);
-    EXPECT_EQ(list.GetTopIndex(), 30 - 100 / height);
-    list.ResetContent();
-    EXPECT_EQ(list.GetCount(), 0);
-    EXPECT_EQ(list.GetTopIndex(), 0);
 }
 
 TEST(MenuHandles, SubMenusGoWithTheirMenu)

@@ -67,3 +67,20 @@ TEST_F(WebBrowser, SelectionTextAndContextMenuRequestToTheWindowChain)
     Q_EMIT view->customContextMenuRequested(QPoint(10, 10));
     EXPECT_EQ(askedKind, kControlSiteContextMenu);
 }
+
+TEST_F(WebBrowser, PagesNamingTheWindowsConsoleFacesGetAMonospacedFace)
+{
+    for (const QString& face : {QStringLiteral("Lucida Console"), QStringLiteral("Courier New")}) {
+        m_browser->GetDocument()->Write(
+            QStringLiteral("<html><body><span id=\"narrow\" style=\"font-family: %1\">iiiiiiiiii</span><br>"
+                           "<span id=\"wide\" style=\"font-family: %1\">MMMMMMMMMM</span></body></html>")
+                .arg(face));
+        const auto width = [&](const char* id) {
+            return Evaluate(*m_browser,
+                            QStringLiteral("document.getElementById('%1').getBoundingClientRect().width").arg(id))
+                .toDouble();
+        };
+        EXPECT_GT(width("wide"), 0.0) << face.toStdString();
+        EXPECT_EQ(width("narrow"), width("wide")) << face.toStdString();
+    }
+}

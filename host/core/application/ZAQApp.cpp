@@ -1,0 +1,381 @@
+#include "ZAQApp.h"
+
+#include "AboutService.h"
+#include "BuiltinImages.h"
+#include "CommandArgService.h"
+#include "CrashReporter.h"
+#include "EventManager.h"
+#include "FileTypes.h"
+#include "FunctionManager.h"
+#include "GraphManager.h"
+#include "HostProcTable.h"
+#include "ImageErrorBox.h"
+#include "LogService.h"
+#include "LogSink.h"
+#include "ModulesManager.h"
+#include "PluginManager.h"
+#include "ProfileDialogs.h"
+#include "ProfileManager.h"
+#include "SecondStart.h"
+#include "SettingsServices.h"
+#include "SettingsStore.h"
+#include "SharedSection.h"
+#include "TimerManager.h"
+#include "UiSettings.h"
+#include "WndLogWindow.h"
+#include "WndWarnings.h"
+#include "mortar/Sha1.h"
+
+#include "dozer/Dozer.h"
+#include "sys/CommandLine.h"
+#include "sys/Module.h"
+#include "sys/Process.h"
+#include "sys/QuitSignal.h"
+#include "sys/WindowClassServer.h"
+#include "sys/XdgDirs.h"
+
+#include <QMessageBox>
+#include <QProcess>
+#include <QSettings>
+#include <QWidget>
+
+#include <clocale>
+
+#include <pwd.h>
+#include <unistd.h>
+
+bool g_bFullDump = false;
+bool g_bDebug = false;
+QString MachineIdHash;
+bool g_bStartupFailed = false;
+QString g_strRestartPath;
+
+namespace {
+
+const QString kTag = QStringLiteral("MMDL");
+constexpr int kNameBufferSize = 512;
+
+void Log(const QString& text, int level = 5)
+{
+    CLogSink::WriteLog(kTag, text, level);
+}
+
+QString UserName()
+{
+    const passwd* user = getpwuid(geteuid());
+    return user != nullptr ? QString::fromLocal8Bit(user->pw_name).left(kNameBufferSize - 1) : QString();
+}
+
+QString ComputerName()
+{
+    char name[kNameBufferSize] = {};
+    if (gethostname(name, sizeof(name) - 1) != 0)
+        return {};
+    return QString::fromLocal8Bit(name);
+}
+
+// Polish texts, but numbers keep the C form that every file and log line of the program is written in. Without the
+// Polish locale installed the locale stays as it was.
+void SetPolishLocale()
+{
+    if (std::setlocale(LC_ALL, "pl_PL.UTF-8") != nullptr)
+        std::setlocale(LC_NUMERIC, "C");
+}
+
+// The registry value "ZAQ-Path" under the user's "Software\Qob" key.
+bool WriteProgramPath(const QString& programDir)
+{
+    const QString configHome = XdgConfigHome();
+    if (configHome.isEmpty())
+        return false;
+    QSettings registry(configHome + QStringLiteral("/Qob.conf"), QSettings::IniFormat);
+    registry.setValue(QStringLiteral("ZAQ-Path"), programDir);
+    registry.sync();
+    return registry.status() == QSettings::NoError;
+}
+
+void ShowError(const QString& text, const QString& title)
+{
+    QMessageBox::critical(nullptr, title, text);
+}
+
+void ShowInformation(const QString& text, const QString& title)
+{
+    QMessageBox::information(nullptr, title, text);
+}
+
+// The window a second start raises while the main window does not exist yet: a dialog waiting for the user first,
+// else the log window when it is shown.
+QWidget* HandOverWindow()
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (g_pLogWindow != nullptr && g_pLogWindow->isVisible())
+        return g_pLogWindow;
+    return nullptr;
+}
+
+} // namespace
+
+QString MakeMachineIdHash(const QString& userName, const QString& computerName)
+{
+    const QByteArray text = (userName + u'\\' + computerName).toUtf8();
+    return lutSHA1(text.constData(), static_cast<size_t>(text.size()));
+}
+
+CZAQApp::CZAQApp(int& argc, char** argv) : QApplication(argc, argv)
+{
+    m_startTick.start();
+    InstallCrashReporter(RunningProgramFolder());
+    // The program ends when it is told to, not when its last window closes: the log window and the dialogs of the
+    // start-up come and go while it runs.
+    setQuitOnLastWindowClosed(false);
+}
+
+CZAQApp::~CZAQApp() = default;
+
+int CZAQApp::Run()
+{
+    if (InitInstance() && !m_bQuitRequested)
+        m_nExitCode = exec();
+    return ExitInstance();
+}
+
+bool CZAQApp::InitInstance()
+{
+    g_pModulesManager = new CModulesManager();
+    m_commandLine.Parse(CommandLineFromArguments(arguments()));
+
+    if (m_commandLine.GetSwitch(QStringLiteral("register")) != 0) {
+        RegisterFileTypes(m_commandLine, ShowInformation, RunningProgramFolder());
+        return false;
+    }
+
+    m_pSharedSection = std::make_unique<CSharedSection>();
+    QString value;
+    if (m_commandLine.GetSwitch(QStringLiteral("url"), &value) != 0) {
+        m_pSharedSection->RecordUrl(value);
+        if (m_commandLine.GetSwitch(QStringLiteral("uritype"), &value) != 0)
+            m_pSharedSection->RecordUriType(value);
+    }
+
+    const int32_t copies = m_pSharedSection->IncrementCopies();
+    g_bFullDump = m_commandLine.GetSwitch(QStringLiteral("fullDump")) != 0;
+    SetCrashReporterFullDump(g_bFullDump);
+    if (copies != 1) {
+        HandOverToRunningCopy(*m_pSharedSection, GetModuleFileName(GetProgramModule()), ShowError);
+        return false;
+    }
+
+    m_pSharedSection->SetProcessId(GetCurrentProcessId());
+    RegisterMainWindowClass();
+    m_pQuitSignal = std::make_unique<CQuitSignal>([this] { RequestQuit(); });
+
+    CoreStartup();
+    if (g_bStartupFailed)
+        return false;
+
+    if (!WriteProgramPath(g_pProfileManager->GetProgramDir()))
+        Log(QStringLiteral("Error writing current path into registry"), 0);
+
+    Log(QStringLiteral("Loading plugins"));
+    g_pPluginManager->StartAll();
+
+    dozerInit(nullptr, this);
+
+    Log(QString::asprintf("Startup time: %01.2fs", static_cast<float>(m_startTick.elapsed()) * 0.001f), 1);
+    return true;
+}
+
+void CZAQApp::CoreStartup()
+{
+    ShutdownCore();
+
+    g_bDebug = m_commandLine.GetSwitch(QStringLiteral("debug")) != 0;
+    g_pLogWindow = new CWndLogWindow(g_bDebug);
+    g_pLogWindow->Create();
+    if (g_bDebug) {
+        g_pLogWindow->setAttribute(Qt::WA_ShowWithoutActivating);
+        g_pLogWindow->show();
+    }
+
+    SetPolishLocale();
+    MachineIdHash = MakeMachineIdHash(UserName(), ComputerName());
+    SetCrashReporterMachineId(MachineIdHash);
+
+    Log(QStringLiteral("Startup"), 0);
+    CreateFunctionManager();
+    Log(QStringLiteral("Function manager initialized"));
+    CreateEventManager();
+    RegisterLogService();
+    Log(QStringLiteral("Event manager initialized"));
+
+    g_pModulesManager->Register(new CProfileManager(), QStringLiteral("PlugMan"), &g_pProfileManager);
+    RegisterTestCommandArgService(m_commandLine);
+    g_pProfileManager->LoadProfiles();
+    if (!ChooseProfile())
+        return;
+
+    g_pSettingsStore = new CSettingsStore(g_pProfileManager->GetProfileDir() + QStringLiteral("zaq.config"));
+    g_pSettingsStore->Load();
+    Log(QStringLiteral("Settings loaded"));
+
+    QString password;
+    g_pSettingsStore->GetString(QStringLiteral("Main/Squirrel"), QString(), password);
+    if (!password.isEmpty() && !AskProfilePassword(*g_pProfileManager, *g_pSettingsStore)) {
+        g_bStartupFailed = true;
+        return;
+    }
+
+    g_UiSettings = UiSettings::Read(*g_pSettingsStore);
+    RegisterSettingsServices(
+        {[] { return g_pProfileManager != nullptr ? g_pProfileManager->GetProfileDir() : QString(); }});
+
+    if (!StartImageStore(g_pProfileManager->GetProfileDir(), g_pProfileManager->GetProgramDir(), ShowImageErrorBox)) {
+        g_bStartupFailed = true;
+        return;
+    }
+
+    g_pModulesManager->Register(new CTimerManager(), QStringLiteral("TimeMan"), &g_pTimerManager);
+
+    RegisterHostProcTable();
+    Log(QStringLiteral("PAD support initialized"));
+
+    // The loader finds the program's own libraries in libs/ through the run path the build gives the program.
+    Log(QStringLiteral("Initializing plugin manager..."));
+    Log(QStringLiteral("Extra dll path is: \r\n\t") + g_pProfileManager->GetProgramDir() + QStringLiteral("libs/"));
+
+    CreatePluginManager();
+    Log(QStringLiteral("Plugin manager initialized, scanning..."));
+    g_pPluginManager->ScanAll();
+    g_pPluginManager->LoadSettings();
+    Log(QStringLiteral("Plugin scan completed"));
+
+    Log(QStringLiteral("Initializing Misc. Functions..."));
+    RegisterAboutService();
+    Log(QStringLiteral("Misc. Functions Initialized"));
+
+    if (const QIcon* console = g_pGraphManager->GetIcon(QStringLiteral("Image/Console")))
+        g_pLogWindow->setWindowIcon(*console);
+    if (const QIcon* warning = g_pGraphManager->GetIcon(QStringLiteral("Image/Warning32")))
+        g_pLogWindow->Warnings()->SetImageList({*warning});
+}
+
+bool CZAQApp::ChooseProfile()
+{
+    const bool requested = m_commandLine.GetSwitch(QStringLiteral("selectProfile")) != 0;
+    if (g_pProfileManager->GetProfiles().size() == 1 && !requested) {
+        Log(QStringLiteral("Only one profile, loading as default"));
+        g_pProfileManager->SelectProfile(0);
+        return true;
+    }
+    Log(requested ? QStringLiteral("Profile management requested")
+                  : QStringLiteral("No profiles detected or multiple profiles found, asking user"));
+    const int chosen = ChooseProfileInteractively(*g_pProfileManager);
+    if (chosen < 0) {
+        g_bStartupFailed = true;
+        PostQuitMessage(1);
+        return false;
+    }
+    g_pProfileManager->SelectProfile(chosen);
+    return true;
+}
+
+int CZAQApp::ExitInstance()
+{
+    DeletePluginManager();
+
+    if (g_pModulesManager != nullptr)
+        g_pModulesManager->RemoveMessageRouter();
+
+    m_pMainWindowClass.reset();
+
+    ShutdownCore();
+
+    delete g_pModulesManager;
+    g_pModulesManager = nullptr;
+
+    if (g_pSettingsStore != nullptr) {
+        try {
+            g_pSettingsStore->Save();
+        } catch (...) {
+        }
+        delete g_pSettingsStore;
+        g_pSettingsStore = nullptr;
+    }
+
+    dozerWTSSetHandler(nullptr);
+    dozerTerminate();
+
+    m_pQuitSignal.reset();
+    if (m_pSharedSection != nullptr)
+        m_pSharedSection->DecrementCopies();
+
+    if (!g_strRestartPath.isEmpty())
+        QProcess::startDetached(g_strRestartPath, {});
+    return m_nExitCode;
+}
+
+void CZAQApp::ShutdownCore()
+{
+    if (g_pFunctionManager != nullptr)
+        g_pFunctionManager->RemoveAboutService();
+    DeleteFunctionManager();
+    DeleteEventManager();
+    delete g_pLogWindow;
+    g_pLogWindow = nullptr;
+}
+
+// Another copy finds this one by the main window's class. The class answers from the first moment on, so that a copy
+// started while the profile dialogs wait for the user finds a window and does not take this copy for a hung one.
+void CZAQApp::RegisterMainWindowClass()
+{
+    m_pMainWindowClass = std::make_unique<CWindowClassServer>(
+        [this](const WindowRequest& request) { return OnMainWindowRequest(request); });
+    m_pMainWindowClass->Register(kMainWindowClass);
+}
+
+qintptr CZAQApp::OnMainWindowRequest(const WindowRequest& request)
+{
+    QWidget* window = HandOverWindow();
+    if (window == nullptr)
+        return 0;
+    switch (request.kind) {
+    case WindowRequest::EKind::Show:
+        window->show();
+        break;
+    case WindowRequest::EKind::Restore:
+        window->setWindowState(window->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+        break;
+    case WindowRequest::EKind::SetForeground:
+        window->raise();
+        window->activateWindow();
+        break;
+    case WindowRequest::EKind::Message:
+        break;
+    }
+    return 0;
+}
+
+void CZAQApp::RequestQuit()
+{
+    m_bQuitRequested = true;
+    exit(0);
+}
+
+void CZAQApp::PostQuitMessage(int code)
+{
+    m_nExitCode = code;
+    exit(code);
+}
+
+bool CZAQApp::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        CLogSink::WriteLog(QString(),
+                           QStringLiteral("Nastąpił nieokreślony wyjątek w procedurze przetwarzania wiadomości."), -2);
+        return true;
+    }
+}

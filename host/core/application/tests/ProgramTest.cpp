@@ -1,0 +1,156 @@
+#include "PluginFolders.h"
+#include "SecondStart.h"
+#include "TemporaryHome.h"
+
+#include "sys/WindowClassServer.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include <csignal>
+
+using namespace PluginFolders;
+
+namespace {
+
+constexpr int kWaitMs = 60000;
+
+bool WaitFor(const std::function<bool()>& condition)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > kWaitMs)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+// A copy of the built program folder in a home of its own, started the way a user starts zaq.
+class ProgramTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir().mkpath(programDir + QStringLiteral("plugins")));
+        ASSERT_TRUE(QDir().mkpath(programDir + QStringLiteral("libs")));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ZAQ_PROGRAM), Program()));
+        const QDir libs(QStringLiteral(ZAQ_LIBS_DIR));
+        for (const QString& library : libs.entryList(QDir::Files))
+            ASSERT_TRUE(QFile::copy(libs.filePath(library), programDir + QStringLiteral("libs/") + library));
+        ASSERT_TRUE(QFile::link(QDir(libs.filePath(QStringLiteral("../theme"))).canonicalPath(),
+                                programDir + QStringLiteral("theme")));
+        ASSERT_TRUE(QDir().mkpath(RuntimeDir()));
+        QFile::setPermissions(RuntimeDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+        environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home.Path());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.DataHome());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.ConfigHome());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), RuntimeDir());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("ZAQ_TEST_PLUGIN_JOURNAL"), JournalPath());
+    }
+
+    std::unique_ptr<QProcess> Start(const QStringList& arguments = {})
+    {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment);
+        process->setProcessChannelMode(QProcess::ForwardedChannels);
+        process->start(Program(), arguments);
+        EXPECT_TRUE(process->waitForStarted(kWaitMs));
+        return process;
+    }
+
+    static void Quit(QProcess& process)
+    {
+        ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+        EXPECT_TRUE(process.waitForFinished(kWaitMs));
+    }
+
+    QStringList Journal() const { return ReadJournal(JournalPath()); }
+    QString Program() const { return programDir + QStringLiteral("zaq"); }
+    QString RuntimeDir() const { return home.Path() + QStringLiteral("/run"); }
+    QString JournalPath() const { return home.Path() + QStringLiteral("/journal.txt"); }
+    QString ProfileDir() const { return home.DataHome() + QStringLiteral("/zaq/profiles/Jan/"); }
+
+    TemporaryHome home;
+    const QString programDir = home.Path() + QStringLiteral("/program/");
+    QProcessEnvironment environment;
+};
+
+} // namespace
+
+TEST_F(ProgramTest, WithOneProfileItRunsItsPluginsHandsOverToASecondStartAndEndsCleanly)
+{
+    ASSERT_TRUE(QDir().mkpath(ProfileDir()));
+    Install(QStringLiteral("good"), home.DataHome() + QStringLiteral("/zaq/plugins"));
+    WritePlugSettings(ProfileDir(), {{QStringLiteral("behave_good.plug"), QStringLiteral("1")}});
+
+    std::unique_ptr<QProcess> first = Start();
+    const QStringList started{QStringLiteral("behave_good pluginLoad 1"),
+                              QStringLiteral("behave_good OnPluginsLoaded 0")};
+    ASSERT_TRUE(WaitFor([&] { return Journal() == started; })) << Journal().join(u'\n').toStdString();
+
+    std::unique_ptr<QProcess> second = Start();
+    ASSERT_TRUE(second->waitForFinished(kWaitMs));
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_EQ(first->state(), QProcess::Running) << "the second start leaves the first copy running";
+    EXPECT_EQ(Journal(), started) << "the second start loads no plug-in";
+
+    Quit(*first);
+    EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first->exitCode(), 0);
+    EXPECT_EQ(Journal().mid(2), QStringList({QStringLiteral("behave_good pluginUnload 4"),
+                                             QStringLiteral("behave_good logServiceAtUnload 1")}));
+    EXPECT_TRUE(QFile::exists(ProfileDir() + QStringLiteral("zaq.config")));
+}
+
+TEST_F(ProgramTest, ASecondStartWhileTheProfileChooserWaitsLeavesTheFirstCopyRunning)
+{
+    std::unique_ptr<QProcess> first = Start();
+    const QString classSocket = RuntimeDir() + u'/' + kMainWindowClass + u'.' + QString::number(geteuid());
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(classSocket); }));
+
+    std::unique_ptr<QProcess> second = Start();
+    ASSERT_TRUE(second->waitForFinished(kWaitMs));
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_FALSE(first->waitForFinished(500)) << "the first copy was taken for a hung one";
+
+    Quit(*first);
+    EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first->exitCode(), 1) << "ending it while the chooser waits cancels the chooser";
+}
+
+TEST_F(ProgramTest, StartsWithoutTheWebEngineAndKeepsItsFontConfigurationOnlyWhileItRuns)
+{
+    ASSERT_TRUE(QDir().mkpath(ProfileDir()));
+    Install(QStringLiteral("good"), home.DataHome() + QStringLiteral("/zaq/plugins"));
+    WritePlugSettings(ProfileDir(), {{QStringLiteral("behave_good.plug"), QStringLiteral("1")}});
+    environment.remove(QStringLiteral("FONTCONFIG_FILE"));
+
+    std::unique_ptr<QProcess> program = Start();
+    ASSERT_TRUE(WaitFor([&] { return Journal().contains(QStringLiteral("behave_good OnPluginsLoaded 0")); }));
+
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(program->processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    EXPECT_FALSE(mapped.contains("libQt6WebEngineCore")) << "the engine waits for the first view";
+    EXPECT_FALSE(mapped.contains("/imageformats/")) << "the pictures are PNG files, which need no image plug-in";
+    const QString fontConfig = RuntimeDir() + QStringLiteral("/zaq-fonts-%1.conf").arg(program->processId());
+    EXPECT_TRUE(QFile::exists(fontConfig));
+
+    Quit(*program);
+    EXPECT_EQ(program->exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(fontConfig));
+}

@@ -1,0 +1,195 @@
+#include "PluginEntry.h"
+
+#include "EventManager.h"
+#include "FunctionManager.h"
+#include "LogSink.h"
+#include "TimerManager.h"
+
+#include "sys/Library.h"
+
+namespace {
+
+const QString kTag = QStringLiteral("PLGE");
+
+void Log(const QString& text, int level)
+{
+    CLogSink::WriteLog(kTag, text, level);
+}
+
+// Lines meant for the user have no tag.
+void TellUser(const QString& text)
+{
+    CLogSink::WriteLog(QString(), text, -2);
+}
+
+QString FromPluginText(const char16_t* text)
+{
+    return text != nullptr ? QString::fromUtf16(text) : QString();
+}
+
+} // namespace
+
+CPluginEntry::CPluginEntry() = default;
+
+CPluginEntry::~CPluginEntry()
+{
+    Unload();
+}
+
+int CPluginEntry::LoadFrom(const QString& libraryPath)
+{
+    path = libraryPath;
+    return Load();
+}
+
+int CPluginEntry::Load()
+{
+    if (m_nState != kInactive) {
+        Log(QStringLiteral("WARNING: Plugin loaded or running, can't init (") + fileName + u')', 5);
+        return 0;
+    }
+    m_pModule = CLibrary::Load(path, &m_strLastError);
+    fileName = path.mid(path.lastIndexOf(u'/') + 1);
+    if (m_pModule == nullptr) {
+        m_nState = kError;
+        return 0;
+    }
+    m_pQueryPlugInfo = m_pModule->GetProc<zaqQueryPlugInfoProc>(ZAQ_EXPORT_QUERY_PLUG_INFO);
+    m_pPluginLoad = m_pModule->GetProc<zaqPluginLoadProc>(ZAQ_EXPORT_PLUGIN_LOAD);
+    m_pPluginUnload = m_pModule->GetProc<zaqPluginUnloadProc>(ZAQ_EXPORT_PLUGIN_UNLOAD);
+    if (m_pQueryPlugInfo == nullptr || m_pPluginLoad == nullptr || m_pPluginUnload == nullptr) {
+        m_strLastError = fileName + QStringLiteral(": missing export ") + MissingExports().join(QStringLiteral(", "));
+        Unload();
+        m_nState = kError;
+        TellUser(QStringLiteral("UWAGA: Wykryto, iż jeden z punktów wejścia w pluginie nie jest prawidłowy -> (") +
+                 path + u')');
+        return 0;
+    }
+    if (const zaqPluginInfo* info = m_pQueryPlugInfo(0, 0))
+        CopyInfo(*info);
+    m_strLastError.clear();
+    m_nState = kLoaded;
+    return 1;
+}
+
+QStringList CPluginEntry::MissingExports() const
+{
+    QStringList missing;
+    if (m_pQueryPlugInfo == nullptr)
+        missing << QLatin1String(ZAQ_EXPORT_QUERY_PLUG_INFO);
+    if (m_pPluginLoad == nullptr)
+        missing << QLatin1String(ZAQ_EXPORT_PLUGIN_LOAD);
+    if (m_pPluginUnload == nullptr)
+        missing << QLatin1String(ZAQ_EXPORT_PLUGIN_UNLOAD);
+    return missing;
+}
+
+void CPluginEntry::CopyInfo(const zaqPluginInfo& info)
+{
+    name = FromPluginText(info.name);
+    description = FromPluginText(info.description);
+    rights = FromPluginText(info.rights);
+    author = FromPluginText(info.author);
+    authorEmail = FromPluginText(info.authorEmail);
+    webPage = FromPluginText(info.webPage);
+    updateUrl = FromPluginText(info.updateUrl);
+    reservedVersion = info.reservedVersion;
+    version = info.version;
+    type = info.type;
+    aboutProc = info.aboutProc;
+}
+
+const void* CPluginEntry::Module() const
+{
+    return m_pModule != nullptr ? m_pModule->Module() : nullptr;
+}
+
+int CPluginEntry::Start(int32_t reason, const zaqHostTable* hostTable)
+{
+    if (m_nState == kRunning)
+        return 0;
+    if (m_nState != kLoaded) {
+        Log(QStringLiteral("WARNING: Plugin not loaded, auto-load (") + fileName + u')', 5);
+        Load();
+    }
+    if (m_pPluginLoad == nullptr) {
+        Log(QStringLiteral("WARNING: Can't load, loading error (") + fileName + u')', 5);
+        return 0;
+    }
+    int32_t result = 1;
+    try {
+        result = m_pPluginLoad(reason, hostTable);
+    } catch (...) {
+        TellUser(QStringLiteral("Wyjątek krytyczny w funkcji ładującej wtyczki, zalecany jest restart."));
+    }
+    if (result != 0) {
+        m_nState = kLoaded;
+        return 0;
+    }
+    Log(QStringLiteral("\tINFO: Plugin ") + fileName + QStringLiteral(" up & running"), 5);
+    m_nState = kRunning;
+    return 1;
+}
+
+void CPluginEntry::Stop(int32_t reason)
+{
+    if (m_nState == kRunning) {
+        try {
+            m_pPluginUnload(reason);
+        } catch (...) {
+            TellUser(QStringLiteral("Uwaga: Wyjątek krytyczny w funkcji wyłączającej plugin."));
+        }
+        m_nState = kLoaded;
+        // The options pages and menu items of the module go here once the options window and the menus exist.
+        Unload();
+        return;
+    }
+    if (m_nState == kLoaded)
+        Unload();
+}
+
+int CPluginEntry::Unload()
+{
+    m_nState = kInactive;
+    if (m_pModule == nullptr)
+        return 0;
+    RemoveLeftovers();
+    m_pModule.reset();
+    m_pQueryPlugInfo = nullptr;
+    m_pPluginLoad = nullptr;
+    m_pPluginUnload = nullptr;
+    return 1;
+}
+
+// A plug-in that leaves a service or a hook behind would have it called after its code is gone.
+void CPluginEntry::RemoveLeftovers()
+{
+    const HMODULE module = m_pModule->Module();
+    const int services = g_pFunctionManager != nullptr ? g_pFunctionManager->RemoveServicesOfModule(module) : 0;
+    const int hooks = g_pEventManager != nullptr ? g_pEventManager->UnhookModule(module) : 0;
+    const int timers = g_pTimerManager != nullptr ? g_pTimerManager->RemoveModuleTimers(module) : 0;
+    if (services == 0 && hooks == 0 && timers == 0)
+        return;
+    Log(QStringLiteral("WARNING: Plugin %1 (%2) left %3 service(s), %4 hook(s) and %5 timer(s) behind, removed")
+            .arg(name, fileName)
+            .arg(services)
+            .arg(hooks)
+            .arg(timers),
+        0);
+}
+
+QString PluginStateText(int state)
+{
+    switch (state) {
+    case CPluginEntry::kInactive:
+        return QStringLiteral("Nieaktywny");
+    case CPluginEntry::kLoaded:
+        return QStringLiteral("Załadowany");
+    case CPluginEntry::kRunning:
+        return QStringLiteral("Uruchomiony");
+    case CPluginEntry::kError:
+        return QStringLiteral("Błąd");
+    default:
+        return QStringLiteral("< Błąd >");
+    }
+}

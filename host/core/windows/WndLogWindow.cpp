@@ -1,0 +1,192 @@
+#include "WndLogWindow.h"
+
+#include "LogFormat.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <ctime>
+
+CWndLogWindow* g_pLogWindow = nullptr;
+
+namespace {
+
+constexpr int kLevelUserError = -2;
+constexpr int kLevelUserWarning = -1;
+
+// Started when the program is loaded: the program's uptime counts from here.
+const QElapsedTimer& ProgramClock()
+{
+    static const QElapsedTimer s_clock = [] {
+        QElapsedTimer clock;
+        clock.start();
+        return clock;
+    }();
+    return s_clock;
+}
+[[maybe_unused]] const bool s_programClockStarted = ProgramClock().isValid();
+
+qint64 SystemUptimeSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return now.tv_sec;
+}
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 400;
+
+QPushButton* AddButton(CWnd& window, QHBoxLayout* row, const QString& text, UINT id)
+{
+    auto* button = new QPushButton(text, &window);
+    CWnd::SetDlgCtrlID(button, id);
+    button->setAutoDefault(false);
+    row->addWidget(button);
+    return button;
+}
+
+void CreateControls(CWnd& window)
+{
+    auto* logText = new QPlainTextEdit(&window);
+    CWnd::SetDlgCtrlID(logText, CWndLogWindow::IDC_LOG_TEXT);
+    logText->setReadOnly(true);
+    logText->setMaximumBlockCount(CWndLogWindow::kMaxLines);
+    logText->setLineWrapMode(QPlainTextEdit::NoWrap);
+    auto* verbose = new QCheckBox(QStringLiteral("Debug messages"), &window);
+    CWnd::SetDlgCtrlID(verbose, CWndLogWindow::IDC_VERBOSE);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(verbose);
+    buttons->addStretch();
+    AddButton(window, buttons, QStringLiteral("Uptime"), CWndLogWindow::IDC_UPTIME);
+    AddButton(window, buttons, QStringLiteral("&Clear"), CWndLogWindow::IDC_CLEAR);
+    AddButton(window, buttons, QStringLiteral("&Close"), IDOK);
+
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(logText);
+    layout->addLayout(buttons);
+}
+
+void RegisterTemplate()
+{
+    [[maybe_unused]] static const bool s_registered = [] {
+        DialogTemplate dialog;
+        dialog.size = QSize(kWidth, kHeight);
+        dialog.caption = QStringLiteral("Log");
+        dialog.createControls = CreateControls;
+        RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&RegisterTemplate)), CWndLogWindow::IDD,
+                               dialog);
+        return true;
+    }();
+}
+
+} // namespace
+
+CWndLogWindow::CWndLogWindow(bool debugFlag) : CDialog(IDD), m_bDebug(debugFlag)
+{
+    RegisterTemplate();
+    connect(this, &CWndLogWindow::warningAdded, this, [this](const QString& text) { m_wndWarnings.AddWarning(text); });
+}
+
+CWndLogWindow::~CWndLogWindow()
+{
+    DestroyWindow();
+}
+
+BOOL CWndLogWindow::Create(CWnd* parent)
+{
+    return CDialog::Create(IDD, parent);
+}
+
+void CWndLogWindow::DoDataExchange(CDataExchange* dataExchange)
+{
+    CDialog::DoDataExchange(dataExchange);
+    m_pLogText = qobject_cast<QPlainTextEdit*>(GetDlgItem(IDC_LOG_TEXT));
+    m_pVerbose = qobject_cast<QCheckBox*>(GetDlgItem(IDC_VERBOSE));
+}
+
+BOOL CWndLogWindow::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    SetWindowText(LogFormat::WindowTitle(__DATE__, __TIME__));
+    if (m_bDebug)
+        m_pVerbose->setChecked(true);
+    m_wndWarnings.Create(nullptr);
+    CLogSink::Attach(this);
+    return TRUE;
+}
+
+void CWndLogWindow::OnOK()
+{
+    ShowWindow(SW_HIDE);
+}
+
+BOOL CWndLogWindow::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    switch (LOWORD(wParam)) {
+    case IDC_CLEAR:
+        m_pLogText->clear();
+        return TRUE;
+    case IDC_UPTIME:
+        LogUptime();
+        return TRUE;
+    default:
+        return CDialog::OnCommand(wParam, lParam);
+    }
+}
+
+void CWndLogWindow::OnDestroy()
+{
+    CLogSink::Detach(this);
+    CDialog::OnDestroy();
+    m_wndWarnings.DestroyWindow();
+}
+
+void CWndLogWindow::ShowLine(const LogLine& line)
+{
+    if (m_pLogText == nullptr)
+        return;
+    if (!LogFormat::IsShown(line.level, IsVerbose(), m_bDebug))
+        return;
+    const QString formatted = LogFormat::FormatLine(QTime::currentTime(), line.tag, line.text);
+    if (line.level == kLevelUserError) {
+        Q_EMIT warningAdded(line.text);
+        return;
+    }
+    if (line.level == kLevelUserWarning)
+        Q_EMIT warningAdded(formatted);
+    AppendToLog(formatted);
+}
+
+void CWndLogWindow::AppendToLog(const QString& line)
+{
+    m_pLogText->appendPlainText(line);
+    m_pLogText->verticalScrollBar()->setValue(m_pLogText->verticalScrollBar()->maximum());
+}
+
+QString CWndLogWindow::LogText() const
+{
+    return m_pLogText != nullptr ? m_pLogText->toPlainText() : QString();
+}
+
+bool CWndLogWindow::IsVerbose() const
+{
+    return m_pVerbose != nullptr && m_pVerbose->isChecked();
+}
+
+void CWndLogWindow::SetVerbose(bool verbose)
+{
+    if (m_pVerbose != nullptr)
+        m_pVerbose->setChecked(verbose);
+}
+
+void CWndLogWindow::LogUptime()
+{
+    WriteLog(QStringLiteral("TIME"), LogFormat::FormatUptime(ProgramClock().elapsed() / 1000, SystemUptimeSeconds()),
+             0);
+}

@@ -1,0 +1,85 @@
+#include "WebEngine.h"
+
+#include "sys/Module.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QOpenGLContext>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+// Qt's context that every OpenGL context shares with; the engine draws through it. Qt makes it at the start of the
+// application only when Qt::AA_ShareOpenGLContexts is set, which would start OpenGL in every run of the program;
+// its setter is exported by Qt GUI but not declared in a public header.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+
+namespace {
+
+constexpr char kEngineLibrary[] = "libzaqwebengine.so";
+
+QOpenGLContext* s_pShareContext = nullptr;
+
+void SwitchOffSandboxForRoot()
+{
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+}
+
+void ReleaseShareContext()
+{
+    qt_gl_set_global_share_context(nullptr);
+    delete s_pShareContext;
+    s_pShareContext = nullptr;
+}
+
+// The engine expects the shared context to exist, even when OpenGL cannot be had (it then draws in software).
+void ShareOpenGLContext()
+{
+    if (QOpenGLContext::globalShareContext() != nullptr)
+        return;
+    s_pShareContext = new QOpenGLContext;
+    s_pShareContext->create();
+    qt_gl_set_global_share_context(s_pShareContext);
+    qAddPostRoutine(ReleaseShareContext);
+}
+
+// The folder of the window layer's library, which the program's libraries share. Named by its full path, the library
+// is found whatever object calls dlopen (a sanitizer's runtime does, for instance, and has no run path of ours).
+QString EngineLibraryPath()
+{
+    const QString windowLayer = GetModuleFileName(GetModuleHandle(QStringLiteral("libzaqui.so")));
+    return QFileInfo(windowLayer).dir().filePath(QString::fromLatin1(kEngineLibrary));
+}
+
+CreateWebViewProc LoadEngineLibrary()
+{
+    void* library = dlopen(QFile::encodeName(EngineLibraryPath()).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        qWarning("The web engine cannot be loaded: %s", dlerror());
+        return nullptr;
+    }
+    auto create = reinterpret_cast<CreateWebViewProc>(dlsym(library, kCreateWebViewExport));
+    if (create == nullptr)
+        qWarning("%s has no %s", kEngineLibrary, kCreateWebViewExport);
+    return create;
+}
+
+CreateWebViewProc StartEngine()
+{
+    SwitchOffSandboxForRoot();
+    ShareOpenGLContext();
+    return LoadEngineLibrary();
+}
+
+} // namespace
+
+std::unique_ptr<IWebView> CWebEngine::CreateView(QWidget* parent, WebViewHandlers handlers)
+{
+    static const CreateWebViewProc s_create = StartEngine();
+    if (s_create == nullptr)
+        return nullptr;
+    return std::unique_ptr<IWebView>(s_create(parent, std::move(handlers)));
+}

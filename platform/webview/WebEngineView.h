@@ -1,0 +1,28 @@
+#pragma once
+
+#include "WebView.h"
+
+#include <QPointer>
+
+class QWebEngineView;
+
+// The view of the engine's library: a QWebEngineView whose page runs no scripts of its own and whose context menu is
+// asked of the browser control. Made through the library's export zaqCreateWebView.
+class CWebEngineView : public IWebView
+{
+public:
+    CWebEngineView(QWidget* parent, WebViewHandlers handlers);
+    ~CWebEngineView() override;
+
+    QWidget* Widget() override;
+    void Load(const QUrl& url) override;
+    void Reload() override;
+    void RunScript(const QString& script) override;
+    QString SelectedText() const override;
+    QWebEnginePage* Page() const override;
+    void ShowStandardContextMenu(const QPoint& globalPosition) override;
+
+private:
+    QPointer<QWebEngineView> m_pView; // gone already when the parent went first
+    WebViewHandlers m_handlers;
+};

@@ -1,0 +1,161 @@
+// zaq-startwatch [--settle MS] PROGRAM [ARGUMENTS...]
+//
+// Starts PROGRAM on the X display named by DISPLAY and waits for the first top-level window to be mapped. After MS
+// milliseconds more (2000 by default) it reads the program's resident memory and thread count, asks it to end with
+// SIGTERM and prints one line: "map_ms=<ms> cpu_ms=<ms> rss_kb=<kB> threads=<n>", where cpu_ms is the time the
+// program's main thread had spent on a processor when the window was mapped (unlike map_ms, it does not grow when
+// other programs keep the processors busy). Exit status 0 when a window was mapped.
+//
+// The display must have no window manager: top-level windows are then the root window's own children, so their
+// mapping reaches the root's substructure listeners.
+
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kDefaultSettleMs = 2000;
+constexpr auto kMapTimeout = std::chrono::seconds(60);
+constexpr auto kExitTimeout = std::chrono::seconds(20);
+constexpr auto kExitPoll = std::chrono::milliseconds(20);
+
+struct ProcessFigures
+{
+    long rssKb = -1;
+    long threads = -1;
+};
+
+ProcessFigures ReadFigures(pid_t pid)
+{
+    ProcessFigures figures;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            figures.rssKb = std::strtol(line.c_str() + 6, nullptr, 10);
+        else if (line.rfind("Threads:", 0) == 0)
+            figures.threads = std::strtol(line.c_str() + 8, nullptr, 10);
+    }
+    return figures;
+}
+
+// The time the process's main thread has run, from the scheduler's statistics.
+double MainThreadCpuMs(pid_t pid)
+{
+    std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+    long long runNs = -1;
+    schedstat >> runNs;
+    return runNs < 0 ? -1.0 : static_cast<double>(runNs) / 1e6;
+}
+
+pid_t Spawn(char** argv)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execvp(argv[0], argv);
+        std::perror(argv[0]);
+        _exit(127);
+    }
+    return pid;
+}
+
+bool HasExited(pid_t pid)
+{
+    int status = 0;
+    return waitpid(pid, &status, WNOHANG) == pid;
+}
+
+// Waits for a MapNotify of a child of the root window; false when the program ended or the time ran out first.
+bool WaitForFirstMap(xcb_connection_t* connection, pid_t pid)
+{
+    const Clock::time_point deadline = Clock::now() + kMapTimeout;
+    pollfd descriptor{xcb_get_file_descriptor(connection), POLLIN, 0};
+    while (Clock::now() < deadline) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+            const bool mapped = (event->response_type & 0x7F) == XCB_MAP_NOTIFY;
+            std::free(event);
+            if (mapped)
+                return true;
+        }
+        if (xcb_connection_has_error(connection) != 0 || HasExited(pid))
+            return false;
+        poll(&descriptor, 1, 50);
+    }
+    return false;
+}
+
+void EndProgram(pid_t pid)
+{
+    kill(pid, SIGTERM);
+    const Clock::time_point deadline = Clock::now() + kExitTimeout;
+    while (Clock::now() < deadline) {
+        if (HasExited(pid))
+            return;
+        std::this_thread::sleep_for(kExitPoll);
+    }
+    std::fprintf(stderr, "zaq-startwatch: the program did not end on SIGTERM; killing it\n");
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int settleMs = kDefaultSettleMs;
+    int first = 1;
+    if (argc > 2 && std::strcmp(argv[1], "--settle") == 0) {
+        settleMs = std::atoi(argv[2]);
+        first = 3;
+    }
+    if (first >= argc) {
+        std::fprintf(stderr, "usage: zaq-startwatch [--settle MS] PROGRAM [ARGUMENTS...]\n");
+        return 2;
+    }
+
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection) != 0) {
+        std::fprintf(stderr, "zaq-startwatch: cannot open the display\n");
+        return 2;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_request_check(connection, xcb_change_window_attributes_checked(connection, root, XCB_CW_EVENT_MASK, &mask));
+
+    const Clock::time_point start = Clock::now();
+    const pid_t pid = Spawn(argv + first);
+    if (pid < 0) {
+        std::perror("fork");
+        return 2;
+    }
+    const bool mapped = WaitForFirstMap(connection, pid);
+    const auto mapMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    const double cpuMs = MainThreadCpuMs(pid);
+    xcb_disconnect(connection);
+    if (!mapped) {
+        std::fprintf(stderr, "zaq-startwatch: no window was mapped\n");
+        EndProgram(pid);
+        return 1;
+    }
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
+    const ProcessFigures figures = ReadFigures(pid);
+    EndProgram(pid);
+    std::printf("map_ms=%lld cpu_ms=%.1f rss_kb=%ld threads=%ld\n", static_cast<long long>(mapMs), cpuMs, figures.rssKb,
+                figures.threads);
+    return 0;
+}
