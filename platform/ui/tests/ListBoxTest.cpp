@@ -139,6 +139,13 @@ COLORREF PixelAt(const QImage& image, const CPoint& point)
     return ColorRefFromArgb(image.pixel(point.x, point.y));
 }
 
+// Adds numbered items until the list holds `count`.
+void FillTo(CListBox& list, int count)
+{
+    for (int i = list.GetCount(); i < count; ++i)
+        list.AddString(QStringLiteral("Pozycja %1").arg(i));
+}
+
 // Turns the wheel one notch down over the middle of the widget, as the window system does.
 void TurnWheelDown(QWidget* widget)
 {
@@ -274,8 +281,7 @@ TEST(ListBoxControl, KeysWheelTurnsAndFocusOfTheViewReachTheWindowOnceAndFirst)
     RecordingList list;
     ASSERT_TRUE(list.Create(kPlainStyle, CRect(0, 0, 150, 100), &parent, kListId));
     parent.Show();
-    for (int i = 0; i < 3; ++i)
-        list.AddString(QStringLiteral("Pozycja %1").arg(i));
+    FillTo(list, 3);
     list.SetCurSel(0);
     QListView* view = list.GetListView();
     view->setFocus(Qt::OtherFocusReason);
@@ -294,8 +300,7 @@ TEST(ListBoxControl, KeysWheelTurnsAndFocusOfTheViewReachTheWindowOnceAndFirst)
     EXPECT_EQ(list.wheels, 1) << "the window hears of a turn once, though Qt hands it from the viewport to the view";
     EXPECT_EQ(parent.wheels, 1) << "a turn with nothing to scroll goes on to the parent";
 
-    for (int i = 3; i < 30; ++i)
-        list.AddString(QStringLiteral("Pozycja %1").arg(i));
+    FillTo(list, 30);
     QApplication::processEvents();
     TurnWheelDown(view->viewport());
     EXPECT_EQ(list.wheels, 2);
