@@ -14,8 +14,8 @@ class CWnd;
 // accessibility. Its input, focus changes and painting reach the window as messages first; the window's default
 // processing of such a message hands the event on to the control (Deliver, PassPaintOn), so a handler that does not
 // call Default() keeps it from the control, as a subclassed control's window procedure does. Input on the control's
-// own parts (a tool bar's buttons) goes to those parts, but for a scroll area's viewport (a list view's rows), whose
-// input is the control's own and so reaches the window first too. User-interface thread only.
+// own parts (a tool bar's buttons) goes to those parts; a scroll area's viewport (a list view's rows) is no such
+// part: its input is the control's own and reaches the window first as well. User-interface thread only.
 class CHostedControl : public QObject
 {
 public:
