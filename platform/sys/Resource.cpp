@@ -4,11 +4,15 @@
 
 namespace {
 
-QString ResourceNameText(const char16_t* name)
+QString ResourcePath(HMODULE module, QStringView type, QStringView name)
 {
-    if (IS_INTRESOURCE(name))
-        return QString::number(reinterpret_cast<uintptr_t>(name));
-    return QString::fromUtf16(name);
+    const QString prefix = ModuleResourcePrefix(module);
+    if (prefix.isEmpty() || type.isEmpty())
+        return {};
+    const QString path = QStringLiteral("%1/%2/%3").arg(prefix, type, name);
+    if (!QFileInfo(path).isFile())
+        return {};
+    return path;
 }
 
 } // namespace
@@ -21,13 +25,12 @@ QString ModuleResourcePrefix(HMODULE module)
     return QStringLiteral(":/") + QFileInfo(path).baseName();
 }
 
-QString FindResource(HMODULE module, const char16_t* name, const char16_t* type)
+QString FindResource(HMODULE module, std::uint32_t id, QStringView type)
 {
-    const QString prefix = ModuleResourcePrefix(module);
-    if (prefix.isEmpty() || type == nullptr || IS_INTRESOURCE(type))
-        return {};
-    const QString path = prefix + u'/' + QString::fromUtf16(type) + u'/' + ResourceNameText(name);
-    if (!QFileInfo(path).isFile())
-        return {};
-    return path;
+    return ResourcePath(module, type, QString::number(id));
+}
+
+QString FindResource(HMODULE module, QStringView name, QStringView type)
+{
+    return ResourcePath(module, type, name);
 }

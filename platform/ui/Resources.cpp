@@ -91,8 +91,7 @@ QByteArray LoadResourceData(HINSTANCE module, const QString& type, UINT id)
 {
     QString path = RegisteredResourcePath(module, type, id);
     if (path.isEmpty())
-        path = FindResource(module, reinterpret_cast<const char16_t*>(static_cast<uintptr_t>(id)),
-                            reinterpret_cast<const char16_t*>(type.utf16()));
+        path = FindResource(module, id, type);
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         return {};

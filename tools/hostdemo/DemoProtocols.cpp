@@ -1,20 +1,45 @@
 #include "DemoProtocols.h"
 
-#include <QComboBox>
+#include "FunctionManager.h"
 
-int CDemoProtocols::FillProtocolCombo(QComboBox* combo, int)
+#include "zaq/zaqProtocol.h"
+
+#include <string>
+
+namespace {
+
+struct DemoAccount
 {
-    combo->clear();
-    for (size_t i = 0; i < m_accounts.size(); ++i)
-        combo->addItem(m_accounts[i].name, static_cast<int>(i));
-    return static_cast<int>(m_accounts.size());
+    const char16_t* netClass;
+    const char16_t* name;
+    const char16_t* accountName;
+    uint32_t flags;
+};
+
+int32_t Register(const DemoAccount& account, const std::u16string& uuid)
+{
+    zaqProtocol protocol{};
+    protocol.size = sizeof(zaqProtocol);
+    protocol.netClass = account.netClass;
+    protocol.name = account.name;
+    protocol.description = account.name;
+    protocol.uuid = uuid.empty() ? nullptr : uuid.c_str();
+    protocol.flags = account.flags;
+    g_pFunctionManager->CallService(ZAQ_SERVICE_PROTOCOL_ADD, reinterpret_cast<zaqWParam>(&protocol), 0);
+    if (account.accountName != nullptr) {
+        const zaqAccountInfo info{sizeof(zaqAccountInfo), account.accountName, u"s1.tlen.pl", account.netClass,
+                                  protocol.netId};
+        g_pFunctionManager->CallService(ZAQ_SERVICE_SET_INFO, reinterpret_cast<zaqWParam>(&info), 0);
+    }
+    return protocol.netId;
 }
 
-bool CDemoProtocols::GetAt(int index, QString* netClass, int32_t* netId) const
+} // namespace
+
+void RegisterDemoAccounts()
 {
-    if (index < 0 || index >= static_cast<int>(m_accounts.size()))
-        return false;
-    *netClass = m_accounts[index].netClass;
-    *netId = m_accounts[index].netId;
-    return true;
+    Register({u"TLEN", u"Tlen", u"jan.kowalski", 0}, u"{4A1F0C2E-8B3D-4E6F-A1B2-C3D4E5F60718}");
+    Register({u"TLEN", u"Tlen", nullptr, 0}, kDemoMappedUuid.toStdU16String());
+    Register({u"SMSX", u"SMS", u"telefon", zaqProtocolNoStatusMenu}, {});
+    Register({u"META", u"Meta-kontakty", nullptr, zaqProtocolNoStatusMenu | zaqProtocolHidden}, {});
 }

@@ -1,23 +1,9 @@
 #pragma once
 
-#include "ProtocolRegistry.h"
+#include <QString>
 
-#include <vector>
+// Sample accounts for the demo's windows, registered through "ZAQ/ProtocolAdd" with the protocol registry, which
+// needs the service and event registries. The second Tlen account's UUID is kDemoMappedUuid.
+void RegisterDemoAccounts();
 
-// Two sample accounts for the console to choose from.
-class CDemoProtocols : public IProtocolRegistry
-{
-public:
-    int FillProtocolCombo(QComboBox* combo, int skipHidden) override;
-    bool GetAt(int index, QString* netClass, int32_t* netId) const override;
-
-private:
-    struct Account
-    {
-        QString name;
-        QString netClass;
-        int32_t netId;
-    };
-    std::vector<Account> m_accounts{{QStringLiteral("Tlen: jan.kowalski"), QStringLiteral("TLEN"), 1},
-                                    {QStringLiteral("SMS: telefon"), QStringLiteral("SMSX"), 2}};
-};
+inline const QString kDemoMappedUuid = QStringLiteral("{7D3C2A10-5E4F-4B7A-9C1D-2E8F6A0B4C3D}");

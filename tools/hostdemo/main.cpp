@@ -2,14 +2,24 @@
 //   --console           the protocol console with sample Tlen traffic
 //   --warnings          the log window's warnings window with two warnings
 //   --about             a plug-in's about box, through "ZAQ/AboutShow"
+//   --statesmap         the status map dialog with the second Tlen account chosen
+//   --descman           the predefined descriptions dialog with a description chosen
 //   --screenshot FILE   saves a picture of the window (as the screen shows it) and quits
 #include "AboutService.h"
+#include "ComboBox.h"
 #include "DemoProtocols.h"
+#include "DescriptionManager.h"
+#include "EventManager.h"
 #include "FunctionManager.h"
+#include "ProtocolManager.h"
+#include "StatesMapper.h"
+#include "UIListBoxEx.h"
+#include "WndDescMan.h"
 #include "WebEngineSetup.h"
 #include "WndAboutPlug.h"
 #include "WndLogWindow.h"
 #include "WndProtoConsole.h"
+#include "WndStatesMap.h"
 #include "WndWarnings.h"
 
 #include "zaq/zaqServiceNames.h"
@@ -20,10 +30,13 @@
 #include <QCommandLineParser>
 #include <QEvent>
 #include <QIcon>
+#include <QPlainTextEdit>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -75,14 +88,35 @@ void SampleTraffic(CWndProtoConsole& console)
     Packet(console, QByteArray(binary, sizeof(binary) - 1), zaqEventDataReceived, 0);
 }
 
+// The registries and the protocol registry with the sample accounts, for as long as a demo window lives.
+class DemoRegistry
+{
+public:
+    DemoRegistry()
+    {
+        CreateFunctionManager();
+        CreateEventManager();
+        protocols = std::make_unique<CProtocolManager>();
+        RegisterDemoAccounts();
+    }
+    ~DemoRegistry()
+    {
+        protocols.reset();
+        DeleteEventManager();
+        DeleteFunctionManager();
+    }
+
+    std::unique_ptr<CProtocolManager> protocols;
+};
+
 int ShowConsole(const std::function<void(QWidget*)>& whenSettled)
 {
-    CDemoProtocols protocols;
-    CWndProtoConsole console(&protocols);
+    DemoRegistry registry;
+    CWndProtoConsole console(registry.protocols.get());
     console.Create(nullptr);
     qobject_cast<QAbstractButton*>(console.GetDlgItem(CWndProtoConsole::IDC_ENABLED))->setChecked(true);
     auto* accounts = qobject_cast<QComboBox*>(console.GetDlgItem(CWndProtoConsole::IDC_PROTOCOL));
-    accounts->setCurrentIndex(accounts->findText(QStringLiteral("Tlen: jan.kowalski")));
+    accounts->setCurrentIndex(accounts->findText(QStringLiteral("Tlen (jan.kowalski)")));
     console.ShowWindow(SW_SHOW);
     SampleTraffic(console);
     new QuitWhenHidden(&console);
@@ -100,6 +134,46 @@ int ShowWarnings(const std::function<void(QWidget*)>& whenSettled)
     CWndLogWindow::WriteLog(QStringLiteral("TLEN"), QStringLiteral("Server closed the stream"), -1);
     new QuitWhenHidden(log.Warnings());
     QTimer::singleShot(kSettleMs, log.Warnings(), [&] { whenSettled(log.Warnings()); });
+    return QApplication::exec();
+}
+
+int ShowStatesMap(const std::function<void(QWidget*)>& whenSettled)
+{
+    DemoRegistry registry;
+    QTemporaryDir folder;
+    CStatesMapper map(folder.filePath(QStringLiteral("statusMap.xml")));
+    map.SetMapping(kDemoMappedUuid, 4, 6);
+    map.SetMapping(kDemoMappedUuid, 5, 6);
+    map.SetMapping(kDemoMappedUuid, 2, 1);
+    CWndStatesMap dialog(*registry.protocols, map);
+    dialog.Create(CWndStatesMap::IDD, nullptr);
+    CComboBox* accounts = dialog.Protocols();
+    accounts->SetCurSel(accounts->FindStringExact(-1, QStringLiteral("Tlen (#2)")));
+    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(CWndStatesMap::IDC_PROTOCOL, CBN_SELCHANGE),
+                       reinterpret_cast<LPARAM>(accounts));
+    dialog.Sources()->SetCurSel(3);
+    dialog.Destinations()->SetCurSel(5);
+    dialog.ShowWindow(SW_SHOW);
+    new QuitWhenHidden(&dialog);
+    QTimer::singleShot(kSettleMs, &dialog, [&] { whenSettled(&dialog); });
+    return QApplication::exec();
+}
+
+int ShowDescMan(const std::function<void(QWidget*)>& whenSettled)
+{
+    QTemporaryDir folder;
+    CDescriptionManager descriptions(folder.filePath(QStringLiteral("descs.xml")));
+    descriptions.SetDescriptions({QStringLiteral("W pracy, odpiszę wieczorem"),
+                                  QStringLiteral("Na urlopie do poniedziałku\r\nW pilnych sprawach: SMS"),
+                                  QStringLiteral("Zaraz wracam :)"), QStringLiteral("Słucham muzyki")});
+    CWndDescMan dialog(&descriptions);
+    dialog.Create(CWndDescMan::IDD, nullptr);
+    dialog.List()->SetCurSel(1);
+    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(CWndDescMan::IDC_LIST, LBN_SELCHANGE),
+                       reinterpret_cast<LPARAM>(dialog.List()));
+    dialog.ShowWindow(SW_SHOW);
+    new QuitWhenHidden(&dialog);
+    QTimer::singleShot(kSettleMs, &dialog, [&] { whenSettled(&dialog); });
     return QApplication::exec();
 }
 
@@ -144,7 +218,9 @@ int main(int argc, char** argv)
     const QCommandLineOption about(QStringLiteral("about"), QStringLiteral("Show a plug-in's about box."));
     const QCommandLineOption screenshot(QStringLiteral("screenshot"), QStringLiteral("Save the window as PNG."),
                                         QStringLiteral("file"));
-    parser.addOptions({console, warnings, about, screenshot});
+    const QCommandLineOption statesMap(QStringLiteral("statesmap"), QStringLiteral("Show the status map dialog."));
+    const QCommandLineOption descMan(QStringLiteral("descman"), QStringLiteral("Show the descriptions dialog."));
+    parser.addOptions({console, warnings, about, statesMap, descMan, screenshot});
     parser.process(application);
 
     const std::function<void(QWidget*)> whenSettled = [&](QWidget* window) {
@@ -162,5 +238,9 @@ int main(int argc, char** argv)
         return ShowWarnings(whenSettled);
     if (parser.isSet(about))
         return ShowAbout(whenSettled);
+    if (parser.isSet(statesMap))
+        return ShowStatesMap(whenSettled);
+    if (parser.isSet(descMan))
+        return ShowDescMan(whenSettled);
     parser.showHelp(1);
 }

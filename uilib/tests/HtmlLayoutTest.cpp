@@ -100,6 +100,44 @@ TEST_F(HtmlLayout, WrappedLinesKeepTheirBreakCharacterAndCountTheirBlanks)
     EXPECT_EQ(drawer.GetLines()[0].wrapped, 1);
 }
 
+// Wrapping once measured the whole rest of a text for every line, so a long text took time growing with its square.
+TEST_F(HtmlLayout, WrappingMeasuresEachLineAFewTimesHoweverLongTheText)
+{
+    // Ten characters fit a line; a break character stays on its line; the line after the last is empty.
+    struct Case
+    {
+        QString text;
+        size_t lines;
+        int firstLineWidth;
+    };
+    const Case cases[] = {
+        {QString(20000, u'x'), 2001, 60},
+        {QStringLiteral("abc defgh ").repeated(2000), 2001, 54},
+        {QStringLiteral("ab-cd, e.f;").repeated(1000) + QString(9000, u'y'), 1901, 66},
+    };
+    const auto measuredCharacters = [this] {
+        qsizetype count = 0;
+        for (const auto& [text, font] : *log)
+            count += text.size();
+        log->clear();
+        return count;
+    };
+    drawer.SetMaxWidth(60);
+    for (const Case& entry : cases) {
+        log->clear();
+        const QSize size = drawer.MeasureMarkup(entry.text);
+        EXPECT_LE(measuredCharacters(), 8 * entry.text.size()) << entry.text.left(20).toStdString();
+        ASSERT_EQ(drawer.GetLines().size(), entry.lines) << entry.text.left(20).toStdString();
+        EXPECT_EQ(drawer.GetLines()[0].width, entry.firstLineWidth);
+        EXPECT_EQ(drawer.GetLines()[entry.lines / 2].width, entry.firstLineWidth);
+
+        QImage image(size.boundedTo(QSize(100, 100)), QImage::Format_ARGB32);
+        QPainter painter(&image);
+        drawer.DrawMarkup(painter, QRect(QPoint(0, 0), size));
+        EXPECT_LE(measuredCharacters(), 8 * entry.text.size()) << "drawing " << entry.text.left(20).toStdString();
+    }
+}
+
 TEST_F(HtmlLayout, ClosingTagsRestoreOnlyTheStyleOnTopOfTheStack)
 {
     drawer.MeasureMarkup(QStringLiteral("<b>x<i>y</b>z</i>w"));

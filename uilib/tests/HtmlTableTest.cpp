@@ -98,6 +98,63 @@ TEST_F(HtmlTable, ScansTableExtentsPastNestedTables)
     EXPECT_TRUE(text.mid(cellEnd).startsWith(QStringLiteral("</td><td colspan=3>")));
 }
 
+// The search for a table's end starts 7 characters after its "<table" and goes on 7 after each "<table" and 8 after
+// each "</table" it meets, so a tag written straight after another is passed over.
+TEST_F(HtmlTable, TableEndsAreWhereTheSearchMeetsThemInsideTheSpanSearched)
+{
+    struct Case
+    {
+        const char* text;
+        qsizetype end;
+    };
+    const Case cases[] = {
+        {"<table><table></table></table>tail", 22},
+        {"<table</table></table>", 14},
+        {"<table<table></table></table>", 13},
+        {"<table></table</table></table>", 7},
+        {"<table><<table></table></table>", 15},
+        {"<table><tr><td>x</td></tr></table", 26},
+        {"<table>x", 6},
+        {"<table", 6},
+    };
+    for (const Case& entry : cases)
+        EXPECT_EQ(CUIHtmlTableScan::FindTableEnd(QLatin1String(entry.text), 0), entry.end) << entry.text;
+
+    // The inner table runs from 25 to its "</table" at 51, the outer one to 69.
+    using Span = CUIHtmlTableScan::Span;
+    const CUIHtmlTableScan scan(
+        QStringLiteral("<table><tr><td>a</td><td><table><tr><td>b</td></tr></table></td></tr></table>"));
+    EXPECT_EQ(scan.FindTableEnd(scan.Whole(), 25), 51);
+    EXPECT_EQ(scan.FindTableEnd(Span{25, 58}, 25), 51) << "the span ends with the inner table's \"</table\"";
+    EXPECT_EQ(scan.FindTableEnd(Span{25, 57}, 25), 49) << "cut off: 8 before the end of the span";
+    EXPECT_EQ(scan.FindTableEnd(scan.Whole(), 0), 69);
+    EXPECT_EQ(scan.FindTableEnd(Span{0, 75}, 0), 67) << "the outer table's end lies outside";
+    EXPECT_EQ(scan.FindCellEnd(scan.Whole(), 21), 59) << "past the inner table";
+    EXPECT_EQ(scan.FindCellEnd(Span{0, 50}, 21), 50);
+    EXPECT_EQ(scan.FindRowEnd(scan.Whole(), 7), 64);
+    EXPECT_EQ(scan.FindTag(Span{26, 76}, 26, CUIHtmlTableScan::Table), 76);
+    EXPECT_EQ(scan.FindTag(Span{20, 76}, 20, CUIHtmlTableScan::CellClose), 41) << "searches do not skip nested tables";
+
+    EXPECT_EQ(CUIHtmlTableScan::CountTableSize(QStringLiteral("<table><tr><td </td colspan=3>x</td></tr></table>")),
+              QSize(1, 1))
+        << "a cell's tag ends with the cell, as the cell reads it";
+
+    const CUIHtmlTableScan escaped(QStringLiteral("<<table>"));
+    EXPECT_EQ(escaped.FindTag(escaped.Whole(), 0, CUIHtmlTableScan::Table), 8) << "\"<<table\" is text";
+    EXPECT_EQ(escaped.FindTag(Span{1, 8}, 0, CUIHtmlTableScan::Table), 1) << "but a span may begin with its \"<table\"";
+}
+
+TEST_F(HtmlTable, NestedTablesAreMeasuredLevelByLevel)
+{
+    const int depth = 60;
+    const QString text = QStringLiteral("<table><tr><td>").repeated(depth) + QStringLiteral("x") +
+                         QStringLiteral("</td></tr></table>").repeated(depth) + QStringLiteral("y");
+    EXPECT_EQ(drawer.MeasureMarkup(text), QSize(10 + 4 * (depth - 1) + 1, 17 + 4 * (depth - 1) + 13 + 1));
+    ASSERT_EQ(drawer.GetTableLayouts().size(), static_cast<size_t>(depth));
+    for (int level = 0; level < depth; ++level)
+        EXPECT_EQ(Layout(level).columnWidths, (std::vector<int>{10 + 4 * (depth - 1 - level)})) << level;
+}
+
 TEST_F(HtmlTable, DrawingWidensFreeColumnsToTheBlockOrAlignsAFixedTable)
 {
     const QString twoColumns = QStringLiteral("<table><tr><td bgcolor=red>a</td><td bgcolor=red>b</td></tr></table>");

@@ -15,7 +15,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -92,6 +91,54 @@ TEST(MarkupSafety, ImageHandlesNameOnlyRegisteredImages)
     drawer.GetImageRegistry().Remove(handle);
     EXPECT_EQ(drawer.MeasureMarkup(QStringLiteral("<ximage handle=%1>").arg(registered)), QSize(1, 1));
     EXPECT_EQ(drawer.MeasureMarkup(QStringLiteral("<icon handle=%1>").arg(registered)), QSize(1, 1));
+}
+
+// Resource numbers of 65536 and more once passed for the address of a resource name.
+TEST(MarkupSafety, ResourceNumbersOfAnySizeNameResourcesOrNothing)
+{
+    const QString tableWithBackground =
+        QStringLiteral("<table background=idres:100000><tr><td width=20 height=10>x</td></tr></table>");
+    struct Case
+    {
+        QString text;
+        QSize unregisteredSize;
+    };
+    const Case cases[] = {
+        {QStringLiteral("<icon idres=94449>"), QSize(1, 1)},
+        {QStringLiteral("<bmp idres=65536>"), QSize(1, 1)},
+        {QStringLiteral("<ilst idres=70000>"), QSize(1, 1)},
+        {QStringLiteral("<bmp idres=-1><icon idres=-65536>"), QSize(1, 1)},
+        {QChar(u'\0') + QStringLiteral("<icon idres=94449>"), QSize(7, 14)},
+        {tableWithBackground, QSize(25, 18)},
+    };
+    const auto draw = [](CUIHtmlDrawer& drawer, const QString& text) {
+        const QSize size = drawer.MeasureMarkup(text);
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        drawer.DrawMarkup(painter, QRect(QPoint(0, 0), size));
+        painter.end();
+        return image;
+    };
+
+    CUIHtmlDrawer drawer;
+    drawer.SetMetrics(std::make_unique<CFakeMetrics>());
+    for (const Case& entry : cases) {
+        const QImage image = draw(drawer, entry.text);
+        EXPECT_EQ(image.size(), entry.unregisteredSize) << entry.text.toStdString();
+        EXPECT_EQ(image.pixel(image.width() / 2, image.height() - 1), 0xFFFFFFFF) << entry.text.toStdString();
+    }
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(Filled(6, 4, 0xFF00FF00).save(folder.filePath(QStringLiteral("green.png")), "PNG"));
+    RegisterResource(GetProgramModule(), RT_BITMAP, 100000, folder.filePath(QStringLiteral("green.png")));
+    RegisterResource(GetProgramModule(), RT_BITMAP, 65536, folder.filePath(QStringLiteral("green.png")));
+    RegisterResource(GetProgramModule(), RT_ICON, 94449, folder.filePath(QStringLiteral("green.png")));
+    EXPECT_EQ(draw(drawer, QStringLiteral("<bmp idres=65536>")).pixel(3, 2), 0xFF00FF00);
+    EXPECT_EQ(draw(drawer, QStringLiteral("<icon idres=94449 width=8 height=8>")).pixel(3, 3), 0xFF00FF00);
+    EXPECT_EQ(draw(drawer, tableWithBackground).pixel(12, 16), 0xFF00FF00);
+    EXPECT_EQ(drawer.MeasureMarkup(QStringLiteral("<bmp idres=34464>")), QSize(1, 1)) << "65536 + 34464 is not 100000";
+    UnregisterModuleResources(GetProgramModule());
 }
 
 TEST(MarkupSafety, ModulesAreNeverLoadedForATextOnlyFoundWhenAlreadyLoaded)
@@ -237,6 +284,23 @@ TEST(MarkupSafety, FilesComeOnlyFromTheThemeFolders)
     EXPECT_EQ(background(QStringLiteral("escape.png")), 0xFFFFFFFF);
 }
 
+// Every level of nesting takes its part of the stack, which some thousand levels used up.
+TEST(MarkupSafety, TablesNestedPastTheLimitAreLaidOutAsText)
+{
+    CUIHtmlDrawer drawer;
+    drawer.SetMetrics(std::make_unique<CFakeMetrics>());
+    const int depth = 12000;
+    const QString text = QStringLiteral("<table><tr><td>").repeated(depth) + QStringLiteral("x") +
+                         QStringLiteral("</td></tr></table>").repeated(depth);
+    const int levels = CUIHtmlDrawer::kMaxTableDepth;
+    const QSize size = drawer.MeasureMarkup(text);
+    EXPECT_EQ(size, QSize(10 + 4 * (levels - 1) + 1, 17 + 4 * (levels - 1) + 1)) << "the innermost table holds the x";
+    EXPECT_EQ(drawer.GetTableLayouts().size(), static_cast<size_t>(levels));
+    QImage image(size, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    drawer.DrawMarkup(painter, QRect(QPoint(0, 0), size));
+}
+
 TEST(MarkupSafety, ShadesOfAnySizeDrawWithoutDividingByZero)
 {
     CUIDrawManager manager;
@@ -295,39 +359,6 @@ TEST(MarkupSafety, HostileTablesNeitherHangNorExhaustMemory)
             EXPECT_LE(layout.columnWidths.size(), 1000u) << text.toStdString();
     }
     EXPECT_LT(timer.elapsed(), 5000);
-}
-
-TEST(MarkupSafety, TablesNestedBeyondTheLimitAreLeftOutInsteadOfExhaustingTheStack)
-{
-    const auto nested = [](int depth) {
-        return QStringLiteral("<table><tr><td>").repeated(depth) + QStringLiteral("x") +
-               QStringLiteral("</td></tr></table>").repeated(depth);
-    };
-    constexpr int kLimit = CUIHtmlDrawer::kMaxTableDepth;
-    CUIHtmlDrawer drawer;
-    drawer.SetMetrics(std::make_unique<CFakeMetrics>());
-    const QSize withinLimit = drawer.MeasureMarkup(nested(kLimit + 1));
-    EXPECT_EQ(drawer.GetTableLayouts().size(), static_cast<size_t>(kLimit + 1));
-    const QSize beyondLimit = drawer.MeasureMarkup(nested(kLimit + 2));
-    EXPECT_EQ(drawer.GetTableLayouts().size(), static_cast<size_t>(kLimit + 1));
-    EXPECT_LT(beyondLimit.height(), withinLimit.height()) << "the innermost text is left out with its table";
-
-    // On a small stack, so that nesting without a limit overflows it at a depth a test can afford to lay out.
-    constexpr uint kStackBytes = 2 * 1024 * 1024;
-    size_t laidOut = 0;
-    std::unique_ptr<QThread> worker(QThread::create([&nested, &laidOut] {
-        CUIHtmlDrawer deep;
-        deep.SetMetrics(std::make_unique<CFakeMetrics>());
-        const QSize size = deep.MeasureMarkup(nested(1500));
-        QImage image(std::min(size.width(), 400), std::min(size.height(), 400), QImage::Format_ARGB32);
-        QPainter painter(&image);
-        deep.DrawMarkup(painter, QRect(QPoint(0, 0), size));
-        laidOut = deep.GetTableLayouts().size();
-    }));
-    worker->setStackSize(kStackBytes);
-    worker->start();
-    ASSERT_TRUE(worker->wait());
-    EXPECT_EQ(laidOut, static_cast<size_t>(kLimit + 1));
 }
 
 #include "MarkupSafetyTest.moc"

@@ -19,6 +19,9 @@ CUIFontMetrics::CUIFontMetrics() : m_device(1, 1, QImage::Format_ARGB32)
 
 void CUIFontMetrics::SelectFont(const UIMarkupFont& font)
 {
+    if (m_metrics.has_value() && font == m_selected)
+        return;
+    m_selected = font;
     m_font = MakeFont(font);
     m_metrics.emplace(m_font, &m_device);
 }

@@ -30,6 +30,8 @@ private:
     int PixelSize(const QString& face, int height) const;
 
     QImage m_device;
+    // Tags select the font again and again; a font already selected is kept.
+    UIMarkupFont m_selected;
     QFont m_font;
     std::optional<QFontMetrics> m_metrics;
     mutable QHash<QString, double> m_cellRatios;

@@ -95,6 +95,8 @@ constexpr int kBoldWeight = 700;
 constexpr int kMaxWeight = 900;
 
 const QString kBreakCharacters = QStringLiteral(" -.,!:;)}]?");
+// The length of text first measured when a line has no length to start from.
+constexpr qsizetype kFirstFitProbe = 64;
 
 QString TrimmedRight(const QString& text)
 {
@@ -102,14 +104,6 @@ QString TrimmedRight(const QString& text)
     while (end > 0 && text[end - 1] == u' ')
         --end;
     return text.left(end);
-}
-
-QString TrimmedLeft(const QString& text)
-{
-    qsizetype start = 0;
-    while (start < text.size() && text[start] == u' ')
-        ++start;
-    return text.mid(start);
 }
 
 } // namespace
@@ -123,14 +117,17 @@ CUIHtmlDrawer::~CUIHtmlDrawer() = default;
 
 void CUIHtmlDrawer::SetMetrics(std::unique_ptr<CUIMarkupMetrics> metrics)
 {
-    if (metrics != nullptr)
-        m_metrics = std::move(metrics);
+    if (metrics == nullptr)
+        return;
+    m_metrics = std::move(metrics);
+    m_recordedBreaks.clear();
 }
 
 QSize CUIHtmlDrawer::MeasureMarkup(const QString& text)
 {
     SetTextJustification(0, 0);
     m_text = PreprocessText(text);
+    m_scan.emplace(m_text);
     if (m_text.isEmpty())
         return QSize(0, 0);
     m_measuring = true;
@@ -177,9 +174,12 @@ QSize CUIHtmlDrawer::LayoutBlocks(const QRect& rect)
         m_links.clear();
         m_animations.clear();
         m_tables.clear();
+        m_recordedBreaks.clear();
     }
+    m_pieceNumber = -1;
     m_lineNumber = 0;
     m_tableNumber = -1;
+    m_tableDepth = 0;
     m_linkNumber = -1;
     m_animationNumber = -1;
     m_styleStack.clear();
@@ -189,9 +189,10 @@ QSize CUIHtmlDrawer::LayoutBlocks(const QRect& rect)
 
     int width = 0;
     int top = rect.top();
+    const Span whole = m_scan->Whole();
     qsizetype position = 0;
     while (position < m_text.size()) {
-        const qsizetype table = CUIHtmlTag::FindTag(m_text, position, u"table");
+        const qsizetype table = m_scan->FindTag(whole, position, CUIHtmlTableScan::Table);
         if (table > position) {
             const QSize block =
                 RenderTextBlock(m_text.mid(position, table - position), QRect(rect.left(), top, rect.width(), 0));
@@ -200,8 +201,8 @@ QSize CUIHtmlDrawer::LayoutBlocks(const QRect& rect)
         }
         if (table >= m_text.size())
             break;
-        const qsizetype end = CUIHtmlTableScan::FindTableEnd(m_text, table);
-        const QSize block = RenderTable(m_text.mid(table, end - table), QRect(rect.left(), top, rect.width(), 0));
+        const qsizetype end = m_scan->FindTableEnd(whole, table);
+        const QSize block = RenderTable(Span{table, end}, QRect(rect.left(), top, rect.width(), 0));
         width = std::max(width, block.width());
         top = uimarkup::SaturatedAdd(top, block.height());
         position = end;
@@ -367,73 +368,167 @@ void CUIHtmlDrawer::AdvancePen(int measuredWidth, int drawnWidth)
     m_drawRemaining -= measuredWidth;
 }
 
-void CUIHtmlDrawer::SplitToFit(const QString& text, int room, bool lineEmpty, QString& part, QString& rest,
-                               int& partWidth)
+// Where a text breaks that may not fit between the pen and the right edge (`room`). A text that fits is the part
+// whole. Otherwise it breaks after the last break character whose preceding text fits, blanks around the break
+// dropped; with none, and on an empty line, after the last character that fits (at least one); else nowhere, the
+// whole text going to the next line.
+CUIHtmlDrawer::TextSplit CUIHtmlDrawer::SplitToFit(QStringView text, int room, bool lineEmpty, qsizetype hint) const
 {
+    const FittingPrefix fitting = LongestFittingPrefix(text, room, hint);
+    TextSplit split;
+    split.fitting = fitting.length;
+    split.roomFrom = fitting.width;
+    split.roomBelow = fitting.overflowWidth;
+    if (fitting.length == text.size()) {
+        split.partLength = split.restStart = text.size();
+        split.partWidth = fitting.width;
+        return split;
+    }
     qsizetype remembered = -1;
     if (room >= 0) {
-        for (qsizetype k = 1; k < text.size(); ++k) {
-            if (!kBreakCharacters.contains(text[k]))
-                continue;
-            if (TextWidth(text.left(k)) > room)
-                break;
-            remembered = k;
+        for (qsizetype k = std::min(fitting.length, text.size() - 1); k > 0 && remembered < 0; --k) {
+            if (kBreakCharacters.contains(text[k]))
+                remembered = k;
         }
     }
     if (remembered > 0) {
-        part = TrimmedRight(text.left(remembered + 1));
-        rest = TrimmedLeft(text.mid(remembered + 1));
-        partWidth = TextWidth(part);
-        return;
+        split.partLength = remembered + 1;
+        while (split.partLength > 0 && text[split.partLength - 1] == u' ')
+            --split.partLength;
+        split.restStart = remembered + 1;
+        while (split.restStart < text.size() && text[split.restStart] == u' ')
+            ++split.restStart;
+        split.partWidth = TextWidth(text.left(split.partLength).toString());
+        // Any room that holds the text before the break character and not one character more than fitted breaks there.
+        if (split.partLength == remembered)
+            split.roomFrom = split.partWidth;
+    } else if (lineEmpty) {
+        split.partLength = split.restStart = std::max<qsizetype>(fitting.length, 1);
+        split.partWidth =
+            fitting.length == split.partLength ? fitting.width : TextWidth(text.left(split.partLength).toString());
+    } else {
+        split.roomFrom = 0;
     }
-    if (lineEmpty) {
-        qsizetype length = 1;
-        while (length < text.size() && TextWidth(text.left(length + 1)) <= room)
-            ++length;
-        part = text.left(length);
-        rest = text.mid(length);
-        partWidth = TextWidth(part);
-        return;
+    return split;
+}
+
+// The longest beginning of `text` no wider than `room`, with its width and the width of one character more. Widths
+// grow with the length, so the search gallops from `hint` (the length that fitted the line before) and halves the
+// step between a length that fits and one that does not: a line costs a few measurements of about its own length,
+// however long the text.
+CUIHtmlDrawer::FittingPrefix CUIHtmlDrawer::LongestFittingPrefix(QStringView text, int room, qsizetype hint) const
+{
+    FittingPrefix fitting;
+    if (room < 0)
+        return fitting;
+    qsizetype overflowing = text.size() + 1;
+    const auto fits = [&](qsizetype length) {
+        const int width = TextWidth(text.left(length).toString());
+        if (width <= room) {
+            fitting.length = length;
+            fitting.width = width;
+            return true;
+        }
+        overflowing = length;
+        fitting.overflowWidth = width;
+        return false;
+    };
+    const qsizetype start = std::clamp<qsizetype>(hint > 0 ? hint : kFirstFitProbe, 1, text.size());
+    if (fits(start)) {
+        for (qsizetype step = hint > 0 ? 1 : start; fitting.length < text.size(); step *= 2) {
+            if (!fits(std::min(fitting.length + step, text.size())))
+                break;
+        }
+    } else {
+        for (qsizetype step = 1; fitting.length == 0 && overflowing > 1; step *= 2)
+            fits(std::max<qsizetype>(overflowing - step, 1));
     }
-    part.clear();
-    rest = text;
-    partWidth = 0;
+    while (overflowing - fitting.length > 1)
+        fits(fitting.length + (overflowing - fitting.length) / 2);
+    return fitting;
 }
 
 void CUIHtmlDrawer::RenderText(const QString& piece)
 {
-    QString text = TransformText(piece);
-    while (!text.isEmpty()) {
+    const QString text = TransformText(piece);
+    // Nothing below adds pieces, so the record stays where it is.
+    RecordedBreaks* recorded = RecordedBreaksOf(text);
+    size_t nextBreak = 0;
+    qsizetype start = 0;
+    qsizetype hint = 0;
+    while (start < text.size()) {
         SetTextJustification(0, 0);
-        const int width = TextWidth(text);
+        const QStringView rest = QStringView(text).mid(start);
         const int top = AlignTextVertically(m_block.lineTop, m_metrics->Height());
-        QString part = text;
-        QString rest;
-        int partWidth = width;
-        if (m_maxWidth > 0 && m_block.Width() > 0 && m_block.pen + width > m_block.right)
-            SplitToFit(text, m_block.right - m_block.pen, m_block.pen == m_block.lineStart, part, rest, partWidth);
+        TextSplit split;
+        if (m_maxWidth > 0 && m_block.Width() > 0) {
+            const LineBreak line{start, m_block.right - m_block.pen, m_block.pen == m_block.lineStart, hint, {}};
+            split = BreakLine(recorded, nextBreak, rest, line);
+            hint = split.fitting;
+        } else {
+            split.partLength = split.restStart = rest.size();
+            split.partWidth = TextWidth(rest.toString());
+        }
+        const QStringView part = rest.left(split.partLength);
         if (m_measuring) {
             m_line.align = m_style.horzAlign;
             m_line.spaces += static_cast<int>(part.count(u' '));
-            AdvancePen(partWidth, partWidth);
-        } else if (partWidth > 0) {
-            DrawTextPart(part, partWidth, top);
+            AdvancePen(split.partWidth, split.partWidth);
+        } else if (split.partWidth > 0) {
+            DrawTextPart(part.toString(), split.partWidth, top);
         }
-        if (!rest.isEmpty()) {
+        if (split.restStart < rest.size()) {
             m_line.wrapped = 1;
             EndLine(1);
         }
-        text = rest;
+        start += split.restStart;
     }
 }
 
+// Measuring records where each text piece broke; drawing the same piece in the same font takes a break from there,
+// instead of measuring the text again, when it comes at the same place of the piece with a room that breaks it the
+// same way.
+CUIHtmlDrawer::RecordedBreaks* CUIHtmlDrawer::RecordedBreaksOf(const QString& text)
+{
+    const auto piece = static_cast<size_t>(++m_pieceNumber);
+    if (m_measuring) {
+        m_recordedBreaks.push_back(RecordedBreaks{text, m_font, {}});
+        return &m_recordedBreaks.back();
+    }
+    if (piece >= m_recordedBreaks.size())
+        return nullptr;
+    RecordedBreaks& recorded = m_recordedBreaks[piece];
+    return recorded.text == text && recorded.font == m_font ? &recorded : nullptr;
+}
+
+CUIHtmlDrawer::TextSplit CUIHtmlDrawer::BreakLine(RecordedBreaks* recorded, size_t& next, QStringView rest,
+                                                  LineBreak line)
+{
+    if (recorded != nullptr && !m_measuring && next < recorded->breaks.size()) {
+        const LineBreak& earlier = recorded->breaks[next];
+        if (earlier.start == line.start && earlier.lineEmpty == line.lineEmpty && line.room >= 0 &&
+            earlier.split.roomFrom <= line.room && line.room < earlier.split.roomBelow) {
+            ++next;
+            return earlier.split;
+        }
+        recorded = nullptr;
+    }
+    line.split = SplitToFit(rest, line.room, line.lineEmpty, line.hint);
+    if (recorded != nullptr && m_measuring && line.room >= 0)
+        recorded->breaks.push_back(line);
+    return line.split;
+}
+
+// `measuredWidth` is the width of `part` without justification.
 void CUIHtmlDrawer::DrawTextPart(QString part, int measuredWidth, int top)
 {
-    if (m_drawRemaining == measuredWidth && part.endsWith(u' '))
+    const bool trimmed = m_drawRemaining == measuredWidth && part.endsWith(u' ');
+    if (trimmed)
         part = TrimmedRight(part);
     if (m_line.align == HTML_STYLE::AlignJustify && m_line.wrapped != 0)
         SetTextJustification(uimarkup::ClampToInt(m_block.right - m_block.pen - m_drawRemaining), m_drawSpaces);
-    const int width = TextWidth(part);
+    const bool justified = m_justifyBreaks > 0 && m_justifyExtra > 0;
+    const int width = trimmed || justified ? TextWidth(part) : measuredWidth;
     const QRect area(m_block.pen, top, width, m_metrics->Height());
     if (m_style.linkKind != HTML_STYLE::LinkNone)
         RecordLink(area);
@@ -448,9 +543,8 @@ void CUIHtmlDrawer::DrawTextPart(QString part, int measuredWidth, int top)
 void CUIHtmlDrawer::PaintText(int x, int top, const QString& text)
 {
     QPainter& dc = *m_dc;
-    const int width = TextWidth(text);
     if (m_style.bkMode == HTML_STYLE::BkOpaque)
-        dc.fillRect(QRect(x, top, width, m_metrics->Height()), QColorFromColorRef(m_style.bkColor));
+        dc.fillRect(QRect(x, top, TextWidth(text), m_metrics->Height()), QColorFromColorRef(m_style.bkColor));
     dc.setFont(m_metrics->PaintFont());
     dc.setPen(QColorFromColorRef(m_style.textColor));
     const int baseline = top + m_metrics->Ascent();
@@ -538,8 +632,9 @@ bool CUIHtmlDrawer::SaveOrRestoreStyle(bool closing)
 
 void CUIHtmlDrawer::SelectStyleFont()
 {
-    m_metrics->SelectFont(UIMarkupFont{m_style.fontHeight, m_style.fontWeight, m_style.italic, m_style.underline,
-                                       m_style.strikeOut, m_style.faceName});
+    m_font = UIMarkupFont{m_style.fontHeight, m_style.fontWeight, m_style.italic,
+                          m_style.underline,  m_style.strikeOut,  m_style.faceName};
+    m_metrics->SelectFont(m_font);
 }
 
 void CUIHtmlDrawer::RenderTag(const CUIHtmlTag& tag)

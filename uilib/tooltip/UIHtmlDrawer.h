@@ -7,6 +7,7 @@
 #include "UIHtmlRecords.h"
 #include "UIHtmlStyle.h"
 #include "UIHtmlStyleSheet.h"
+#include "UIHtmlTableScan.h"
 #include "UIImageRegistry.h"
 #include "UIMarkupMetrics.h"
 #include "UIThemeFolders.h"
@@ -21,7 +22,9 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CUIHtmlTag;
@@ -40,9 +43,10 @@ class CUIHtmlDrawer
 {
 public:
     static constexpr int kTabWidth = 32;
+    // Tables nest inside cells at most this deep, so that a text cannot exhaust the stack; a cell at this depth lays
+    // out its content as text, the tags of the tables in it ignored.
+    static constexpr int kMaxTableDepth = 100;
     static constexpr int kNoHotLink = -2;
-    // Tables nested deeper than this inside a table's cells are left out: each level of nesting costs stack.
-    static constexpr int kMaxTableDepth = 32;
 
     CUIHtmlDrawer();
     virtual ~CUIHtmlDrawer();
@@ -128,7 +132,44 @@ private:
     int AlignImageVertically(int lineTop, int height);
     void AdvanceTab(int stops);
     void AdvancePen(int measuredWidth, int drawnWidth);
-    void SplitToFit(const QString& text, int room, bool lineEmpty, QString& part, QString& rest, int& partWidth);
+    // The longest beginning of a text that fits a line, its width, and the width of one character more (INT_MAX when
+    // the whole text fits).
+    struct FittingPrefix
+    {
+        qsizetype length = 0;
+        int width = 0;
+        int overflowWidth = std::numeric_limits<int>::max();
+    };
+    // A text cut for a line: the part on it (its length and width), where the rest begins, the longest beginning
+    // that fitted, and the rooms from `roomFrom` up to, not including, `roomBelow` that cut it the same way.
+    struct TextSplit
+    {
+        qsizetype partLength = 0;
+        qsizetype restStart = 0;
+        int partWidth = 0;
+        qsizetype fitting = 0;
+        int roomFrom = 0;
+        int roomBelow = std::numeric_limits<int>::max();
+    };
+    // Where one line of a text piece was broken: the piece's rest from `start`, the room on the line.
+    struct LineBreak
+    {
+        qsizetype start = 0;
+        int room = 0;
+        bool lineEmpty = false;
+        qsizetype hint = 0;
+        TextSplit split;
+    };
+    struct RecordedBreaks
+    {
+        QString text;
+        UIMarkupFont font;
+        std::vector<LineBreak> breaks;
+    };
+    RecordedBreaks* RecordedBreaksOf(const QString& text);
+    TextSplit BreakLine(RecordedBreaks* recorded, size_t& next, QStringView rest, LineBreak line);
+    TextSplit SplitToFit(QStringView text, int room, bool lineEmpty, qsizetype hint) const;
+    FittingPrefix LongestFittingPrefix(QStringView text, int room, qsizetype hint) const;
     void RenderText(const QString& piece);
     void DrawTextPart(QString part, int measuredWidth, int top);
     void PaintText(int x, int top, const QString& text);
@@ -148,12 +189,20 @@ private:
     void RenderRule(const QString& attributes);
     void RenderString(const QString& attributes);
 
-    // Tables.
-    QSize RenderTable(const QString& tableText, const QRect& rect);
+    // Tables, each a span of the text.
+    using Span = CUIHtmlTableScan::Span;
+    // Where the columns and rows of a table being drawn begin, for the cell spacing they were worked out with.
+    struct TableOffsets
+    {
+        std::optional<int> spacing;
+        std::vector<long long> lefts;
+        std::vector<long long> tops;
+    };
+    QSize RenderTable(Span table, const QRect& rect);
     QRect PlaceTable(HTML_TABLE_LAYOUT& layout, const QRect& rect, int border) const;
-    void RenderTableRow(const QString& rowText, const QRect& inner, HTML_TABLE_LAYOUT& layout, int row);
+    void RenderTableRow(Span rowSpan, const QRect& inner, HTML_TABLE_LAYOUT& layout, int row, TableOffsets& offsets);
     static void CoverSpannedCells(HTML_TABLE_LAYOUT& layout, int row, int column);
-    void RenderTableCell(const QString& cellText, const QRect& rect, HTML_CELL& cell);
+    void RenderTableCell(Span cellSpan, const QRect& rect, HTML_CELL& cell);
     void ParseTableAttributes(const QString& attributes, HTML_STYLE& style, bool tableLevel, int& colspan,
                               int& rowspan) const;
     void PaintTableBackground(const QRect& rect, bool withImage);
@@ -178,6 +227,8 @@ private:
 
     QPainter* m_dc = nullptr;
     QString m_text;
+    // The tables of m_text, found once for every pass over it.
+    std::optional<CUIHtmlTableScan> m_scan;
     bool m_measuring = false;
     int m_maxWidth = 0;
     bool m_escapeSequences = true;
@@ -190,10 +241,16 @@ private:
     int m_linkNumber = -1;
     int m_animationNumber = -1;
     int m_tableNumber = -1;
-    int m_tableDepth = 0; // of the table being laid out, inside the cells of others
+    // How many tables enclose what is being laid out.
+    int m_tableDepth = 0;
     int m_lineNumber = 0;
+    // The text pieces of the last measuring, in order, with where they broke.
+    std::vector<RecordedBreaks> m_recordedBreaks;
+    int m_pieceNumber = -1;
 
     HTML_STYLE m_style;
+    // The font of m_style last selected.
+    UIMarkupFont m_font;
     std::vector<HTML_STYLE> m_styleStack;
     Block m_block;
     HTML_LINE m_line;

@@ -132,21 +132,22 @@ std::vector<long long> Offsets(const std::vector<int>& sizes, int spacing)
 
 } // namespace
 
-QSize CUIHtmlDrawer::RenderTable(const QString& tableText, const QRect& rect)
+QSize CUIHtmlDrawer::RenderTable(Span table, const QRect& rect)
 {
     if (m_measuring)
-        m_tables.push_back(EmptyLayout(CUIHtmlTableScan::CountTableSize(tableText)));
+        m_tables.push_back(EmptyLayout(m_scan->CountTableSize(table)));
     ++m_tableNumber;
     if (m_tableNumber >= static_cast<int>(m_tables.size()))
         return QSize(0, 0);
     HTML_TABLE_LAYOUT& layout = m_tables[static_cast<size_t>(m_tableNumber)];
+    ++m_tableDepth;
 
     m_style.name = kTableStyle;
     SaveOrRestoreStyle(false);
     m_styleSheet.ApplyTextStyle(kTableStyle, m_style, *m_metrics);
     int colspan = 1;
     int rowspan = 1;
-    ParseTableAttributes(CUIHtmlTag::At(tableText, 0).attributes, m_style, true, colspan, rowspan);
+    ParseTableAttributes(m_scan->TagAt(table, table.begin).attributes, m_style, true, colspan, rowspan);
     SelectStyleFont();
 
     const int spacing = m_style.cellSpacing;
@@ -165,13 +166,14 @@ QSize CUIHtmlDrawer::RenderTable(const QString& tableText, const QRect& rect)
         size = tableRect.size();
     }
 
-    qsizetype position = 0;
+    TableOffsets offsets;
+    qsizetype position = table.begin;
     for (int row = 0; row < static_cast<int>(layout.rowHeights.size()); ++row) {
-        const qsizetype start = CUIHtmlTag::FindTag(tableText, position, u"tr");
-        if (start >= tableText.size())
+        const qsizetype start = m_scan->FindTag(table, position, CUIHtmlTableScan::Row);
+        if (start >= table.end)
             break;
-        const qsizetype end = CUIHtmlTableScan::FindRowEnd(tableText, start);
-        RenderTableRow(tableText.mid(start, end - start), inner, layout, row);
+        const qsizetype end = m_scan->FindRowEnd(table, start);
+        RenderTableRow(Span{start, end}, inner, layout, row, offsets);
         position = end + 5;
     }
 
@@ -184,6 +186,7 @@ QSize CUIHtmlDrawer::RenderTable(const QString& tableText, const QRect& rect)
     m_style.name = kTableStyle;
     SaveOrRestoreStyle(true);
     SelectStyleFont();
+    --m_tableDepth;
     return size;
 }
 
@@ -206,30 +209,32 @@ QRect CUIHtmlDrawer::PlaceTable(HTML_TABLE_LAYOUT& layout, const QRect& rect, in
     return QRect(left, rect.top(), width, TableExtent(layout.rowHeights, spacing, border));
 }
 
-void CUIHtmlDrawer::RenderTableRow(const QString& rowText, const QRect& inner, HTML_TABLE_LAYOUT& layout, int row)
+void CUIHtmlDrawer::RenderTableRow(Span rowSpan, const QRect& inner, HTML_TABLE_LAYOUT& layout, int row,
+                                   TableOffsets& offsets)
 {
     m_style.name = kRowStyle;
     SaveOrRestoreStyle(false);
     m_styleSheet.ApplyTextStyle(kRowStyle, m_style, *m_metrics);
     int colspan = 1;
     int rowspan = 1;
-    ParseTableAttributes(CUIHtmlTag::At(rowText, 0).attributes, m_style, false, colspan, rowspan);
+    ParseTableAttributes(m_scan->TagAt(rowSpan, rowSpan.begin).attributes, m_style, false, colspan, rowspan);
     SelectStyleFont();
 
     const int columns = static_cast<int>(layout.columnWidths.size());
     const int rows = static_cast<int>(layout.rowHeights.size());
     std::vector<HTML_CELL>& cells = layout.cells[static_cast<size_t>(row)];
-    std::vector<long long> lefts;
-    std::vector<long long> tops;
-    if (!m_measuring) {
-        lefts = Offsets(layout.columnWidths, m_style.cellSpacing);
-        tops = Offsets(layout.rowHeights, m_style.cellSpacing);
+    if (!m_measuring && offsets.spacing != m_style.cellSpacing) {
+        offsets.spacing = m_style.cellSpacing;
+        offsets.lefts = Offsets(layout.columnWidths, m_style.cellSpacing);
+        offsets.tops = Offsets(layout.rowHeights, m_style.cellSpacing);
     }
+    const std::vector<long long>& lefts = offsets.lefts;
+    const std::vector<long long>& tops = offsets.tops;
     int column = 0;
-    qsizetype position = 0;
+    qsizetype position = rowSpan.begin;
     while (true) {
-        const qsizetype rowEnd = CUIHtmlTag::FindTag(rowText, position, u"/tr");
-        const qsizetype start = CUIHtmlTag::FindTag(rowText, position, u"td");
+        const qsizetype rowEnd = m_scan->FindTag(rowSpan, position, CUIHtmlTableScan::RowClose);
+        const qsizetype start = m_scan->FindTag(rowSpan, position, CUIHtmlTableScan::Cell);
         if (start >= rowEnd)
             break;
         while (column < columns && cells[static_cast<size_t>(column)].colspan == -1)
@@ -237,7 +242,7 @@ void CUIHtmlDrawer::RenderTableRow(const QString& rowText, const QRect& inner, H
         if (column >= columns)
             break;
         HTML_CELL& cell = cells[static_cast<size_t>(column)];
-        const qsizetype end = std::max(CUIHtmlTableScan::FindCellEnd(rowText, start), start + 1);
+        const qsizetype end = std::max(m_scan->FindCellEnd(rowSpan, start), start + 1);
         QRect cellRect;
         if (!m_measuring) {
             // A cell ends where the next column (row) begins, less the spacing and the pixel between them.
@@ -250,7 +255,7 @@ void CUIHtmlDrawer::RenderTableRow(const QString& rowText, const QRect& inner, H
             cellRect = QRect(uimarkup::ClampCoordinate(left), uimarkup::ClampCoordinate(top),
                              uimarkup::ClampCoordinate(right - left), uimarkup::ClampCoordinate(bottom - top));
         }
-        RenderTableCell(rowText.mid(start, end - start), cellRect, cell);
+        RenderTableCell(Span{start, end}, cellRect, cell);
         if (m_measuring)
             CoverSpannedCells(layout, row, column);
         column += std::max(cell.colspan, 1);
@@ -282,7 +287,7 @@ void CUIHtmlDrawer::CoverSpannedCells(HTML_TABLE_LAYOUT& layout, int row, int co
         cover(r, column);
 }
 
-void CUIHtmlDrawer::RenderTableCell(const QString& cellText, const QRect& rect, HTML_CELL& cell)
+void CUIHtmlDrawer::RenderTableCell(Span cellSpan, const QRect& rect, HTML_CELL& cell)
 {
     if (m_measuring) {
         cell.innerWidth = 0;
@@ -295,7 +300,7 @@ void CUIHtmlDrawer::RenderTableCell(const QString& cellText, const QRect& rect, 
     m_style.height = 0;
     int colspan = 1;
     int rowspan = 1;
-    ParseTableAttributes(CUIHtmlTag::At(cellText, 0).attributes, m_style, false, colspan, rowspan);
+    ParseTableAttributes(m_scan->TagAt(cellSpan, cellSpan.begin).attributes, m_style, false, colspan, rowspan);
     SelectStyleFont();
 
     const int inset = m_style.cellPadding + m_style.borderWidth;
@@ -318,35 +323,31 @@ void CUIHtmlDrawer::RenderTableCell(const QString& cellText, const QRect& rect, 
             content.moveTop(content.top() + content.height() - cell.contentHeight);
     }
 
-    const qsizetype tagEnd = cellText.indexOf(u'>');
-    qsizetype position = tagEnd < 0 ? cellText.size() : tagEnd + 1;
+    const qsizetype tagEnd = m_scan->FindTagClose(cellSpan, cellSpan.begin);
+    qsizetype position = tagEnd < cellSpan.end ? tagEnd + 1 : cellSpan.end;
     int top = content.top();
-    while (position < cellText.size()) {
-        const qsizetype table = CUIHtmlTag::FindTag(cellText, position, u"table");
+    while (position < cellSpan.end) {
+        const qsizetype table =
+            m_tableDepth < kMaxTableDepth ? m_scan->FindTag(cellSpan, position, CUIHtmlTableScan::Table) : cellSpan.end;
         if (table > position) {
-            const QSize block = RenderTextBlock(cellText.mid(position, table - position),
-                                                QRect(content.left(), top, content.width(), 0));
+            const QSize block =
+                RenderTextBlock(m_text.mid(position, table - position), QRect(content.left(), top, content.width(), 0));
             top = uimarkup::SaturatedAdd(top, block.height());
             if (m_measuring) {
                 cell.innerWidth = std::max(cell.innerWidth, block.width());
                 cell.contentHeight = uimarkup::SaturatedAdd(cell.contentHeight, block.height());
             }
         }
-        if (table >= cellText.size())
+        if (table >= cellSpan.end)
             break;
-        const qsizetype end = CUIHtmlTableScan::FindTableEnd(cellText, table);
-        position = end;
-        if (m_tableDepth >= kMaxTableDepth)
-            continue;
-        ++m_tableDepth;
-        const QSize block =
-            RenderTable(cellText.mid(table, end - table), QRect(content.left(), top, content.width(), 0));
-        --m_tableDepth;
+        const qsizetype end = m_scan->FindTableEnd(cellSpan, table);
+        const QSize block = RenderTable(Span{table, end}, QRect(content.left(), top, content.width(), 0));
         top = uimarkup::SaturatedAdd(top, block.height());
         if (m_measuring) {
             cell.innerWidth = std::max(cell.innerWidth, block.width());
             cell.contentHeight = uimarkup::SaturatedAdd(cell.contentHeight, block.height());
         }
+        position = end;
     }
 
     if (m_measuring) {

@@ -35,14 +35,6 @@ CUIHtmlTag CUIHtmlTag::Parse(const QString& inside)
     return tag;
 }
 
-CUIHtmlTag CUIHtmlTag::At(const QString& text, qsizetype position)
-{
-    const qsizetype close = text.indexOf(u'>', position + 1);
-    if (close < 0)
-        return Parse(text.mid(position + 1));
-    return Parse(text.mid(position + 1, close - position - 1));
-}
-
 std::vector<HTML_ATTRIBUTE> CUIHtmlTag::ReadAttributes(const QString& text)
 {
     std::vector<HTML_ATTRIBUTE> attributes;
@@ -74,18 +66,6 @@ std::vector<HTML_ATTRIBUTE> CUIHtmlTag::ReadAttributes(const QString& text)
         }
         attributes.push_back(std::move(attribute));
     }
-}
-
-qsizetype CUIHtmlTag::FindTag(const QString& text, qsizetype from, QStringView name)
-{
-    const QString pattern = QStringLiteral("<") + name.toString();
-    qsizetype position = std::max<qsizetype>(from, 0);
-    while ((position = text.indexOf(pattern, position)) >= 0) {
-        if (position == 0 || text[position - 1] != u'<')
-            return position;
-        position += 1;
-    }
-    return text.size();
 }
 
 int CUIHtmlTag::Count(int fallback) const

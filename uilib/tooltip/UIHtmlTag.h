@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QStringView>
 
 #include <vector>
 
@@ -18,16 +17,10 @@ class CUIHtmlTag
 public:
     // The tag whose text between the angle brackets is `inside`.
     static CUIHtmlTag Parse(const QString& inside);
-    // The tag that begins with the "<" at `position`.
-    static CUIHtmlTag At(const QString& text, qsizetype position);
 
     // Attributes one after the other: skip to a letter, digit or "."; the name runs to a blank or "="; after an "="
     // (blanks allowed around it) the value is quoted with apostrophes or quotation marks, or runs to the next blank.
     static std::vector<HTML_ATTRIBUTE> ReadAttributes(const QString& text);
-
-    // The position of the next "<" followed by `name` at or after `from`, skipping one directly preceded by another
-    // "<"; the text length when there is none.
-    static qsizetype FindTag(const QString& text, qsizetype from, QStringView name);
 
     bool IsClosing() const { return name.startsWith(u'/'); }
     // The name without the closing "/".

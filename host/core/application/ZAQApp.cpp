@@ -4,6 +4,7 @@
 #include "BuiltinImages.h"
 #include "CommandArgService.h"
 #include "CrashReporter.h"
+#include "DescriptionManager.h"
 #include "EventManager.h"
 #include "FileTypes.h"
 #include "FunctionManager.h"
@@ -16,10 +17,12 @@
 #include "PluginManager.h"
 #include "ProfileDialogs.h"
 #include "ProfileManager.h"
+#include "ProtocolManager.h"
 #include "SecondStart.h"
 #include "SettingsServices.h"
 #include "SettingsStore.h"
 #include "SharedSection.h"
+#include "StatesMapper.h"
 #include "TimerManager.h"
 #include "UiSettings.h"
 #include "WndLogWindow.h"
@@ -34,6 +37,7 @@
 #include "sys/WindowClassServer.h"
 #include "sys/XdgDirs.h"
 
+#include <QDeadlineTimer>
 #include <QMessageBox>
 #include <QProcess>
 #include <QSettings>
@@ -54,6 +58,7 @@ namespace {
 
 const QString kTag = QStringLiteral("MMDL");
 constexpr int kNameBufferSize = 512;
+constexpr int kShutdownWaitMs = 100;
 
 void Log(const QString& text, int level = 5)
 {
@@ -183,7 +188,12 @@ bool CZAQApp::InitInstance()
 
     dozerInit(nullptr, this);
 
+    int32_t autoConnect = 0;
+    g_pSettingsStore->GetInt(QStringLiteral("ZAQ/Init/Init"), 0, autoConnect);
+
     Log(QString::asprintf("Startup time: %01.2fs", static_cast<float>(m_startTick.elapsed()) * 0.001f), 1);
+    if (autoConnect != 0)
+        AutoConnect();
     return true;
 }
 
@@ -211,6 +221,7 @@ void CZAQApp::CoreStartup()
     Log(QStringLiteral("Event manager initialized"));
 
     g_pModulesManager->Register(new CProfileManager(), QStringLiteral("PlugMan"), &g_pProfileManager);
+    g_pModulesManager->Register(new CProtocolManager(), QStringLiteral("ProtMan"), &g_pProtocolManager);
     RegisterTestCommandArgService(m_commandLine);
     g_pProfileManager->LoadProfiles();
     if (!ChooseProfile())
@@ -241,6 +252,10 @@ void CZAQApp::CoreStartup()
     RegisterHostProcTable();
     Log(QStringLiteral("PAD support initialized"));
 
+    g_pModulesManager->Register(
+        new CStatesMapper(g_pProfileManager->GetProfileDir() + QStringLiteral(".db/statusMap.xml")),
+        QStringLiteral("StatMap"), &g_pStatesMapper);
+
     // The loader finds the program's own libraries in libs/ through the run path the build gives the program.
     Log(QStringLiteral("Initializing plugin manager..."));
     Log(QStringLiteral("Extra dll path is: \r\n\t") + g_pProfileManager->GetProgramDir() + QStringLiteral("libs/"));
@@ -253,6 +268,9 @@ void CZAQApp::CoreStartup()
 
     Log(QStringLiteral("Initializing Misc. Functions..."));
     RegisterAboutService();
+    g_pModulesManager->Register(
+        new CDescriptionManager(g_pProfileManager->GetProfileDir() + QStringLiteral(".db/descs.xml")),
+        QStringLiteral("DescMan"), &g_pDescriptionManager);
     Log(QStringLiteral("Misc. Functions Initialized"));
 
     if (const QIcon* console = g_pGraphManager->GetIcon(QStringLiteral("Image/Console")))
@@ -281,8 +299,38 @@ bool CZAQApp::ChooseProfile()
     return true;
 }
 
+// The status and description the user keeps for the start ("ZAQ/Init/Type", "ZAQ/Init/Desc") on all accounts.
+void CZAQApp::AutoConnect()
+{
+    int32_t status = 7;
+    QString description;
+    g_pSettingsStore->GetInt(QStringLiteral("ZAQ/Init/Type"), 7, status);
+    g_pSettingsStore->GetString(QStringLiteral("ZAQ/Init/Desc"), QString(), description);
+    Log(QString::asprintf("Auto-connect (T: %d)", status), 1);
+    g_pProtocolManager->SetStatusAll(status, description, zaqStatusAutoConnect);
+}
+
+// Every account goes unavailable with the current description before the plug-ins stop. The wait keeps the event
+// loop turning, so that a protocol's socket can still send its last presence.
+void CZAQApp::DisconnectAll()
+{
+    if (g_pProtocolManager == nullptr)
+        return;
+    if (g_pSettingsStore != nullptr) {
+        int32_t save = 1;
+        g_pSettingsStore->GetInt(QStringLiteral("ZAQ/Init/Save"), 1, save);
+        if (save != 0)
+            g_pSettingsStore->SetString(QStringLiteral("ZAQ/Init/Desc"), g_pProtocolManager->GetCurrentDescription());
+    }
+    g_pProtocolManager->SetStatusAll(7, g_pProtocolManager->GetCurrentDescription(), zaqStatusShutdown);
+    const QDeadlineTimer wait(kShutdownWaitMs);
+    while (!wait.hasExpired())
+        processEvents(QEventLoop::AllEvents, static_cast<int>(wait.remainingTime()));
+}
+
 int CZAQApp::ExitInstance()
 {
+    DisconnectAll();
     DeletePluginManager();
 
     if (g_pModulesManager != nullptr)

@@ -44,6 +44,8 @@ private:
     void CoreStartup();
     void ShutdownCore();
     bool ChooseProfile();
+    void AutoConnect();
+    void DisconnectAll();
     void RegisterMainWindowClass();
     qintptr OnMainWindowRequest(const WindowRequest& request);
     void RequestQuit();

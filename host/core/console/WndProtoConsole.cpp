@@ -1,7 +1,8 @@
 #include "WndProtoConsole.h"
 
 #include "ProtoConsoleFormat.h"
-#include "ProtocolRegistry.h"
+#include "ComboBox.h"
+#include "ProtocolManager.h"
 #include "WebBrowser.h"
 
 #include <QApplication>
@@ -57,7 +58,7 @@ void RegisterTemplate()
             Place(window, new QCheckBox(QStringLiteral("Włą&czona")), CWndProtoConsole::IDC_ENABLED);
             Place(window, new QCheckBox(QStringLiteral("BIN")), CWndProtoConsole::IDC_BIN);
             Place(window, new QLabel(QStringLiteral("Protokół:")), kLabelId);
-            Place(window, new QComboBox, CWndProtoConsole::IDC_PROTOCOL);
+            Place(window, new CComboBox, CWndProtoConsole::IDC_PROTOCOL);
         };
         RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&RegisterTemplate)),
                                CWndProtoConsole::IDD, dialog);
@@ -67,7 +68,7 @@ void RegisterTemplate()
 
 } // namespace
 
-CWndProtoConsole::CWndProtoConsole(IProtocolRegistry* protocols) : CDialog(IDD), m_pProtocols(protocols)
+CWndProtoConsole::CWndProtoConsole(CProtocolManager* protocols) : CDialog(IDD), m_pProtocols(protocols)
 {
     RegisterTemplate();
     OnMessage(AddMessage(), [this](WPARAM wParam, LPARAM lParam) -> LRESULT {
@@ -128,7 +129,7 @@ void CWndProtoConsole::DoDataExchange(CDataExchange* dataExchange)
 {
     CDialog::DoDataExchange(dataExchange);
     m_pBrowser = dynamic_cast<CWebBrowser*>(GetDlgItem(IDC_BROWSER));
-    m_pProtocol = qobject_cast<QComboBox*>(GetDlgItem(IDC_PROTOCOL));
+    m_pProtocol = dynamic_cast<CComboBox*>(GetDlgItem(IDC_PROTOCOL));
     m_pEnabled = qobject_cast<QCheckBox*>(GetDlgItem(IDC_ENABLED));
     m_pBin = qobject_cast<QCheckBox*>(GetDlgItem(IDC_BIN));
 }
@@ -191,12 +192,11 @@ void CWndProtoConsole::ApplyChoice()
     const int item = m_pProtocol->currentIndex();
     if (item < 0 || m_pProtocols == nullptr)
         return;
-    QString netClass;
-    int32_t netId = 0;
-    if (!m_pProtocols->GetAt(m_pProtocol->itemData(item).toInt(), &netClass, &netId))
+    const CProtocolEntry* entry = m_pProtocols->GetAt(static_cast<int>(m_pProtocol->GetItemData(item)));
+    if (entry == nullptr)
         return;
-    m_strNetClass = netClass;
-    m_nNetId = netId;
+    m_strNetClass = QString::fromUtf16(entry->netClass);
+    m_nNetId = entry->netId;
 }
 
 void CWndProtoConsole::CopySelection()

@@ -5,9 +5,9 @@
 #include "zaq/zaqProtocol.h"
 
 class CWebBrowser;
-class IProtocolRegistry;
+class CComboBox;
+class CProtocolManager;
 class QCheckBox;
-class QComboBox;
 
 // The protocol console (dialog 135): the raw traffic of one chosen protocol account, received and sent, as text or
 // as a hexadecimal dump, appended to a browser view. It records only while "Włą&czona" is ticked, also while
@@ -23,7 +23,7 @@ public:
     static constexpr UINT IDC_BIN = 1016;
     static constexpr UINT ID_COPY = 901;
 
-    explicit CWndProtoConsole(IProtocolRegistry* protocols);
+    explicit CWndProtoConsole(CProtocolManager* protocols);
     ~CWndProtoConsole() override;
 
     // Creates the modeless console, hidden; a null parent makes it a window of its own on the desktop.
@@ -49,11 +49,11 @@ private:
     void CopySelection();
     LRESULT OnControlSite(WPARAM kind, LPARAM request);
 
-    IProtocolRegistry* m_pProtocols;
+    CProtocolManager* m_pProtocols;
     QString m_strNetClass;
     int32_t m_nNetId = 0;
     CWebBrowser* m_pBrowser = nullptr;
-    QComboBox* m_pProtocol = nullptr;
+    CComboBox* m_pProtocol = nullptr;
     QCheckBox* m_pEnabled = nullptr;
     QCheckBox* m_pBin = nullptr;
 };

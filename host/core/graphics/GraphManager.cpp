@@ -49,6 +49,14 @@ QString TextOf(const char16_t* text)
     return text == nullptr ? QString() : QString::fromUtf16(text);
 }
 
+// The PNG resource a record's name slot names, by its number or by its text.
+QString FindRecordResource(const void* module, const char16_t* slot)
+{
+    if (IS_INTRESOURCE(slot))
+        return FindResource(module, static_cast<std::uint32_t>(reinterpret_cast<uintptr_t>(slot)), u"PNG");
+    return FindResource(module, QStringView(slot), u"PNG");
+}
+
 } // namespace
 
 QString statusToIconName(int32_t status)
@@ -193,7 +201,7 @@ zaqResult CGraphManager::LoadResourceImage(const zaqImageLoad* record)
     if (record->resource == nullptr)
         return 0;
     auto entry = std::make_unique<CGraphEntry>();
-    if (!entry->image.LoadResource(FindResource(record->module, record->resource, u"PNG"), CXIMAGE_FORMAT_PNG))
+    if (!entry->image.LoadResource(FindRecordResource(record->module, record->resource), CXIMAGE_FORMAT_PNG))
         return 0;
     entry->name = id;
     entry->width = entry->image.GetWidth();

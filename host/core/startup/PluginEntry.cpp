@@ -161,13 +161,35 @@ int CPluginEntry::Unload()
     return 1;
 }
 
-// A plug-in that leaves a service or a hook behind would have it called after its code is gone.
+namespace {
+
+CPluginEntry::AccountRemover& AccountRemoverSlot()
+{
+    static CPluginEntry::AccountRemover s_remover;
+    return s_remover;
+}
+
+} // namespace
+
+void CPluginEntry::SetAccountRemover(AccountRemover remover)
+{
+    AccountRemoverSlot() = std::move(remover);
+}
+
+// A plug-in that leaves a service, a hook or an account behind would have it called after its code is gone. Its
+// hooks go before its accounts, so that removing the accounts runs none of its code.
 void CPluginEntry::RemoveLeftovers()
 {
     const HMODULE module = m_pModule->Module();
     const int services = g_pFunctionManager != nullptr ? g_pFunctionManager->RemoveServicesOfModule(module) : 0;
     const int hooks = g_pEventManager != nullptr ? g_pEventManager->UnhookModule(module) : 0;
     const int timers = g_pTimerManager != nullptr ? g_pTimerManager->RemoveModuleTimers(module) : 0;
+    const int accounts = AccountRemoverSlot() ? AccountRemoverSlot()(module) : 0;
+    if (accounts != 0)
+        Log(QStringLiteral("WARNING: Plugin %1 (%2) left %3 account(s) behind, removed")
+                .arg(name, fileName)
+                .arg(accounts),
+            0);
     if (services == 0 && hooks == 0 && timers == 0)
         return;
     Log(QStringLiteral("WARNING: Plugin %1 (%2) left %3 service(s), %4 hook(s) and %5 timer(s) behind, removed")

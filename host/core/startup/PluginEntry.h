@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class CLibrary;
@@ -44,6 +45,11 @@ public:
     QString LastError() const { return m_strLastError; }
     // The loaded library's module handle, or null.
     const void* Module() const;
+
+    // Removes what protocol accounts a module left registered and answers how many; set by the protocol registry
+    // while it exists, so that releasing a library never leaves an account whose callbacks point into it.
+    using AccountRemover = std::function<int(const void* module)>;
+    static void SetAccountRemover(AccountRemover remover);
 
     // What the plug-ins page and the automatic update read: where the library lies and the copy of its record.
     QString path;

@@ -13,11 +13,6 @@ QString TestFile(const char* name)
     return QStringLiteral(ZAQ_PIXMILL_TEST_DATA "/") + QString::fromLatin1(name);
 }
 
-const char16_t* ResourceId(uintptr_t id)
-{
-    return reinterpret_cast<const char16_t*>(id);
-}
-
 // The fixture picture is 3 x 2: red, green at half opacity, fully transparent blue; white, black, grey.
 void ExpectFixturePixels(const CxImage& image)
 {
@@ -64,19 +59,21 @@ TEST(ModuleResources, AreFoundUnderTheModulesOwnPrefixByNumberOrName)
 {
     const HMODULE program = GetProgramModule();
     EXPECT_EQ(ModuleResourcePrefix(program), QStringLiteral(":/PixmillTest"));
-    EXPECT_EQ(FindResource(program, ResourceId(101), u"PNG"), QStringLiteral(":/PixmillTest/PNG/101"));
+    EXPECT_EQ(FindResource(program, 101u, u"PNG"), QStringLiteral(":/PixmillTest/PNG/101"));
     EXPECT_EQ(FindResource(program, u"Picture", u"PNG"), QStringLiteral(":/PixmillTest/PNG/Picture"));
 
-    EXPECT_EQ(FindResource(program, ResourceId(102), u"PNG"), QString()) << "another module's resource";
-    EXPECT_EQ(FindResource(program, ResourceId(101), u"ICON"), QString());
+    EXPECT_EQ(FindResource(program, 102u, u"PNG"), QString()) << "another module's resource";
+    EXPECT_EQ(FindResource(program, 101u, u"ICON"), QString());
     EXPECT_EQ(FindResource(program, u"Missing", u"PNG"), QString());
-    EXPECT_EQ(FindResource(nullptr, ResourceId(101), u"PNG"), QString());
+    EXPECT_EQ(FindResource(nullptr, 101u, u"PNG"), QString());
+    EXPECT_EQ(FindResource(program, 65536u + 101u, u"PNG"), QString()) << "a number is never cut to 16 bits";
+    EXPECT_EQ(FindResource(program, 94449u, u"PNG"), QString()) << "nor taken for the address of a name";
 }
 
 TEST(CxImage, LoadsModuleResourceAndRefusesBrokenOrMissingOnes)
 {
     CxImage image;
-    ASSERT_TRUE(image.LoadResource(FindResource(GetProgramModule(), ResourceId(101), u"PNG"), CXIMAGE_FORMAT_PNG));
+    ASSERT_TRUE(image.LoadResource(FindResource(GetProgramModule(), 101u, u"PNG"), CXIMAGE_FORMAT_PNG));
     ExpectFixturePixels(image);
 
     EXPECT_FALSE(image.LoadResource(FindResource(GetProgramModule(), u"Broken", u"PNG"), CXIMAGE_FORMAT_PNG));

@@ -5,6 +5,9 @@
 #include "PluginFolders.h"
 #include "PluginManager.h"
 #include "ProfileManager.h"
+#include "ProtocolManager.h"
+#include "StatesMapper.h"
+#include "DescriptionManager.h"
 #include "ProgramFolder.h"
 #include "RecordingLogView.h"
 #include "ScriptedProfileDialogs.h"
@@ -25,6 +28,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -207,6 +211,72 @@ TEST_F(AppTest, StartsAndShutsDownInItsOrder)
     EXPECT_EQ(ReadJournal(JournalPath()).mid(2), QStringList({QStringLiteral("behave_good pluginUnload 4"),
                                                               QStringLiteral("behave_good logServiceAtUnload 1")}));
     EXPECT_GE(QFileInfo(profile + QStringLiteral("zaq.config")).size(), 48) << "the store is saved";
+}
+
+TEST_F(AppTest, ProtocolManagersStartInTheirPlacesAndTheAccountsGoUnavailableBeforeThePluginsStop)
+{
+    const QString profile = AddProfile(QStringLiteral("Jan"));
+    ASSERT_TRUE(QDir().mkpath(DataRootPlugins()));
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("ZAQ_PLUGIN_TEST_DIR") + QStringLiteral("/zaq_test_protocol.plug"),
+                            DataRootPlugins() + QStringLiteral("zaq_test_protocol.plug")));
+    WritePlugSettings(profile, {{QStringLiteral("zaq_test_protocol.plug"), QStringLiteral("1")}});
+    const QString script = home.Path() + QStringLiteral("/script.txt");
+    QFile scriptFile(script);
+    ASSERT_TRUE(scriptFile.open(QIODevice::WriteOnly));
+    scriptFile.write("account TLEN Tlen uuid-a 0\naccount GG Gadu uuid-b 0\n");
+    scriptFile.close();
+    const QString journal = home.Path() + QStringLiteral("/protocol.txt");
+    qputenv("ZAQ_TEST_PROTOCOL_SCRIPT", script.toUtf8());
+    qputenv("ZAQ_TEST_PROTOCOL_JOURNAL", journal.toUtf8());
+    {
+        CSettingsStore store(profile + QStringLiteral("zaq.config"));
+        store.SetInt(QStringLiteral("ZAQ/Init/Init"), 1);
+        store.SetInt(QStringLiteral("ZAQ/Init/Type"), 4);
+        store.SetString(QStringLiteral("ZAQ/Init/Desc"), QStringLiteral("w pracy"));
+        store.Save();
+    }
+
+    ASSERT_TRUE(MakeApp({QStringLiteral("-debug")}).InitInstance());
+    ExpectInOrder(LogLines(),
+                  {QStringLiteral("MMMN Module \"PlugMan\""), QStringLiteral("MMMN Module \"ProtMan\""),
+                   QStringLiteral("MMDL PAD support initialized"), QStringLiteral("MMMN Module \"StatMap\""),
+                   QStringLiteral("MMDL Initializing Misc. Functions..."), QStringLiteral("MMMN Module \"DescMan\""),
+                   QStringLiteral("MMDL Misc. Functions Initialized"),
+                   QStringLiteral("PRTL Adding transport protocol (I: TLEN, SI: 1)"),
+                   QStringLiteral("MMDL Startup time: "), QStringLiteral("MMDL Auto-connect (T: 4)"),
+                   QStringLiteral("PRTL Setting status (I: TLEN, SI: 1, S: 4 -> 4, F: 0020)"),
+                   QStringLiteral("PRTL Setting status (I: GG, SI: 1, S: 4 -> 4, F: 0020)")});
+    ASSERT_NE(g_pProtocolManager, nullptr);
+    EXPECT_EQ(g_pProtocolManager->GetOverallStatus(), 4);
+    EXPECT_EQ(g_pProtocolManager->GetCurrentDescription(), QStringLiteral("w pracy"));
+
+    g_pProtocolManager->SetStatusAll(2, QStringLiteral("pogadamy"), zaqStatusFromMenu);
+    // The shutdown's wait turns the event loop while the plug-ins still run.
+    bool turnedWhilePluginsRan = false;
+    QTimer::singleShot(0, [&] { turnedWhilePluginsRan = g_pPluginManager != nullptr; });
+    EXPECT_EQ(app->ExitInstance(), 0);
+    EXPECT_TRUE(turnedWhilePluginsRan);
+    ExpectEverythingFreed();
+    EXPECT_EQ(g_pProtocolManager, nullptr);
+    EXPECT_EQ(g_pStatesMapper, nullptr);
+    EXPECT_EQ(g_pDescriptionManager, nullptr);
+
+    const QStringList lines = ReadJournal(journal);
+    const qsizetype shutdown = lines.indexOf(QStringLiteral("PFStatusSet TLEN 1 7 0x10 pogadamy"));
+    ASSERT_GE(shutdown, 0) << lines.join(u'\n').toStdString();
+    EXPECT_LT(lines.indexOf(QStringLiteral("PFStatusSet TLEN 1 4 0x20 w pracy")), shutdown);
+    EXPECT_LT(shutdown, lines.indexOf(QStringLiteral("pluginUnload 4")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("ProtocolDel GG 1 1")));
+
+    CSettingsStore saved(profile + QStringLiteral("zaq.config"));
+    saved.Load();
+    QString description;
+    saved.GetString(QStringLiteral("ZAQ/Init/Desc"), QString(), description);
+    EXPECT_EQ(description, QStringLiteral("pogadamy"));
+    EXPECT_TRUE(QFile::exists(profile + QStringLiteral(".db/statusMap.xml")));
+    EXPECT_TRUE(QFile::exists(profile + QStringLiteral(".db/descs.xml")));
+    qunsetenv("ZAQ_TEST_PROTOCOL_SCRIPT");
+    qunsetenv("ZAQ_TEST_PROTOCOL_JOURNAL");
 }
 
 struct ChooserCase

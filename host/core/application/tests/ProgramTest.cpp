@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -114,6 +115,35 @@ TEST_F(ProgramTest, WithOneProfileItRunsItsPluginsHandsOverToASecondStartAndEnds
     EXPECT_EQ(Journal().mid(2), QStringList({QStringLiteral("behave_good pluginUnload 4"),
                                              QStringLiteral("behave_good logServiceAtUnload 1")}));
     EXPECT_TRUE(QFile::exists(ProfileDir() + QStringLiteral("zaq.config")));
+}
+
+TEST_F(ProgramTest, AProtocolStartedWithTheProgramIsSetUnavailableBeforeItStops)
+{
+    ASSERT_TRUE(QDir().mkpath(ProfileDir()));
+    const QString plugins = home.DataHome() + QStringLiteral("/zaq/plugins/");
+    ASSERT_TRUE(QDir().mkpath(plugins));
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("ZAQ_PLUGIN_TEST_DIR") + QStringLiteral("/zaq_test_protocol.plug"),
+                            plugins + QStringLiteral("zaq_test_protocol.plug")));
+    WritePlugSettings(ProfileDir(), {{QStringLiteral("zaq_test_protocol.plug"), QStringLiteral("1")}});
+    const QString script = home.Path() + QStringLiteral("/script.txt");
+    QFile scriptFile(script);
+    ASSERT_TRUE(scriptFile.open(QIODevice::WriteOnly));
+    scriptFile.write("account TLEN Tlen uuid-a 0\n");
+    scriptFile.close();
+    const QString journal = home.Path() + QStringLiteral("/protocol.txt");
+    environment.insert(QStringLiteral("ZAQ_TEST_PROTOCOL_SCRIPT"), script);
+    environment.insert(QStringLiteral("ZAQ_TEST_PROTOCOL_JOURNAL"), journal);
+
+    std::unique_ptr<QProcess> program = Start();
+    ASSERT_TRUE(WaitFor([&] { return ReadJournal(journal).contains(QStringLiteral("ProtocolAdd TLEN 1 1")); }))
+        << ReadJournal(journal).join(u'\n').toStdString();
+    Quit(*program);
+    EXPECT_EQ(program->exitCode(), 0);
+    const QStringList lines = ReadJournal(journal);
+    const qsizetype shutdown = lines.indexOf(QRegularExpression(QStringLiteral("^PFStatusSet TLEN 1 7 0x10 ?$")));
+    ASSERT_GE(shutdown, 0) << lines.join(u'\n').toStdString();
+    EXPECT_LT(shutdown, lines.indexOf(QStringLiteral("pluginUnload 4")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("ProtocolDel TLEN 1 1")));
 }
 
 TEST_F(ProgramTest, ASecondStartWhileTheProfileChooserWaitsLeavesTheFirstCopyRunning)

@@ -1,4 +1,4 @@
-#include "ProtocolRegistry.h"
+#include "ProtocolManager.h"
 #include "WebBrowser.h"
 #include "WebTestSupport.h"
 #include "WndProtoConsole.h"
@@ -20,38 +20,27 @@
 
 namespace {
 
-class TestRegistry : public IProtocolRegistry
+// The registry's accounts as the console lists them: by display name, the hidden one left out.
+class TestRegistry : public CProtocolManager
 {
 public:
-    struct Account
+    TestRegistry()
     {
-        QString name;
-        QString netClass;
-        int32_t netId;
-        uint32_t flags;
-    };
-
-    int FillProtocolCombo(QComboBox* combo, int skipHidden) override
-    {
-        combo->clear();
-        for (size_t i = 0; i < accounts.size(); ++i)
-            if (!(skipHidden == 1 && (accounts[i].flags & 2)))
-                combo->addItem(accounts[i].name, static_cast<int>(i));
-        return static_cast<int>(accounts.size());
+        Add(u"TLEN", u"Tlen: dom", 0);
+        Add(u"HIDE", u"Ukryte", zaqProtocolHidden);
+        Add(u"TLEN", u"Tlen: praca", 0);
     }
 
-    bool GetAt(int index, QString* netClass, int32_t* netId) const override
+private:
+    void Add(const char16_t* netClass, const char16_t* name, uint32_t flags)
     {
-        if (index < 0 || index >= static_cast<int>(accounts.size()))
-            return false;
-        *netClass = accounts[index].netClass;
-        *netId = accounts[index].netId;
-        return true;
+        zaqProtocol protocol{};
+        protocol.size = sizeof(zaqProtocol);
+        protocol.netClass = netClass;
+        protocol.name = name;
+        protocol.flags = flags;
+        AddProtocol(&protocol);
     }
-
-    std::vector<Account> accounts{{QStringLiteral("Tlen: praca"), QStringLiteral("TLEN"), 2, 0},
-                                  {QStringLiteral("Ukryte"), QStringLiteral("HIDE"), 3, 2},
-                                  {QStringLiteral("Tlen: dom"), QStringLiteral("TLEN"), 1, 0}};
 };
 
 void Post(CWndProtoConsole& console, const char* text, const char16_t* netClass, int32_t netId, int32_t type)
@@ -130,4 +119,23 @@ TEST(ProtoConsoleView, WorkerPacketsWaitForTheWindowAndKopiujCopiesTheSelection)
     EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Kopiuj"));
     menu->actions()[0]->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("<from-worker/>"));
+}
+
+TEST(ProtoConsoleView, TheRegistrysProtocolEventsOfRawTrafficAppearInTheConsole)
+{
+    TestRegistry registry;
+    CWndProtoConsole console(&registry);
+    ASSERT_TRUE(console.Create(nullptr));
+    console.ShowWindow(SW_SHOW);
+    qobject_cast<QCheckBox*>(console.GetDlgItem(CWndProtoConsole::IDC_ENABLED))->setChecked(true);
+    registry.SetConsole(&console);
+
+    const QByteArray data("<presence from='anna'/>");
+    const zaqRawPacket packet{sizeof(zaqRawPacket), data.constData(), static_cast<int32_t>(data.size()), zaqPacketText};
+    const zaqProtocolEvent before{sizeof(zaqProtocolEvent), u"TLEN", 1, zaqEventDataReceived, zaqPhaseBefore, nullptr};
+    const zaqProtocolEvent after{sizeof(zaqProtocolEvent), u"TLEN", 1, zaqEventDataReceived, zaqPhaseAfter, nullptr};
+    registry.OnProtocolEvent(&before, reinterpret_cast<zaqLParam>(&packet));
+    registry.OnProtocolEvent(&after, reinterpret_cast<zaqLParam>(&packet));
+    EXPECT_EQ(Evaluate(*console.Browser(), QStringLiteral("document.body.innerText")).toString(),
+              QString::fromLatin1(data));
 }

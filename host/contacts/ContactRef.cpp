@@ -1,0 +1,85 @@
+#include "ContactRef.h"
+
+#include <cstring>
+
+QString FromUtf16(const char16_t* text)
+{
+    return text != nullptr ? QString::fromUtf16(text) : QString();
+}
+
+QString ContactKey(const zaqContactId& contact)
+{
+    return FromUtf16(contact.contactId) + u'/' + QString::number(contact.netId) + u'/' + FromUtf16(contact.netClass);
+}
+
+CContactRef::CContactRef()
+{
+    std::memset(&m_resource, 0, sizeof(m_resource));
+}
+
+CContactRef::CContactRef(const CContactRef& other) : CContactRef()
+{
+    *this = other;
+}
+
+CContactRef& CContactRef::operator=(const CContactRef& other)
+{
+    text = other.text;
+    contactId = other.contactId;
+    netClass = other.netClass;
+    netId = other.netId;
+    resourceName = other.resourceName;
+    userValue = other.userValue;
+    return *this;
+}
+
+CContactRef CContactRef::Assign(const zaqContactId& contact)
+{
+    text = FromUtf16(contact.text);
+    contactId = FromUtf16(contact.contactId);
+    netClass = FromUtf16(contact.netClass);
+    netId = contact.netId;
+    userValue = contact.userValue;
+    if (contact.resource != nullptr)
+        resourceName = FromUtf16(contact.resource->name);
+    return *this;
+}
+
+void CContactRef::StoreUtf16()
+{
+    m_text = text.toStdU16String();
+    m_contactId = contactId.toStdU16String();
+    m_netClass = netClass.toStdU16String();
+    m_resourceName = resourceName.toStdU16String();
+}
+
+void CContactRef::AsContactId(zaqContactId& contact)
+{
+    StoreUtf16();
+    std::memset(&m_resource, 0, sizeof(m_resource));
+    m_resource.size = sizeof(zaqContactResource);
+    m_resource.name = m_resourceName.c_str();
+
+    std::memset(&contact, 0, sizeof(contact));
+    contact.size = sizeof(zaqContactId);
+    contact.text = m_text.c_str();
+    contact.contactId = m_contactId.c_str();
+    contact.netClass = m_netClass.c_str();
+    contact.netId = netId;
+    contact.userValue = userValue;
+    contact.resource = &m_resource;
+}
+
+bool CContactRef::Matches(const zaqContactId& contact) const
+{
+    if (contact.contactId == nullptr || contact.netClass == nullptr)
+        return false;
+    return contact.netId == netId &&
+           QString::fromUtf16(contact.contactId).compare(contactId, Qt::CaseInsensitive) == 0 &&
+           QString::fromUtf16(contact.netClass).compare(netClass, Qt::CaseInsensitive) == 0;
+}
+
+QString CContactRef::Key() const
+{
+    return contactId + u'/' + QString::number(netId) + u'/' + netClass;
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "BaseManager.h"
+#include "zaq/zaqProtocol.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class CComboBox;
+
+// The registry of protocol accounts ("ProtMan"). Every account a protocol opens registers here through
+// "ZAQ/ProtocolAdd", gets a net id and is named by (net class, net id) from then on; the registry carries the
+// protocols' events ("ZAQ/CallProtolHooks"), keeps the overall status and sets a status on all accounts at once.
+// User-interface thread only, except the console step of raw traffic, which reaches the console on its own thread.
+class CProtocolManager : public CBaseManager
+{
+public:
+    static constexpr int32_t kStatusUnavailable = 7;
+    static constexpr int32_t kStatusUnknown = 0xF000;
+
+    // Registers the services of the registry, with itself as their owner.
+    CProtocolManager();
+    // Removes its services and frees every remaining entry.
+    ~CProtocolManager() override;
+
+    // "ZAQ/ProtocolAdd": writes the new net id into the record; 0 for a null record, else 1.
+    int AddProtocol(zaqProtocol* protocol);
+    // "ZAQ/ProtocolDel": 0 when there is no such account.
+    int RemoveProtocol(const QString& netClass, int32_t netId);
+    // "ZAQ/PFSetInfo": 0 for a null record or an unknown account.
+    int SetInfo(const zaqAccountInfo* info);
+    // "ZAQ/CallProtolHooks": phase 1 answers the first nonzero hook result, type 8 the hook result in every phase,
+    // everything else 0; a null record answers 0 and does nothing.
+    zaqResult OnProtocolEvent(const zaqProtocolEvent* event, zaqLParam data);
+    // Sends `status` (translated per account by the status map) and `description` to every visible account's
+    // "PFStatusSet"; a status of 0 or less sends each account's current status.
+    void SetStatusAll(int32_t status, const QString& description, uint32_t flags);
+
+    CProtocolEntry* Find(const QString& netClass, int32_t netId) const;
+    // The entry at a list index, or null outside the list.
+    CProtocolEntry* GetAt(int index) const;
+    int GetCount() const { return static_cast<int>(m_accounts.size()); }
+    CProtocolEntry* FindByUuid(const QString& uuid) const;
+    QString GetUuid(const QString& netClass, int32_t netId) const;
+
+    // Empty the combo box and add display names with the list index as item data; FillProtocolCombo leaves out hidden
+    // accounts when `skipHidden` is 1 and answers the number of entries, FillAccountCombo answers how many it added.
+    int FillProtocolCombo(CComboBox* combo, int skipHidden) const;
+    int FillAccountCombo(CComboBox* combo, const QString& netClass) const;
+
+    // The lowest status above 0 among the visible accounts, 0xF000 when none; 7 until the first own-status event.
+    int32_t GetOverallStatus() const { return m_nOverallStatus; }
+    // "ZAQ/Icon/<status name>" of the overall status: the image of the main tray icon.
+    QString GetOverallIconName() const;
+    // Recomputes the overall status from the visible accounts.
+    void UpdateTrayStatus();
+    QString GetCurrentDescription() const { return m_strCurrentDescription; }
+    QString GetPendingDescription() const { return m_strPendingDescription; }
+
+    // The protocol console that raw traffic goes to while it exists ("_AddMessage_"); null for none.
+    void SetConsole(QWidget* console) { m_pConsole = console; }
+    // Removes, as "ZAQ/ProtocolDel" does, every account whose callbacks lie in `module`; answers how many went.
+    int RemoveModuleAccounts(const void* module);
+
+private:
+    struct Account;
+
+    Account* FindAccount(const QString& netClass, int32_t netId, bool visibleOnly) const;
+    int32_t NextNetId(const QString& netClass) const;
+    void ShowInConsole(const zaqProtocolEvent& event, zaqLParam data) const;
+    void OnOwnStatus(const zaqProtocolEvent& event, const zaqPresence* presence);
+    void RegisterServices();
+
+    std::vector<std::unique_ptr<Account>> m_accounts;
+    std::vector<zaqServiceHandle> m_services;
+    int32_t m_nOverallStatus = kStatusUnavailable;
+    QString m_strPendingDescription;
+    QString m_strCurrentDescription;
+    QPointer<QWidget> m_pConsole;
+};
+
+extern CProtocolManager* g_pProtocolManager;
+
+// "name (account name)", "name (#net id)" for a net id above 1, else the name.
+QString formatProtocolName(const QString& name, const QString& accountName, int32_t netId);

@@ -1,0 +1,172 @@
+#include "WndDescMan.h"
+
+#include "DescriptionManager.h"
+
+#include "UIListBoxEx.h"
+#include "sys/Module.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace {
+
+constexpr int kWidth = 520;
+constexpr int kHeight = 400;
+constexpr int kMargin = 10;
+constexpr int kHeaderHeight = 60;
+constexpr int kBottomStrip = 50;
+constexpr int kButtonWidth = 80;
+constexpr int kButtonHeight = 24;
+constexpr int kEditorHeight = 70;
+
+QPushButton* AddButton(CWnd& window, const QString& text, UINT id)
+{
+    auto* button = new QPushButton(text, &window);
+    button->resize(kButtonWidth, kButtonHeight);
+    CWnd::SetDlgCtrlID(button, id);
+    return button;
+}
+
+void CreateControls(CWnd& window)
+{
+    auto* list = new CUIListBoxEx;
+    list->Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_OWNERDRAWVARIABLE | LBS_HASSTRINGS |
+                     LBS_NOINTEGRALHEIGHT,
+                 RECT{0, 0, 10, 10}, &window, CWndDescMan::IDC_LIST);
+    auto* editor = new QPlainTextEdit(&window);
+    CWnd::SetDlgCtrlID(editor, CWndDescMan::IDC_EDITOR);
+    AddButton(window, QStringLiteral("&Dodaj"), CWndDescMan::IDC_ADD);
+    AddButton(window, QStringLiteral("Zmień"), CWndDescMan::IDC_REPLACE);
+    AddButton(window, QStringLiteral("&Usuń"), CWndDescMan::IDC_REMOVE);
+    AddButton(window, QStringLiteral("&Zapisz"), IDOK)->setDefault(true);
+    AddButton(window, QStringLiteral("Z&amknij"), IDCANCEL);
+}
+
+void RegisterTemplate()
+{
+    [[maybe_unused]] static const bool s_registered = [] {
+        DialogTemplate dialog;
+        dialog.size = QSize(kWidth, kHeight);
+        dialog.caption = QStringLiteral("Zarządzanie opisami");
+        dialog.fontFace = QStringLiteral("Verdana");
+        dialog.fontPoints = 8;
+        dialog.createControls = CreateControls;
+        RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&RegisterTemplate)), CWndDescMan::IDD,
+                               dialog);
+        return true;
+    }();
+}
+
+} // namespace
+
+CWndDescMan::CWndDescMan(CDescriptionManager* descriptions, CWnd* parent)
+    : CUIWin7Window(IDD, parent), m_pDescriptions(descriptions)
+{
+    RegisterTemplate();
+    m_bNoNavigation = TRUE;
+    m_strTitle = QStringLiteral("Zarządzanie opisami");
+}
+
+CWndDescMan::~CWndDescMan() = default;
+
+CUIListBoxEx* CWndDescMan::List() const
+{
+    return dynamic_cast<CUIListBoxEx*>(GetDlgItem(IDC_LIST));
+}
+
+QPlainTextEdit* CWndDescMan::Editor() const
+{
+    return qobject_cast<QPlainTextEdit*>(GetDlgItem(IDC_EDITOR));
+}
+
+BOOL CWndDescMan::OnInitDialog()
+{
+    CUIWin7Window::OnInitDialog();
+    if (m_pDescriptions != nullptr)
+        m_pDescriptions->FillDescList(List());
+    CRect client;
+    GetClientRect(&client);
+    OnSize(0, client.Width(), client.Height());
+    return TRUE;
+}
+
+void CWndDescMan::OnSize(UINT type, int cx, int cy)
+{
+    CUIWin7Window::OnSize(type, cx, cy);
+    CUIListBoxEx* list = List();
+    QPlainTextEdit* editor = Editor();
+    if (list == nullptr || editor == nullptr)
+        return;
+    const int pageBottom = cy - kBottomStrip - kMargin;
+    const int editorTop = pageBottom - kEditorHeight;
+    const int buttonsLeft = cx - kMargin - kButtonWidth;
+    list->MoveWindow(kMargin, kHeaderHeight, buttonsLeft - 2 * kMargin, editorTop - kMargin - kHeaderHeight);
+    editor->setGeometry(kMargin, editorTop, buttonsLeft - 2 * kMargin, kEditorHeight);
+    int top = kHeaderHeight;
+    for (const UINT id : {IDC_ADD, IDC_REPLACE, IDC_REMOVE}) {
+        GetDlgItem(id)->move(buttonsLeft, top);
+        top += kButtonHeight + kMargin / 2;
+    }
+    const int stripTop = cy - kBottomStrip + (kBottomStrip - kButtonHeight) / 2;
+    GetDlgItem(IDCANCEL)->move(cx - kMargin - kButtonWidth, stripTop);
+    GetDlgItem(IDOK)->move(cx - 2 * (kMargin + kButtonWidth), stripTop);
+}
+
+void CWndDescMan::OnAdd()
+{
+    List()->AddString(Editor()->toPlainText());
+}
+
+void CWndDescMan::OnReplace()
+{
+    CUIListBoxEx* list = List();
+    const int selected = list->GetCurSel();
+    if (selected < 0)
+        return;
+    list->ReplaceString(selected, Editor()->toPlainText());
+    list->SetCurSel(selected);
+}
+
+void CWndDescMan::OnRemove()
+{
+    CUIListBoxEx* list = List();
+    const int selected = list->GetCurSel();
+    if (selected >= 0)
+        list->DeleteString(selected);
+}
+
+void CWndDescMan::OnSelect()
+{
+    CUIListBoxEx* list = List();
+    QString text;
+    if (list->GetText(list->GetCurSel(), text) >= 0)
+        Editor()->setPlainText(text);
+}
+
+void CWndDescMan::OnOK()
+{
+    if (m_pDescriptions != nullptr)
+        m_pDescriptions->TakeDescList(List());
+    CUIWin7Window::OnOK();
+}
+
+BOOL CWndDescMan::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    switch (LOWORD(wParam)) {
+    case IDC_ADD:
+        OnAdd();
+        return TRUE;
+    case IDC_REPLACE:
+        OnReplace();
+        return TRUE;
+    case IDC_REMOVE:
+        OnRemove();
+        return TRUE;
+    case IDC_LIST:
+        if (HIWORD(wParam) == LBN_SELCHANGE)
+            OnSelect();
+        return TRUE;
+    default:
+        return CUIWin7Window::OnCommand(wParam, lParam);
+    }
+}

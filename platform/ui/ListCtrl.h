@@ -1,0 +1,80 @@
+#pragma once
+
+#include "Messages.h"
+#include "UiExport.h"
+#include "WinDef.h"
+
+#include <QTreeWidget>
+
+// List view styles.
+constexpr DWORD LVS_REPORT = 0x0001;
+constexpr DWORD LVS_SINGLESEL = 0x0004;
+constexpr DWORD LVS_SHOWSELALWAYS = 0x0008;
+
+// List view messages; texts travel as QString pointers in lParam.
+constexpr UINT LVM_FIRST = 0x1000;
+constexpr UINT LVM_GETITEMCOUNT = LVM_FIRST + 4;
+constexpr UINT LVM_DELETEITEM = LVM_FIRST + 8;
+constexpr UINT LVM_DELETEALLITEMS = LVM_FIRST + 9;
+constexpr UINT LVM_GETNEXTITEM = LVM_FIRST + 12;
+
+// Flags of GetNextItem and item states.
+constexpr UINT LVNI_SELECTED = 0x0002;
+constexpr UINT LVIS_FOCUSED = 0x0001;
+constexpr UINT LVIS_SELECTED = 0x0002;
+
+// Notification codes of WM_NOTIFY from a list view.
+constexpr UINT NM_RCLICK = static_cast<UINT>(-5);
+constexpr UINT LVN_ITEMCHANGED = static_cast<UINT>(-101);
+
+// Column alignment.
+constexpr int LVCFMT_LEFT = 0;
+
+// The record of a list view's WM_NOTIFY: the header, then the row and column concerned (-1 for none).
+struct NMLISTVIEW
+{
+    NMHDR hdr;
+    int iItem = -1;
+    int iSubItem = -1;
+    UINT uNewState = 0;
+    UINT uOldState = 0;
+};
+
+// The report view of a list: rows of texts under a header of columns, each row with a pointer-sized data slot.
+// A thin shell over Qt's tree widget used as a flat list. It answers the LVM_ messages through SendMessage and tells
+// its parent window (WM_NOTIFY with an NMLISTVIEW) NM_RCLICK for a right click, with the row under the mouse, and
+// LVN_ITEMCHANGED when the selected row changes. User-interface thread only.
+class ZAQUI_EXPORT CListCtrl : public QTreeWidget
+{
+public:
+    explicit CListCtrl(QWidget* parent = nullptr);
+    ~CListCtrl() override;
+
+    // Places the list in `parent` at `rect` with control id `id`.
+    BOOL Create(DWORD style, const RECT& rect, QWidget* parent, UINT id);
+
+    int InsertColumn(int column, const QString& heading, int format = LVCFMT_LEFT, int width = -1);
+    int GetColumnWidth(int column) const;
+    // The new row's index (rows after it move down), or -1.
+    int InsertItem(int item, const QString& text);
+    BOOL SetItemText(int item, int subItem, const QString& text);
+    QString GetItemText(int item, int subItem) const;
+    BOOL SetItemData(int item, DWORD_PTR data);
+    DWORD_PTR GetItemData(int item) const;
+    BOOL DeleteItem(int item);
+    BOOL DeleteAllItems();
+    int GetItemCount() const;
+    // The first row after `start` with the flags' state (LVNI_SELECTED), or -1; a start of -1 searches from the top.
+    int GetNextItem(int start, UINT flags) const;
+    // Selects or focuses the row (LVIS_SELECTED, LVIS_FOCUSED in `mask`).
+    BOOL SetItemState(int item, UINT state, UINT mask);
+    BOOL EnsureVisible(int item, BOOL partialOK);
+
+    LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void Notify(UINT code, int item);
+};

@@ -1,0 +1,202 @@
+#include "ComboBox.h"
+#include "ListCtrl.h"
+#include "Wnd.h"
+
+#include <QAbstractItemView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// Records the WM_COMMAND and WM_NOTIFY notices of its controls.
+class NoticeWindow : public CWnd
+{
+public:
+    NoticeWindow()
+    {
+        Create(QString(), QString(), WS_POPUP, CRect(0, 0, 400, 300), nullptr, 0);
+        OnMessage(WM_NOTIFY, [this](WPARAM wParam, LPARAM lParam) {
+            const auto* notice = reinterpret_cast<const NMLISTVIEW*>(lParam);
+            notifications.push_back({static_cast<UINT>(wParam), notice->hdr.code, notice->iItem});
+            return LRESULT(0);
+        });
+    }
+    struct Notification
+    {
+        UINT id;
+        UINT code;
+        int item;
+    };
+    std::vector<std::pair<UINT, UINT>> commands;
+    std::vector<Notification> notifications;
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM) override
+    {
+        commands.emplace_back(LOWORD(wParam), HIWORD(wParam));
+        return TRUE;
+    }
+};
+
+QStringList Texts(const CComboBox& combo)
+{
+    QStringList texts;
+    for (int item = 0; item < combo.GetCount(); ++item) {
+        QString text;
+        combo.GetLBText(item, text);
+        texts << text;
+    }
+    return texts;
+}
+
+} // namespace
+
+TEST(ComboBox, KeepsItemsInOrderWithDataAndStartsWithoutASelection)
+{
+    NoticeWindow parent;
+    auto* combo = new CComboBox;
+    ASSERT_TRUE(combo->Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, CRect(10, 10, 200, 32), &parent, 1014));
+    EXPECT_EQ(parent.GetDlgItem(1014), combo);
+    EXPECT_FALSE(combo->isEditable());
+
+    EXPECT_EQ(combo->AddString(QStringLiteral("Tlen")), 0);
+    EXPECT_EQ(combo->GetCurSel(), CB_ERR) << "adding selects nothing";
+    EXPECT_EQ(combo->AddString(QStringLiteral("Gadu")), 1);
+    EXPECT_EQ(combo->InsertString(1, QStringLiteral("SMS")), 1);
+    EXPECT_EQ(combo->InsertString(-1, QStringLiteral("Jabber")), 3);
+    EXPECT_EQ(combo->InsertString(9, QStringLiteral("za daleko")), CB_ERR);
+    EXPECT_EQ(Texts(*combo), QStringList({QStringLiteral("Tlen"), QStringLiteral("SMS"), QStringLiteral("Gadu"),
+                                          QStringLiteral("Jabber")}));
+
+    EXPECT_EQ(combo->SetItemData(2, 0xFFFF0001), 0);
+    EXPECT_EQ(combo->GetItemData(2), DWORD_PTR(0xFFFF0001));
+    EXPECT_EQ(combo->GetItemData(0), DWORD_PTR(0));
+    EXPECT_EQ(combo->GetItemData(7), DWORD_PTR(CB_ERR));
+    EXPECT_EQ(combo->SetItemData(7, 1), CB_ERR);
+
+    struct Case
+    {
+        int start;
+        QString text;
+        int found;
+    };
+    const Case finds[] = {{-1, QStringLiteral("gadu"), 2},
+                          {2, QStringLiteral("Gadu"), 2},
+                          {3, QStringLiteral("tlen"), 0},
+                          {-1, QStringLiteral("Gad"), CB_ERR}};
+    for (const Case& c : finds)
+        EXPECT_EQ(combo->FindStringExact(c.start, c.text), c.found) << c.text.toStdString();
+
+    EXPECT_EQ(combo->SetCurSel(2), 2);
+    EXPECT_EQ(combo->GetCurSel(), 2);
+    EXPECT_EQ(combo->SetCurSel(8), CB_ERR);
+    EXPECT_EQ(combo->GetCurSel(), CB_ERR);
+    EXPECT_EQ(combo->DeleteString(0), 3);
+    EXPECT_EQ(combo->DeleteString(5), CB_ERR);
+    combo->ResetContent();
+    EXPECT_EQ(combo->GetCount(), 0);
+    EXPECT_TRUE(parent.commands.empty()) << "nothing the code does notifies the parent";
+}
+
+TEST(ComboBox, AnswersItsMessagesAndTellsTheParentWhenTheUserPicks)
+{
+    NoticeWindow parent;
+    auto* combo = new CComboBox;
+    combo->Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, CRect(10, 10, 200, 32), &parent, 1083);
+    const QString first = QStringLiteral("Dostępny"), second = QStringLiteral("Zaraz wracam");
+    EXPECT_EQ(combo->SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(&first)), 0);
+    EXPECT_EQ(combo->SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(&second)), 1);
+    EXPECT_EQ(combo->SendMessage(CB_GETCOUNT), 2);
+    EXPECT_EQ(combo->SendMessage(CB_SETITEMDATA, 1, 4), 0);
+    EXPECT_EQ(combo->SendMessage(CB_GETITEMDATA, 1), 4);
+    EXPECT_EQ(combo->SendMessage(CB_SETCURSEL, 1), 1);
+    EXPECT_EQ(combo->SendMessage(CB_GETCURSEL), 1);
+    QString text;
+    EXPECT_EQ(combo->SendMessage(CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(&text)), second.size());
+    EXPECT_EQ(text, second);
+    EXPECT_EQ(combo->SendMessage(CB_GETLBTEXTLEN, 0), first.size());
+    EXPECT_EQ(combo->SendMessage(CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(&second)), 1);
+    EXPECT_EQ(combo->SendMessage(CB_DELETESTRING, 0), 1);
+    EXPECT_TRUE(parent.commands.empty());
+
+    // The user picks an item with the keyboard: the parent hears CBN_SELCHANGE with the control id.
+    combo->SendMessage(CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(&first));
+    combo->SetCurSel(0);
+    parent.ShowWindow(SW_SHOW);
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_EQ(combo->GetCurSel(), 1);
+    ASSERT_EQ(parent.commands.size(), 1u);
+    EXPECT_EQ(parent.commands[0], std::make_pair(UINT(1083), CBN_SELCHANGE));
+}
+
+TEST(ListCtrl, RowsHoldTextsPerColumnAndData)
+{
+    NoticeWindow parent;
+    auto* list = new CListCtrl;
+    ASSERT_TRUE(list->Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL, CRect(0, 0, 300, 200), &parent, 1082));
+    EXPECT_EQ(parent.GetDlgItem(1082), list);
+    EXPECT_EQ(list->InsertColumn(0, QStringLiteral("Z"), LVCFMT_LEFT, 100), 0);
+    EXPECT_EQ(list->InsertColumn(1, QStringLiteral("Do"), LVCFMT_LEFT, 100), 1);
+    EXPECT_EQ(list->headerItem()->text(0), QStringLiteral("Z"));
+    EXPECT_EQ(list->headerItem()->text(1), QStringLiteral("Do"));
+    EXPECT_EQ(list->GetColumnWidth(0), 100);
+
+    EXPECT_EQ(list->InsertItem(0, QStringLiteral("b")), 0);
+    EXPECT_EQ(list->InsertItem(0, QStringLiteral("a")), 0);
+    EXPECT_EQ(list->InsertItem(10, QStringLiteral("c")), 2);
+    EXPECT_EQ(list->InsertItem(-1, QStringLiteral("x")), -1);
+    EXPECT_TRUE(list->SetItemText(1, 1, QStringLiteral("B")));
+    EXPECT_FALSE(list->SetItemText(1, 2, QStringLiteral("poza")));
+    EXPECT_FALSE(list->SetItemText(5, 0, QStringLiteral("poza")));
+    EXPECT_TRUE(list->SetItemData(2, 0x40006));
+    EXPECT_EQ(list->GetItemText(1, 0), QStringLiteral("b"));
+    EXPECT_EQ(list->GetItemText(1, 1), QStringLiteral("B"));
+    EXPECT_EQ(list->GetItemData(2), DWORD_PTR(0x40006));
+    EXPECT_EQ(list->GetItemData(0), DWORD_PTR(0));
+    EXPECT_EQ(list->SendMessage(LVM_GETITEMCOUNT), 3);
+
+    EXPECT_EQ(list->GetNextItem(-1, LVNI_SELECTED), -1);
+    EXPECT_TRUE(list->SetItemState(2, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED));
+    EXPECT_EQ(list->GetNextItem(-1, LVNI_SELECTED), 2);
+    EXPECT_EQ(list->SendMessage(LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED), 2);
+    EXPECT_EQ(list->GetNextItem(2, LVNI_SELECTED), -1);
+    EXPECT_EQ(list->GetNextItem(0, 0), 1);
+
+    EXPECT_TRUE(list->DeleteItem(0));
+    EXPECT_FALSE(list->DeleteItem(4));
+    EXPECT_EQ(list->GetItemText(0, 0), QStringLiteral("b"));
+    EXPECT_EQ(list->GetNextItem(-1, LVNI_SELECTED), 1) << "the selection stays with its row";
+    EXPECT_TRUE(list->SendMessage(LVM_DELETEALLITEMS));
+    EXPECT_EQ(list->GetItemCount(), 0);
+}
+
+TEST(ListCtrl, ARightClickAndAChangedSelectionNotifyTheParent)
+{
+    NoticeWindow parent;
+    auto* list = new CListCtrl;
+    list->Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL, CRect(0, 0, 300, 200), &parent, 1082);
+    list->InsertColumn(0, QStringLiteral("Z"), LVCFMT_LEFT, 100);
+    list->InsertItem(0, QStringLiteral("pierwszy"));
+    list->InsertItem(1, QStringLiteral("drugi"));
+    parent.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+
+    const QRect second = list->visualItemRect(list->topLevelItem(1));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
+    EXPECT_EQ(list->GetNextItem(-1, LVNI_SELECTED), 1);
+    QTest::mouseClick(list->viewport(), Qt::RightButton, Qt::NoModifier, second.center());
+    QTest::mouseClick(list->viewport(), Qt::RightButton, Qt::NoModifier, QPoint(5, list->viewport()->height() - 5));
+
+    std::vector<std::pair<UINT, int>> seen;
+    for (const auto& notice : parent.notifications) {
+        EXPECT_EQ(notice.id, 1082u);
+        seen.emplace_back(notice.code, notice.item);
+    }
+    // A click outside the rows also clears the selection.
+    EXPECT_EQ(seen, (std::vector<std::pair<UINT, int>>{
+                        {LVN_ITEMCHANGED, 1}, {NM_RCLICK, 1}, {NM_RCLICK, -1}, {LVN_ITEMCHANGED, -1}}));
+}
