@@ -7,6 +7,7 @@
 #include "zaq/zaqImages.h"
 #include "zaq/zaqLog.h"
 #include "zaq/zaqModule.h"
+#include "zaq/zaqNet.h"
 #include "zaq/zaqPlugin.h"
 #include "zaq/zaqProtocol.h"
 #include "zaq/zaqServiceNames.h"
