@@ -1,0 +1,205 @@
+#include "NetLib.h"
+
+#include "FunctionManager.h"
+#include "LogSink.h"
+#include "NetLibSock.h"
+
+#include <sys/socket.h>
+
+namespace {
+
+const QString kTag = QStringLiteral("NTLB");
+constexpr int kListenBacklog = 5;
+
+std::u16string TextOf(const char16_t* text)
+{
+    return text != nullptr ? std::u16string(text) : std::u16string();
+}
+
+QString QTextOf(const char16_t* text)
+{
+    return text != nullptr ? QString::fromUtf16(text) : QString();
+}
+
+bool IsKnownProxyType(int32_t type)
+{
+    return type >= zaqProxySocks4 && type <= zaqProxyHttp11;
+}
+
+template <typename Record> const Record* RecordOf(zaqWParam wParam)
+{
+    return reinterpret_cast<const Record*>(wParam);
+}
+
+} // namespace
+
+CNetLib* g_pNetLib = nullptr;
+
+CNetLib::CNetLib(const QString& profileFolder) : m_certCache(profileFolder)
+{
+    g_pNetLib = this;
+    RegisterServices();
+}
+
+CNetLib::~CNetLib()
+{
+    for (uintptr_t handle : m_services)
+        g_pFunctionManager->RemoveService(handle);
+    for (auto& [id, connection] : m_connections)
+        Retire(connection.socket);
+    if (g_pNetLib == this)
+        g_pNetLib = nullptr;
+}
+
+void CNetLib::RegisterServices()
+{
+    const std::pair<std::u16string_view, zaqServiceProc> services[] = {
+        {ZAQ_SERVICE_NETLIB_CREATE,
+         [](zaqWParam w, zaqLParam, void*) -> zaqResult {
+             return w != 0 ? g_pNetLib->Create(*RecordOf<zaqNetSocket>(w)) : 0;
+         }},
+        {ZAQ_SERVICE_NETLIB_CONNECT,
+         [](zaqWParam w, zaqLParam, void*) -> zaqResult {
+             return w != 0 ? g_pNetLib->Connect(*RecordOf<zaqNetConnect>(w)) : 0;
+         }},
+        {ZAQ_SERVICE_NETLIB_SEND,
+         [](zaqWParam w, zaqLParam, void*) -> zaqResult {
+             return w != 0 ? g_pNetLib->Send(*RecordOf<zaqNetSend>(w)) : 0;
+         }},
+        {ZAQ_SERVICE_NETLIB_CLOSE,
+         [](zaqWParam w, zaqLParam, void*) -> zaqResult {
+             return g_pNetLib->Close(TextOf(reinterpret_cast<const char16_t*>(w)));
+         }},
+        {ZAQ_SERVICE_NETLIB_DESTROY,
+         [](zaqWParam w, zaqLParam, void*) -> zaqResult {
+             return g_pNetLib->Destroy(TextOf(reinterpret_cast<const char16_t*>(w)));
+         }},
+        {ZAQ_SERVICE_NETLIB_INIT_SSL,
+         [](zaqWParam w, zaqLParam, void*) -> zaqResult {
+             return g_pNetLib->InitSSL(TextOf(reinterpret_cast<const char16_t*>(w)));
+         }},
+    };
+    for (const auto& [name, handler] : services)
+        m_services.push_back(g_pFunctionManager->AddService(name, handler));
+}
+
+void CNetLib::Retire(CNetLibSock*& socket)
+{
+    if (socket == nullptr)
+        return;
+    socket->Retire();
+    socket = nullptr;
+}
+
+CNetLibSock* CNetLib::SocketOf(const std::u16string& id)
+{
+    const auto found = m_connections.find(id);
+    return found != m_connections.end() ? found->second.socket : nullptr;
+}
+
+int CNetLib::Create(const zaqNetSocket& record)
+{
+    std::lock_guard lock(m_lock);
+    CNetLibConnection& connection = m_connections[TextOf(record.id)];
+    Retire(connection.socket);
+    connection.bindAddress = QTextOf(record.bindAddress);
+    connection.bindPort = record.bindPort;
+    connection.extra = record.extra;
+    connection.eventProc = record.eventProc;
+    connection.flags = record.flags;
+    connection.owner = record.owner;
+    connection.id = TextOf(record.id);
+    connection.userData = record.userData;
+    return 1;
+}
+
+intptr_t CNetLib::Connect(const zaqNetConnect& record)
+{
+    CNetLibSock* socket = nullptr;
+    CNetLibConnection entry;
+    {
+        std::lock_guard lock(m_lock);
+        CNetLibConnection& connection = m_connections[TextOf(record.id)];
+        Retire(connection.socket);
+        if ((record.flags & ZAQ_NET_USE_PROXY) != 0) {
+            if (!IsKnownProxyType(record.proxyType)) {
+                CLogSink::WriteLog(kTag,
+                                   QStringLiteral("NetLib::Connect: no proxy type chosen (%1), not connecting @ %2")
+                                       .arg(record.proxyType)
+                                       .arg(QString::fromStdU16String(connection.id)),
+                                   0);
+                return 0;
+            }
+        }
+        socket = new CNetLibSock(TextOf(record.id), connection.userData, connection.eventProc);
+        connection.socket = socket;
+        entry = connection;
+    }
+    if (!entry.bindAddress.isEmpty())
+        socket->Bind(static_cast<unsigned>(entry.bindPort), entry.bindAddress);
+    if ((entry.flags & ZAQ_NET_OWNER_SOCKET) != 0)
+        return entry.owner != nullptr ? entry.owner->vtbl->takeSocket(entry.owner, socket, 0, 0) : 0;
+    if ((entry.flags & ZAQ_NET_LISTEN) != 0) {
+        if (!socket->Create(static_cast<unsigned>(entry.bindPort), entry.bindAddress))
+            return 0;
+        return socket->Listen(kListenBacklog) ? 1 : 0;
+    }
+    if (!socket->Create())
+        return 0;
+    return socket->Connect(QTextOf(record.host), static_cast<unsigned>(record.port));
+}
+
+int CNetLib::Send(const zaqNetSend& record)
+{
+    if (record.length <= 0 || record.data == nullptr)
+        return 0;
+    std::unique_lock lock(m_lock);
+    const std::u16string id = TextOf(record.id);
+    CNetLibSock* socket = SocketOf(id);
+    if (socket == nullptr || socket->Send(record.data, record.length) != -1)
+        return 0;
+    CLogSink::WriteLog(kTag, QStringLiteral("Warning NetLib::Send failed @ %1)").arg(QString::fromStdU16String(id)), 0);
+    // Only the user-interface thread deletes sockets, so there the socket outlives the lock; a worker's report is
+    // only posted, which the lock keeps safe.
+    if (socket->OnUserInterfaceThread())
+        lock.unlock();
+    socket->ReportClosed(0);
+    return 0;
+}
+
+int CNetLib::Close(const std::u16string& id)
+{
+    CNetLibSock* socket = nullptr;
+    {
+        std::lock_guard lock(m_lock);
+        socket = SocketOf(id);
+    }
+    if (socket == nullptr)
+        return 0;
+    socket->Close();
+    socket->RaiseEvent(zaqNetClosed, 0);
+    return 0;
+}
+
+int CNetLib::Destroy(const std::u16string& id)
+{
+    std::lock_guard lock(m_lock);
+    const auto found = m_connections.find(id);
+    if (found == m_connections.end())
+        return 0;
+    if (found->second.socket != nullptr)
+        found->second.socket->ShutDown(SHUT_RDWR);
+    Retire(found->second.socket);
+    m_connections.erase(found);
+    return 0;
+}
+
+int CNetLib::InitSSL(const std::u16string& id)
+{
+    const QString text = QString::fromStdU16String(id);
+    CLogSink::WriteLog(kTag, QStringLiteral("WARNING: INIT SSL called on NON SSL socket! (%1)").arg(text), 0);
+    CLogSink::WriteLog(
+        QString(), QStringLiteral("UWAGA: Usiłowano wywołać inicjalizację SSL na sockecie bez wsparcia SSL: ") + text,
+        -2);
+    return 0;
+}
