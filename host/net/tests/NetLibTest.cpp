@@ -27,6 +27,7 @@ struct SeenEvent
     uint32_t code;
     intptr_t argument;
     void* socket;
+    intptr_t systemSocket;
     std::u16string id;
     uintptr_t userData;
     QByteArray data;
@@ -39,7 +40,7 @@ std::function<void(const zaqNetEvent&)> g_reaction;
 
 void RecordEvent(const zaqNetEvent* event, intptr_t argument)
 {
-    SeenEvent seen{event->code, argument, event->socket, event->id, event->userData, {}};
+    SeenEvent seen{event->code, argument, event->socket, event->systemSocket, event->id, event->userData, {}};
     if (event->code == zaqNetDataReceived) {
         const auto* data = reinterpret_cast<const zaqNetData*>(argument);
         seen.data = QByteArray(reinterpret_cast<const char*>(data->data), data->length);
@@ -140,6 +141,7 @@ TEST_F(NetLibTest, ConnectedEventCarriesTheSocketIdAndUserData)
     EXPECT_EQ(g_events[0].id, std::u16string(kId));
     EXPECT_EQ(g_events[0].userData, kUserData);
     EXPECT_NE(g_events[0].socket, nullptr);
+    EXPECT_GE(g_events[0].systemSocket, 0);
 }
 
 TEST_F(NetLibTest, FailedConnectGivesConnectErrorThenConnectFailedWithTheErrno)
@@ -252,6 +254,30 @@ TEST_F(NetLibTest, SendsToASlowReaderArriveWholeAndInOrder)
     EXPECT_TRUE(log.LinesWithTag(QStringLiteral("SOCK")).front().endsWith(QStringLiteral("kiB)")));
     EXPECT_TRUE(std::none_of(g_events.begin() + 1, g_events.end(),
                              [](const SeenEvent& event) { return event.code == zaqNetClosed; }));
+}
+
+TEST_F(NetLibTest, SendThatFindsTheSystemBufferFullIsQueuedInsteadOfClosing)
+{
+    std::unique_ptr<QTcpSocket> peer(Connected());
+    const QByteArray filler(65536, 'f');
+    QByteArray expected;
+    const int fd = static_cast<int>(g_events[0].systemSocket);
+    ssize_t sent = 0;
+    while ((sent = ::send(fd, filler.constData(), filler.size(), MSG_DONTWAIT | MSG_NOSIGNAL)) > 0)
+        expected += filler.left(static_cast<int>(sent));
+    ASSERT_EQ(errno, EAGAIN);
+    Send("marker");
+    expected += "marker";
+    QByteArray got;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            peer->waitForReadyRead(5);
+            got += peer->readAll();
+            return got.size() >= expected.size();
+        },
+        20000));
+    EXPECT_TRUE(got == expected);
+    EXPECT_EQ(Codes(), std::vector<uint32_t>{zaqNetConnected});
 }
 
 TEST_F(NetLibTest, SendsFromWorkersLeaveWholeInEachWorkersOrder)
