@@ -43,8 +43,10 @@ CNetLib::CNetLib(const QString& profileFolder) : m_certCache(profileFolder)
 
 CNetLib::~CNetLib()
 {
-    for (uintptr_t handle : m_services)
-        g_pFunctionManager->RemoveService(handle);
+    // At shutdown the service registry goes before the managers, and its services with it.
+    if (g_pFunctionManager != nullptr)
+        for (uintptr_t handle : m_services)
+            g_pFunctionManager->RemoveService(handle);
     for (auto& [id, connection] : m_connections)
         Retire(connection.socket);
     if (g_pNetLib == this)

@@ -14,6 +14,8 @@
 #include "LogService.h"
 #include "LogSink.h"
 #include "ModulesManager.h"
+#include "NetLib.h"
+#include "NetSettingsServices.h"
 #include "PluginManager.h"
 #include "ProfileDialogs.h"
 #include "ProfileManager.h"
@@ -247,7 +249,11 @@ void CZAQApp::CoreStartup()
         return;
     }
 
+    RegisterNetSettingsServices();
+
     g_pModulesManager->Register(new CTimerManager(), QStringLiteral("TimeMan"), &g_pTimerManager);
+    g_pModulesManager->Register(new CNetLib(g_pProfileManager->GetProfileDir()), QStringLiteral("NetLib "))
+        ->LoadCertCache();
 
     RegisterHostProcTable();
     Log(QStringLiteral("PAD support initialized"));
