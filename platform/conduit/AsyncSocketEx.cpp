@@ -1,5 +1,7 @@
 #include "AsyncSocketEx.h"
 
+#include "AsyncSocketExLayer.h"
+
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QHostInfo>
@@ -27,6 +29,14 @@ bool ParseIpv4(const QString& text, quint32& address)
     address = ntohl(parsed.s_addr);
     return true;
 }
+
+enum NoticeKind
+{
+    kConnect,
+    kReceive,
+    kSend,
+    kClose
+};
 
 sockaddr_in MakeAddress(quint32 ipv4, unsigned port)
 {
@@ -96,6 +106,13 @@ void CAsyncSocketEx::AttachNotifiers()
 
 int CAsyncSocketEx::Connect(const QString& host, unsigned port)
 {
+    if (!m_layers.empty())
+        return m_layers.front()->Connect(host, port);
+    return RawConnect(host, port);
+}
+
+int CAsyncSocketEx::RawConnect(const QString& host, unsigned port)
+{
     if (m_fd < 0 || m_state != State::None) {
         errno = m_fd < 0 ? EBADF : EISCONN;
         return 0;
@@ -105,7 +122,7 @@ int CAsyncSocketEx::Connect(const QString& host, unsigned port)
         const int error = ConnectToAddress(address, port);
         if (error == 0)
             return 1;
-        Post([this, error] { OnConnect(error); });
+        Post([this, error] { Deliver(kConnect, error); });
         errno = error;
         return 0;
     }
@@ -115,11 +132,11 @@ int CAsyncSocketEx::Connect(const QString& host, unsigned port)
             if (found.protocol() == QAbstractSocket::IPv4Protocol) {
                 const int error = ConnectToAddress(found.toIPv4Address(), port);
                 if (error != 0)
-                    Post([this, error] { OnConnect(error); });
+                    Post([this, error] { Deliver(kConnect, error); });
                 return;
             }
         m_state = State::Connecting;
-        Post([this] { OnConnect(EHOSTUNREACH); });
+        Post([this] { Deliver(kConnect, EHOSTUNREACH); });
     });
     return 1;
 }
@@ -161,6 +178,13 @@ bool CAsyncSocketEx::Accept(CAsyncSocketEx& connected)
 
 int CAsyncSocketEx::Send(const void* data, int length, int flags)
 {
+    if (!m_layers.empty())
+        return m_fd >= 0 ? m_layers.front()->Send(data, length) : (errno = ENOTCONN, -1);
+    return RawSend(data, length, flags);
+}
+
+int CAsyncSocketEx::RawSend(const void* data, int length, int flags)
+{
     if (m_fd < 0) {
         errno = ENOTCONN;
         return -1;
@@ -185,6 +209,13 @@ void CAsyncSocketEx::RequestWriteNotice()
 }
 
 int CAsyncSocketEx::Receive(void* buffer, int size, int flags)
+{
+    if (!m_layers.empty())
+        return m_fd >= 0 ? m_layers.front()->Receive(buffer, size) : (errno = ENOTCONN, -1);
+    return RawReceive(buffer, size, flags);
+}
+
+int CAsyncSocketEx::RawReceive(void* buffer, int size, int flags)
 {
     if (m_fd < 0) {
         errno = ENOTCONN;
@@ -269,7 +300,7 @@ void CAsyncSocketEx::OnReadable()
     char probe = 0;
     const ssize_t waiting = ::recv(m_fd, &probe, 1, MSG_PEEK);
     if (waiting > 0) {
-        Notify([this] { OnReceive(0); });
+        Notify([this] { Deliver(kReceive, 0); });
         return;
     }
     if (waiting < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -277,14 +308,14 @@ void CAsyncSocketEx::OnReadable()
         return;
     }
     const int error = waiting == 0 ? 0 : errno;
-    Notify([this, error] { OnClose(error); });
+    Notify([this, error] { Deliver(kClose, error); });
 }
 
 void CAsyncSocketEx::OnWritable()
 {
     m_writeNotifier->setEnabled(false);
     if (m_state != State::Connecting) {
-        Notify([this] { OnSend(0); });
+        Notify([this] { Deliver(kSend, 0); });
         return;
     }
     int error = 0;
@@ -294,7 +325,63 @@ void CAsyncSocketEx::OnWritable()
         m_state = State::Connected;
         m_readNotifier->setEnabled(true);
     }
-    Notify([this, error] { OnConnect(error); });
+    Notify([this, error] { Deliver(kConnect, error); });
+}
+
+void CAsyncSocketEx::AddLayer(CAsyncSocketExLayer* layer)
+{
+    layer->m_socket = this;
+    if (!m_layers.empty()) {
+        layer->m_above = m_layers.back().get();
+        m_layers.back()->m_below = layer;
+    }
+    m_layers.emplace_back(layer);
+}
+
+void CAsyncSocketEx::Deliver(int notice, int errorCode)
+{
+    if (m_layers.empty()) {
+        DeliverToSelf(notice, errorCode);
+        return;
+    }
+    CAsyncSocketExLayer* lowest = m_layers.back().get();
+    switch (notice) {
+    case kConnect:
+        lowest->OnConnect(errorCode);
+        break;
+    case kReceive:
+        lowest->OnReceive(errorCode);
+        break;
+    case kSend:
+        lowest->OnSend(errorCode);
+        break;
+    default:
+        lowest->OnClose(errorCode);
+        break;
+    }
+}
+
+void CAsyncSocketEx::DeliverToSelf(int notice, int errorCode)
+{
+    switch (notice) {
+    case kConnect:
+        OnConnect(errorCode);
+        break;
+    case kReceive:
+        OnReceive(errorCode);
+        break;
+    case kSend:
+        OnSend(errorCode);
+        break;
+    default:
+        OnClose(errorCode);
+        break;
+    }
+}
+
+int CAsyncSocketEx::OnLayerCallback(CAsyncSocketExLayer*, int, int, intptr_t)
+{
+    return 0;
 }
 
 void CAsyncSocketEx::OnReceive(int) {}

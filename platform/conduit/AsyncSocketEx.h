@@ -4,7 +4,9 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
+class CAsyncSocketExLayer;
 class QSocketNotifier;
 class QObject;
 
@@ -55,12 +57,17 @@ public:
     // Deletes this socket now, or when its outermost notification returns.
     void DeleteLater();
 
+    // Takes `layer` under the layers added before; the socket owns it. Add layers before connecting.
+    void AddLayer(CAsyncSocketExLayer* layer);
+
 protected:
     virtual void OnReceive(int errorCode);
     virtual void OnSend(int errorCode);
     virtual void OnConnect(int errorCode);
     virtual void OnAccept(int errorCode);
     virtual void OnClose(int errorCode);
+    // A message of one of the layers; answers the layer.
+    virtual int OnLayerCallback(CAsyncSocketExLayer* layer, int type, int code, intptr_t parameter);
 
     // Runs `notice` as a notification on the user-interface thread's next turn, unless the socket is closed or gone
     // by then. Any thread may post.
@@ -73,6 +80,16 @@ protected:
     bool InNotification() const { return m_depth > 0; }
 
 private:
+    friend class CAsyncSocketExLayer;
+
+    // The system socket itself, under every layer.
+    int RawConnect(const QString& host, unsigned port);
+    int RawSend(const void* data, int length, int flags);
+    int RawReceive(void* buffer, int size, int flags);
+    // A system notification, to the lowest layer or, without layers, to this socket.
+    void Deliver(int notice, int errorCode);
+    void DeliverToSelf(int notice, int errorCode);
+
     enum class State
     {
         None,
@@ -98,6 +115,7 @@ private:
     QSocketNotifier* m_readNotifier = nullptr;
     QSocketNotifier* m_writeNotifier = nullptr;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true); // posted notices run only while it is the same
+    std::vector<std::unique_ptr<CAsyncSocketExLayer>> m_layers;   // nearest to the owner first
     int m_depth = 0;
     bool m_deletePending = false;
 };
