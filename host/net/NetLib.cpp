@@ -1,14 +1,20 @@
 #include "NetLib.h"
 
+#include "AsyncSslSocketLayer.h"
+
 #include "FunctionManager.h"
 #include "LogSink.h"
 #include "NetLibSock.h"
+
+#include <QDir>
 
 #include <sys/socket.h>
 
 namespace {
 
 const QString kTag = QStringLiteral("NTLB");
+const QString kCertTag = QStringLiteral("SSLI");
+constexpr int kSelfSignedInChain = 19;
 constexpr int kListenBacklog = 5;
 
 std::u16string TextOf(const char16_t* text)
@@ -35,7 +41,7 @@ template <typename Record> const Record* RecordOf(zaqWParam wParam)
 
 CNetLib* g_pNetLib = nullptr;
 
-CNetLib::CNetLib(const QString& profileFolder) : m_certCache(profileFolder)
+CNetLib::CNetLib(const QString& profileFolder) : m_certCache(profileFolder), m_profileFolder(profileFolder)
 {
     g_pNetLib = this;
     RegisterServices();
@@ -133,8 +139,10 @@ intptr_t CNetLib::Connect(const zaqNetConnect& record)
                 return 0;
             }
         }
-        socket = new CNetLibSock(TextOf(record.id), connection.userData, connection.eventProc);
+        socket = new CNetLibSock(TextOf(record.id), this, connection.userData, connection.eventProc);
         connection.socket = socket;
+        if ((connection.flags & ZAQ_NET_SSL) != 0)
+            socket->AddSslLayer(QDir(m_profileFolder).filePath(QStringLiteral("sslcrt.db")));
         entry = connection;
     }
     if (!entry.bindAddress.isEmpty())
@@ -198,10 +206,68 @@ int CNetLib::Destroy(const std::u16string& id)
 
 int CNetLib::InitSSL(const std::u16string& id)
 {
+    CNetLibSock* socket = nullptr;
+    {
+        std::lock_guard lock(m_lock);
+        socket = SocketOf(id);
+    }
+    if (socket != nullptr && socket->SslLayer() != nullptr)
+        return socket->SslLayer()->InitSSLConnection(true);
     const QString text = QString::fromStdU16String(id);
     CLogSink::WriteLog(kTag, QStringLiteral("WARNING: INIT SSL called on NON SSL socket! (%1)").arg(text), 0);
     CLogSink::WriteLog(
         QString(), QStringLiteral("UWAGA: Usiłowano wywołać inicjalizację SSL na sockecie bez wsparcia SSL: ") + text,
         -2);
     return 0;
+}
+
+QString CNetLib::CertInfoText(const t_SslCertData& data, int verifyResult)
+{
+    QString text = QStringLiteral("Info:\r\n\t\tCN: ") + data.subjectCommonName + QStringLiteral("\r\n\t\tON: ") +
+                   data.subjectOrganization + QStringLiteral("\r\n\t\tEM: ") + data.subjectEmail +
+                   QStringLiteral("\r\n\t\tLC: ") + data.subjectCountry + QStringLiteral("\r\n\t\tBY: ") +
+                   data.issuerCommonName;
+    if (verifyResult == kSelfSignedInChain)
+        text += QStringLiteral("\r\n\t\tWARNING: Self-Signed cert!");
+    return text;
+}
+
+QString CNetLib::CertPromptText(const t_SslCertData& data)
+{
+    return QStringLiteral(
+               "ZAQ nie mógł automatycznie określić prawidłowości certyfikatu serwera, jeśli masz pewność, iż "
+               "certyfikat jest prawidłowy kliknij 'zaakceptuj' a zostanie on dodany do listy zaufanych "
+               "certyfikatów. Poniżej znajdują się szczegóły:\r\n\r\nOrganizacja:\t%1\r\nNazwa "
+               "serwera:\t%2\r\nWydany przez:\t%3\r\nE-Mail:\t\t%4\r\nWygasa:\t\t%5/%6/%7\r\n")
+        .arg(data.subjectOrganization, data.subjectCommonName, data.issuerCommonName, data.subjectEmail,
+             QString::number(data.validUntilDay), QString::number(data.validUntilMonth),
+             QString::number(data.validUntilYear));
+}
+
+QString CNetLib::CertHashText(const t_SslCertData& data)
+{
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(data.hash), sizeof data.hash).toHex());
+}
+
+void CNetLib::AnswerCertificateQuestion(CAsyncSslSocketLayer& layer, int verifyResult)
+{
+    t_SslCertData data;
+    if (!layer.GetPeerCertificateData(data)) {
+        layer.SetNotifyReply(data.priv_data, CAsyncSslSocketLayer::kCertificateQuestion, 0);
+        return;
+    }
+    CLogSink::WriteLog(kCertTag, CertInfoText(data, verifyResult), 5);
+    const QString hash = CertHashText(data);
+    if (IsCertAccepted(hash)) {
+        CLogSink::WriteLog(kCertTag, QStringLiteral("Cert is in trusted cache, approved\r\n\t\tINFO: ") + hash, 5);
+        layer.SetNotifyReply(data.priv_data, CAsyncSslSocketLayer::kCertificateQuestion, 1);
+        return;
+    }
+    const int answer = m_certAsker ? m_certAsker(CertPromptText(data)) : kReject;
+    if (answer == kAcceptForGood) {
+        AcceptCert(hash);
+        SaveCertCache();
+    }
+    const bool accept = answer == kAcceptForGood || answer == kAcceptThisSession;
+    layer.SetNotifyReply(data.priv_data, CAsyncSslSocketLayer::kCertificateQuestion, accept ? 1 : 0);
 }

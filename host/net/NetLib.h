@@ -7,11 +7,14 @@
 
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
+class CAsyncSslSocketLayer;
+struct t_SslCertData;
 class CNetLibSock;
 
 // The connection service: plug-ins' TCP connections kept under ids the plug-ins choose, offered as the services
@@ -41,6 +44,25 @@ public:
     void SaveCertCache() { m_certCache.Save(); }
     void ClearCertCache() { m_certCache.Clear(); }
 
+    // What the user answers about a certificate that could not be verified: the button that ended the question.
+    enum CertAnswer
+    {
+        kAcceptForGood = 1,
+        kReject = 2,
+        kAcceptThisSession = 1020
+    };
+    // Shows the prompt and answers with the button; without one set every such certificate is rejected.
+    using CertAsker = std::function<int(const QString& prompt)>;
+    void SetCertAsker(CertAsker asker) { m_certAsker = std::move(asker); }
+
+    // The SSL layer's question about a certificate it could not verify (`verifyResult` is OpenSSL's): accepted at
+    // once when its hash is in the cache, else the user is asked. Answers the layer through its notify reply.
+    void AnswerCertificateQuestion(CAsyncSslSocketLayer& layer, int verifyResult);
+
+    static QString CertInfoText(const t_SslCertData& data, int verifyResult);
+    static QString CertPromptText(const t_SslCertData& data);
+    static QString CertHashText(const t_SslCertData& data);
+
 private:
     struct CNetLibConnection
     {
@@ -63,6 +85,8 @@ private:
     std::map<std::u16string, CNetLibConnection> m_connections;
     std::vector<uintptr_t> m_services;
     CCertCache m_certCache;
+    QString m_profileFolder;
+    CertAsker m_certAsker;
 };
 
 extern CNetLib* g_pNetLib;

@@ -1,6 +1,8 @@
 #include "NetLibSock.h"
 
+#include "AsyncSslSocketLayer.h"
 #include "LogSink.h"
+#include "NetLib.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -24,8 +26,8 @@ qint64 TickCount()
 }
 } // namespace
 
-CNetLibSock::CNetLibSock(const std::u16string& id, uintptr_t userData, zaqNetEventProc eventProc)
-    : m_eventProc(eventProc), m_userData(userData), m_id(id)
+CNetLibSock::CNetLibSock(const std::u16string& id, CNetLib* netLib, uintptr_t userData, zaqNetEventProc eventProc)
+    : m_eventProc(eventProc), m_netLib(netLib), m_userData(userData), m_id(id)
 {
 }
 
@@ -192,4 +194,38 @@ void CNetLibSock::OnConnect(int errorCode)
     }
     RaiseEvent(zaqNetConnectError, errorCode);
     RaiseEvent(zaqNetConnectFailed, errorCode);
+}
+
+void CNetLibSock::AddSslLayer(const QString& certStorage)
+{
+    m_sslLayer = new CAsyncSslSocketLayer();
+    m_sslLayer->SetCertStorage(certStorage);
+    AddLayer(m_sslLayer);
+}
+
+int CNetLibSock::OnLayerCallback(CAsyncSocketExLayer* layer, int type, int code, intptr_t parameter)
+{
+    if (type != CAsyncSocketExLayer::kLayerSpecific)
+        return 0;
+    switch (code) {
+    case CAsyncSslSocketLayer::kInfo:
+        if (parameter == 0)
+            RaiseLayerNotice(1, 0);
+        return 0;
+    case CAsyncSslSocketLayer::kFailure:
+        RaiseLayerNotice(0, static_cast<int32_t>(parameter));
+        return 0;
+    case CAsyncSslSocketLayer::kCertificateQuestion:
+        if (layer == m_sslLayer && m_netLib != nullptr)
+            m_netLib->AnswerCertificateQuestion(*m_sslLayer, static_cast<int>(parameter));
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+void CNetLibSock::RaiseLayerNotice(uint32_t success, int32_t code)
+{
+    const zaqNetLayerNotice notice{sizeof(zaqNetLayerNotice), success, code};
+    RaiseEvent(zaqNetLayerNoticeEvent, reinterpret_cast<intptr_t>(&notice));
 }

@@ -11,6 +11,9 @@
 #include <mutex>
 #include <string>
 
+class CAsyncSslSocketLayer;
+class CNetLib;
+
 // The socket of one connection of the connection service: turns the socket's notifications into zaqNetEvents for
 // the connection's owner and keeps a send queue for what the system does not take at once, so bytes leave in the
 // order they were given.
@@ -21,7 +24,7 @@
 class CNetLibSock : public CAsyncSocketEx
 {
 public:
-    CNetLibSock(const std::u16string& id, uintptr_t userData, zaqNetEventProc eventProc);
+    CNetLibSock(const std::u16string& id, CNetLib* netLib, uintptr_t userData, zaqNetEventProc eventProc);
     ~CNetLibSock() override;
 
     // Takes all `length` bytes, queueing what the system does not take now; -1 (errno set) only for a real error,
@@ -39,6 +42,10 @@ public:
     // Raises one event (nothing without an event function).
     void RaiseEvent(int code, intptr_t argument);
 
+    // Adds the SSL layer, which reads extra trusted certificates from `certStorage`; before any other layer.
+    void AddSslLayer(const QString& certStorage);
+    CAsyncSslSocketLayer* SslLayer() const { return m_sslLayer; }
+
     const std::u16string& Id() const { return m_id; }
     bool OnUserInterfaceThread() const;
 
@@ -51,13 +58,18 @@ protected:
     void OnConnect(int errorCode) override;
     void OnReceive(int errorCode) override;
     void OnSend(int errorCode) override;
+    // SSL notices become event 8; a certificate question is answered through the connection service (answers 1).
+    int OnLayerCallback(CAsyncSocketExLayer* layer, int type, int code, intptr_t parameter) override;
 
 private:
     // Sends what the queue holds; answers 0, or the errno value of a real error. The lock must be held.
     int FlushLocked();
     void LogCompleted();
+    void RaiseLayerNotice(uint32_t success, int32_t code);
 
     zaqNetEventProc m_eventProc;
+    CNetLib* m_netLib;
+    CAsyncSslSocketLayer* m_sslLayer = nullptr; // owned by the socket's layer stack
     uintptr_t m_userData;
     QByteArray m_queue;
     int m_queueSent = 0;
