@@ -1,5 +1,6 @@
 #include "NetLib.h"
 
+#include "AsyncProxySocketLayer.h"
 #include "AsyncSslSocketLayer.h"
 
 #include "FunctionManager.h"
@@ -30,6 +31,19 @@ QString QTextOf(const char16_t* text)
 bool IsKnownProxyType(int32_t type)
 {
     return type >= zaqProxySocks4 && type <= zaqProxyHttp11;
+}
+
+CAsyncProxySocketLayer* MakeProxyLayer(const zaqNetConnect& record)
+{
+    auto* layer = new CAsyncProxySocketLayer();
+    const QByteArray host = QTextOf(record.proxyHost).toLocal8Bit();
+    const auto port = static_cast<unsigned>(record.proxyPort);
+    if (record.proxyUser != nullptr)
+        layer->SetProxy(record.proxyType, host, port, QTextOf(record.proxyUser).toLocal8Bit(),
+                        QTextOf(record.proxyPassword).toLocal8Bit());
+    else
+        layer->SetProxy(record.proxyType, host, port);
+    return layer;
 }
 
 template <typename Record> const Record* RecordOf(zaqWParam wParam)
@@ -143,6 +157,8 @@ intptr_t CNetLib::Connect(const zaqNetConnect& record)
         connection.socket = socket;
         if ((connection.flags & ZAQ_NET_SSL) != 0)
             socket->AddSslLayer(QDir(m_profileFolder).filePath(QStringLiteral("sslcrt.db")));
+        if ((record.flags & ZAQ_NET_USE_PROXY) != 0)
+            socket->AddLayer(MakeProxyLayer(record));
         entry = connection;
     }
     if (!entry.bindAddress.isEmpty())

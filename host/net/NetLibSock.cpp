@@ -1,5 +1,6 @@
 #include "NetLibSock.h"
 
+#include "AsyncProxySocketLayer.h"
 #include "AsyncSslSocketLayer.h"
 #include "LogSink.h"
 #include "NetLib.h"
@@ -219,9 +220,29 @@ int CNetLibSock::OnLayerCallback(CAsyncSocketExLayer* layer, int type, int code,
         if (layer == m_sslLayer && m_netLib != nullptr)
             m_netLib->AnswerCertificateQuestion(*m_sslLayer, static_cast<int>(parameter));
         return 1;
+    case CAsyncProxySocketLayer::kAuthRequired:
+        ReportProxyProblem(QStringLiteral("Your proxy requires auth, sorry."),
+                           QStringLiteral("Proxy przez którego ustawiono połączenie wymaga autoryzacji."));
+        return 0;
+    case CAsyncProxySocketLayer::kAuthTypeUnknown:
+        ReportProxyProblem(
+            QStringLiteral("Your proxy requires auth method which we don't understand, sorry."),
+            QStringLiteral("Proxy, którego chcesz użyć wymaga autoryzacji sposobem, który nie jest obsługiwany."));
+        return 0;
+    case CAsyncProxySocketLayer::kAuthFailed:
+        ReportProxyProblem(
+            QStringLiteral("Proxy wants auth, you gave it to him, but he refused to trust you (authfail)."),
+            QStringLiteral("Próba autoryzacji proxy okazała się być nieskuteczna, wpisałeś właściwy login i hasło?"));
+        return 0;
     default:
         return 0;
     }
+}
+
+void CNetLibSock::ReportProxyProblem(const QString& developerLine, const QString& userText)
+{
+    CLogSink::WriteLog(QStringLiteral("NLPX"), developerLine, 0);
+    CLogSink::WriteLog(QString(), userText, -2);
 }
 
 void CNetLibSock::RaiseLayerNotice(uint32_t success, int32_t code)

@@ -58,7 +58,8 @@ protected:
     void OnConnect(int errorCode) override;
     void OnReceive(int errorCode) override;
     void OnSend(int errorCode) override;
-    // SSL notices become event 8; a certificate question is answered through the connection service (answers 1).
+    // SSL notices become event 8; a certificate question is answered through the connection service (answers 1);
+    // the proxy's authentication problems are logged and shown to the user.
     int OnLayerCallback(CAsyncSocketExLayer* layer, int type, int code, intptr_t parameter) override;
 
 private:
@@ -66,6 +67,7 @@ private:
     int FlushLocked();
     void LogCompleted();
     void RaiseLayerNotice(uint32_t success, int32_t code);
+    static void ReportProxyProblem(const QString& developerLine, const QString& userText);
 
     zaqNetEventProc m_eventProc;
     CNetLib* m_netLib;

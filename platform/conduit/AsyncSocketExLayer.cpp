@@ -43,3 +43,8 @@ int CAsyncSocketExLayer::DoLayerCallback(int type, int code, intptr_t parameter)
 {
     return m_socket->OnLayerCallback(this, type, code, parameter);
 }
+
+void CAsyncSocketExLayer::PostToSocket(std::function<void()> work)
+{
+    m_socket->Post(std::move(work));
+}

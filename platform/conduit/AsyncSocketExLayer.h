@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class CAsyncSocketEx;
 
 // One layer between a CAsyncSocketEx and the network. Layers stack in the order they are added: the first one added
@@ -49,6 +51,9 @@ protected:
     // Hands a notification to the layer above, or to the socket itself.
     void TriggerEvent(Notice notice, int errorCode);
     int DoLayerCallback(int type, int code, intptr_t parameter);
+    // Runs `work` as a notification of the socket on the user-interface thread's next turn, unless the socket is
+    // closed or gone by then.
+    void PostToSocket(std::function<void()> work);
 
     CAsyncSocketEx* Socket() const { return m_socket; }
 
