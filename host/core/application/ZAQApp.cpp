@@ -28,6 +28,7 @@
 #include "TimerManager.h"
 #include "UiSettings.h"
 #include "WndLogWindow.h"
+#include "WndWarnCert.h"
 #include "WndWarnings.h"
 #include "mortar/Sha1.h"
 
@@ -252,8 +253,10 @@ void CZAQApp::CoreStartup()
     RegisterNetSettingsServices();
 
     g_pModulesManager->Register(new CTimerManager(), QStringLiteral("TimeMan"), &g_pTimerManager);
-    g_pModulesManager->Register(new CNetLib(g_pProfileManager->GetProfileDir()), QStringLiteral("NetLib "))
-        ->LoadCertCache();
+    CNetLib* netLib =
+        g_pModulesManager->Register(new CNetLib(g_pProfileManager->GetProfileDir()), QStringLiteral("NetLib "));
+    netLib->LoadCertCache();
+    netLib->SetCertAsker(CWndWarnCert::Ask);
 
     RegisterHostProcTable();
     Log(QStringLiteral("PAD support initialized"));
