@@ -45,7 +45,6 @@ public:
     struct Issued;
 
 private:
-
     void Serve(Certificate certificate);
 
     QString m_authorityFile;
