@@ -10,7 +10,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -233,6 +235,48 @@ TEST_F(NetSslTest, DestroyingTheConnectionWhileTheQuestionIsOpenDropsTheAnswer)
     EXPECT_EQ(prompts.size(), 1);
     EXPECT_EQ(LayerNotice(), nullptr) << "no event after the connection went";
     EXPECT_EQ(server->CompletedHandshakes(), 0);
+}
+
+TEST_F(NetSslTest, SendsFromWorkersThroughTlsArriveWholeInEachWorkersOrder)
+{
+    ASSERT_TRUE(ConnectTls(Certificate::Good));
+    ASSERT_EQ(LayerNotice()->notice.success, 1u);
+    constexpr int kWorkers = 4;
+    constexpr int kMessages = 150;
+    std::atomic<int> done{0};
+    std::vector<std::thread> workers;
+    for (int worker = 0; worker < kWorkers; ++worker)
+        workers.emplace_back([worker, &done] {
+            for (int message = 0; message < kMessages; ++message) {
+                const QByteArray line = QByteArray(500, static_cast<char>('A' + worker)) +
+                                        QByteArray::number(message).rightJustified(6, '0') + '\n';
+                zaqNetSend send{sizeof(zaqNetSend), line.constData(), static_cast<int32_t>(line.size()), kId};
+                g_pFunctionManager->CallService(ZAQ_SERVICE_NETLIB_SEND, reinterpret_cast<zaqWParam>(&send), 0);
+            }
+            ++done;
+        });
+    QByteArray echoed;
+    const qsizetype total = kWorkers * kMessages * 507;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            echoed.clear();
+            for (const SeenEvent& event : g_events)
+                echoed += event.data;
+            return done == kWorkers && echoed.size() >= total;
+        },
+        20000));
+    for (std::thread& worker : workers)
+        worker.join();
+    std::vector<int> next(kWorkers, 0);
+    for (const QByteArray& line : echoed.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        ASSERT_EQ(line.size(), 506);
+        const int worker = line[0] - 'A';
+        ASSERT_EQ(line.left(500), QByteArray(500, line[0]));
+        EXPECT_EQ(line.mid(500).toInt(), next[worker]++);
+    }
+    EXPECT_EQ(next, std::vector<int>(kWorkers, kMessages));
 }
 
 TEST_F(NetSslTest, ExtraCertificatesOfTheStoreFileAreTrusted)
