@@ -41,7 +41,7 @@ TEST(WndWarnCert, ShowsThePromptReadOnlyWithThreeButtonsAndRejectAsDefault)
         EXPECT_EQ(Button(dialog, CWndWarnCert::IDC_ACCEPT)->text(), QStringLiteral("Zaakceptuj"));
         EXPECT_EQ(Button(dialog, CWndWarnCert::IDC_THIS_SESSION)->text(), QStringLiteral("&Tylko na te sesje"));
         EXPECT_EQ(Button(dialog, CWndWarnCert::IDC_REJECT)->text(), QStringLiteral("&Odrzuć"));
-        EXPECT_EQ(QApplication::focusWidget(), Button(dialog, CWndWarnCert::IDC_REJECT));
+        EXPECT_EQ(dialog.focusWidget(), Button(dialog, CWndWarnCert::IDC_REJECT));
         dialog.EndDialog(0);
     });
 }
@@ -58,8 +58,7 @@ TEST(WndWarnCert, OnlyAClickAcceptsWhileEnterEscapeAndCloseReject)
         {"click accept", [](CWndWarnCert& d) { Button(d, CWndWarnCert::IDC_ACCEPT)->click(); }, 1},
         {"click this session", [](CWndWarnCert& d) { Button(d, CWndWarnCert::IDC_THIS_SESSION)->click(); }, 1020},
         {"click reject", [](CWndWarnCert& d) { Button(d, CWndWarnCert::IDC_REJECT)->click(); }, 2},
-        {"enter on the default button",
-         [](CWndWarnCert&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); }, 2},
+        {"enter on the default button", [](CWndWarnCert& d) { QTest::keyClick(d.focusWidget(), Qt::Key_Return); }, 2},
         {"enter in the details",
          [](CWndWarnCert& d) {
              d.GetDlgItem(CWndWarnCert::IDC_DETAILS)->setFocus();
@@ -68,7 +67,7 @@ TEST(WndWarnCert, OnlyAClickAcceptsWhileEnterEscapeAndCloseReject)
                  d.SendMessage(WM_COMMAND, IDOK, 0);
          },
          2},
-        {"escape", [](CWndWarnCert&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }, 2},
+        {"escape", [](CWndWarnCert& d) { QTest::keyClick(d.focusWidget(), Qt::Key_Escape); }, 2},
         {"close box", [](CWndWarnCert& d) { d.SendMessage(WM_CLOSE, 0, 0); }, 2},
     };
     for (const Case& test : cases)
