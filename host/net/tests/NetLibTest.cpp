@@ -256,7 +256,7 @@ TEST_F(NetLibTest, SendsToASlowReaderArriveWholeAndInOrder)
                              [](const SeenEvent& event) { return event.code == zaqNetClosed; }));
 }
 
-TEST_F(NetLibTest, SendThatFindsTheSystemBufferFullIsQueuedInsteadOfClosing)
+TEST_F(NetLibTest, SendThatFindsTheSystemBufferFullIsQueuedAndReportedWhenItLeaves)
 {
     std::unique_ptr<QTcpSocket> peer(Connected());
     const QByteArray filler(65536, 'f');
@@ -266,8 +266,10 @@ TEST_F(NetLibTest, SendThatFindsTheSystemBufferFullIsQueuedInsteadOfClosing)
     while ((sent = ::send(fd, filler.constData(), filler.size(), MSG_DONTWAIT | MSG_NOSIGNAL)) > 0)
         expected += filler.left(static_cast<int>(sent));
     ASSERT_EQ(errno, EAGAIN);
-    Send("marker");
-    expected += "marker";
+    const QByteArray queued(10 * 1024, 'q');
+    Send(queued);
+    expected += queued;
+    EXPECT_EQ(log.LinesWithTag(QStringLiteral("NTLB")), QStringList{QStringLiteral("NL :: Send :: Start(10240 -> 0)")});
     QByteArray got;
     ASSERT_TRUE(WaitFor(
         [&] {
@@ -278,6 +280,10 @@ TEST_F(NetLibTest, SendThatFindsTheSystemBufferFullIsQueuedInsteadOfClosing)
         20000));
     EXPECT_TRUE(got == expected);
     EXPECT_EQ(Codes(), std::vector<uint32_t>{zaqNetConnected});
+    ASSERT_TRUE(WaitFor([&] { return !log.LinesWithTag(QStringLiteral("SOCK")).isEmpty(); }));
+    const QString completed = log.LinesWithTag(QStringLiteral("SOCK")).front();
+    EXPECT_TRUE(completed.startsWith(QStringLiteral("DDS Completed (Test/Socket/1 :: "))) << completed.toStdString();
+    EXPECT_TRUE(completed.endsWith(QStringLiteral("kiB/s, 10.00kiB)"))) << completed.toStdString();
 }
 
 TEST_F(NetLibTest, SendsFromWorkersLeaveWholeInEachWorkersOrder)
