@@ -1,4 +1,6 @@
+#include "AsyncSocketExLayer.h"
 #include "NetLib.h"
+#include "NetLibSock.h"
 #include "RegistryFixture.h"
 
 #include "zaq/zaqNet.h"
@@ -455,6 +457,38 @@ TEST_F(NetLibTest, ProxyTypeOutsideTheKnownOnesFailsTheConnectWithoutConnecting)
         EXPECT_FALSE(server.waitForNewConnection(100)) << type;
     }
     EXPECT_EQ(log.LinesWithTag(QStringLiteral("NTLB")).size(), 3);
+}
+
+namespace {
+// A layer that passes everything on and sends the socket's owner the layer messages a test asks for.
+class MessagingLayer : public CAsyncSocketExLayer
+{
+public:
+    int Message(int type, int code, intptr_t parameter) { return DoLayerCallback(type, code, parameter); }
+};
+} // namespace
+
+TEST_F(NetLibTest, LayerMessagesOfOtherTypesOrUnknownCodesChangeNothing)
+{
+    std::unique_ptr<QTcpSocket> peer(Connected());
+    auto* socket = static_cast<CNetLibSock*>(g_events[0].socket);
+    auto* layer = new MessagingLayer;
+    socket->AddLayer(layer);
+    g_events.clear();
+    log.lines.clear();
+    const struct
+    {
+        int type;
+        int code;
+        intptr_t parameter;
+    } messages[] = {{0, 0, 0}, {0, 1, 5}, {0, 304, 0}, {2, 0, 0}, {1, 3, 0}, {1, 999, 7}};
+    for (const auto& message : messages)
+        EXPECT_EQ(layer->Message(message.type, message.code, message.parameter), 0) << message.type << message.code;
+    EXPECT_TRUE(g_events.empty());
+    EXPECT_TRUE(log.lines.empty());
+    peer->write("still passes");
+    ASSERT_TRUE(WaitFor([] { return !g_events.empty(); }));
+    EXPECT_EQ(g_events[0].data, "still passes");
 }
 
 TEST_F(NetLibTest, InitSslOnAPlainConnectionWarnsTheDeveloperAndTheUser)
