@@ -16,13 +16,11 @@ namespace {
 constexpr char kSocks4Version = 4;
 constexpr char kSocks5Version = 5;
 constexpr char kSocksConnect = 1;
-constexpr unsigned char kSocks4Granted = 0x5A;
-constexpr char kSocks5NoAuthentication = 0;
-constexpr char kSocks5UserPassword = 2;
-constexpr unsigned char kSocks5NoMethod = 0xFF;
+constexpr int kSocks5NoAuthentication = 0;
+constexpr int kSocks5UserPassword = 2;
+constexpr int kSocks5NoMethod = 0xFF;
 constexpr char kSocks5AddressIpv4 = 1;
 constexpr char kSocks5AddressName = 3;
-constexpr char kSocks5AddressIpv6 = 4;
 constexpr int kHttpOk = 200;
 constexpr int kHttpProxyAuthentication = 407;
 constexpr qsizetype kMaxAnswer = 16384;
@@ -224,48 +222,53 @@ void CAsyncProxySocketLayer::OnClose(int errorCode)
 
 void CAsyncProxySocketLayer::ProcessAnswer()
 {
-    bool complete = true;
-    while (complete && m_state != State::Open && m_state != State::Failed) {
-        switch (m_state) {
-        case State::Greeting:
-            complete = ProcessSocks5Greeting();
-            break;
-        case State::Authenticating:
-            complete = ProcessSocks5Authentication();
-            break;
-        case State::Requesting:
-            complete = m_type == PROXYTYPE_HTTP11   ? ProcessHttpAnswer()
-                       : m_type == PROXYTYPE_SOCKS5 ? ProcessSocks5Answer()
-                                                    : ProcessSocks4Answer();
-            break;
-        default:
+    while (m_state == State::Greeting || m_state == State::Authenticating || m_state == State::Requesting) {
+        const ProxyStage stage = m_state == State::Greeting         ? ProxyStage::Socks5Method
+                                 : m_state == State::Authenticating ? ProxyStage::Socks5Auth
+                                 : m_type == PROXYTYPE_HTTP11       ? ProxyStage::HttpReply
+                                 : m_type == PROXYTYPE_SOCKS5       ? ProxyStage::Socks5Reply
+                                                                    : ProxyStage::Socks4Reply;
+        const ProxyAnswer answer = ReadProxyAnswer(stage, m_answer);
+        if (!answer.complete)
+            return;
+        if (answer.malformed) {
+            Fail(0, EPROTO);
             return;
         }
+        m_answer.remove(0, answer.length);
+        Act(stage, answer);
     }
 }
 
-bool CAsyncProxySocketLayer::ProcessSocks4Answer()
+void CAsyncProxySocketLayer::Act(ProxyStage stage, const ProxyAnswer& answer)
 {
-    if (m_answer.size() < 8)
-        return false;
-    const bool granted = static_cast<unsigned char>(m_answer[1]) == kSocks4Granted;
-    m_answer.remove(0, 8);
-    if (granted)
-        Open();
-    else
-        Fail(0, ECONNREFUSED);
-    return true;
+    switch (stage) {
+    case ProxyStage::Socks5Method:
+        ChooseSocks5Method(answer.value);
+        return;
+    case ProxyStage::Socks5Auth:
+        if (answer.value != 0)
+            SendSocks5Request();
+        else
+            Fail(kAuthFailed, EACCES);
+        return;
+    case ProxyStage::HttpReply:
+        ActOnHttpStatus(answer);
+        return;
+    default:
+        if (answer.value != 0)
+            Open();
+        else
+            Fail(0, ECONNREFUSED);
+        return;
+    }
 }
 
-bool CAsyncProxySocketLayer::ProcessSocks5Greeting()
+void CAsyncProxySocketLayer::ChooseSocks5Method(int method)
 {
-    if (m_answer.size() < 2)
-        return false;
-    const unsigned char method = static_cast<unsigned char>(m_answer[1]);
-    m_answer.remove(0, 2);
-    if (method == static_cast<unsigned char>(kSocks5NoAuthentication))
+    if (method == kSocks5NoAuthentication)
         SendSocks5Request();
-    else if (method == static_cast<unsigned char>(kSocks5UserPassword) && m_authenticate) {
+    else if (method == kSocks5UserPassword && m_authenticate) {
         m_state = State::Authenticating;
         SendToProxy(Bytes({1, static_cast<char>(m_user.size())}) + m_user + static_cast<char>(m_password.size()) +
                     m_password);
@@ -273,80 +276,18 @@ bool CAsyncProxySocketLayer::ProcessSocks5Greeting()
         Fail(kAuthRequired, EACCES);
     else
         Fail(kAuthTypeUnknown, EACCES);
-    return true;
 }
 
-bool CAsyncProxySocketLayer::ProcessSocks5Authentication()
+void CAsyncProxySocketLayer::ActOnHttpStatus(const ProxyAnswer& answer)
 {
-    if (m_answer.size() < 2)
-        return false;
-    const bool accepted = m_answer[1] == 0;
-    m_answer.remove(0, 2);
-    if (accepted)
-        SendSocks5Request();
-    else
-        Fail(kAuthFailed, EACCES);
-    return true;
-}
-
-bool CAsyncProxySocketLayer::ProcessSocks5Answer()
-{
-    if (m_answer.size() < 5)
-        return false;
-    qsizetype addressLength = 0;
-    switch (m_answer[3]) {
-    case kSocks5AddressIpv4:
-        addressLength = 4;
-        break;
-    case kSocks5AddressIpv6:
-        addressLength = 16;
-        break;
-    case kSocks5AddressName:
-        addressLength = 1 + static_cast<unsigned char>(m_answer[4]);
-        break;
-    default:
-        Fail(0, EPROTO);
-        return true;
-    }
-    const qsizetype length = 4 + addressLength + 2;
-    if (m_answer.size() < length)
-        return false;
-    const bool succeeded = m_answer[1] == 0;
-    m_answer.remove(0, length);
-    if (succeeded)
+    if (answer.value == kHttpOk)
         Open();
-    else
+    else if (answer.value != kHttpProxyAuthentication)
         Fail(0, ECONNREFUSED);
-    return true;
-}
-
-bool CAsyncProxySocketLayer::ProcessHttpAnswer()
-{
-    const qsizetype end = m_answer.indexOf("\r\n\r\n");
-    if (end < 0)
-        return false;
-    const QByteArray head = m_answer.left(end);
-    m_answer.remove(0, end + 4);
-    const QList<QByteArray> lines = head.split('\n');
-    const QList<QByteArray> statusLine = lines.front().trimmed().split(' ');
-    const int status = statusLine.size() >= 2 && statusLine[0].startsWith("HTTP/1.") ? statusLine[1].toInt() : 0;
-    if (status == kHttpOk) {
-        Open();
-        return true;
-    }
-    if (status != kHttpProxyAuthentication) {
-        Fail(0, status == 0 ? EPROTO : ECONNREFUSED);
-        return true;
-    }
-    bool offersBasic = false;
-    for (const QByteArray& line : lines)
-        if (line.toLower().startsWith("proxy-authenticate:") && line.toLower().contains("basic"))
-            offersBasic = true;
-    if (!offersBasic)
+    else if (!answer.offersBasic)
         Fail(kAuthTypeUnknown, EACCES);
     else
         Fail(m_authenticate ? kAuthFailed : kAuthRequired, EACCES);
-    return true;
 }
 
 void CAsyncProxySocketLayer::Open()

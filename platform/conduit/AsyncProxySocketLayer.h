@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AsyncSocketExLayer.h"
+#include "ProxyAnswer.h"
 
 #include <QByteArray>
 
@@ -63,12 +64,9 @@ private:
     void SendSocks5Request();
     void SendToProxy(const QByteArray& bytes);
     void ProcessAnswer();
-    // Answers false while the answer is incomplete.
-    bool ProcessSocks4Answer();
-    bool ProcessSocks5Greeting();
-    bool ProcessSocks5Authentication();
-    bool ProcessSocks5Answer();
-    bool ProcessHttpAnswer();
+    void Act(ProxyStage stage, const ProxyAnswer& answer);
+    void ChooseSocks5Method(int method);
+    void ActOnHttpStatus(const ProxyAnswer& answer);
     void Open();
     void Fail(int layerCode, int error);
 
