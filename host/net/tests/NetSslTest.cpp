@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -277,6 +279,35 @@ TEST_F(NetSslTest, SendsFromWorkersThroughTlsArriveWholeInEachWorkersOrder)
         EXPECT_EQ(line.mid(500).toInt(), next[worker]++);
     }
     EXPECT_EQ(next, std::vector<int>(kWorkers, kMessages));
+}
+
+TEST_F(NetSslTest, BytesPassUnchangedUntilTlsStarts)
+{
+    QTcpServer plain;
+    ASSERT_TRUE(plain.listen(QHostAddress::LocalHost));
+    zaqNetSocket socket{sizeof(zaqNetSocket), nullptr, 0, ZAQ_NET_SSL, 0, RecordEvent, nullptr, kId, 0};
+    g_pFunctionManager->CallService(ZAQ_SERVICE_NETLIB_CREATE, reinterpret_cast<zaqWParam>(&socket), 0);
+    zaqNetConnect connect{
+        sizeof(zaqNetConnect), u"127.0.0.1", plain.serverPort(), kId, nullptr, 0, 0, nullptr, nullptr, 0};
+    g_pFunctionManager->CallService(ZAQ_SERVICE_NETLIB_CONNECT, reinterpret_cast<zaqWParam>(&connect), 0);
+    ASSERT_TRUE(WaitFor([&] { return plain.hasPendingConnections() && !g_events.empty(); }));
+    std::unique_ptr<QTcpSocket> peer(plain.nextPendingConnection());
+    EXPECT_EQ(g_events[0].code, static_cast<uint32_t>(zaqNetConnected));
+
+    const QByteArray hello("<s v='2'>");
+    zaqNetSend send{sizeof(zaqNetSend), hello.constData(), static_cast<int32_t>(hello.size()), kId};
+    g_pFunctionManager->CallService(ZAQ_SERVICE_NETLIB_SEND, reinterpret_cast<zaqWParam>(&send), 0);
+    QByteArray atPeer;
+    ASSERT_TRUE(WaitFor([&] {
+        peer->waitForReadyRead(5);
+        atPeer += peer->readAll();
+        return atPeer.size() >= hello.size();
+    }));
+    EXPECT_EQ(atPeer, hello);
+    peer->write("<s i='1'>");
+    peer->flush();
+    ASSERT_TRUE(WaitFor([] { return g_events.size() >= 2; }));
+    EXPECT_EQ(g_events[1].data, "<s i='1'>");
 }
 
 TEST_F(NetSslTest, ExtraCertificatesOfTheStoreFileAreTrusted)
