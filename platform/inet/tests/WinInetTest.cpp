@@ -1,0 +1,235 @@
+#include "inet/WinInet.h"
+
+#include "LoopbackHttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace {
+
+// One Internet, connection and request handle towards a loopback server, closed in WinINet's order.
+class Handles
+{
+public:
+    Handles(uint16_t port, const char* verb, const char* object, DWORD flags = 0)
+    {
+        internet = InternetOpenW(u"WinInetTest", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
+        connection = InternetConnectW(internet, u"127.0.0.1", port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
+        request = HttpOpenRequestA(connection, verb, object, "HTTP/1.1", nullptr, nullptr, flags, 0);
+    }
+    ~Handles()
+    {
+        InternetCloseHandle(request);
+        InternetCloseHandle(connection);
+        InternetCloseHandle(internet);
+    }
+
+    // Reads the body in reads of 1024 bytes, as the download engine does. False on a failed read.
+    bool ReadAll(std::string& body) const
+    {
+        char buffer[1024];
+        DWORD got = 0;
+        while (InternetReadFile(request, buffer, sizeof(buffer), &got)) {
+            if (got == 0)
+                return true;
+            body.append(buffer, got);
+        }
+        return false;
+    }
+
+    DWORD Status() const
+    {
+        DWORD status = 0;
+        DWORD length = sizeof(status);
+        HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &length, nullptr);
+        return status;
+    }
+
+    HINTERNET internet = nullptr;
+    HINTERNET connection = nullptr;
+    HINTERNET request = nullptr;
+};
+
+std::string Pattern(size_t size)
+{
+    std::string text(size, 0);
+    for (size_t i = 0; i < size; ++i)
+        text[i] = static_cast<char>(i * 7 % 251);
+    return text;
+}
+
+} // namespace
+
+TEST(WinInet, PostWrittenInPiecesArrivesWholeWithItsDeclaredLength)
+{
+    LoopbackHttpServer server(201);
+    Handles handles(server.Port(), "POST", "/upload?x=1");
+    const std::string header = "Content-Type: application/octet-stream\r\n";
+    ASSERT_TRUE(HttpAddRequestHeadersA(handles.request, header.c_str(), static_cast<DWORD>(header.size()),
+                                       HTTP_ADDREQ_FLAG_ADD));
+    const std::string body = Pattern(100000);
+    INTERNET_BUFFERSW buffers = {};
+    buffers.dwStructSize = sizeof(buffers);
+    buffers.dwBufferTotal = static_cast<DWORD>(body.size());
+    ASSERT_TRUE(HttpSendRequestExW(handles.request, &buffers, nullptr, 0, 0)) << GetLastError();
+    for (size_t at = 0; at < body.size(); at += 1024) {
+        DWORD written = 0;
+        const DWORD count = static_cast<DWORD>(std::min<size_t>(1024, body.size() - at));
+        ASSERT_TRUE(InternetWriteFile(handles.request, body.data() + at, count, &written)) << GetLastError();
+        ASSERT_EQ(written, count);
+    }
+    ASSERT_TRUE(HttpEndRequestW(handles.request, nullptr, 0, 0)) << GetLastError();
+    EXPECT_EQ(handles.Status(), 201u);
+
+    const auto request = server.WaitForRequest(std::chrono::seconds(5));
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->method, "POST");
+    EXPECT_EQ(request->path, "/upload?x=1");
+    EXPECT_EQ(request->Header("User-Agent"), "WinInetTest");
+    EXPECT_EQ(request->Header("Content-Type"), "application/octet-stream");
+    EXPECT_EQ(request->Header("Content-Length"), std::to_string(body.size()));
+    EXPECT_EQ(request->body, body);
+}
+
+TEST(WinInet, WritingMoreThanDeclaredOrEndingEarlyIsRefused)
+{
+    LoopbackHttpServer server;
+    Handles handles(server.Port(), "POST", "/upload");
+    INTERNET_BUFFERSW buffers = {};
+    buffers.dwStructSize = sizeof(buffers);
+    buffers.dwBufferTotal = 4;
+    ASSERT_TRUE(HttpSendRequestExW(handles.request, &buffers, nullptr, 0, 0));
+    DWORD written = 0;
+    EXPECT_FALSE(InternetWriteFile(handles.request, "12345", 5, &written));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    ASSERT_TRUE(InternetWriteFile(handles.request, "12", 2, &written));
+    EXPECT_FALSE(HttpEndRequestW(handles.request, nullptr, 0, 0));
+    EXPECT_EQ(GetLastError(), ERROR_INTERNET_INCORRECT_HANDLE_STATE);
+}
+
+TEST(WinInet, FileIsReadWholeAndFromAnOffset)
+{
+    LoopbackHttpServer server;
+    const std::string file = Pattern(300000);
+    server.ServeFile("/file.bin", file);
+    {
+        Handles handles(server.Port(), "GET", "/file.bin");
+        ASSERT_TRUE(HttpSendRequestW(handles.request, nullptr, 0, nullptr, 0)) << GetLastError();
+        EXPECT_EQ(handles.Status(), 200u);
+        char16_t length[32] = {};
+        DWORD size = sizeof(length);
+        ASSERT_TRUE(HttpQueryInfoW(handles.request, HTTP_QUERY_CONTENT_LENGTH, length, &size, nullptr));
+        EXPECT_EQ(std::u16string(length), u"300000");
+        std::string body;
+        ASSERT_TRUE(handles.ReadAll(body)) << GetLastError();
+        EXPECT_EQ(body, file);
+    }
+    {
+        Handles handles(server.Port(), "GET", "/file.bin");
+        const std::u16string range = u"Range: bytes=299000-\r\n";
+        ASSERT_TRUE(HttpSendRequestW(handles.request, range.c_str(), static_cast<DWORD>(range.size()), nullptr, 0));
+        EXPECT_EQ(handles.Status(), 206u);
+        std::string body;
+        ASSERT_TRUE(handles.ReadAll(body)) << GetLastError();
+        EXPECT_EQ(body, file.substr(299000));
+    }
+}
+
+TEST(WinInet, HostileAnswersEndInAClearErrorNeverInACleanEnd)
+{
+    struct Case
+    {
+        const char* what;
+        std::string answer;
+        DWORD error;
+    };
+    const Case cases[] = {
+        {"header block over 64 KiB", "HTTP/1.1 200 OK\r\nX-Filler: " + std::string(70000, 'a') + "\r\n\r\n",
+         ERROR_HTTP_INVALID_SERVER_RESPONSE},
+        {"length that is not a number", "HTTP/1.1 200 OK\r\nContent-Length: 12x\r\n\r\nabc",
+         ERROR_HTTP_INVALID_SERVER_RESPONSE},
+        {"negative length", "HTTP/1.1 200 OK\r\nContent-Length: -3\r\n\r\nabc", ERROR_HTTP_INVALID_SERVER_RESPONSE},
+        {"doubled length", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Length: 3\r\n\r\nabc",
+         ERROR_HTTP_INVALID_SERVER_RESPONSE},
+        {"body shorter than its length", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc",
+         ERROR_INTERNET_CONNECTION_ABORTED},
+        {"bad chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\nzz\r\n",
+         ERROR_HTTP_INVALID_SERVER_RESPONSE},
+        {"close before the status line", "", ERROR_INTERNET_CONNECTION_ABORTED},
+        {"no status line", "hello\r\n\r\n", ERROR_HTTP_INVALID_SERVER_RESPONSE},
+    };
+    for (const Case& c : cases) {
+        LoopbackHttpServer server;
+        server.SetScriptedAnswer(c.answer);
+        Handles handles(server.Port(), "GET", "/hostile");
+        std::string body;
+        const bool ended = HttpSendRequestW(handles.request, nullptr, 0, nullptr, 0) && handles.ReadAll(body);
+        EXPECT_FALSE(ended) << c.what;
+        EXPECT_EQ(GetLastError(), c.error) << c.what << ": " << InternetErrorText(GetLastError());
+    }
+}
+
+TEST(WinInet, ServerThatNeverAnswersTimesOutAsSet)
+{
+    LoopbackHttpServer server;
+    server.StaySilent();
+    Handles handles(server.Port(), "GET", "/silent");
+    DWORD timeout = 300;
+    ASSERT_TRUE(InternetSetOptionW(handles.request, INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof(timeout)));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(HttpSendRequestW(handles.request, nullptr, 0, nullptr, 0));
+    EXPECT_EQ(GetLastError(), ERROR_INTERNET_TIMEOUT);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::milliseconds(300));
+    EXPECT_LT(took, std::chrono::seconds(3));
+}
+
+TEST(WinInet, CloseFromAnotherThreadEndsABlockedReadWithinASecond)
+{
+    LoopbackHttpServer server;
+    server.SetScriptedAnswer("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nabc");
+    server.StaySilent();
+    Handles handles(server.Port(), "GET", "/slow");
+    ASSERT_TRUE(HttpSendRequestW(handles.request, nullptr, 0, nullptr, 0));
+    char buffer[1024];
+    DWORD got = 0;
+    ASSERT_TRUE(InternetReadFile(handles.request, buffer, sizeof(buffer), &got));
+    EXPECT_EQ(got, 3u);
+    std::chrono::steady_clock::time_point closed;
+    std::thread closer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        closed = std::chrono::steady_clock::now();
+        InternetCloseHandle(handles.request);
+    });
+    EXPECT_FALSE(InternetReadFile(handles.request, buffer, sizeof(buffer), &got));
+    const auto ended = std::chrono::steady_clock::now();
+    EXPECT_EQ(GetLastError(), ERROR_INTERNET_OPERATION_CANCELLED);
+    closer.join();
+    EXPECT_LT(ended - closed, std::chrono::seconds(1));
+    handles.request = nullptr;
+}
+
+TEST(WinInet, ClosedPortIsNoConnection)
+{
+    uint16_t port = 0;
+    {
+        LoopbackHttpServer gone;
+        port = gone.Port();
+    }
+    Handles handles(port, "GET", "/");
+    EXPECT_FALSE(HttpSendRequestW(handles.request, nullptr, 0, nullptr, 0));
+    EXPECT_EQ(GetLastError(), ERROR_INTERNET_CANNOT_CONNECT);
+    EXPECT_STRNE(InternetErrorText(GetLastError()), InternetErrorText(0xFFFF));
+}
+
+TEST(WinInet, LastErrorBelongsToItsThread)
+{
+    EXPECT_FALSE(InternetCloseHandle(reinterpret_cast<HINTERNET>(0x1234)));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    DWORD other = 1;
+    std::thread([&] { other = GetLastError(); }).join();
+    EXPECT_EQ(other, 0u);
+}

@@ -1,0 +1,253 @@
+#include "LoopbackHttpServer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kPollMs = 50;
+constexpr int kReadTimeoutMs = 10000;
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+std::string Attribute(const std::string& headers, const std::string& name)
+{
+    const std::string key = " " + name + "=\"";
+    const size_t start = headers.find(key);
+    if (start == std::string::npos)
+        return {};
+    const size_t end = headers.find('"', start + key.size());
+    return headers.substr(start + key.size(), end - start - key.size());
+}
+
+std::string PartHeader(const std::string& headers, const std::string& name)
+{
+    LoopbackHttpServer::Request request;
+    request.headers = "\r\n" + headers + "\r\n";
+    return request.Header(name);
+}
+
+bool ReadSome(int connection, std::string& into)
+{
+    pollfd descriptor = {connection, POLLIN, 0};
+    if (poll(&descriptor, 1, kReadTimeoutMs) <= 0)
+        return false;
+    char buffer[65536];
+    const ssize_t got = recv(connection, buffer, sizeof(buffer), 0);
+    if (got <= 0)
+        return false;
+    into.append(buffer, static_cast<size_t>(got));
+    return true;
+}
+
+bool SendAll(int connection, const char* data, size_t length)
+{
+    while (length > 0) {
+        const ssize_t sent = send(connection, data, length, MSG_NOSIGNAL);
+        if (sent <= 0)
+            return false;
+        data += sent;
+        length -= static_cast<size_t>(sent);
+    }
+    return true;
+}
+
+bool SendAll(int connection, const std::string& text)
+{
+    return SendAll(connection, text.data(), text.size());
+}
+
+} // namespace
+
+std::vector<LoopbackHttpServer::Part> SplitMultipart(const std::string& body, const std::string& contentType)
+{
+    std::vector<LoopbackHttpServer::Part> parts;
+    const size_t at = contentType.find("boundary=");
+    if (at == std::string::npos)
+        return parts;
+    const std::string delimiter = "--" + contentType.substr(at + 9);
+    size_t start = body.find(delimiter);
+    while (start != std::string::npos) {
+        start += delimiter.size();
+        if (body.compare(start, 2, "--") == 0)
+            break;
+        start += 2;
+        const size_t headersEnd = body.find("\r\n\r\n", start);
+        const size_t next = body.find("\r\n" + delimiter, headersEnd);
+        if (headersEnd == std::string::npos || next == std::string::npos)
+            break;
+        const std::string headers = body.substr(start, headersEnd - start);
+        parts.push_back({Attribute(headers, "name"), Attribute(headers, "filename"),
+                         PartHeader(headers, "Content-Type"), body.substr(headersEnd + 4, next - headersEnd - 4)});
+        start = next + 2;
+    }
+    return parts;
+}
+
+std::string LoopbackHttpServer::Request::Header(const std::string& name) const
+{
+    const std::string lower = Lower(headers);
+    const size_t at = lower.find("\r\n" + Lower(name) + ":");
+    if (at == std::string::npos)
+        return {};
+    const size_t start = headers.find_first_not_of(' ', at + name.size() + 3);
+    return headers.substr(start, headers.find("\r\n", start) - start);
+}
+
+LoopbackHttpServer::LoopbackHttpServer(int status) : m_status(status)
+{
+    m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 && listen(m_listener, 16) == 0 &&
+        getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        m_port = ntohs(address.sin_port);
+    m_thread = std::thread([this] { Serve(); });
+}
+
+LoopbackHttpServer::~LoopbackHttpServer()
+{
+    m_stop = true;
+    m_thread.join();
+    for (std::thread& connection : m_connections)
+        connection.join();
+    close(m_listener);
+}
+
+std::string LoopbackHttpServer::Address(const std::string& path) const
+{
+    return "http://127.0.0.1:" + std::to_string(m_port) + path;
+}
+
+void LoopbackHttpServer::ServeFile(const std::string& path, std::string content)
+{
+    std::lock_guard guard(m_lock);
+    m_files[path] = std::move(content);
+}
+
+void LoopbackHttpServer::SetScriptedAnswer(std::string raw)
+{
+    std::lock_guard guard(m_lock);
+    m_script = std::move(raw);
+}
+
+void LoopbackHttpServer::StaySilent()
+{
+    std::lock_guard guard(m_lock);
+    m_silent = true;
+}
+
+std::optional<LoopbackHttpServer::Request> LoopbackHttpServer::WaitForRequest(std::chrono::milliseconds timeout)
+{
+    std::unique_lock guard(m_lock);
+    if (!m_received.wait_for(guard, timeout, [this] { return !m_requests.empty(); }))
+        return std::nullopt;
+    return m_requests.front();
+}
+
+size_t LoopbackHttpServer::RequestCount()
+{
+    std::lock_guard guard(m_lock);
+    return m_requests.size();
+}
+
+void LoopbackHttpServer::Serve()
+{
+    while (!m_stop) {
+        pollfd descriptor = {m_listener, POLLIN, 0};
+        if (poll(&descriptor, 1, kPollMs) <= 0)
+            continue;
+        const int connection = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0)
+            continue;
+        m_connections.emplace_back([this, connection] {
+            Answer(connection);
+            close(connection);
+        });
+    }
+}
+
+void LoopbackHttpServer::Answer(int connection)
+{
+    std::string received;
+    size_t headersEnd = std::string::npos;
+    while ((headersEnd = received.find("\r\n\r\n")) == std::string::npos)
+        if (!ReadSome(connection, received))
+            return;
+
+    Request request;
+    request.headers = received.substr(0, headersEnd + 2);
+    const size_t methodEnd = request.headers.find(' ');
+    request.method = request.headers.substr(0, methodEnd);
+    request.path = request.headers.substr(methodEnd + 1, request.headers.find(' ', methodEnd + 1) - methodEnd - 1);
+    const size_t length = std::strtoul(request.Header("Content-Length").c_str(), nullptr, 10);
+    request.body = received.substr(headersEnd + 4);
+    while (request.body.size() < length)
+        if (!ReadSome(connection, request.body))
+            break;
+    request.parts = SplitMultipart(request.body, request.Header("Content-Type"));
+
+    std::optional<std::string> file;
+    std::optional<std::string> script;
+    bool silent = false;
+    {
+        std::lock_guard guard(m_lock);
+        m_requests.push_back(request);
+        m_received.notify_all();
+        if (const auto found = m_files.find(request.path); found != m_files.end())
+            file = found->second;
+        script = m_script;
+        silent = m_silent;
+    }
+    if (file) {
+        AnswerFile(connection, request, *file);
+        return;
+    }
+    if (script)
+        SendAll(connection, *script);
+    else if (!silent)
+        SendAll(connection,
+                "HTTP/1.1 " + std::to_string(m_status) + " Answer\r\nContent-Length: 2\r\nConnection: close\r\n\r\nOK");
+    while (silent && !m_stop)
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+}
+
+void LoopbackHttpServer::AnswerFile(int connection, const Request& request, const std::string& content)
+{
+    size_t first = 0;
+    size_t last = content.empty() ? 0 : content.size() - 1;
+    const std::string range = request.Header("Range");
+    const bool partial = range.rfind("bytes=", 0) == 0;
+    if (partial) {
+        char* end = nullptr;
+        first = std::strtoul(range.c_str() + 6, &end, 10);
+        if (end != nullptr && *end == '-' && std::isdigit(static_cast<unsigned char>(end[1])))
+            last = std::min(last, static_cast<size_t>(std::strtoul(end + 1, nullptr, 10)));
+        if (first > last || first >= content.size()) {
+            SendAll(connection, "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Length: 0\r\n\r\n");
+            return;
+        }
+    }
+    const size_t count = content.empty() ? 0 : last - first + 1;
+    std::string head = partial ? "HTTP/1.1 206 Partial Content\r\n" : "HTTP/1.1 200 OK\r\n";
+    head += "Content-Length: " + std::to_string(count) + "\r\nConnection: close\r\n";
+    if (partial)
+        head += "Content-Range: bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" +
+                std::to_string(content.size()) + "\r\n";
+    head += "\r\n";
+    if (SendAll(connection, head))
+        SendAll(connection, content.data() + first, count);
+}
