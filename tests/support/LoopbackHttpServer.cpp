@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <cstdlib>
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -38,37 +42,45 @@ std::string PartHeader(const std::string& headers, const std::string& name)
     return request.Header(name);
 }
 
-bool ReadSome(int connection, std::string& into)
-{
-    pollfd descriptor = {connection, POLLIN, 0};
-    if (poll(&descriptor, 1, kReadTimeoutMs) <= 0)
-        return false;
-    char buffer[65536];
-    const ssize_t got = recv(connection, buffer, sizeof(buffer), 0);
-    if (got <= 0)
-        return false;
-    into.append(buffer, static_cast<size_t>(got));
-    return true;
-}
-
-bool SendAll(int connection, const char* data, size_t length)
-{
-    while (length > 0) {
-        const ssize_t sent = send(connection, data, length, MSG_NOSIGNAL);
-        if (sent <= 0)
-            return false;
-        data += sent;
-        length -= static_cast<size_t>(sent);
-    }
-    return true;
-}
-
-bool SendAll(int connection, const std::string& text)
-{
-    return SendAll(connection, text.data(), text.size());
-}
-
 } // namespace
+
+// One accepted connection, read and written in the clear or through TLS.
+struct LoopbackHttpServer::Link
+{
+    int descriptor = -1;
+    SSL* ssl = nullptr;
+
+    bool ReadSome(std::string& into)
+    {
+        if (ssl == nullptr || SSL_pending(ssl) == 0) {
+            pollfd waiting = {descriptor, POLLIN, 0};
+            if (poll(&waiting, 1, kReadTimeoutMs) <= 0)
+                return false;
+        }
+        char buffer[65536];
+        const ssize_t got =
+            ssl != nullptr ? SSL_read(ssl, buffer, sizeof(buffer)) : recv(descriptor, buffer, sizeof(buffer), 0);
+        if (got <= 0)
+            return false;
+        into.append(buffer, static_cast<size_t>(got));
+        return true;
+    }
+
+    bool SendAll(const char* data, size_t length)
+    {
+        while (length > 0) {
+            const ssize_t sent = ssl != nullptr ? SSL_write(ssl, data, static_cast<int>(length))
+                                                : send(descriptor, data, length, MSG_NOSIGNAL);
+            if (sent <= 0)
+                return false;
+            data += sent;
+            length -= static_cast<size_t>(sent);
+        }
+        return true;
+    }
+
+    bool SendAll(const std::string& text) { return SendAll(text.data(), text.size()); }
+};
 
 std::vector<LoopbackHttpServer::Part> SplitMultipart(const std::string& body, const std::string& contentType)
 {
@@ -107,6 +119,24 @@ std::string LoopbackHttpServer::Request::Header(const std::string& name) const
 
 LoopbackHttpServer::LoopbackHttpServer(int status) : m_status(status)
 {
+    Listen();
+}
+
+LoopbackHttpServer::LoopbackHttpServer(const Tls& tls) : m_status(200)
+{
+    // TLS writes to a socket the client has dropped cannot ask for MSG_NOSIGNAL; as in the program, SIGPIPE is
+    // ignored.
+    signal(SIGPIPE, SIG_IGN);
+    m_tls = SSL_CTX_new(TLS_server_method());
+    SSL_CTX_use_certificate_file(m_tls, tls.certificateFile.c_str(), SSL_FILETYPE_PEM);
+    SSL_CTX_use_PrivateKey_file(m_tls, tls.keyFile.c_str(), SSL_FILETYPE_PEM);
+    if (tls.demandClientCertificate)
+        SSL_CTX_set_verify(m_tls, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+    Listen();
+}
+
+void LoopbackHttpServer::Listen()
+{
     m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address = {};
     address.sin_family = AF_INET;
@@ -125,11 +155,12 @@ LoopbackHttpServer::~LoopbackHttpServer()
     for (std::thread& connection : m_connections)
         connection.join();
     close(m_listener);
+    SSL_CTX_free(m_tls);
 }
 
 std::string LoopbackHttpServer::Address(const std::string& path) const
 {
-    return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    return (m_tls != nullptr ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(m_port) + path;
 }
 
 void LoopbackHttpServer::ServeFile(const std::string& path, std::string content)
@@ -174,18 +205,30 @@ void LoopbackHttpServer::Serve()
         if (connection < 0)
             continue;
         m_connections.emplace_back([this, connection] {
-            Answer(connection);
+            Link link{connection, m_tls != nullptr ? SSL_new(m_tls) : nullptr};
+            if (link.ssl != nullptr) {
+                const timeval timeout{kReadTimeoutMs / 1000, 0};
+                setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+                SSL_set_fd(link.ssl, connection);
+            }
+            if (link.ssl == nullptr || SSL_accept(link.ssl) == 1)
+                Answer(link);
+            if (link.ssl != nullptr) {
+                SSL_shutdown(link.ssl);
+                SSL_free(link.ssl);
+                ERR_clear_error();
+            }
             close(connection);
         });
     }
 }
 
-void LoopbackHttpServer::Answer(int connection)
+void LoopbackHttpServer::Answer(Link& link)
 {
     std::string received;
     size_t headersEnd = std::string::npos;
     while ((headersEnd = received.find("\r\n\r\n")) == std::string::npos)
-        if (!ReadSome(connection, received))
+        if (!link.ReadSome(received))
             return;
 
     Request request;
@@ -196,7 +239,7 @@ void LoopbackHttpServer::Answer(int connection)
     const size_t length = std::strtoul(request.Header("Content-Length").c_str(), nullptr, 10);
     request.body = received.substr(headersEnd + 4);
     while (request.body.size() < length)
-        if (!ReadSome(connection, request.body))
+        if (!link.ReadSome(request.body))
             break;
     request.parts = SplitMultipart(request.body, request.Header("Content-Type"));
 
@@ -213,19 +256,19 @@ void LoopbackHttpServer::Answer(int connection)
         silent = m_silent;
     }
     if (file) {
-        AnswerFile(connection, request, *file);
+        AnswerFile(link, request, *file);
         return;
     }
     if (script)
-        SendAll(connection, *script);
+        link.SendAll(*script);
     else if (!silent)
-        SendAll(connection,
-                "HTTP/1.1 " + std::to_string(m_status) + " Answer\r\nContent-Length: 2\r\nConnection: close\r\n\r\nOK");
+        link.SendAll("HTTP/1.1 " + std::to_string(m_status) +
+                     " Answer\r\nContent-Length: 2\r\nConnection: close\r\n\r\nOK");
     while (silent && !m_stop)
         std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
 }
 
-void LoopbackHttpServer::AnswerFile(int connection, const Request& request, const std::string& content)
+void LoopbackHttpServer::AnswerFile(Link& link, const Request& request, const std::string& content)
 {
     size_t first = 0;
     size_t last = content.empty() ? 0 : content.size() - 1;
@@ -237,7 +280,7 @@ void LoopbackHttpServer::AnswerFile(int connection, const Request& request, cons
         if (end != nullptr && *end == '-' && std::isdigit(static_cast<unsigned char>(end[1])))
             last = std::min(last, static_cast<size_t>(std::strtoul(end + 1, nullptr, 10)));
         if (first > last || first >= content.size()) {
-            SendAll(connection, "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Length: 0\r\n\r\n");
+            link.SendAll("HTTP/1.1 416 Range Not Satisfiable\r\nContent-Length: 0\r\n\r\n");
             return;
         }
     }
@@ -248,6 +291,6 @@ void LoopbackHttpServer::AnswerFile(int connection, const Request& request, cons
         head += "Content-Range: bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" +
                 std::to_string(content.size()) + "\r\n";
     head += "\r\n";
-    if (SendAll(connection, head))
-        SendAll(connection, content.data() + first, count);
+    if (link.SendAll(head))
+        link.SendAll(content.data() + first, count);
 }

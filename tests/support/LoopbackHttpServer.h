@@ -11,8 +11,10 @@
 #include <thread>
 #include <vector>
 
-// An HTTP/1.1 server on 127.0.0.1 for the tests, one thread per connection. It keeps every request it receives,
-// with the parts of a multipart/form-data body taken apart, and answers
+struct ssl_ctx_st;
+
+// An HTTP/1.1 server on 127.0.0.1 for the tests, plain or TLS, one thread per connection. It keeps every request it
+// receives, with the parts of a multipart/form-data body taken apart, and answers
 // - a path given to ServeFile with that content (honouring one "Range: bytes=a-" or "a-b"),
 // - any other path with the scripted answer when one is set (sent as it stands), else with the fixed status and a
 //   two-byte body; a silent server sends no such default answer, and after the scripted one holds the connection
@@ -39,7 +41,17 @@ public:
         std::string Header(const std::string& name) const;
     };
 
+    // A TLS server presents this certificate; one that demands a client certificate ends every handshake without
+    // one.
+    struct Tls
+    {
+        std::string certificateFile;
+        std::string keyFile;
+        bool demandClientCertificate = false;
+    };
+
     explicit LoopbackHttpServer(int status = 200);
+    explicit LoopbackHttpServer(const Tls& tls);
     ~LoopbackHttpServer();
 
     LoopbackHttpServer(const LoopbackHttpServer&) = delete;
@@ -57,11 +69,15 @@ public:
     size_t RequestCount();
 
 private:
+    struct Link;
+
     void Serve();
-    void Answer(int connection);
-    void AnswerFile(int connection, const Request& request, const std::string& content);
+    void Listen();
+    void Answer(Link& link);
+    void AnswerFile(Link& link, const Request& request, const std::string& content);
 
     int m_status;
+    ssl_ctx_st* m_tls = nullptr;
     int m_listener = -1;
     uint16_t m_port = 0;
     std::atomic<bool> m_stop{false};

@@ -1,10 +1,12 @@
 #include "inet/WinInet.h"
 
 #include "LoopbackHttpServer.h"
+#include "TestAuthority.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -51,6 +53,14 @@ public:
     HINTERNET internet = nullptr;
     HINTERNET connection = nullptr;
     HINTERNET request = nullptr;
+};
+
+// Trusts only the given authority while it lives.
+class ScopedAuthorityFile
+{
+public:
+    explicit ScopedAuthorityFile(const std::string& file) { setenv("SSL_CERT_FILE", file.c_str(), 1); }
+    ~ScopedAuthorityFile() { unsetenv("SSL_CERT_FILE"); }
 };
 
 std::string Pattern(size_t size)
@@ -232,4 +242,44 @@ TEST(WinInet, LastErrorBelongsToItsThread)
     DWORD other = 1;
     std::thread([&] { other = GetLastError(); }).join();
     EXPECT_EQ(other, 0u);
+}
+
+TEST(WinInet, OnlyAGoodCertificateOfATrustedAuthorityPasses)
+{
+    TestAuthority authority;
+    const ScopedAuthorityFile trusted(authority.AuthorityFile());
+    struct Case
+    {
+        const char* what;
+        TestAuthority::Server certificate;
+        DWORD error;
+    };
+    const Case cases[] = {
+        {"good", authority.Issue("good", "127.0.0.1"), 0},
+        {"wrong name", authority.Issue("wrong-name", "elsewhere.test"), ERROR_INTERNET_SEC_CERT_CN_INVALID},
+        {"expired", authority.Issue("expired", "127.0.0.1", -30, -1), ERROR_INTERNET_SEC_CERT_DATE_INVALID},
+        {"not yet valid", authority.Issue("future", "127.0.0.1", 2, 30), ERROR_INTERNET_SEC_CERT_DATE_INVALID},
+        {"untrusted", authority.Issue("untrusted", "127.0.0.1", -1, 30, false), ERROR_INTERNET_SEC_INVALID_CERT},
+    };
+    for (const Case& c : cases) {
+        LoopbackHttpServer server(LoopbackHttpServer::Tls{c.certificate.certificateFile, c.certificate.keyFile});
+        server.ServeFile("/file.bin", "secret");
+        Handles handles(server.Port(), "GET", "/file.bin", INTERNET_FLAG_SECURE);
+        std::string body;
+        const bool fetched = HttpSendRequestW(handles.request, nullptr, 0, nullptr, 0) && handles.ReadAll(body);
+        EXPECT_EQ(fetched, c.error == 0) << c.what;
+        EXPECT_EQ(fetched ? 0 : GetLastError(), c.error) << c.what << ": " << InternetErrorText(GetLastError());
+        EXPECT_EQ(body, fetched ? "secret" : "") << c.what;
+    }
+}
+
+TEST(WinInet, ServerDemandingAClientCertificateGivesItsOwnError)
+{
+    TestAuthority authority;
+    const ScopedAuthorityFile trusted(authority.AuthorityFile());
+    const TestAuthority::Server certificate = authority.Issue("good", "127.0.0.1");
+    LoopbackHttpServer server(LoopbackHttpServer::Tls{certificate.certificateFile, certificate.keyFile, true});
+    Handles handles(server.Port(), "GET", "/", INTERNET_FLAG_SECURE);
+    EXPECT_FALSE(HttpSendRequestW(handles.request, nullptr, 0, nullptr, 0));
+    EXPECT_EQ(GetLastError(), ERROR_INTERNET_CLIENT_AUTH_CERT_NEEDED) << InternetErrorText(GetLastError());
 }
