@@ -1,8 +1,11 @@
 #include "LoopbackHttpServer.h"
 
+#include <QByteArray>
+
 #include <algorithm>
 #include <cctype>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 #include <openssl/err.h>
@@ -40,6 +43,20 @@ std::string PartHeader(const std::string& headers, const std::string& name)
     LoopbackHttpServer::Request request;
     request.headers = "\r\n" + headers + "\r\n";
     return request.Header(name);
+}
+
+std::string BasicCredentials(const std::string& user, const std::string& password)
+{
+    return "Basic " + QByteArray::fromStdString(user + ":" + password).toBase64().toStdString();
+}
+
+// "http://host:port/path" as "/path"; a path stays as it is.
+std::string OriginForm(const std::string& target)
+{
+    if (target.rfind("http://", 0) != 0)
+        return target;
+    const size_t slash = target.find('/', 7);
+    return slash == std::string::npos ? std::string("/") : target.substr(slash);
 }
 
 } // namespace
@@ -169,6 +186,30 @@ void LoopbackHttpServer::ServeFile(const std::string& path, std::string content)
     m_files[path] = std::move(content);
 }
 
+void LoopbackHttpServer::ServeChunked(const std::string& path, std::string content)
+{
+    std::lock_guard guard(m_lock);
+    m_chunkedFiles[path] = std::move(content);
+}
+
+void LoopbackHttpServer::Redirect(const std::string& path, const std::string& location, int status)
+{
+    std::lock_guard guard(m_lock);
+    m_redirects[path] = {status, location};
+}
+
+void LoopbackHttpServer::RequireBasic(const std::string& user, const std::string& password)
+{
+    std::lock_guard guard(m_lock);
+    m_basic = BasicCredentials(user, password);
+}
+
+void LoopbackHttpServer::RequireProxyBasic(const std::string& user, const std::string& password)
+{
+    std::lock_guard guard(m_lock);
+    m_proxyBasic = BasicCredentials(user, password);
+}
+
 void LoopbackHttpServer::SetScriptedAnswer(std::string raw)
 {
     std::lock_guard guard(m_lock);
@@ -235,7 +276,8 @@ void LoopbackHttpServer::Answer(Link& link)
     request.headers = received.substr(0, headersEnd + 2);
     const size_t methodEnd = request.headers.find(' ');
     request.method = request.headers.substr(0, methodEnd);
-    request.path = request.headers.substr(methodEnd + 1, request.headers.find(' ', methodEnd + 1) - methodEnd - 1);
+    request.path =
+        OriginForm(request.headers.substr(methodEnd + 1, request.headers.find(' ', methodEnd + 1) - methodEnd - 1));
     const size_t length = std::strtoul(request.Header("Content-Length").c_str(), nullptr, 10);
     request.body = received.substr(headersEnd + 4);
     while (request.body.size() < length)
@@ -243,7 +285,10 @@ void LoopbackHttpServer::Answer(Link& link)
             break;
     request.parts = SplitMultipart(request.body, request.Header("Content-Type"));
 
+    if (AnswerBeforeContent(link, request))
+        return;
     std::optional<std::string> file;
+    std::optional<std::string> chunked;
     std::optional<std::string> script;
     bool silent = false;
     {
@@ -252,11 +297,17 @@ void LoopbackHttpServer::Answer(Link& link)
         m_received.notify_all();
         if (const auto found = m_files.find(request.path); found != m_files.end())
             file = found->second;
+        if (const auto found = m_chunkedFiles.find(request.path); found != m_chunkedFiles.end())
+            chunked = found->second;
         script = m_script;
         silent = m_silent;
     }
     if (file) {
         AnswerFile(link, request, *file);
+        return;
+    }
+    if (chunked) {
+        AnswerChunked(link, *chunked);
         return;
     }
     if (script)
@@ -266,6 +317,41 @@ void LoopbackHttpServer::Answer(Link& link)
                      " Answer\r\nContent-Length: 2\r\nConnection: close\r\n\r\nOK");
     while (silent && !m_stop)
         std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+}
+
+// Records the request and answers it when credentials are missing or the path is redirected.
+bool LoopbackHttpServer::AnswerBeforeContent(Link& link, const Request& request)
+{
+    std::string answer;
+    {
+        std::lock_guard guard(m_lock);
+        if (!m_proxyBasic.empty() && request.Header("Proxy-Authorization") != m_proxyBasic)
+            answer = "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"zaq\"\r\n";
+        else if (!m_basic.empty() && request.Header("Authorization") != m_basic)
+            answer = "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"zaq\"\r\n";
+        else if (const auto found = m_redirects.find(request.path); found != m_redirects.end())
+            answer = "HTTP/1.1 " + std::to_string(found->second.first) + " Moved\r\nLocation: " + found->second.second +
+                     "\r\n";
+        if (answer.empty())
+            return false;
+        m_requests.push_back(request);
+        m_received.notify_all();
+    }
+    link.SendAll(answer + "Content-Length: 0\r\nConnection: close\r\n\r\n");
+    return true;
+}
+
+void LoopbackHttpServer::AnswerChunked(Link& link, const std::string& content)
+{
+    constexpr size_t kChunk = 1000;
+    std::string answer = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+    for (size_t at = 0; at < content.size(); at += kChunk) {
+        const size_t count = std::min(kChunk, content.size() - at);
+        char size[16];
+        std::snprintf(size, sizeof(size), "%zx\r\n", count);
+        answer += size + content.substr(at, count) + "\r\n";
+    }
+    link.SendAll(answer + "0\r\n\r\n");
 }
 
 void LoopbackHttpServer::AnswerFile(Link& link, const Request& request, const std::string& content)

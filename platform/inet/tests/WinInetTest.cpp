@@ -3,6 +3,8 @@
 #include "LoopbackHttpServer.h"
 #include "TestAuthority.h"
 
+#include <QString>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -282,4 +284,83 @@ TEST(WinInet, ServerDemandingAClientCertificateGivesItsOwnError)
     Handles handles(server.Port(), "GET", "/", INTERNET_FLAG_SECURE);
     EXPECT_FALSE(HttpSendRequestW(handles.request, nullptr, 0, nullptr, 0));
     EXPECT_EQ(GetLastError(), ERROR_INTERNET_CLIENT_AUTH_CERT_NEEDED) << InternetErrorText(GetLastError());
+}
+
+TEST(WinInet, RedirectsAreFollowedUnlessTheRequestSaysNot)
+{
+    LoopbackHttpServer server;
+    server.ServeFile("/new.bin", "moved content");
+    server.Redirect("/old.bin", "/new.bin");
+    {
+        Handles handles(server.Port(), "GET", "/old.bin");
+        ASSERT_TRUE(HttpSendRequestW(handles.request, nullptr, 0, nullptr, 0)) << GetLastError();
+        EXPECT_EQ(handles.Status(), 200u);
+        std::string body;
+        ASSERT_TRUE(handles.ReadAll(body));
+        EXPECT_EQ(body, "moved content");
+    }
+    Handles handles(server.Port(), "GET", "/old.bin", INTERNET_FLAG_NO_AUTO_REDIRECT);
+    ASSERT_TRUE(HttpSendRequestW(handles.request, nullptr, 0, nullptr, 0));
+    EXPECT_EQ(handles.Status(), 302u);
+}
+
+TEST(WinInet, ChunkedBodyIsReadWhole)
+{
+    LoopbackHttpServer server;
+    const std::string file = Pattern(12345);
+    server.ServeChunked("/chunked", file);
+    Handles handles(server.Port(), "GET", "/chunked");
+    ASSERT_TRUE(HttpSendRequestW(handles.request, nullptr, 0, nullptr, 0));
+    char16_t length[8];
+    DWORD size = sizeof(length);
+    EXPECT_FALSE(HttpQueryInfoW(handles.request, HTTP_QUERY_CONTENT_LENGTH, length, &size, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_HTTP_HEADER_NOT_FOUND);
+    std::string body;
+    ASSERT_TRUE(handles.ReadAll(body));
+    EXPECT_EQ(body, file);
+}
+
+TEST(WinInet, ServerAndProxyCredentialsAreSentWhenSet)
+{
+    LoopbackHttpServer server;
+    server.ServeFile("/private", "for the user");
+    server.RequireBasic("ala", "ma kota");
+    {
+        Handles handles(server.Port(), "GET", "/private");
+        ASSERT_TRUE(HttpSendRequestW(handles.request, nullptr, 0, nullptr, 0));
+        EXPECT_EQ(handles.Status(), 401u);
+    }
+    Handles handles(server.Port(), "GET", "/private");
+    char16_t user[] = u"ala";
+    char16_t password[] = u"ma kota";
+    ASSERT_TRUE(InternetSetOptionW(handles.request, INTERNET_OPTION_USERNAME, user, sizeof(user)));
+    ASSERT_TRUE(InternetSetOptionW(handles.request, INTERNET_OPTION_PASSWORD, password, sizeof(password)));
+    ASSERT_TRUE(HttpSendRequestW(handles.request, nullptr, 0, nullptr, 0));
+    EXPECT_EQ(handles.Status(), 200u);
+
+    LoopbackHttpServer proxy;
+    proxy.ServeFile("/through", "via the proxy");
+    proxy.RequireProxyBasic("jan", "tajne");
+    const std::u16string proxyAddress = u"127.0.0.1:" + QString::number(proxy.Port()).toStdU16String();
+    for (const bool withCredentials : {false, true}) {
+        HINTERNET internet = InternetOpenW(u"WinInetTest", INTERNET_OPEN_TYPE_PROXY, proxyAddress.c_str(), nullptr, 0);
+        HINTERNET connection =
+            InternetConnectW(internet, u"127.0.0.1", 9, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
+        HINTERNET request = HttpOpenRequestA(connection, "GET", "/through", nullptr, nullptr, nullptr, 0, 0);
+        if (withCredentials) {
+            char16_t proxyUser[] = u"jan";
+            char16_t proxyPassword[] = u"tajne";
+            InternetSetOptionW(request, INTERNET_OPTION_PROXY_USERNAME, proxyUser, sizeof(proxyUser));
+            InternetSetOptionW(request, INTERNET_OPTION_PROXY_PASSWORD, proxyPassword, sizeof(proxyPassword));
+        }
+        ASSERT_TRUE(HttpSendRequestW(request, nullptr, 0, nullptr, 0)) << GetLastError();
+        DWORD status = 0;
+        DWORD statusSize = sizeof(status);
+        HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &statusSize, nullptr);
+        EXPECT_EQ(status, withCredentials ? 200u : 407u);
+        InternetCloseHandle(request);
+        InternetCloseHandle(connection);
+        InternetCloseHandle(internet);
+    }
+    EXPECT_EQ(proxy.RequestCount(), 2u);
 }
