@@ -16,9 +16,21 @@ HINTERNET CInternetHandleTable::Add(std::shared_ptr<CInternetHandle> handle)
 
 std::shared_ptr<CInternetHandle> CInternetHandleTable::Find(HINTERNET handle)
 {
+    // A download reads through one handle many thousand times: each thread remembers the handle it found last. The
+    // memory holds no reference, so a handle that went is looked up again (and not found), and a closed one is not
+    // taken from it.
+    thread_local HINTERNET lastKey = nullptr;
+    thread_local std::weak_ptr<CInternetHandle> lastHandle;
+    if (handle == lastKey)
+        if (auto remembered = lastHandle.lock(); remembered && !remembered->IsClosed())
+            return remembered;
     std::lock_guard guard(m_lock);
     const auto found = m_handles.find(handle);
-    return found == m_handles.end() ? nullptr : found->second;
+    if (found == m_handles.end())
+        return nullptr;
+    lastKey = handle;
+    lastHandle = found->second;
+    return found->second;
 }
 
 std::shared_ptr<CInternetHandle> CInternetHandleTable::Remove(HINTERNET handle)

@@ -13,7 +13,9 @@ namespace {
 
 constexpr int kPollMs = 100;
 // A read lets more of the body in only when less than this is waiting.
-constexpr size_t kReceiveWindow = 256 * 1024;
+constexpr size_t kReceiveWindow = 1024 * 1024;
+// libcurl's receive buffer; larger than its default so that a fast server's bytes cross in fewer calls.
+constexpr long kCurlBufferSize = 512 * 1024;
 
 void InitialiseCurlOnce()
 {
@@ -171,6 +173,7 @@ bool CInternetRequest::Start(bool streamedBody, const void* body, uint64_t bodyL
     curl_easy_setopt(m_easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(m_easy, CURLOPT_ERRORBUFFER, m_errorText);
+    curl_easy_setopt(m_easy, CURLOPT_BUFFERSIZE, kCurlBufferSize);
     curl_easy_setopt(m_easy, CURLOPT_USERAGENT, settings.agent.c_str());
     curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, m_headerList);
     curl_easy_setopt(m_easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connectTimeoutMs));

@@ -183,7 +183,7 @@ std::string LoopbackHttpServer::Address(const std::string& path) const
 void LoopbackHttpServer::ServeFile(const std::string& path, std::string content)
 {
     std::lock_guard guard(m_lock);
-    m_files[path] = std::move(content);
+    m_files[path] = std::make_shared<const std::string>(std::move(content));
 }
 
 void LoopbackHttpServer::ServeChunked(const std::string& path, std::string content)
@@ -287,7 +287,7 @@ void LoopbackHttpServer::Answer(Link& link)
 
     if (AnswerBeforeContent(link, request))
         return;
-    std::optional<std::string> file;
+    std::shared_ptr<const std::string> file;
     std::optional<std::string> chunked;
     std::optional<std::string> script;
     bool silent = false;

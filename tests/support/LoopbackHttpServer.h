@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -96,7 +97,7 @@ private:
     std::mutex m_lock;
     std::condition_variable m_received;
     std::vector<Request> m_requests;
-    std::map<std::string, std::string> m_files;
+    std::map<std::string, std::shared_ptr<const std::string>> m_files;
     std::map<std::string, std::string> m_chunkedFiles;
     std::map<std::string, std::pair<int, std::string>> m_redirects;
     std::string m_basic;
