@@ -1,6 +1,7 @@
 #include "inet/InternetRequest.h"
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
 
 #include <algorithm>
 #include <cctype>
@@ -16,6 +17,13 @@ constexpr int kPollMs = 100;
 constexpr size_t kReceiveWindow = 1024 * 1024;
 // libcurl's receive buffer; larger than its default so that a fast server's bytes cross in fewer calls.
 constexpr long kCurlBufferSize = 512 * 1024;
+
+// Where a TLS context keeps the request it belongs to.
+int RequestIndex()
+{
+    static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return index;
+}
 
 void InitialiseCurlOnce()
 {
@@ -185,6 +193,8 @@ bool CInternetRequest::Start(bool streamedBody, const void* body, uint64_t bodyL
     // Certificates are always checked; tests and deployments name their authorities with SSL_CERT_FILE.
     curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(m_easy, CURLOPT_SSL_CTX_FUNCTION, &CInternetRequest::OnTlsContext);
+    curl_easy_setopt(m_easy, CURLOPT_SSL_CTX_DATA, this);
     if (const char* authorities = std::getenv("SSL_CERT_FILE"); authorities != nullptr && *authorities != 0)
         curl_easy_setopt(m_easy, CURLOPT_CAINFO, authorities);
     if (settings.accessType == INTERNET_OPEN_TYPE_DIRECT)
@@ -392,8 +402,11 @@ DWORD CInternetRequest::ErrorOfTransfer(int result) const
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
-        if (Contains(m_errorText, "certificate required") || Contains(m_errorText, "handshake failure"))
+    case CURLE_GOT_NOTHING:
+        if (m_certificateRequested)
             return ERROR_INTERNET_CLIENT_AUTH_CERT_NEEDED;
+        if (result == CURLE_GOT_NOTHING)
+            return ERROR_INTERNET_CONNECTION_ABORTED;
         if (result == CURLE_SSL_CONNECT_ERROR)
             return ERROR_INTERNET_SECURITY_CHANNEL_ERROR;
         if (Contains(m_errorText, "chunk"))
@@ -403,7 +416,6 @@ DWORD CInternetRequest::ErrorOfTransfer(int result) const
     case CURLE_SSL_CACERT_BADFILE:
         return ERROR_INTERNET_SECURITY_CHANNEL_ERROR;
     case CURLE_PARTIAL_FILE:
-    case CURLE_GOT_NOTHING:
         return ERROR_INTERNET_CONNECTION_ABORTED;
     default:
         return ERROR_HTTP_INVALID_SERVER_RESPONSE;
@@ -457,6 +469,23 @@ bool CInternetRequest::TakeHeaderLine(const std::string& line)
         m_contentLength = value;
     }
     return true;
+}
+
+// The server asked for a client certificate; none is offered, and a refusal that follows is reported as that demand.
+int CInternetRequest::OnCertificateRequest(ssl_st* tls, x509_st**, evp_pkey_st**)
+{
+    auto* request = static_cast<CInternetRequest*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(tls), RequestIndex()));
+    if (request != nullptr)
+        request->m_certificateRequested = true;
+    return 0;
+}
+
+int CInternetRequest::OnTlsContext(void*, void* context, void* self)
+{
+    auto* tlsContext = static_cast<SSL_CTX*>(context);
+    SSL_CTX_set_ex_data(tlsContext, RequestIndex(), self);
+    SSL_CTX_set_client_cert_cb(tlsContext, &CInternetRequest::OnCertificateRequest);
+    return CURLE_OK;
 }
 
 size_t CInternetRequest::OnHeader(char* data, size_t size, size_t count, void* self)

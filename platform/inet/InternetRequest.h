@@ -11,6 +11,9 @@
 typedef void CURL;
 typedef void CURLM;
 struct curl_slist;
+struct ssl_st;
+struct x509_st;
+struct evp_pkey_st;
 
 // One HTTP request on libcurl's multi interface. The caller's thread drives the transfer inside each call, and the
 // bytes cross one write or one read at a time: a write hands its bytes over and returns when they are taken, a read
@@ -50,6 +53,8 @@ private:
     static size_t OnHeader(char* data, size_t size, size_t count, void* self);
     static size_t OnBody(char* data, size_t size, size_t count, void* self);
     static size_t OnUpload(char* data, size_t size, size_t count, void* self);
+    static int OnTlsContext(void* easy, void* context, void* self);
+    static int OnCertificateRequest(ssl_st* tls, x509_st** certificate, evp_pkey_st** key);
 
     bool Start(bool streamedBody, const void* body, uint64_t bodyLength);
     bool Drive(const std::function<bool()>& reached, DWORD idleTimeoutMs);
@@ -74,6 +79,7 @@ private:
     bool m_done = false;
     int m_result = 0;
     DWORD m_protocolError = 0;
+    bool m_certificateRequested = false;
     std::chrono::steady_clock::time_point m_lastActivity;
 
     uint64_t m_uploadTotal = 0;
