@@ -111,3 +111,18 @@ TEST(CrashUpload, AddressComesFromTheUsersSettingWithTheBuildsDefault)
     EXPECT_EQ(CrashUploadAddress(), QStringLiteral("http://127.0.0.1:9/crashUpload.php"));
     qputenv("XDG_CONFIG_HOME", saved);
 }
+
+TEST(CrashUpload, ServerThatNeverAnswersEndsTheUploadAfterTheTimeOut)
+{
+    LoopbackHttpServer server;
+    server.StaySilent();
+    UploadFile zip;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(UploadCrashZip(AddressOf(server), zip.path, kMachineId, {}));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::seconds(29));
+    EXPECT_LT(took, std::chrono::seconds(60));
+    const auto request = server.WaitForRequest(kWait);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->parts.size(), 2u) << "the whole report was sent before the wait";
+}

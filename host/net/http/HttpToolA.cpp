@@ -2,6 +2,7 @@
 
 #include "HttpClientException.h"
 
+#include <limits>
 #include <string>
 
 namespace Plexa {
@@ -39,6 +40,8 @@ void CHttpToolA::AddHeader(HINTERNET hRequest, const char* szName, const char* v
     if (szName == nullptr)
         ThrowUsageA("CHttpToolA::AddHeader: szName can not be NULL.");
     const std::string line = std::string(szName) + ": " + (value != nullptr ? value : "") + "\r\n";
+    if (line.size() > std::numeric_limits<DWORD>::max())
+        throw httpclientexceptionA(HttpErrorMessageA(112), 112, 0);
     if (!HttpAddRequestHeadersA(hRequest, line.c_str(), static_cast<DWORD>(line.size()), HTTP_ADDREQ_FLAG_ADD))
         ThrowPlatformA(405);
 }

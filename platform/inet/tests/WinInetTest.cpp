@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -363,4 +364,22 @@ TEST(WinInet, ServerAndProxyCredentialsAreSentWhenSet)
         InternetCloseHandle(internet);
     }
     EXPECT_EQ(proxy.RequestCount(), 2u);
+}
+
+TEST(WinInet, StatusCallbackHearsEachHandleClose)
+{
+    static std::vector<std::pair<DWORD_PTR, DWORD>> heard;
+    heard.clear();
+    HINTERNET internet = InternetOpenW(u"WinInetTest", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
+    EXPECT_EQ(InternetSetStatusCallbackW(internet, [](HINTERNET, DWORD_PTR context, DWORD status, void*,
+                                                      DWORD) { heard.emplace_back(context, status); }),
+              nullptr);
+    HINTERNET connection = InternetConnectW(internet, u"127.0.0.1", 9, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 7);
+    HINTERNET request = HttpOpenRequestA(connection, "GET", "/", nullptr, nullptr, nullptr, 0, 8);
+    InternetCloseHandle(request);
+    InternetCloseHandle(connection);
+    InternetCloseHandle(internet);
+    EXPECT_EQ(heard, (std::vector<std::pair<DWORD_PTR, DWORD>>{{8, INTERNET_STATUS_HANDLE_CLOSING},
+                                                               {7, INTERNET_STATUS_HANDLE_CLOSING},
+                                                               {0, INTERNET_STATUS_HANDLE_CLOSING}}));
 }
