@@ -204,6 +204,8 @@ std::string CHttpToolW::GetMimeType(HANDLE hFile, uint32_t codePage)
         ThrowFile(602);
     if (lseek(static_cast<int>(hFile), 0, SEEK_SET) != 0)
         ThrowFile(604);
+    if (got == 0)
+        return kOctetStream;
     const QMimeType type = QMimeDatabase().mimeTypeForData(QByteArray(buffer, static_cast<qsizetype>(got)));
     if (!type.isValid())
         return kOctetStream;

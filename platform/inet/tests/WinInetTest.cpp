@@ -383,3 +383,30 @@ TEST(WinInet, StatusCallbackHearsEachHandleClose)
                                                                {7, INTERNET_STATUS_HANDLE_CLOSING},
                                                                {0, INTERNET_STATUS_HANDLE_CLOSING}}));
 }
+
+TEST(WinInet, PreconfiguredAccessTakesTheEnvironmentsProxyAndDirectAccessDoesNot)
+{
+    LoopbackHttpServer proxy;
+    proxy.ServeFile("/through", "via the proxy");
+    const std::string saved[] = {std::getenv("no_proxy") ? std::getenv("no_proxy") : "",
+                                 std::getenv("NO_PROXY") ? std::getenv("NO_PROXY") : ""};
+    unsetenv("no_proxy");
+    unsetenv("NO_PROXY");
+    setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(proxy.Port())).c_str(), 1);
+    for (const DWORD access : {INTERNET_OPEN_TYPE_PRECONFIG, INTERNET_OPEN_TYPE_DIRECT}) {
+        HINTERNET internet = InternetOpenW(u"WinInetTest", access, nullptr, nullptr, 0);
+        HINTERNET connection =
+            InternetConnectW(internet, u"127.0.0.1", 9, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
+        HINTERNET request = HttpOpenRequestA(connection, "GET", "/through", nullptr, nullptr, nullptr, 0, 0);
+        const bool sent = HttpSendRequestW(request, nullptr, 0, nullptr, 0);
+        EXPECT_EQ(sent, access == INTERNET_OPEN_TYPE_PRECONFIG) << access;
+        InternetCloseHandle(request);
+        InternetCloseHandle(connection);
+        InternetCloseHandle(internet);
+    }
+    unsetenv("http_proxy");
+    for (const auto& [name, value] : {std::pair{"no_proxy", saved[0]}, std::pair{"NO_PROXY", saved[1]}})
+        if (!value.empty())
+            setenv(name, value.c_str(), 1);
+    EXPECT_EQ(proxy.RequestCount(), 1u);
+}

@@ -246,6 +246,12 @@ TEST(HttpTools, MimeTypeIsSniffedFromTheFirstBytesAndTheFileIsLeftAtItsStart)
     EXPECT_EQ(CHttpToolW::GetMimeType(handle, 0), "application/zip");
     CHttpToolW::CloseFile(handle);
 
+    const std::u16string empty = PathIn(folder, "empty");
+    WriteFile(empty, "");
+    handle = CHttpToolW::OpenFile(empty.c_str());
+    EXPECT_EQ(CHttpToolW::GetMimeType(handle, 0), "application/octet-stream");
+    CHttpToolW::CloseFile(handle);
+
     const std::u16string missing = PathIn(folder, "missing");
     EXPECT_EQ(CHttpToolW::OpenFile(missing.c_str()), INVALID_HANDLE_VALUE);
     EXPECT_EQ(CHttpToolW::GetMimeType(INVALID_HANDLE_VALUE, 0), "application/octet-stream");
