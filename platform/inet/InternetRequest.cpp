@@ -15,6 +15,8 @@ namespace {
 constexpr int kPollMs = 100;
 // A read lets more of the body in only when less than this is waiting.
 constexpr size_t kReceiveWindow = 1024 * 1024;
+// A server that sends the client round in circles is given up on after this many redirects.
+constexpr long kMaxRedirects = 10;
 // libcurl's receive buffer; larger than its default so that a fast server's bytes cross in fewer calls.
 constexpr long kCurlBufferSize = 512 * 1024;
 
@@ -31,24 +33,12 @@ void InitialiseCurlOnce()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
 std::string Trimmed(const std::string& text)
 {
     const size_t first = text.find_first_not_of(" \t\r\n");
     if (first == std::string::npos)
         return {};
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
-bool IsDecimalNumber(const std::string& text)
-{
-    return !text.empty() && text.size() <= 19 &&
-           std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
 }
 
 bool Contains(const char* text, const char* part)
@@ -107,7 +97,7 @@ CInternetRequest::CInternetRequest(std::shared_ptr<CInternetHandle> connection, 
                                    std::string objectName, std::vector<std::string> acceptTypes, DWORD flags,
                                    DWORD_PTR context)
     : CInternetHandle(Kind::Request, connection, connection->HandleSettings(), context), m_verb(std::move(verb)),
-      m_objectName(std::move(objectName)), m_flags(flags)
+      m_objectName(std::move(objectName)), m_flags(flags), m_headerCheck((flags & INTERNET_FLAG_NO_AUTO_REDIRECT) == 0)
 {
     InitialiseCurlOnce();
     m_easy = curl_easy_init();
@@ -186,6 +176,9 @@ bool CInternetRequest::Start(bool streamedBody, const void* body, uint64_t bodyL
     curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, m_headerList);
     curl_easy_setopt(m_easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connectTimeoutMs));
     curl_easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, (m_flags & INTERNET_FLAG_NO_AUTO_REDIRECT) != 0 ? 0L : 1L);
+    curl_easy_setopt(m_easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    // A proxy's answer to CONNECT is not the server's answer.
+    curl_easy_setopt(m_easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &CInternetRequest::OnHeader);
     curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &CInternetRequest::OnBody);
@@ -243,7 +236,7 @@ bool CInternetRequest::Send(const std::string& headers, const void* body, DWORD 
     if (!Start(false, body, bodyLength))
         return false;
     m_phase = Phase::Ended;
-    return Drive([this] { return m_headersDone; }, HandleSettingsConst().receiveTimeoutMs) ||
+    return Drive([this] { return m_headerCheck.IsComplete(); }, HandleSettingsConst().receiveTimeoutMs) ||
            (EndedCleanly() && Fail(ERROR_HTTP_INVALID_SERVER_RESPONSE));
 }
 
@@ -252,7 +245,7 @@ bool CInternetRequest::SendEx(DWORD bodyTotal)
     std::lock_guard guard(m_callLock);
     if (!Start(true, nullptr, bodyTotal))
         return false;
-    return Drive([this] { return m_uploadStarted || m_headersDone; }, HandleSettingsConst().sendTimeoutMs);
+    return Drive([this] { return m_uploadStarted || m_headerCheck.IsComplete(); }, HandleSettingsConst().sendTimeoutMs);
 }
 
 bool CInternetRequest::Write(const void* buffer, DWORD length, DWORD* written)
@@ -286,7 +279,7 @@ bool CInternetRequest::End()
         return Fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
     m_phase = Phase::Ended;
     curl_easy_pause(m_easy, CURLPAUSE_CONT);
-    return Drive([this] { return m_headersDone; }, HandleSettingsConst().receiveTimeoutMs) ||
+    return Drive([this] { return m_headerCheck.IsComplete(); }, HandleSettingsConst().receiveTimeoutMs) ||
            (EndedCleanly() && Fail(ERROR_HTTP_INVALID_SERVER_RESPONSE));
 }
 
@@ -295,21 +288,21 @@ bool CInternetRequest::QueryInfo(DWORD infoLevel, void* buffer, DWORD* bufferLen
     std::lock_guard guard(m_callLock);
     if (bufferLength == nullptr)
         return Fail(ERROR_INVALID_PARAMETER);
-    if (!m_headersDone)
+    if (!m_headerCheck.IsComplete())
         return Fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
     const bool asNumber = (infoLevel & HTTP_QUERY_FLAG_NUMBER) != 0;
     std::string text;
     switch (infoLevel & 0xFFFF) {
     case HTTP_QUERY_STATUS_CODE:
-        text = std::to_string(m_status);
+        text = std::to_string(m_headerCheck.Status());
         break;
     case HTTP_QUERY_CONTENT_LENGTH:
-        if (m_contentLength.empty())
+        if (m_headerCheck.ContentLength().empty())
             return Fail(ERROR_HTTP_HEADER_NOT_FOUND);
-        text = m_contentLength;
+        text = m_headerCheck.ContentLength();
         break;
     case HTTP_QUERY_RAW_HEADERS_CRLF:
-        text = m_finalHeaders;
+        text = m_headerCheck.Headers();
         break;
     default:
         return Fail(ERROR_HTTP_HEADER_NOT_FOUND);
@@ -322,9 +315,9 @@ bool CInternetRequest::Read(void* buffer, DWORD length, DWORD* read)
     std::lock_guard guard(m_callLock);
     if (read != nullptr)
         *read = 0;
-    if (m_phase != Phase::Ended || !m_headersDone || buffer == nullptr || read == nullptr)
-        return Fail(m_phase != Phase::Ended || !m_headersDone ? ERROR_INTERNET_INCORRECT_HANDLE_STATE
-                                                              : ERROR_INVALID_PARAMETER);
+    if (m_phase != Phase::Ended || !m_headerCheck.IsComplete() || buffer == nullptr || read == nullptr)
+        return Fail(m_phase != Phase::Ended || !m_headerCheck.IsComplete() ? ERROR_INTERNET_INCORRECT_HANDLE_STATE
+                                                                           : ERROR_INVALID_PARAMETER);
     if (m_receivedOffset == m_received.size()) {
         m_received.clear();
         m_receivedOffset = 0;
@@ -417,6 +410,8 @@ DWORD CInternetRequest::ErrorOfTransfer(int result) const
         return ERROR_INTERNET_SECURITY_CHANNEL_ERROR;
     case CURLE_PARTIAL_FILE:
         return ERROR_INTERNET_CONNECTION_ABORTED;
+    case CURLE_TOO_MANY_REDIRECTS:
+        return ERROR_HTTP_REDIRECT_FAILED;
     default:
         return ERROR_HTTP_INVALID_SERVER_RESPONSE;
     }
@@ -430,45 +425,6 @@ bool CInternetRequest::EndedCleanly() const
 void CInternetRequest::Touch()
 {
     m_lastActivity = std::chrono::steady_clock::now();
-}
-
-// Checks each header line as it comes: the block's size, the status line, and a length that must be one decimal
-// number given once.
-bool CInternetRequest::TakeHeaderLine(const std::string& line)
-{
-    m_headerBytes += line.size();
-    if (m_headerBytes > kMaxHeaderBlock)
-        return false;
-    if (line.rfind("HTTP/", 0) == 0) {
-        m_headerBlock = line;
-        m_lengthSeen = false;
-        m_contentLength.clear();
-        const size_t space = line.find(' ');
-        m_status =
-            space == std::string::npos ? 0 : static_cast<DWORD>(std::strtoul(line.c_str() + space + 1, nullptr, 10));
-        return m_status >= 100 && m_status <= 999;
-    }
-    m_headerBlock += line;
-    if (line == "\r\n" || line == "\n") {
-        const bool interim = m_status < 200;
-        const bool followed = m_status >= 300 && m_status < 400 && (m_flags & INTERNET_FLAG_NO_AUTO_REDIRECT) == 0 &&
-                              Lower(m_headerBlock).find("\nlocation:") != std::string::npos;
-        m_headerBytes = 0;
-        if (!interim && !followed) {
-            m_finalHeaders = m_headerBlock;
-            m_headersDone = true;
-        }
-        return true;
-    }
-    const size_t colon = line.find(':');
-    if (colon != std::string::npos && Lower(line.substr(0, colon)) == "content-length") {
-        const std::string value = Trimmed(line.substr(colon + 1));
-        if (m_lengthSeen || !IsDecimalNumber(value))
-            return false;
-        m_lengthSeen = true;
-        m_contentLength = value;
-    }
-    return true;
 }
 
 // The server asked for a client certificate; none is offered, and a refusal that follows is reported as that demand.
@@ -492,7 +448,7 @@ size_t CInternetRequest::OnHeader(char* data, size_t size, size_t count, void* s
 {
     auto& request = *static_cast<CInternetRequest*>(self);
     request.Touch();
-    if (!request.TakeHeaderLine(std::string(data, size * count))) {
+    if (!request.m_headerCheck.TakeLine(std::string(data, size * count))) {
         request.m_protocolError = ERROR_HTTP_INVALID_SERVER_RESPONSE;
         return 0;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "inet/InternetHandle.h"
+#include "inet/ResponseHeaderCheck.h"
 
 #include <chrono>
 #include <functional>
@@ -25,9 +26,6 @@ struct evp_pkey_st;
 class CInternetRequest : public CInternetHandle
 {
 public:
-    // Larger header blocks are refused.
-    static constexpr size_t kMaxHeaderBlock = 64 * 1024;
-
     CInternetRequest(std::shared_ptr<CInternetHandle> connection, std::string verb, std::string objectName,
                      std::vector<std::string> acceptTypes, DWORD flags, DWORD_PTR context);
     ~CInternetRequest() override;
@@ -61,7 +59,6 @@ private:
     bool Fail(DWORD error);
     bool EndedCleanly() const;
     DWORD ErrorOfTransfer(int result) const;
-    bool TakeHeaderLine(const std::string& line);
     void Touch();
     std::string Url() const;
 
@@ -89,13 +86,7 @@ private:
     size_t m_chunkTaken = 0;
     bool m_uploadStarted = false;
 
-    std::string m_headerBlock;
-    size_t m_headerBytes = 0;
-    bool m_headersDone = false;
-    bool m_lengthSeen = false;
-    DWORD m_status = 0;
-    std::string m_contentLength;
-    std::string m_finalHeaders;
+    CResponseHeaderCheck m_headerCheck;
 
     std::string m_received;
     size_t m_receivedOffset = 0;

@@ -300,6 +300,8 @@ const char* InternetErrorText(DWORD error)
         return "The requested header could not be found.";
     case ERROR_HTTP_INVALID_SERVER_RESPONSE:
         return "The server's answer could not be understood.";
+    case ERROR_HTTP_REDIRECT_FAILED:
+        return "The server redirected the request too many times.";
     case ERROR_INTERNET_SECURITY_CHANNEL_ERROR:
         return "The secure channel could not be established.";
     case ERROR_INTERNET_SEC_INVALID_CERT:

@@ -300,9 +300,15 @@ TEST(WinInet, RedirectsAreFollowedUnlessTheRequestSaysNot)
         ASSERT_TRUE(handles.ReadAll(body));
         EXPECT_EQ(body, "moved content");
     }
-    Handles handles(server.Port(), "GET", "/old.bin", INTERNET_FLAG_NO_AUTO_REDIRECT);
-    ASSERT_TRUE(HttpSendRequestW(handles.request, nullptr, 0, nullptr, 0));
-    EXPECT_EQ(handles.Status(), 302u);
+    {
+        Handles handles(server.Port(), "GET", "/old.bin", INTERNET_FLAG_NO_AUTO_REDIRECT);
+        ASSERT_TRUE(HttpSendRequestW(handles.request, nullptr, 0, nullptr, 0));
+        EXPECT_EQ(handles.Status(), 302u);
+    }
+    server.Redirect("/circle", "/circle");
+    Handles handles(server.Port(), "GET", "/circle");
+    EXPECT_FALSE(HttpSendRequestW(handles.request, nullptr, 0, nullptr, 0));
+    EXPECT_EQ(GetLastError(), ERROR_HTTP_REDIRECT_FAILED);
 }
 
 TEST(WinInet, ChunkedBodyIsReadWhole)
