@@ -13,12 +13,13 @@
 namespace {
 
 constexpr int kPollMs = 100;
-// A read lets more of the body in only when less than this is waiting.
-constexpr size_t kReceiveWindow = 1024 * 1024;
+// A read lets more of the body in only when less than this is waiting. Window and buffer are sized to stay in the
+// processor's cache while a fast server's bytes cross them (measured with scripts/bench).
+constexpr size_t kReceiveWindow = 256 * 1024;
 // A server that sends the client round in circles is given up on after this many redirects.
 constexpr long kMaxRedirects = 10;
-// libcurl's receive buffer; larger than its default so that a fast server's bytes cross in fewer calls.
-constexpr long kCurlBufferSize = 512 * 1024;
+// libcurl's receive buffer.
+constexpr long kCurlBufferSize = 64 * 1024;
 
 // Where a TLS context keeps the request it belongs to.
 int RequestIndex()

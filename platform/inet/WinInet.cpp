@@ -30,7 +30,7 @@ template <typename Handle> std::shared_ptr<Handle> FindHandle(HINTERNET handle, 
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
-    return std::static_pointer_cast<Handle>(found);
+    return std::static_pointer_cast<Handle>(std::move(found));
 }
 
 std::shared_ptr<CInternetRequest> FindRequest(HINTERNET request)
