@@ -183,6 +183,45 @@ TEST(HttpTools, EveryArgumentFaultHasItsOwnUsageMessage)
     CHttpToolW::CloseFile(handle);
 }
 
+TEST(HttpTools, NarrowToolsHaveTheirOwnUsageMessages)
+{
+    const std::pair<std::function<void()>, const char*> cases[] = {
+        {[] { CHttpToolA::OpenRequest(nullptr, "POST", "/", 0, nullptr); },
+         "CHttpToolA::OpenRequest: hConnection can not be NULL."},
+        {[] { CHttpToolA::OpenRequest(kSomeHandle, "POST", nullptr, 0, nullptr); },
+         "CHttpToolA::OpenRequest: szObjectName can not be NULL."},
+        {[] { CHttpToolA::OpenRequest(kSomeHandle, "POST", "", 0, nullptr); },
+         "CHttpToolA::OpenRequest: szObjectName can not be an empty string."},
+        {[] { CHttpToolA::AddHeader(nullptr, "Name", nullptr); }, "CHttpToolA::AddHeader: hRequest can not be NULL."},
+        {[] { CHttpToolA::AddHeader(kSomeHandle, nullptr, "value"); },
+         "CHttpToolA::AddHeader: szName can not be NULL."},
+    };
+    for (const auto& [call, message] : cases) {
+        try {
+            call();
+            ADD_FAILURE() << message;
+        } catch (const httpclientexceptionA& error) {
+            EXPECT_STREQ(error.GetErrorMessage(), message);
+            EXPECT_EQ(error.GetErrorCode(), 0);
+        }
+    }
+}
+
+TEST(HttpTools, PlatformFailuresCarryTheirCodeAndTheLastError)
+{
+    const httpclientexceptionW connection = Thrown([] { CHttpToolW::OpenConnection(kSomeHandle, u"127.0.0.1", 80); });
+    EXPECT_EQ(connection.GetErrorCode(), 403);
+    EXPECT_EQ(connection.GetLastWin32Error(), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(Narrow(connection.GetErrorMessage()), "::InternetConnect failed.");
+    const httpclientexceptionW request =
+        Thrown([] { CHttpToolW::OpenRequest(kSomeHandle, u"POST", u"/", 0, nullptr, 0); });
+    EXPECT_EQ(request.GetErrorCode(), 404);
+    EXPECT_EQ(request.GetLastWin32Error(), ERROR_INVALID_HANDLE);
+    const httpclientexceptionW size = Thrown([] { CHttpToolW::GetFileSize(INVALID_HANDLE_VALUE, u"/nowhere"); });
+    EXPECT_EQ(size.GetErrorCode(), 605);
+    EXPECT_EQ(Narrow(size.GetErrorMessage()), "::GetFileSize failed (\"/nowhere\").");
+}
+
 TEST(HttpTools, Utf8AndUtf7AreRefusedBeforeAnythingElse)
 {
     char buffer[8];
