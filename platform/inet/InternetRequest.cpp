@@ -155,7 +155,8 @@ std::string CInternetRequest::Url() const
     return std::string(secure ? "https://" : "http://") + server + ":" + std::to_string(port) + object;
 }
 
-bool CInternetRequest::Start(bool streamedBody, const void* body, uint64_t bodyLength)
+bool CInternetRequest::Start(bool streamedBody, const void* body, uint64_t bodyLength,
+                             const std::vector<std::string>& extraHeaders)
 {
     if (m_phase != Phase::Created)
         return Fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
@@ -163,6 +164,8 @@ bool CInternetRequest::Start(bool streamedBody, const void* body, uint64_t bodyL
         return Fail(ERROR_INTERNET_INTERNAL_ERROR);
     const Settings& settings = HandleSettingsConst();
     for (const std::string& header : m_headers)
+        m_headerList = curl_slist_append(m_headerList, header.c_str());
+    for (const std::string& header : extraHeaders)
         m_headerList = curl_slist_append(m_headerList, header.c_str());
 
     const std::string url = Url();
@@ -231,20 +234,40 @@ bool CInternetRequest::Start(bool streamedBody, const void* body, uint64_t bodyL
 bool CInternetRequest::Send(const std::string& headers, const void* body, DWORD bodyLength)
 {
     std::lock_guard guard(m_callLock);
-    if (m_phase == Phase::Created)
-        for (const std::string& line : SplitLines(headers))
-            m_headers.push_back(line);
-    if (!Start(false, body, bodyLength))
+    if (m_phase == Phase::Ended)
+        Restart();
+    if (!Start(false, body, bodyLength, SplitLines(headers)))
         return false;
     m_phase = Phase::Ended;
     return Drive([this] { return m_headerCheck.IsComplete(); }, HandleSettingsConst().receiveTimeoutMs) ||
            (EndedCleanly() && Fail(ERROR_HTTP_INVALID_SERVER_RESPONSE));
 }
 
+// A request sent before is sent again (after credentials were set, say) on a fresh transfer.
+void CInternetRequest::Restart()
+{
+    curl_multi_remove_handle(m_multi, m_easy);
+    curl_easy_reset(m_easy);
+    curl_slist_free_all(m_headerList);
+    m_headerList = nullptr;
+    m_errorText[0] = 0;
+    m_phase = Phase::Created;
+    m_done = false;
+    m_result = CURLE_OK;
+    m_protocolError = 0;
+    m_certificateRequested = false;
+    m_uploadTotal = m_uploadSent = 0;
+    m_uploadStarted = false;
+    m_headerCheck = CResponseHeaderCheck((m_flags & INTERNET_FLAG_NO_AUTO_REDIRECT) == 0);
+    m_received.clear();
+    m_receivedOffset = 0;
+    m_receivePaused = false;
+}
+
 bool CInternetRequest::SendEx(DWORD bodyTotal)
 {
     std::lock_guard guard(m_callLock);
-    if (!Start(true, nullptr, bodyTotal))
+    if (!Start(true, nullptr, bodyTotal, {}))
         return false;
     return Drive([this] { return m_uploadStarted || m_headerCheck.IsComplete(); }, HandleSettingsConst().sendTimeoutMs);
 }

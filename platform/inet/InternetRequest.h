@@ -54,7 +54,8 @@ private:
     static int OnTlsContext(void* easy, void* context, void* self);
     static int OnCertificateRequest(ssl_st* tls, x509_st** certificate, evp_pkey_st** key);
 
-    bool Start(bool streamedBody, const void* body, uint64_t bodyLength);
+    bool Start(bool streamedBody, const void* body, uint64_t bodyLength, const std::vector<std::string>& extraHeaders);
+    void Restart();
     bool Drive(const std::function<bool()>& reached, DWORD idleTimeoutMs);
     bool Fail(DWORD error);
     bool EndedCleanly() const;

@@ -338,12 +338,17 @@ TEST(WinInet, ServerAndProxyCredentialsAreSentWhenSet)
         EXPECT_EQ(handles.Status(), 401u);
     }
     Handles handles(server.Port(), "GET", "/private");
+    ASSERT_TRUE(HttpSendRequestW(handles.request, nullptr, 0, nullptr, 0));
+    EXPECT_EQ(handles.Status(), 401u);
     char16_t user[] = u"ala";
     char16_t password[] = u"ma kota";
     ASSERT_TRUE(InternetSetOptionW(handles.request, INTERNET_OPTION_USERNAME, user, sizeof(user)));
     ASSERT_TRUE(InternetSetOptionW(handles.request, INTERNET_OPTION_PASSWORD, password, sizeof(password)));
-    ASSERT_TRUE(HttpSendRequestW(handles.request, nullptr, 0, nullptr, 0));
+    ASSERT_TRUE(HttpSendRequestW(handles.request, nullptr, 0, nullptr, 0)) << "sent again on the same handle";
     EXPECT_EQ(handles.Status(), 200u);
+    std::string body;
+    ASSERT_TRUE(handles.ReadAll(body));
+    EXPECT_EQ(body, "for the user");
 
     LoopbackHttpServer proxy;
     proxy.ServeFile("/through", "via the proxy");
