@@ -18,9 +18,13 @@ char16_t LowerUnit(char16_t unit)
     return QChar::toLower(unit);
 }
 
-std::u16string Copy(const char16_t* text)
+CHttpClientMapT::Entry MakeEntry(const char16_t* szName, const char16_t* value, uint32_t flags)
 {
-    return std::u16string(text);
+    try {
+        return {std::u16string(szName), value != nullptr ? std::optional(std::u16string(value)) : std::nullopt, flags};
+    } catch (const std::bad_alloc&) {
+        ThrowHttpError(102);
+    }
 }
 
 } // namespace
@@ -40,23 +44,25 @@ void CHttpClientMapT::Add(const char16_t* szName, const char16_t* value, uint32_
 {
     if (szName == nullptr)
         ThrowUsage(u"CHttpClientMapT::Add: szName can not be NULL.");
-    try {
-        AddPointerDirectly(szName, value, flags);
-    } catch (const std::bad_alloc&) {
-        ThrowHttpError(102);
-    }
+    Insert(MakeEntry(szName, value, flags));
 }
 
 void CHttpClientMapT::AddPointerDirectly(const char16_t* szName, const char16_t* value, uint32_t flags)
 {
     if (szName == nullptr)
         ThrowUsage(u"CHttpClientMapT::AddPointerDirectly: szName can not be NULL.");
+    Insert(MakeEntry(szName, value, flags));
+}
+
+void CHttpClientMapT::Insert(Entry entry)
+{
     if (m_entries.size() >= std::numeric_limits<uint32_t>::max())
         ThrowHttpError(112);
     try {
-        Entry entry{Copy(szName), value != nullptr ? std::optional(Copy(value)) : std::nullopt, flags};
         // A new entry goes after every entry of an equal name.
-        m_entries.emplace_hint(m_entries.upper_bound(entry.name), entry.name, std::move(entry));
+        const auto position = m_entries.upper_bound(entry.name);
+        std::u16string key = entry.name;
+        m_entries.emplace_hint(position, std::move(key), std::move(entry));
     } catch (const std::exception& error) {
         const std::optional<std::u16string> text = AnsiToWide(error.what(), kCodePageAnsi);
         throw httpclientexceptionW(text ? text->c_str() : nullptr, 108, 0);

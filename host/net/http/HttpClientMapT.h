@@ -43,6 +43,8 @@ public:
     Entries::const_iterator end() const { return m_entries.end(); }
 
 private:
+    void Insert(Entry entry);
+
     Entries m_entries;
 };
 
