@@ -7,6 +7,7 @@
 #include "HostProcTable.h"
 #include "LogSink.h"
 #include "MenuEdit.h"
+#include "PluginEntry.h"
 #include "sys/Module.h"
 #include "zaq/zaqServiceNames.h"
 
@@ -101,10 +102,12 @@ private:
 CMenuManager::CMenuManager()
 {
     RegisterServices();
+    CPluginEntry::SetMenuItemRemover([this](const void* module) { RemoveModuleItems(module); });
 }
 
 CMenuManager::~CMenuManager()
 {
+    CPluginEntry::SetMenuItemRemover(nullptr);
     if (g_pFunctionManager != nullptr)
         for (const zaqServiceHandle handle : m_services)
             g_pFunctionManager->RemoveService(handle);
