@@ -23,6 +23,7 @@ CMenuManager* g_pMenuManager = nullptr;
 namespace {
 
 const QString kTag = QStringLiteral("MMSS");
+const char16_t* const kStatusMenu = u"ZAQ/Menu/Main/States";
 // Neighbouring shown items whose orders lie further apart than this belong to different groups.
 constexpr int32_t kGroupDistance = 1000;
 
@@ -494,4 +495,49 @@ void CMenuManager::AddDynamicItem(const zaqMenuItem* item, CMenu* menu)
 void CMenuManager::DestroyBuiltMenus()
 {
     m_builtMenus.clear();
+}
+
+void CMenuManager::AddAccountMenu(const QString& path, const QString& caption)
+{
+    AddMenu(path, 1, 0, 1);
+    const std::u16string id = path.toStdU16String();
+    const std::u16string text = caption.toStdU16String();
+    zaqMenuItem item{};
+    item.size = sizeof(zaqMenuItem);
+    item.itemId = id.c_str();
+    item.menuPath = kStatusMenu;
+    item.caption = text.c_str();
+    item.subMenuPath = id.c_str();
+    item.flags = zaqMenuItemPopup;
+    AddItem(item);
+}
+
+void CMenuManager::SetAccountMenuCaption(const QString& path, const QString& caption)
+{
+    const std::u16string id = path.toStdU16String();
+    const std::u16string text = caption.toStdU16String();
+    zaqMenuItem item{};
+    item.size = sizeof(zaqMenuItem);
+    item.itemId = id.c_str();
+    item.menuPath = kStatusMenu;
+    item.caption = text.c_str();
+    item.flags = zaqMenuModifyCaption;
+    ModifyItem(item);
+}
+
+void CMenuManager::RemoveAccountMenu(const QString& path)
+{
+    RemoveItemsById(path);
+}
+
+void CMenuManager::SetStatusImage(const QString& imageName)
+{
+    const std::u16string image = imageName.toStdU16String();
+    zaqMenuItem item{};
+    item.size = sizeof(zaqMenuItem);
+    item.itemId = kStatusMenu;
+    item.menuPath = u"ZAQ/Menu/TrayMenu";
+    item.iconId = image.c_str();
+    item.flags = zaqMenuModifyImage;
+    ModifyItem(item);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AccountMenus.h"
 #include "BaseManager.h"
 #include "MenuEntry.h"
 
@@ -21,7 +22,7 @@ using MenuSelection = std::vector<IContactListItem*>;
 // The menu registry ("MenuMan"): every menu of the host, named by path, and their items, named by item id. Stored
 // menus keep a live menu in step with their items; built menus are made afresh on each opening from the ids that
 // the hooks of "ZAQ/OnMenuRebuild" name. Publishes the six "ZAQ/Menu/" services. User-interface thread only.
-class CMenuManager : public CBaseManager
+class CMenuManager : public CBaseManager, public IAccountMenus
 {
 public:
     static constexpr int32_t kCommandCounterStart = 8700;
@@ -49,6 +50,12 @@ public:
     void AddJunction(const zaqMenuJunction& junction, CMenu* parent);
     void AddDynamicItem(const zaqMenuItem* item, CMenu* menu);
     void DestroyBuiltMenus();
+
+    // The protocol registry's account pop-ups in "ZAQ/Menu/Main/States", and the tray menu's status image.
+    void AddAccountMenu(const QString& path, const QString& caption) override;
+    void SetAccountMenuCaption(const QString& path, const QString& caption) override;
+    void RemoveAccountMenu(const QString& path) override;
+    void SetStatusImage(const QString& imageName) override;
 
     const std::vector<std::unique_ptr<CMenuEntry>>& Menus() const { return m_menus; }
     size_t BuiltMenuCount() const { return m_builtMenus.size(); }

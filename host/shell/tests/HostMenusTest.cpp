@@ -84,12 +84,13 @@ protected:
     {
         return menus->ProcessCommand(menus->GetCommandId(path, id), 0, QStringLiteral("ZAQ/Loc/MainWND"), selection);
     }
-    void AddAccount(const char16_t* netClass)
+    void AddAccount(const char16_t* netClass, uint32_t flags = 0)
     {
         zaqProtocol protocol{};
         protocol.size = sizeof(zaqProtocol);
         protocol.netClass = netClass;
         protocol.name = u"Test";
+        protocol.flags = flags;
         protocol.removeContact = RemoveContact;
         protocols->AddProtocol(&protocol);
     }
@@ -297,6 +298,32 @@ TEST_F(HostMenusTest, DeleteAsksInPlainTextAndCallsTheAccountsRemover)
     answer = true;
     Run("ZAQ/Menu/Contact", "ZAQ/Contact/Delete", {&alice});
     EXPECT_EQ(removed, std::vector<QString>{"alice"});
+}
+
+TEST_F(HostMenusTest, EachAccountHasAStatusPopupUntilItGoes)
+{
+    protocols->SetAccountMenus(menus.get());
+    const QStringList statusMenu = Texts("ZAQ/Menu/Main/States");
+    AddAccount(u"TEST");
+    AddAccount(u"TEST");
+    AddAccount(u"QUIET", zaqProtocolNoStatusMenu);
+    ASSERT_NE(menus->FindMenu("TEST/1/Menu"), nullptr);
+    EXPECT_EQ(menus->FindMenu("QUIET/1/Menu"), nullptr);
+    EXPECT_EQ(Texts("ZAQ/Menu/Main/States"), statusMenu + QStringList({"Test>", "Test (#2)>"}));
+
+    ItemRecord status("TEST/1/Menu", "TEST/1/Status/Away", "Zaraz wracam", 0);
+    menus->AddItem(status.record);
+    EXPECT_EQ(MenuTexts(GetSubMenu(menus->FindMenu("ZAQ/Menu/Main/States")->GetSafeHmenu(), statusMenu.size())),
+              QStringList{"Zaraz wracam"});
+
+    const zaqAccountInfo info{sizeof(zaqAccountInfo), u"jan", u"s1", u"TEST", 1};
+    protocols->SetInfo(&info);
+    EXPECT_EQ(Texts("ZAQ/Menu/Main/States"), statusMenu + QStringList({"Test (jan)>", "Test (#2)>"}));
+
+    protocols->RemoveProtocol("TEST", 1);
+    EXPECT_EQ(menus->FindMenu("TEST/1/Menu"), nullptr);
+    EXPECT_EQ(Texts("ZAQ/Menu/Main/States"), statusMenu + QStringList({"Test (#2)>"}));
+    protocols->SetAccountMenus(nullptr);
 }
 
 } // namespace
