@@ -1,5 +1,6 @@
 #include "Wnd.h"
 
+#include "AppPreTranslate.h"
 #include "Button.h"
 #include "Color.h"
 #include "Keys.h"
@@ -234,7 +235,7 @@ protected:
         if (!TranslateInput(target, event, window == nullptr || window->m_bClassDoubleClicks, &msg))
             return false;
         const MSG translated = msg;
-        if (Walk(target, &msg))
+        if (AppPreTranslate(&msg) || Walk(target, &msg))
             return true;
         if (window == nullptr || window->m_hWnd == nullptr || SameMessage(msg, translated))
             return false;

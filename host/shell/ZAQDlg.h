@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Dialog.h"
+#include "HotKeyManager.h"
+#include "MenuManager.h"
+#include "Rect.h"
+
+#include <cstdint>
+#include <vector>
+
+// The main window (dialog 102): the menu bar "ZAQ/Menu/Main", the keys bound to the host's items, the command routing
+// to the menu registry with the pending selection, power notices, and the position kept in the settings.
+// User-interface thread only.
+class CZAQDlg : public CDialog
+{
+public:
+    static constexpr UINT IDD = 102;
+    // Power notices (WM_POWERBROADCAST).
+    static constexpr WPARAM kSuspend = 4;
+    static constexpr WPARAM kResumeSuspend = 7;
+    static constexpr WPARAM kResumeStandby = 8;
+    static constexpr WPARAM kResumeAutomatic = 18;
+    static constexpr UINT WM_POWERBROADCAST = 0x0218;
+
+    CZAQDlg();
+    ~CZAQDlg() override;
+
+    BOOL OnInitDialog() override;
+    // Stores the position unless the window is minimised.
+    void SaveState();
+
+    // Hidden: shown and brought to the front; visible: hidden.
+    void ToggleVisible();
+    void SetPendingSelection(MenuSelection selection) { m_pendingSelection = std::move(selection); }
+    const MenuSelection& PendingSelection() const { return m_pendingSelection; }
+
+    // The stored rectangle moved, with its size, into the nearest of the monitors.
+    static CRect PlacementRect(int32_t x, int32_t y, int32_t width, int32_t height, const std::vector<CRect>& monitors);
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnOK() override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    static int KeyProc(CHotKeyManager::HotKey* hotKey, UINT message);
+    void BindKeys();
+    void PlaceFromSettings();
+    void ApplyWindowKind();
+    LRESULT OnMenuCommand(WPARAM position, LPARAM menu);
+    LRESULT OnPowerBroadcast(WPARAM event);
+
+    int32_t m_nStatusBeforeSuspend = 7;
+    MenuSelection m_pendingSelection;
+};
+
+extern CZAQDlg* g_pMainWnd;
