@@ -13,6 +13,7 @@
 
 #include <QEvent>
 #include <QIcon>
+#include <QPixmap>
 #include <QWindowStateChangeEvent>
 
 CZAQDlg* g_pMainWnd = nullptr;
@@ -73,10 +74,9 @@ BOOL CZAQDlg::OnInitDialog()
     BindKeys();
     if (g_pGraphManager != nullptr) {
         QIcon icon;
-        if (const QIcon* big = g_pGraphManager->GetIcon(QStringLiteral("Image/IconMain32")))
-            icon.addPixmap(big->pixmap(32, 32));
-        if (const QIcon* small = g_pGraphManager->GetIcon(QStringLiteral("Image/IconMain16")))
-            icon.addPixmap(small->pixmap(16, 16));
+        for (const char* name : {"Image/IconMain32", "Image/IconMain16"})
+            if (const QPixmap* image = g_pGraphManager->GetBitmap(QLatin1String(name)))
+                icon.addPixmap(*image);
         setWindowIcon(icon);
     }
     if (g_pMenuManager != nullptr)
