@@ -1,10 +1,134 @@
 #include "Button.h"
 
-#include "PaintDC.h"
-
+#include <QCheckBox>
+#include <QPaintEvent>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOptionButton>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <algorithm>
+
+namespace {
+
+const char* const kTypeProperty = "zaqButtonType";
+
+bool IsCheckBox(UINT type)
+{
+    return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE;
+}
+
+bool IsRadioButton(UINT type)
+{
+    return type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+}
+
+bool IsThreeState(UINT type)
+{
+    return type == BS_3STATE || type == BS_AUTO3STATE;
+}
+
+bool IsAutomatic(UINT type)
+{
+    return type == BS_AUTOCHECKBOX || type == BS_AUTO3STATE || type == BS_AUTORADIOBUTTON;
+}
+
+// A check box whose click moves it from unchecked to checked to indeterminate (3-state types) and back to unchecked,
+// or, for a manual type, leaves its state to the program.
+class CheckBox : public QCheckBox
+{
+public:
+    explicit CheckBox(UINT type) : m_bAutomatic(IsAutomatic(type)) { setTristate(IsThreeState(type)); }
+
+protected:
+    void nextCheckState() override
+    {
+        if (!m_bAutomatic)
+            return;
+        switch (checkState()) {
+        case Qt::Unchecked:
+            setCheckState(Qt::Checked);
+            break;
+        case Qt::Checked:
+            setCheckState(isTristate() ? Qt::PartiallyChecked : Qt::Unchecked);
+            break;
+        case Qt::PartiallyChecked:
+            setCheckState(Qt::Unchecked);
+            break;
+        }
+    }
+
+private:
+    bool m_bAutomatic;
+};
+
+// A radio button that a click checks, or, for a manual type, leaves to the program. Being the one radio button of its
+// window, it unchecks no other; Qt's exclusiveness only tells assistive tools that it is a radio button.
+class RadioButton : public QRadioButton
+{
+public:
+    explicit RadioButton(UINT type) : m_bAutomatic(IsAutomatic(type)) {}
+
+    void SetChecked(bool checked)
+    {
+        // An exclusive button that is checked cannot be unchecked but by the program.
+        setAutoExclusive(false);
+        setChecked(checked);
+        setAutoExclusive(true);
+    }
+
+protected:
+    void nextCheckState() override
+    {
+        if (m_bAutomatic)
+            setChecked(true);
+    }
+
+private:
+    bool m_bAutomatic;
+};
+
+// An owner-drawn button: Qt keeps its pressed and focused states, its owner paints it (DrawItem).
+class OwnerDrawnButton : public QAbstractButton
+{
+public:
+    explicit OwnerDrawnButton(CButton& owner) : m_owner(owner) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter painter(this);
+        CDC dc;
+        dc.AttachWindowPaint(this, &painter, event->rect());
+        DRAWITEMSTRUCT drawItem;
+        drawItem.CtlType = ODT_BUTTON;
+        drawItem.CtlID = m_owner.GetDlgCtrlID();
+        drawItem.itemAction = ODA_DRAWENTIRE;
+        drawItem.itemState =
+            (isDown() ? ODS_SELECTED : 0) | (hasFocus() ? ODS_FOCUS : 0) | (isEnabled() ? 0 : ODS_DISABLED);
+        drawItem.hwndItem = &m_owner;
+        drawItem.hDC = dc.m_hDC;
+        drawItem.rcItem = CRect::FromQRect(rect());
+        m_owner.DrawItem(&drawItem);
+    }
+
+private:
+    CButton& m_owner;
+};
+
+QAbstractButton* MakeButton(UINT type, CButton& owner)
+{
+    if (type == BS_OWNERDRAW)
+        return new OwnerDrawnButton(owner);
+    if (IsCheckBox(type))
+        return new CheckBox(type);
+    if (IsRadioButton(type))
+        return new RadioButton(type);
+    auto* push = new QPushButton;
+    push->setDefault(type == BS_DEFPUSHBUTTON);
+    return push;
+}
+
+} // namespace
 
 const QString CButton::windowClass = QStringLiteral("Button");
 
@@ -12,21 +136,53 @@ CButton::CButton()
 {
     if (!IsWindowClassRegistered(windowClass))
         RegisterWindowClass(windowClass, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, LoadCursor(nullptr, IDC_ARROW));
-    QObject::connect(this, &QWidget::windowTitleChanged, this, [this] { update(); });
+    QObject::connect(this, &QWidget::windowTitleChanged, this, [this](const QString& title) {
+        if (QAbstractButton* button = Button())
+            button->setText(title);
+    });
 }
+
+CButton::~CButton() = default;
 
 BOOL CButton::Create(const QString& caption, DWORD style, const RECT& rect, CWnd* parent, UINT id)
 {
-    if (!CWnd::Create(windowClass, caption, style, rect, parent, id))
-        return FALSE;
-    if (focusPolicy() == Qt::NoFocus)
-        setFocusPolicy(Qt::ClickFocus);
-    return TRUE;
+    return CWnd::Create(windowClass, caption, style, rect, parent, id);
+}
+
+void CButton::PreSubclassWindow()
+{
+    UpdateButtonKind();
+    CWnd::PreSubclassWindow();
+}
+
+QAbstractButton* CButton::Button() const
+{
+    return qobject_cast<QAbstractButton*>(GetControl());
+}
+
+void CButton::UpdateButtonKind()
+{
+    QAbstractButton* previous = Button();
+    if (previous != nullptr && previous->property(kTypeProperty).toUInt() == Type())
+        return;
+    const UINT check = CheckState();
+    const bool focused = previous != nullptr && previous->hasFocus();
+    QAbstractButton* button = MakeButton(Type(), *this);
+    button->setProperty(kTypeProperty, Type());
+    button->setText(GetWindowText());
+    QObject::connect(button, &QAbstractButton::clicked, this, [this] { Notify(BN_CLICKED); });
+    // A button takes the focus when clicked, and from Tab only as a tab stop.
+    button->setFocusPolicy((GetStyle() & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+    SetControl(button);
+    SetCheckState(check);
+    if (focused)
+        button->setFocus(Qt::OtherFocusReason);
 }
 
 UINT CButton::GetState() const
 {
-    return m_nState | (hasFocus() ? BST_FOCUS : 0);
+    const QAbstractButton* button = Button();
+    return CheckState() | (button != nullptr && button->isDown() ? BST_PUSHED : 0) | (hasFocus() ? BST_FOCUS : 0);
 }
 
 void CButton::SetState(BOOL highlight)
@@ -56,6 +212,40 @@ void CButton::SetButtonStyle(UINT style, BOOL redraw)
 
 void CButton::DrawItem(LPDRAWITEMSTRUCT) {}
 
+UINT CButton::CheckState() const
+{
+    if (const auto* check = qobject_cast<const QCheckBox*>(GetControl())) {
+        switch (check->checkState()) {
+        case Qt::Checked:
+            return BST_CHECKED;
+        case Qt::PartiallyChecked:
+            return BST_INDETERMINATE;
+        case Qt::Unchecked:
+            return BST_UNCHECKED;
+        }
+    }
+    if (const auto* radio = qobject_cast<const QRadioButton*>(GetControl()))
+        return radio->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+    return BST_UNCHECKED;
+}
+
+void CButton::SetCheckState(UINT check)
+{
+    if (auto* box = qobject_cast<QCheckBox*>(GetControl())) {
+        const UINT state = std::min<UINT>(check, box->isTristate() ? BST_INDETERMINATE : BST_CHECKED);
+        box->setCheckState(state == BST_CHECKED         ? Qt::Checked
+                           : state == BST_INDETERMINATE ? Qt::PartiallyChecked
+                                                        : Qt::Unchecked);
+    } else if (auto* radio = dynamic_cast<RadioButton*>(GetControl())) {
+        radio->SetChecked(check != BST_UNCHECKED);
+    }
+}
+
+bool CButton::DoubleClickNotifies() const
+{
+    return (GetStyle() & BS_NOTIFY) || Type() == BS_OWNERDRAW || IsRadioButton(Type()) || Type() == BS_USERBUTTON;
+}
+
 void CButton::Notify(UINT code)
 {
     if (CWnd* parent = GetParent())
@@ -63,85 +253,21 @@ void CButton::Notify(UINT code)
                             reinterpret_cast<LPARAM>(static_cast<HWND>(this)));
 }
 
-void CButton::Press()
-{
-    SetCapture();
-    SetFocus();
-    m_bTracking = true;
-    SendMessage(BM_SETSTATE, TRUE, 0);
-}
-
-void CButton::Release(bool click)
-{
-    if (!m_bTracking)
-        return;
-    m_bTracking = false;
-    const bool pushed = (m_nState & BST_PUSHED) != 0;
-    if (pushed)
-        SendMessage(BM_SETSTATE, FALSE, 0);
-    ReleaseCapture();
-    if (!pushed || !click)
-        return;
-    switch (Type()) {
-    case BS_AUTOCHECKBOX:
-        SendMessage(BM_SETCHECK, (m_nState & BST_CHECKED) ? BST_UNCHECKED : BST_CHECKED, 0);
-        break;
-    case BS_AUTORADIOBUTTON:
-        SendMessage(BM_SETCHECK, BST_CHECKED, 0);
-        break;
-    case BS_AUTO3STATE:
-        SendMessage(BM_SETCHECK, ((m_nState & 0x3) + 1) % 3, 0);
-        break;
-    default:
-        break;
-    }
-    Notify(BN_CLICKED);
-}
-
 LRESULT CButton::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    CRect client;
-    GetClientRect(&client);
+    QAbstractButton* button = Button();
     switch (message) {
     case WM_LBUTTONDBLCLK:
-        if ((GetStyle() & BS_NOTIFY) || Type() == BS_OWNERDRAW || Type() == BS_RADIOBUTTON ||
-            Type() == BS_AUTORADIOBUTTON || Type() == BS_USERBUTTON) {
-            Notify(BN_DOUBLECLICKED);
-            return 0;
-        }
-        Press();
-        return 0;
-    case WM_LBUTTONDOWN:
-        Press();
-        return 0;
-    case WM_LBUTTONUP:
-        Release(client.PtInRect(CPoint(lParam)));
-        return 0;
-    case WM_MOUSEMOVE:
-        if (m_bTracking && (wParam & MK_LBUTTON))
-            SendMessage(BM_SETSTATE, client.PtInRect(CPoint(lParam)), 0);
-        return 0;
-    case WM_KEYDOWN:
-        if (wParam != VK_SPACE)
+        if (!DoubleClickNotifies())
             break;
-        if (!m_bTracking) {
-            m_bTracking = true;
-            SendMessage(BM_SETSTATE, TRUE, 0);
-        }
+        Notify(BN_DOUBLECLICKED);
         return 0;
-    case WM_KEYUP:
-        if (wParam != VK_SPACE)
-            break;
-        Release(true);
-        return 0;
-    case WM_KILLFOCUS:
+    case WM_ERASEBKGND:
+        // The Qt button paints its own face; what lies around it is the parent's.
+        return 1;
     case WM_CANCELMODE:
-        Release(false);
-        update();
-        return 0;
-    case WM_SETFOCUS:
-    case WM_ENABLE:
-        update();
+        if (button != nullptr)
+            button->setDown(false);
         return 0;
     case WM_GETDLGCODE:
         switch (Type()) {
@@ -159,92 +285,29 @@ LRESULT CButton::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             return DLGC_BUTTON;
         }
     case BM_GETCHECK:
-        return m_nState & (BST_CHECKED | BST_INDETERMINATE);
-    case BM_SETCHECK: {
-        const UINT type = Type();
-        const bool checkable = type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_RADIOBUTTON ||
-                               type == BS_AUTORADIOBUTTON || type == BS_3STATE || type == BS_AUTO3STATE;
-        if (!checkable)
-            return 0;
-        const UINT maximum = (type == BS_3STATE || type == BS_AUTO3STATE) ? BST_INDETERMINATE : BST_CHECKED;
-        m_nState = (m_nState & ~(BST_CHECKED | BST_INDETERMINATE)) | std::min<UINT>(wParam, maximum);
-        update();
+        return CheckState();
+    case BM_SETCHECK:
+        SetCheckState(static_cast<UINT>(wParam));
         return 0;
-    }
     case BM_GETSTATE:
         return GetState();
     case BM_SETSTATE:
-        if (((m_nState & BST_PUSHED) != 0) != (wParam != 0)) {
-            m_nState ^= BST_PUSHED;
-            update();
-        }
+        if (button != nullptr)
+            button->setDown(wParam != 0);
         return 0;
     case BM_SETSTYLE:
         ModifyStyle(BS_TYPEMASK, static_cast<DWORD>(wParam) & BS_TYPEMASK);
+        if (m_hWnd != nullptr)
+            UpdateButtonKind();
         if (lParam)
             update();
         return 0;
     case BM_CLICK:
-        SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, 0);
-        SendMessage(WM_LBUTTONUP, 0, 0);
-        return 0;
-    case WM_PAINT:
-        Paint();
+        if (button != nullptr)
+            button->click();
         return 0;
     default:
         break;
     }
     return CWnd::DefWindowProc(message, wParam, lParam);
-}
-
-void CButton::Paint()
-{
-    CPaintDC dc(this);
-    CRect client;
-    GetClientRect(&client);
-    if (Type() == BS_OWNERDRAW) {
-        DRAWITEMSTRUCT drawItem;
-        drawItem.CtlType = ODT_BUTTON;
-        drawItem.CtlID = GetDlgCtrlID();
-        drawItem.itemAction = ODA_DRAWENTIRE;
-        drawItem.itemState = ((m_nState & BST_PUSHED) ? ODS_SELECTED : 0) | (hasFocus() ? ODS_FOCUS : 0) |
-                             (isEnabled() ? 0 : ODS_DISABLED);
-        drawItem.hwndItem = this;
-        drawItem.hDC = dc.m_hDC;
-        drawItem.rcItem = client;
-        DrawItem(&drawItem);
-        return;
-    }
-    QPainter* painter = dc.Painter();
-    if (painter == nullptr)
-        return;
-    QStyleOptionButton option;
-    option.initFrom(this);
-    option.rect = client.ToQRect();
-    option.text = GetWindowText();
-    option.state |= (m_nState & BST_PUSHED) ? QStyle::State_Sunken : QStyle::State_Raised;
-    QStyle::ControlElement element = QStyle::CE_PushButton;
-    switch (Type()) {
-    case BS_CHECKBOX:
-    case BS_AUTOCHECKBOX:
-    case BS_3STATE:
-    case BS_AUTO3STATE:
-        element = QStyle::CE_CheckBox;
-        break;
-    case BS_RADIOBUTTON:
-    case BS_AUTORADIOBUTTON:
-        element = QStyle::CE_RadioButton;
-        break;
-    default:
-        if (Type() == BS_DEFPUSHBUTTON)
-            option.features |= QStyleOptionButton::DefaultButton;
-        break;
-    }
-    if (element != QStyle::CE_PushButton) {
-        const UINT check = m_nState & (BST_CHECKED | BST_INDETERMINATE);
-        option.state |= check == BST_CHECKED         ? QStyle::State_On
-                        : check == BST_INDETERMINATE ? QStyle::State_NoChange
-                                                     : QStyle::State_Off;
-    }
-    style()->drawControl(element, &option, painter, this);
 }

@@ -37,18 +37,20 @@ constexpr UINT BM_CLICK = 0x00F5;
 // Notification code of WM_COMMAND from a double-clicked owner-drawn or radio button, or one with BS_NOTIFY.
 constexpr UINT BN_DOUBLECLICKED = 5;
 
-// A button control: push button, check box, radio button or owner-drawn button. Its own procedure (what Default()
-// reaches) presses it while the left button or Space is held over it, tells the parent BN_CLICKED through
-// WM_COMMAND when it is released over it (ticking an automatic check box or radio button first), and paints it;
-// an owner-drawn button is painted by DrawItem. A double click on a push button or check box is a second press;
-// on an owner-drawn or radio button, or one with BS_NOTIFY, it is BN_DOUBLECLICKED instead. The window text is
-// the caption. User-interface thread only.
+// A button control over the Qt button its type asks for: a QPushButton for push buttons, a QCheckBox for check
+// boxes (tri-state for the 3-state types), a QRadioButton for radio buttons, and for BS_OWNERDRAW a button whose
+// painting is DrawItem. Qt presses it while the left button or Space is held over it, paints it and gives it the
+// focus; a click (released over it, Space, BM_CLICK) ticks an automatic check box or radio button and tells the parent
+// BN_CLICKED through WM_COMMAND, while a check box or radio button of a manual type keeps its state. A double click on
+// a push button or check box is a second press; on an owner-drawn or radio button, or one with BS_NOTIFY, it is
+// BN_DOUBLECLICKED instead. The window text is the caption. User-interface thread only.
 class ZAQUI_EXPORT CButton : public CWnd
 {
 public:
     static const QString windowClass;
 
     CButton();
+    ~CButton() override;
 
     BOOL Create(const QString& caption, DWORD style, const RECT& rect, CWnd* parent, UINT id);
 
@@ -64,14 +66,16 @@ public:
 
 protected:
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // Makes the Qt button of the window's type.
+    void PreSubclassWindow() override;
 
 private:
     UINT Type() const { return GetStyle() & BS_TYPEMASK; }
-    void Press();
-    void Release(bool click);
-    void Paint();
+    class QAbstractButton* Button() const;
+    // Makes the Qt button anew when the type asks for another kind.
+    void UpdateButtonKind();
+    bool DoubleClickNotifies() const;
+    UINT CheckState() const;
+    void SetCheckState(UINT check);
     void Notify(UINT code);
-
-    UINT m_nState = BST_UNCHECKED;
-    bool m_bTracking = false;
 };

@@ -1,13 +1,9 @@
 #include "Edit.h"
 
-#include "Keys.h"
-
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QComboBox>
-#include <QKeyEvent>
+#include <QEvent>
 #include <QLineEdit>
-#include <QPointer>
 
 #include <algorithm>
 
@@ -43,26 +39,21 @@ int FindPrefix(const QComboBox* comboBox, int start, const QString& text)
 
 CEdit::CEdit() = default;
 
-CEdit::~CEdit()
-{
-    if (m_pControl != nullptr)
-        m_pControl->removeEventFilter(this);
-}
+CEdit::~CEdit() = default;
 
 BOOL CEdit::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
 {
-    if (m_hWnd != nullptr || m_pControl != nullptr)
+    if (m_hWnd != nullptr || GetControl() != nullptr)
         return FALSE;
     auto* lineEdit = new QLineEdit;
     lineEdit->setFrame((style & WS_BORDER) != 0);
     Attach(lineEdit);
-    m_pControl->setGeometry(0, 0, CRect(rect).Width(), CRect(rect).Height());
     return CWnd::Create(QString(), QString(), style, rect, parent, id);
 }
 
 BOOL CEdit::SubclassDlgItem(UINT id, CWnd* parent)
 {
-    if (m_hWnd != nullptr || m_pControl != nullptr || parent == nullptr)
+    if (m_hWnd != nullptr || GetControl() != nullptr || parent == nullptr)
         return FALSE;
     QWidget* control = parent->GetDlgItem(id);
     if (control == nullptr || FromHandle(control) != nullptr ||
@@ -73,30 +64,15 @@ BOOL CEdit::SubclassDlgItem(UINT id, CWnd* parent)
     // The id moves to this window, so that the parent finds the window where it found the control.
     CWnd::SetDlgCtrlID(control, 0);
     Attach(control);
-    m_pControl->setGeometry(0, 0, place.width(), place.height());
     return CWnd::Create(QString(), QString(), WS_CHILD | (visible ? WS_VISIBLE : 0), CRect::FromQRect(place), parent,
                         id);
 }
 
-BOOL CEdit::DestroyWindow()
-{
-    if (m_bDestroying)
-        return FALSE;
-    m_bDestroying = true;
-    const BOOL destroyed = CWnd::DestroyWindow();
-    m_bDestroying = false;
-    return destroyed;
-}
-
 void CEdit::Attach(QWidget* control)
 {
-    m_pControl = control;
     m_pComboBox = qobject_cast<QComboBox*>(control);
     m_pLineEdit = m_pComboBox != nullptr ? m_pComboBox->lineEdit() : qobject_cast<QLineEdit*>(control);
-    control->setParent(this);
-    control->show();
-    setFocusProxy(control);
-    control->installEventFilter(this);
+    SetControl(control);
     if (m_pComboBox == nullptr) {
         QObject::connect(m_pLineEdit, &QLineEdit::textChanged, this, [this] { Notify(EN_CHANGE); });
         return;
@@ -180,99 +156,21 @@ void CEdit::Notify(UINT code)
 
 bool CEdit::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_hWnd == nullptr || m_bDestroying)
-        return false;
-    if (watched != m_pControl) {
-        if (m_pComboBox != nullptr && event->type() == QEvent::Show)
-            Notify(CBN_DROPDOWN);
-        return false;
-    }
-    switch (event->type()) {
-    case QEvent::KeyPress:
-        return FilterKey(static_cast<QKeyEvent*>(event));
-    case QEvent::FocusIn:
-    case QEvent::FocusOut:
-        // A popup (a menu, the combo box's own list) does not take the focus from the window.
-        if (static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason ||
-            QApplication::activePopupWidget() != nullptr)
-            return false;
-        if (event->type() == QEvent::FocusIn)
-            SendMessage(WM_SETFOCUS);
-        else
-            SendMessage(WM_KILLFOCUS, reinterpret_cast<WPARAM>(QApplication::focusWidget()));
-        return false;
-    default:
-        return false;
-    }
-}
-
-bool CEdit::FilterKey(QKeyEvent* key)
-{
-    if (m_bSendingKey)
-        return false;
-    QKeyEvent* const outer = m_pPendingKey;
-    const bool outerPassedOn = m_bKeyPassedOn;
-    m_pPendingKey = key;
-    m_bKeyPassedOn = false;
-    QPointer<CEdit> alive(this);
-    SendMessage(WM_KEYDOWN, VirtualKeyFromQtKey(key->key()), MAKELPARAM(static_cast<WORD>(key->count()), 0));
-    if (alive == nullptr)
-        return true;
-    const bool passedOn = m_bKeyPassedOn;
-    m_pPendingKey = outer;
-    m_bKeyPassedOn = outerPassedOn;
-    return !passedOn;
-}
-
-void CEdit::SendKeyToControl(UINT message, WPARAM virtualKey)
-{
-    const int key = QtKeyFromVirtualKey(static_cast<UINT>(virtualKey));
-    if (m_pControl == nullptr || key == Qt::Key_unknown)
-        return;
-    QKeyEvent event(message == WM_KEYDOWN ? QEvent::KeyPress : QEvent::KeyRelease, key,
-                    QGuiApplication::keyboardModifiers());
-    m_bSendingKey = true;
-    QCoreApplication::sendEvent(m_pControl, &event);
-    m_bSendingKey = false;
-}
-
-bool CEdit::event(QEvent* event)
-{
-    // Keys reach this window only by propagation from the box, which offered them to it already.
-    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
-        return QWidget::event(event);
-    return CWnd::event(event);
-}
-
-void CEdit::resizeEvent(QResizeEvent* event)
-{
-    CWnd::resizeEvent(event);
-    if (m_pControl != nullptr)
-        m_pControl->setGeometry(0, 0, width(), height());
+    if (m_hWnd != nullptr && m_pComboBox != nullptr && watched == m_pComboBox->view()->window() &&
+        event->type() == QEvent::Show)
+        Notify(CBN_DROPDOWN);
+    return false;
 }
 
 LRESULT CEdit::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_KEYDOWN:
-        if (m_pPendingKey != nullptr)
-            m_bKeyPassedOn = true;
-        else
-            SendKeyToControl(message, wParam);
-        return 0;
     case WM_SETFOCUS:
         Notify(m_pComboBox != nullptr ? CBN_SETFOCUS : EN_SETFOCUS);
         return 0;
     case WM_KILLFOCUS:
         Notify(m_pComboBox != nullptr ? CBN_KILLFOCUS : EN_KILLFOCUS);
         return 0;
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORSTATIC:
-        // The control is coloured by its parent, as an edit control asks its parent.
-        if (CWnd* parent = GetParent())
-            return parent->SendMessage(message, wParam, lParam);
-        break;
     case EM_SETSEL:
         if (m_pLineEdit != nullptr) {
             const int length = static_cast<int>(m_pLineEdit->text().size());

@@ -1,7 +1,36 @@
 #include "Static.h"
 
+#include "Color.h"
 #include "PaintDC.h"
 #include "System.h"
+
+#include <QLabel>
+
+namespace {
+
+// The text without its mnemonic marks: "&&" stands for "&", a lone "&" goes.
+QString WithoutMnemonics(const QString& text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == u'&' && ++i >= text.size())
+            break;
+        shown += text.at(i);
+    }
+    return shown;
+}
+
+Qt::Alignment AlignmentOf(DWORD style)
+{
+    if (style & SS_CENTER)
+        return Qt::AlignHCenter | Qt::AlignTop;
+    if (style & SS_RIGHT)
+        return Qt::AlignRight | Qt::AlignTop;
+    return Qt::AlignLeft | Qt::AlignTop;
+}
+
+} // namespace
 
 const QString CStatic::windowClass = QStringLiteral("Static");
 
@@ -9,33 +38,41 @@ CStatic::CStatic()
 {
     if (!IsWindowClassRegistered(windowClass))
         RegisterWindowClass(windowClass, 0, LoadCursor(nullptr, IDC_ARROW));
-    QObject::connect(this, &QWidget::windowTitleChanged, this, [this] { update(); });
+    QObject::connect(this, &QWidget::windowTitleChanged, this, [this] { ShowText(); });
 }
+
+CStatic::~CStatic() = default;
 
 BOOL CStatic::Create(const QString& text, DWORD style, const RECT& rect, CWnd* parent, UINT id)
 {
     return CWnd::Create(windowClass, text, style, rect, parent, id);
 }
 
-LRESULT CStatic::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+void CStatic::PreSubclassWindow()
 {
-    switch (message) {
-    case WM_ERASEBKGND:
-        return 0;
-    case WM_PAINT:
-        Paint();
-        return 0;
-    case WM_ENABLE:
-        update();
-        return 0;
-    case WM_GETDLGCODE:
-        return DLGC_STATIC;
-    default:
-        return CWnd::DefWindowProc(message, wParam, lParam);
-    }
+    auto* label = new QLabel;
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    SetControl(label);
+    ShowText();
+    CWnd::PreSubclassWindow();
 }
 
-void CStatic::Paint()
+QLabel* CStatic::Label() const
+{
+    return qobject_cast<QLabel*>(GetControl());
+}
+
+void CStatic::ShowText()
+{
+    QLabel* label = Label();
+    if (label == nullptr)
+        return;
+    label->setAlignment(AlignmentOf(GetStyle()));
+    label->setText((GetStyle() & SS_NOPREFIX) ? GetWindowText() : WithoutMnemonics(GetWindowText()));
+}
+
+void CStatic::PaintBackground()
 {
     CPaintDC dc(this);
     CRect client;
@@ -48,23 +85,28 @@ void CStatic::Paint()
         brush = GetSysColorBrush(COLOR_BTNFACE);
     if (!brush->IsHollow())
         dc.FillRect(&client, brush);
-    const QString text = GetWindowText();
-    if (text.isEmpty())
-        return;
-    CFont* font = GetFont();
-    CFont* previous = font != nullptr ? dc.SelectObject(font) : nullptr;
-    const DWORD style = GetStyle();
-    UINT format = DT_WORDBREAK | DT_EXPANDTABS;
-    if (style & SS_CENTER)
-        format |= DT_CENTER;
-    else if (style & SS_RIGHT)
-        format |= DT_RIGHT;
-    if (style & SS_NOPREFIX)
-        format |= DT_NOPREFIX;
-    dc.SetBkMode(TRANSPARENT);
-    if (!isEnabled())
-        dc.SetTextColor(GetSysColor(COLOR_GRAYTEXT));
-    dc.DrawText(text, &client, format);
-    if (previous != nullptr)
-        dc.SelectObject(previous);
+    QLabel* label = Label();
+    const QColor text = QColorFromColorRef(dc.GetTextColor());
+    if (label != nullptr && label->palette().color(QPalette::Active, QPalette::WindowText) != text) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::Active, QPalette::WindowText, text);
+        palette.setColor(QPalette::Inactive, QPalette::WindowText, text);
+        label->setPalette(palette);
+    }
+}
+
+LRESULT CStatic::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_ERASEBKGND:
+        return 0;
+    case WM_PAINT:
+        PaintBackground();
+        break;
+    case WM_GETDLGCODE:
+        return DLGC_STATIC;
+    default:
+        break;
+    }
+    return CWnd::DefWindowProc(message, wParam, lParam);
 }

@@ -1,28 +1,35 @@
 #include "ToolBarCtrl.h"
 
-#include "Color.h"
-#include "Icon.h"
-#include "PaintDC.h"
 #include "System.h"
 
-#include <QFontMetrics>
+#include <QAction>
+#include <QEvent>
+#include <QLayout>
+#include <QToolBar>
+#include <QToolButton>
 
 namespace {
-
-constexpr int kPadding = 4;
-constexpr int kSeparatorWidth = 8;
 
 bool IsSeparator(const TBBUTTON& button)
 {
     return (button.fsStyle & BTNS_SEP) != 0;
 }
 
-// The font of the buttons' texts: the window's, else the dialog font.
-CFont* TextFont(const CWnd& window)
+// Keeps Qt's own tips (a tool button's text) off the buttons; what the toolbar's window shows decides.
+class NoTips : public QObject
 {
-    CFont* font = window.GetFont();
-    return font != nullptr ? font : static_cast<CFont*>(GetStockObject(DEFAULT_GUI_FONT));
-}
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::ToolTip)
+            return QObject::eventFilter(watched, event);
+        event->ignore();
+        return true;
+    }
+};
 
 } // namespace
 
@@ -32,207 +39,268 @@ CToolBarCtrl::CToolBarCtrl()
 {
     if (!IsWindowClassRegistered(windowClass))
         RegisterWindowClass(windowClass, CS_DBLCLKS, LoadCursor(nullptr, IDC_ARROW));
+    auto* bar = new QToolBar;
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setIconSize(QSize(16, 16));
+    m_pTipBlocker = new NoTips(bar);
+    SetControl(bar);
 }
+
+CToolBarCtrl::~CToolBarCtrl() = default;
 
 BOOL CToolBarCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
 {
     return CWnd::Create(windowClass, QString(), style, rect, parent, id);
 }
 
+LRESULT CToolBarCtrl::Ask(UINT message, WPARAM wParam, LPARAM lParam) const
+{
+    return const_cast<CToolBarCtrl*>(this)->SendMessage(message, wParam, lParam);
+}
+
 CImageList* CToolBarCtrl::SetImageList(CImageList* images)
 {
-    CImageList* previous = m_pImages;
-    m_pImages = images;
-    update();
-    return previous;
+    return reinterpret_cast<CImageList*>(SendMessage(TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images)));
+}
+
+CImageList* CToolBarCtrl::GetImageList() const
+{
+    return reinterpret_cast<CImageList*>(Ask(TB_GETIMAGELIST));
 }
 
 int CToolBarCtrl::AddStrings(const QStringList& texts)
 {
-    const int first = static_cast<int>(m_strings.size());
-    m_strings << texts;
-    return first;
+    return static_cast<int>(SendMessage(TB_ADDSTRING, 0, reinterpret_cast<LPARAM>(&texts)));
 }
 
 BOOL CToolBarCtrl::AddButtons(int count, const TBBUTTON* buttons)
 {
-    if (count < 0 || (count > 0 && buttons == nullptr))
-        return FALSE;
-    m_buttons.insert(m_buttons.end(), buttons, buttons + count);
-    update();
-    return TRUE;
+    return static_cast<BOOL>(SendMessage(TB_ADDBUTTONS, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(buttons)));
 }
 
 BOOL CToolBarCtrl::InsertButton(int index, const TBBUTTON* button)
 {
-    if (button == nullptr || index < 0 || index > GetButtonCount())
-        return FALSE;
-    m_buttons.insert(m_buttons.begin() + index, *button);
-    update();
-    return TRUE;
+    return static_cast<BOOL>(
+        SendMessage(TB_INSERTBUTTON, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(button)));
 }
 
 BOOL CToolBarCtrl::DeleteButton(int index)
 {
-    if (index < 0 || index >= GetButtonCount())
-        return FALSE;
-    m_buttons.erase(m_buttons.begin() + index);
-    m_nHot = -1;
-    m_nPressed = -1;
-    update();
-    return TRUE;
+    return static_cast<BOOL>(SendMessage(TB_DELETEBUTTON, static_cast<WPARAM>(index)));
+}
+
+int CToolBarCtrl::GetButtonCount() const
+{
+    return static_cast<int>(Ask(TB_BUTTONCOUNT));
 }
 
 BOOL CToolBarCtrl::GetButton(int index, TBBUTTON* button) const
 {
-    if (button == nullptr || index < 0 || index >= GetButtonCount())
-        return FALSE;
-    *button = m_buttons[static_cast<size_t>(index)];
-    return TRUE;
+    return static_cast<BOOL>(Ask(TB_GETBUTTON, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(button)));
 }
 
 int CToolBarCtrl::CommandToIndex(int command) const
 {
-    for (int i = 0; i < GetButtonCount(); ++i)
-        if (!IsSeparator(m_buttons[static_cast<size_t>(i)]) && m_buttons[static_cast<size_t>(i)].idCommand == command)
-            return i;
-    return -1;
+    return static_cast<int>(Ask(TB_COMMANDTOINDEX, static_cast<WPARAM>(command)));
 }
 
 BOOL CToolBarCtrl::GetItemRect(int index, LPRECT rect) const
 {
-    if (rect == nullptr || index < 0 || index >= GetButtonCount())
-        return FALSE;
-    *rect = ButtonRect(index);
-    return TRUE;
+    return static_cast<BOOL>(Ask(TB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(rect)));
 }
 
 int CToolBarCtrl::HitTest(POINT point) const
 {
-    return ButtonAt(point);
+    return static_cast<int>(Ask(TB_HITTEST, 0, reinterpret_cast<LPARAM>(&point)));
 }
 
 BOOL CToolBarCtrl::SetButtonSize(CSize size)
 {
-    if (size.cx <= 0 || size.cy <= 0)
-        return FALSE;
-    m_buttonSize = size;
-    update();
-    return TRUE;
+    return static_cast<BOOL>(
+        SendMessage(TB_SETBUTTONSIZE, 0, MAKELONG(static_cast<WORD>(size.cx), static_cast<WORD>(size.cy))));
 }
 
 CSize CToolBarCtrl::GetButtonSize() const
 {
-    return m_buttonSize;
+    const auto size = static_cast<DWORD>(Ask(TB_GETBUTTONSIZE));
+    return CSize(LOWORD(size), HIWORD(size));
 }
 
 void CToolBarCtrl::AutoSize()
 {
-    int width = 0;
-    for (int i = 0; i < GetButtonCount(); ++i)
-        width = ButtonRect(i).right;
-    if (!(GetStyle() & CCS_NORESIZE) && parentWidget() != nullptr)
-        width = parentWidget()->width();
-    MoveWindow(x(), y(), width, ButtonHeight());
+    SendMessage(TB_AUTOSIZE);
 }
 
 BOOL CToolBarCtrl::EnableButton(int command, BOOL enable)
 {
-    return SetStateBits(command, TBSTATE_ENABLED, enable);
+    return static_cast<BOOL>(SendMessage(TB_ENABLEBUTTON, static_cast<WPARAM>(command), MAKELONG(enable, 0)));
 }
 
 BOOL CToolBarCtrl::CheckButton(int command, BOOL check)
 {
-    return SetStateBits(command, TBSTATE_CHECKED, check);
+    return static_cast<BOOL>(SendMessage(TB_CHECKBUTTON, static_cast<WPARAM>(command), MAKELONG(check, 0)));
 }
 
 BOOL CToolBarCtrl::IsButtonEnabled(int command) const
 {
-    const int index = CommandToIndex(command);
-    return index >= 0 && (m_buttons[static_cast<size_t>(index)].fsState & TBSTATE_ENABLED) != 0;
+    return Ask(TB_ISBUTTONENABLED, static_cast<WPARAM>(command)) != 0;
 }
 
 BOOL CToolBarCtrl::IsButtonChecked(int command) const
 {
-    const int index = CommandToIndex(command);
-    return index >= 0 && (m_buttons[static_cast<size_t>(index)].fsState & TBSTATE_CHECKED) != 0;
+    return Ask(TB_ISBUTTONCHECKED, static_cast<WPARAM>(command)) != 0;
 }
 
-BOOL CToolBarCtrl::SetStateBits(int command, BYTE bits, BOOL set)
+int CToolBarCtrl::GetHotItem() const
 {
-    const int index = CommandToIndex(command);
-    if (index < 0)
+    return static_cast<int>(Ask(TB_GETHOTITEM));
+}
+
+QToolBar* CToolBarCtrl::Bar() const
+{
+    return static_cast<QToolBar*>(GetControl());
+}
+
+int CToolBarCtrl::IndexOfCommand(int command) const
+{
+    for (size_t i = 0; i < m_buttons.size(); ++i)
+        if (!IsSeparator(m_buttons[i].record) && m_buttons[i].record.idCommand == command)
+            return static_cast<int>(i);
+    return -1;
+}
+
+BOOL CToolBarCtrl::Insert(int index, const TBBUTTON& record)
+{
+    if (index < 0 || index > static_cast<int>(m_buttons.size()))
         return FALSE;
-    BYTE& state = m_buttons[static_cast<size_t>(index)].fsState;
-    state = set ? (state | bits) : (state & ~bits);
-    update();
+    auto* action = new QAction(Bar());
+    action->setSeparator(IsSeparator(record));
+    action->setCheckable((record.fsStyle & BTNS_CHECK) || (record.fsState & TBSTATE_CHECKED));
+    action->setChecked((record.fsState & TBSTATE_CHECKED) != 0);
+    action->setEnabled((record.fsState & TBSTATE_ENABLED) != 0);
+    action->setVisible(!(record.fsState & TBSTATE_HIDDEN));
+    QObject::connect(action, &QAction::triggered, this, [this, action] { Clicked(action); });
+    Bar()->insertAction(Valid(index) ? m_buttons[static_cast<size_t>(index)].action : nullptr, action);
+    const Button& button = *m_buttons.insert(m_buttons.begin() + index, Button{record, action});
+    if (QWidget* widget = Bar()->widgetForAction(action)) {
+        widget->installEventFilter(m_pTipBlocker);
+        if (auto* tool = qobject_cast<QToolButton*>(widget))
+            tool->setDown((record.fsState & TBSTATE_PRESSED) != 0);
+    }
+    ShowButton(button);
     return TRUE;
 }
 
-QString CToolBarCtrl::ButtonText(const TBBUTTON& button) const
+BOOL CToolBarCtrl::Delete(int index)
 {
-    if (button.iString < 0 || button.iString >= m_strings.size())
-        return QString();
-    return m_strings.at(static_cast<int>(button.iString));
+    if (!Valid(index))
+        return FALSE;
+    QAction* action = m_buttons[static_cast<size_t>(index)].action;
+    m_buttons.erase(m_buttons.begin() + index);
+    Bar()->removeAction(action);
+    delete action;
+    return TRUE;
 }
 
-int CToolBarCtrl::ButtonWidth(const TBBUTTON& button) const
+void CToolBarCtrl::ShowButton(const Button& button)
 {
-    if (button.fsState & TBSTATE_HIDDEN)
-        return 0;
-    if (IsSeparator(button))
-        return button.iBitmap > 0 ? button.iBitmap : kSeparatorWidth;
-    const CSize image = m_pImages != nullptr && button.iBitmap >= 0 ? m_pImages->GetImageSize() : CSize();
-    const int imageWidth = image.cx;
-    const QString text = ButtonText(button);
-    const int textWidth = text.isEmpty() ? 0 : QFontMetrics(TextFont(*this)->ToQFont()).horizontalAdvance(text);
-    const int content = (GetStyle() & TBSTYLE_LIST) ? imageWidth + textWidth + (imageWidth && textWidth ? kPadding : 0)
-                                                    : std::max(imageWidth, textWidth);
-    return std::max(static_cast<int>(m_buttonSize.cx), content + 2 * kPadding);
+    if (IsSeparator(button.record))
+        return;
+    const INT_PTR string = button.record.iString;
+    const QString text = string >= 0 && string < m_strings.size() ? m_strings.at(static_cast<int>(string)) : QString();
+    const int image = button.record.iBitmap;
+    const bool hasImage = m_pImages != nullptr && image >= 0 && image < m_pImages->GetImageCount();
+    button.action->setText(text);
+    button.action->setIcon(hasImage ? QIcon(QPixmap::fromImage(m_pImages->GetImage(image))) : QIcon());
+    auto* tool = qobject_cast<QToolButton*>(Bar()->widgetForAction(button.action));
+    if (tool == nullptr)
+        return;
+    if (text.isEmpty())
+        tool->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    else if (!hasImage)
+        tool->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    else
+        tool->setToolButtonStyle((GetStyle() & TBSTYLE_LIST) ? Qt::ToolButtonTextBesideIcon
+                                                             : Qt::ToolButtonTextUnderIcon);
+    tool->setMinimumSize(m_buttonSize.cx, m_buttonSize.cy);
 }
 
-int CToolBarCtrl::ButtonHeight() const
+void CToolBarCtrl::Clicked(const QAction* action)
 {
-    const int imageHeight = m_pImages != nullptr ? m_pImages->GetImageSize().cy : 0;
-    bool text = false;
-    for (const TBBUTTON& button : m_buttons)
-        text = text || !ButtonText(button).isEmpty();
-    const int textHeight = text ? QFontMetrics(TextFont(*this)->ToQFont()).height() : 0;
-    const int content = (GetStyle() & TBSTYLE_LIST) ? std::max(imageHeight, textHeight)
-                                                    : imageHeight + textHeight + (imageHeight && textHeight ? 2 : 0);
-    return std::max(static_cast<int>(m_buttonSize.cy), content + 2 * kPadding);
+    for (const Button& button : m_buttons) {
+        if (button.action != action)
+            continue;
+        if (CWnd* parent = GetParent())
+            parent->SendMessage(WM_COMMAND,
+                                MAKEWPARAM(static_cast<WORD>(button.record.idCommand), static_cast<WORD>(BN_CLICKED)),
+                                reinterpret_cast<LPARAM>(static_cast<HWND>(this)));
+        return;
+    }
 }
 
-CRect CToolBarCtrl::ButtonRect(int index) const
+BOOL CToolBarCtrl::SetStateBit(int command, BYTE bit, BOOL set)
 {
-    int left = 0;
-    for (int i = 0; i < index; ++i)
-        left += ButtonWidth(m_buttons[static_cast<size_t>(i)]);
-    return CRect(left, 0, left + ButtonWidth(m_buttons[static_cast<size_t>(index)]), ButtonHeight());
+    const int index = IndexOfCommand(command);
+    if (index < 0)
+        return FALSE;
+    QAction* action = m_buttons[static_cast<size_t>(index)].action;
+    if (bit == TBSTATE_ENABLED) {
+        action->setEnabled(set != FALSE);
+    } else {
+        // A plain button shows a checked state as well; it is checkable from then on.
+        if (set)
+            action->setCheckable(true);
+        action->setChecked(set != FALSE);
+    }
+    return TRUE;
 }
 
-int CToolBarCtrl::ButtonAt(POINT point) const
+BYTE CToolBarCtrl::State(const Button& button) const
 {
-    for (int i = 0; i < GetButtonCount(); ++i) {
-        const TBBUTTON& button = m_buttons[static_cast<size_t>(i)];
-        if (!IsSeparator(button) && !(button.fsState & TBSTATE_HIDDEN) && ButtonRect(i).PtInRect(point))
-            return i;
+    BYTE state = 0;
+    if (button.action->isEnabled())
+        state |= TBSTATE_ENABLED;
+    if (button.action->isChecked())
+        state |= TBSTATE_CHECKED;
+    if (!button.action->isVisible())
+        state |= TBSTATE_HIDDEN;
+    if (const auto* tool = qobject_cast<const QToolButton*>(Bar()->widgetForAction(button.action));
+        tool != nullptr && tool->isDown())
+        state |= TBSTATE_PRESSED;
+    return state;
+}
+
+CRect CToolBarCtrl::ItemRect(int index) const
+{
+    Bar()->layout()->activate();
+    const QRect item = Bar()->actionGeometry(m_buttons[static_cast<size_t>(index)].action);
+    return CRect::FromQRect(item.translated(Bar()->pos()));
+}
+
+int CToolBarCtrl::ButtonAt(const QPoint& point) const
+{
+    Bar()->layout()->activate();
+    const QAction* action = Bar()->actionAt(Bar()->mapFrom(this, point));
+    for (size_t i = 0; i < m_buttons.size(); ++i)
+        if (m_buttons[i].action == action && !IsSeparator(m_buttons[i].record))
+            return static_cast<int>(i);
+    return -1;
+}
+
+int CToolBarCtrl::HotItem() const
+{
+    for (size_t i = 0; i < m_buttons.size(); ++i) {
+        const QWidget* widget = Bar()->widgetForAction(m_buttons[i].action);
+        if (!IsSeparator(m_buttons[i].record) && widget != nullptr && widget->underMouse() && widget->isEnabled())
+            return static_cast<int>(i);
     }
     return -1;
 }
 
-void CToolBarCtrl::SetHot(int index)
-{
-    if (index >= 0 && !(m_buttons[static_cast<size_t>(index)].fsState & TBSTATE_ENABLED))
-        index = -1;
-    if (index == m_nHot)
-        return;
-    m_nHot = index;
-    update();
-}
-
 LRESULT CToolBarCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    const int index = static_cast<int>(static_cast<intptr_t>(wParam));
     switch (message) {
     case WM_ERASEBKGND: {
         auto* dc = reinterpret_cast<CDC*>(wParam);
@@ -243,107 +311,91 @@ LRESULT CToolBarCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         dc->FillSolidRect(&client, GetSysColor(COLOR_BTNFACE));
         return 1;
     }
-    case WM_PAINT:
-        Paint();
-        return 0;
-    case WM_MOUSEMOVE: {
-        const int index = ButtonAt(CPoint(lParam));
-        SetHot(index);
-        if (m_nPressed >= 0) {
-            BYTE& state = m_buttons[static_cast<size_t>(m_nPressed)].fsState;
-            const BYTE pressed = index == m_nPressed ? TBSTATE_PRESSED : 0;
-            if ((state & TBSTATE_PRESSED) != pressed) {
-                state = (state & ~TBSTATE_PRESSED) | pressed;
-                update();
-            }
-        }
+    case TB_SETIMAGELIST: {
+        CImageList* previous = m_pImages;
+        m_pImages = reinterpret_cast<CImageList*>(lParam);
+        if (m_pImages != nullptr && m_pImages->GetImageCount() > 0)
+            Bar()->setIconSize(QSize(m_pImages->GetImageSize().cx, m_pImages->GetImageSize().cy));
+        for (const Button& button : m_buttons)
+            ShowButton(button);
+        return reinterpret_cast<LRESULT>(previous);
+    }
+    case TB_GETIMAGELIST:
+        return reinterpret_cast<LRESULT>(m_pImages);
+    case TB_ADDSTRING: {
+        const auto* texts = reinterpret_cast<const QStringList*>(lParam);
+        if (texts == nullptr)
+            return -1;
+        const auto first = static_cast<LRESULT>(m_strings.size());
+        m_strings << *texts;
+        for (const Button& button : m_buttons)
+            ShowButton(button);
+        return first;
+    }
+    case TB_ADDBUTTONS: {
+        const auto* records = reinterpret_cast<const TBBUTTON*>(lParam);
+        if (index < 0 || (index > 0 && records == nullptr))
+            return FALSE;
+        for (int i = 0; i < index; ++i)
+            Insert(static_cast<int>(m_buttons.size()), records[i]);
+        return TRUE;
+    }
+    case TB_INSERTBUTTON:
+        return lParam != 0 && Insert(index, *reinterpret_cast<const TBBUTTON*>(lParam));
+    case TB_DELETEBUTTON:
+        return Delete(index);
+    case TB_GETBUTTON: {
+        auto* record = reinterpret_cast<TBBUTTON*>(lParam);
+        if (record == nullptr || !Valid(index))
+            return FALSE;
+        const Button& button = m_buttons[static_cast<size_t>(index)];
+        *record = button.record;
+        record->fsState = State(button);
+        return TRUE;
+    }
+    case TB_BUTTONCOUNT:
+        return static_cast<LRESULT>(m_buttons.size());
+    case TB_COMMANDTOINDEX:
+        return IndexOfCommand(index);
+    case TB_GETITEMRECT: {
+        auto* rect = reinterpret_cast<RECT*>(lParam);
+        if (rect == nullptr || !Valid(index))
+            return FALSE;
+        *rect = ItemRect(index);
+        return TRUE;
+    }
+    case TB_HITTEST: {
+        const auto* point = reinterpret_cast<const POINT*>(lParam);
+        return point != nullptr ? ButtonAt(CPoint(*point).ToQPoint()) : -1;
+    }
+    case TB_SETBUTTONSIZE:
+        if (LOWORD(lParam) == 0 || HIWORD(lParam) == 0)
+            return FALSE;
+        m_buttonSize = CSize(LOWORD(lParam), HIWORD(lParam));
+        for (const Button& button : m_buttons)
+            ShowButton(button);
+        return TRUE;
+    case TB_GETBUTTONSIZE:
+        return MAKELONG(static_cast<WORD>(m_buttonSize.cx), static_cast<WORD>(m_buttonSize.cy));
+    case TB_AUTOSIZE: {
+        const QSize size = Bar()->sizeHint();
+        const bool fillParent = !(GetStyle() & CCS_NORESIZE) && parentWidget() != nullptr;
+        MoveWindow(x(), y(), fillParent ? parentWidget()->width() : size.width(), size.height());
         return 0;
     }
-    case WM_MOUSELEAVE:
-        if (m_nPressed < 0)
-            SetHot(-1);
-        return 0;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-        const int index = ButtonAt(CPoint(lParam));
-        if (index < 0 || !(m_buttons[static_cast<size_t>(index)].fsState & TBSTATE_ENABLED))
-            return 0;
-        m_nPressed = index;
-        m_buttons[static_cast<size_t>(index)].fsState |= TBSTATE_PRESSED;
-        SetCapture();
-        update();
-        return 0;
+    case TB_ENABLEBUTTON:
+        return SetStateBit(index, TBSTATE_ENABLED, LOWORD(lParam));
+    case TB_CHECKBUTTON:
+        return SetStateBit(index, TBSTATE_CHECKED, LOWORD(lParam));
+    case TB_ISBUTTONENABLED:
+    case TB_ISBUTTONCHECKED: {
+        const int button = IndexOfCommand(index);
+        const BYTE bit = message == TB_ISBUTTONENABLED ? TBSTATE_ENABLED : TBSTATE_CHECKED;
+        return button >= 0 && (State(m_buttons[static_cast<size_t>(button)]) & bit) != 0;
     }
-    case WM_LBUTTONUP: {
-        if (m_nPressed < 0)
-            return 0;
-        const int index = m_nPressed;
-        m_nPressed = -1;
-        TBBUTTON& button = m_buttons[static_cast<size_t>(index)];
-        button.fsState &= ~TBSTATE_PRESSED;
-        ReleaseCapture();
-        update();
-        if (ButtonAt(CPoint(lParam)) != index)
-            return 0;
-        if (button.fsStyle & BTNS_CHECK)
-            button.fsState ^= TBSTATE_CHECKED;
-        if (CWnd* parent = GetParent())
-            parent->SendMessage(WM_COMMAND,
-                                MAKEWPARAM(static_cast<WORD>(button.idCommand), static_cast<WORD>(BN_CLICKED)),
-                                reinterpret_cast<LPARAM>(static_cast<HWND>(this)));
-        return 0;
-    }
+    case TB_GETHOTITEM:
+        return HotItem();
     default:
         return CWnd::DefWindowProc(message, wParam, lParam);
     }
-}
-
-void CToolBarCtrl::Paint()
-{
-    CPaintDC dc(this);
-    const COLORREF highlight = GetSysColor(COLOR_BTNHIGHLIGHT);
-    const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
-    CFont* previousFont = dc.SelectObject(TextFont(*this));
-    dc.SetBkMode(TRANSPARENT);
-    const CSize imageSize = m_pImages != nullptr ? m_pImages->GetImageSize() : CSize();
-    const int imageWidth = imageSize.cx;
-    const int imageHeight = imageSize.cy;
-    for (int i = 0; i < GetButtonCount(); ++i) {
-        const TBBUTTON& button = m_buttons[static_cast<size_t>(i)];
-        CRect rect = ButtonRect(i);
-        if (rect.IsRectEmpty())
-            continue;
-        if (IsSeparator(button)) {
-            dc.Draw3dRect(rect.CenterPoint().x - 1, rect.top + 2, 2, rect.Height() - 4, shadow, highlight);
-            continue;
-        }
-        const bool enabled = (button.fsState & TBSTATE_ENABLED) != 0;
-        const bool sunken = (button.fsState & (TBSTATE_PRESSED | TBSTATE_CHECKED)) != 0;
-        if (sunken)
-            dc.Draw3dRect(&rect, shadow, highlight);
-        else if (i == m_nHot && enabled)
-            dc.Draw3dRect(&rect, highlight, shadow);
-        const int shift = (button.fsState & TBSTATE_PRESSED) ? 1 : 0;
-        rect.OffsetRect(shift, shift);
-        rect.DeflateRect(kPadding, kPadding);
-        const QString text = ButtonText(button);
-        const bool list = (GetStyle() & TBSTYLE_LIST) != 0;
-        const bool image = m_pImages != nullptr && button.iBitmap >= 0 && button.iBitmap < m_pImages->GetImageCount();
-        if (image) {
-            const CPoint at = list ? CPoint(rect.left, rect.top + (rect.Height() - imageHeight) / 2)
-                                   : CPoint(rect.left + (rect.Width() - imageWidth) / 2, rect.top);
-            HICON icon = CreateIconFromImage(m_pImages->GetImage(button.iBitmap));
-            DrawState(&dc, at, CSize(imageWidth, imageHeight), icon, DST_ICON | (enabled ? DSS_NORMAL : DSS_DISABLED));
-            DestroyIcon(icon);
-            if (list)
-                rect.left += imageWidth + kPadding;
-            else
-                rect.top += imageHeight + 2;
-        }
-        if (text.isEmpty())
-            continue;
-        dc.SetTextColor(GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
-        dc.DrawText(text, &rect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | (list ? DT_LEFT : DT_CENTER));
-    }
-    dc.SelectObject(previousFont);
 }

@@ -40,6 +40,8 @@ struct CREATESTRUCT
 // the window's own vertical scroll bar sits at its right edge outside the client area. Painting happens only
 // inside WM_PAINT (CPaintDC), after WM_ERASEBKGND, whose default fills the client area with the window colour.
 // Input messages are first offered to PreTranslateMessage of the window and of its parent windows in turn.
+// A control (a button, a toolbar, a static, an edit box) holds the Qt widget made for its job (SetControl), which
+// paints, lays out and handles keys and focus while the window turns its signals into notices.
 // User-interface thread only.
 class ZAQUI_EXPORT CWnd : public QWidget
 {
@@ -139,6 +141,11 @@ public:
     // The device context of the running WM_PAINT, null outside it.
     HDC PaintHandle() const { return m_hPaintDC; }
 
+    // The Qt widget that does the window's job (SetControl), or null for a window that paints itself.
+    QWidget* GetControl() const;
+    // The window whose control is the widget or holds it (a tool bar's button), or null.
+    static CWnd* ControlOwner(const QWidget* widget);
+
     // Control ids of widgets that are no CWnd (Qt controls placed by dialog templates).
     static void SetDlgCtrlID(QWidget* control, UINT id);
     static UINT GetDlgCtrlID(const QWidget* control);
@@ -200,6 +207,12 @@ protected:
     void SendSizeMessage();
     // Sends it when the client size differs from the one the window last heard of, as moving a window does.
     void SendSizeMessageIfChanged();
+    // Makes `control`, a Qt widget made for the window's job, the window's own control, in place of (and deleting)
+    // an earlier one; null removes it. The control fills the client area and takes the focus for the window (as its
+    // own focus policy allows), and the window paints only its background (WM_ERASEBKGND) beneath it. Its input, focus
+    // changes and painting come to the window as messages first, and the default processing of each (Default()) hands
+    // the event on to the control; WM_CTLCOLOR requests about it go on to the parent.
+    void SetControl(QWidget* control);
 
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -212,9 +225,15 @@ private:
     struct ScrollState;
 
     LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam, QEvent* event);
-    bool DispatchInput(QEvent* event);
+    // Dispatches the message of an input event that `receiver` (the window, or its control) received.
+    bool DispatchInput(QEvent* event, QWidget* receiver);
+    // The default processing of a window with a control, and of one without.
+    LRESULT ControlDefault(UINT message, WPARAM wParam, LPARAM lParam, QEvent* event);
+    LRESULT OwnDefault(UINT message, WPARAM wParam, LPARAM lParam, QEvent* event);
+    void DispatchPaint(CDC* dc, QEvent* event);
     void ConnectButton(QObject* child);
     void LayoutScrollBar();
+    void LayoutControl();
     void SyncScrollBar();
     void OnScrollBarAction(int action);
     void OnScrollBarReleased();
@@ -224,6 +243,8 @@ private:
     CFont* m_pFont = nullptr;
     HDC m_hPaintDC = nullptr;
     bool m_bClassDoubleClicks = true;
+    // Set while DestroyWindow runs: the control's losing the focus then is no message of the window's.
+    bool m_bDestroying = false;
     HCURSOR m_pClassCursor = nullptr;
     CurrentMessage* m_pCurrent = nullptr;
     // The client size the last WM_SIZE told.
@@ -232,8 +253,10 @@ private:
     std::map<UINT, MessageHandler> m_handlers;
     std::map<UINT_PTR, int> m_timers;
     std::unique_ptr<class QTimer> m_pSizeMoveTimer;
+    std::unique_ptr<class CHostedControl> m_pHosted;
 
     friend class CWndPreTranslator;
+    friend class CHostedControl;
 };
 
 // Registers a window class: its cursor and whether it receives double clicks (CS_DBLCLKS). FALSE when a class of

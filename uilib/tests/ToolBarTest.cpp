@@ -2,6 +2,13 @@
 #include "UIToolBarCtrl.h"
 
 #include "System.h"
+#include "ToolTipCtrl.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QToolBar>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -59,15 +66,22 @@ protected:
 
 TEST_F(ToolBar, ShowsWhatItsParentPaintedBetweenAndBesideItsButtons)
 {
+    CRect first;
     CRect separator;
+    transparent.GetItemRect(0, &first);
     transparent.GetItemRect(1, &separator);
-    EXPECT_EQ(separator.Width(), 8);
+    EXPECT_GT(separator.Width(), 0);
+    EXPECT_LT(separator.Width(), first.Width()) << "the style's separator, narrower than a button";
+    EXPECT_GE(separator.left, first.right);
     const QImage shown = ShownAt(transparent);
     EXPECT_EQ(PixelAt(shown, 290, 15), kParentColor);
-    EXPECT_EQ(PixelAt(shown, separator.left + 1, 15), kParentColor);
-    CRect first;
-    transparent.GetItemRect(0, &first);
-    EXPECT_EQ(PixelAt(shown, first.CenterPoint().x, 6), RGB(0, 0, 200)) << "the image above the text";
+    EXPECT_EQ(PixelAt(shown, separator.left, 15), kParentColor);
+    int imageTop = -1;
+    for (int y = first.top; y < first.bottom && imageTop < 0; ++y)
+        if (PixelAt(shown, first.CenterPoint().x, y) == RGB(0, 0, 200))
+            imageTop = y;
+    EXPECT_GE(imageTop, first.top);
+    EXPECT_LT(imageTop + 8, first.CenterPoint().y) << "the image above the text";
     EXPECT_EQ(PixelAt(ShownAt(plain), 290, 15), GetSysColor(COLOR_BTNFACE)) << "a plain toolbar erases";
 }
 
@@ -92,12 +106,69 @@ TEST_F(ToolBar, TheButtonUnderThePointerIsRaised)
     CRect first;
     transparent.GetItemRect(0, &first);
     EXPECT_EQ(transparent.HitTest(first.CenterPoint()), 0);
-    transparent.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(first.CenterPoint().x, first.CenterPoint().y));
+    const auto look = [&] { return ShownAt(transparent).copy(first.ToQRect()); };
+    QTest::mouseMove(&transparent, first.CenterPoint().ToQPoint());
     EXPECT_EQ(transparent.GetHotItem(), 0);
-    const QImage hot = ShownAt(transparent);
-    EXPECT_EQ(PixelAt(hot, first.left, first.top), GetSysColor(COLOR_BTNHIGHLIGHT));
-    EXPECT_EQ(PixelAt(hot, first.right - 1, first.bottom - 1), GetSysColor(COLOR_BTNSHADOW));
-    transparent.SendMessage(WM_MOUSELEAVE);
+    const QImage hotLook = look();
+
+    QTest::mouseMove(&parent, QPoint(310, 230));
     EXPECT_EQ(transparent.GetHotItem(), -1);
-    EXPECT_EQ(PixelAt(ShownAt(transparent), first.left, first.top), kParentColor);
+    EXPECT_NE(look(), hotLook) << "Qt raises only the button under the pointer";
+    EXPECT_EQ(PixelAt(look(), 0, 0), kParentColor);
+
+    QTest::mouseMove(&transparent, first.CenterPoint().ToQPoint());
+    EXPECT_EQ(transparent.GetHotItem(), 0);
+    EXPECT_EQ(look(), hotLook);
+}
+
+TEST_F(ToolBar, IsAQtToolBarAnsweringTheToolbarMessages)
+{
+    ASSERT_NE(qobject_cast<QToolBar*>(plain.GetControl()), nullptr);
+    EXPECT_EQ(plain.SendMessage(TB_BUTTONCOUNT), 3);
+    EXPECT_EQ(plain.SendMessage(TB_COMMANDTOINDEX, 602), 2);
+    EXPECT_EQ(plain.SendMessage(TB_GETBUTTONSIZE), MAKELONG(24, 22));
+
+    EXPECT_TRUE(plain.SendMessage(TB_ENABLEBUTTON, 602, MAKELONG(FALSE, 0)));
+    EXPECT_FALSE(plain.SendMessage(TB_ENABLEBUTTON, 777, MAKELONG(FALSE, 0))) << "no such command";
+    EXPECT_FALSE(plain.IsButtonEnabled(602));
+    TBBUTTON record;
+    ASSERT_TRUE(plain.SendMessage(TB_GETBUTTON, 2, reinterpret_cast<LPARAM>(&record)));
+    EXPECT_EQ(record.idCommand, 602);
+    EXPECT_EQ(record.fsState & TBSTATE_ENABLED, 0);
+    EXPECT_TRUE(plain.SendMessage(TB_CHECKBUTTON, 602, MAKELONG(TRUE, 0)));
+    EXPECT_TRUE(plain.SendMessage(TB_ISBUTTONCHECKED, 602));
+
+    auto* bar = qobject_cast<QToolBar*>(plain.GetControl());
+    QAction* disabled = bar->actions().at(2);
+    EXPECT_FALSE(bar->widgetForAction(disabled)->isEnabled()) << "Qt shows the disabled button";
+
+    EXPECT_TRUE(plain.SendMessage(TB_SETBUTTONSIZE, 0, MAKELONG(60, 40)));
+    CRect wide;
+    ASSERT_TRUE(plain.SendMessage(TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&wide)));
+    EXPECT_GE(wide.Width(), 60);
+    EXPECT_GE(wide.Height(), 40);
+
+    EXPECT_TRUE(plain.SendMessage(TB_DELETEBUTTON, 0));
+    EXPECT_FALSE(plain.SendMessage(TB_DELETEBUTTON, 5));
+    EXPECT_EQ(plain.GetButtonCount(), 2);
+    EXPECT_EQ(plain.CommandToIndex(602), 1);
+    EXPECT_EQ(bar->actions().size(), 2);
+    CRect second;
+    plain.GetItemRect(1, &second);
+    POINT centre = second.CenterPoint();
+    EXPECT_EQ(plain.SendMessage(TB_HITTEST, 0, reinterpret_cast<LPARAM>(&centre)), 1);
+}
+
+TEST_F(ToolBar, AButtonShowsTheTipOfTheToolbarsWindowNotItsOwnText)
+{
+    CToolTipCtrl tips;
+    ASSERT_TRUE(tips.Create(&parent));
+    tips.AddTool(&transparent, QStringLiteral("Pasek"));
+    auto* bar = qobject_cast<QToolBar*>(transparent.GetControl());
+    QWidget* button = bar->widgetForAction(bar->actions().at(0));
+    const QPoint centre = button->rect().center();
+    QHelpEvent help(QEvent::ToolTip, centre, button->mapToGlobal(centre));
+    QApplication::sendEvent(button, &help);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Pasek"));
+    QToolTip::hideText();
 }

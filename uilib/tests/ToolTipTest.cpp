@@ -1,5 +1,6 @@
 #include "UIToolTip.h"
 
+#include "Button.h"
 #include "DC.h"
 #include "XImage.h"
 #include "sys/Module.h"
@@ -88,6 +89,7 @@ protected:
         combo = new QComboBox(&owner);
         combo->setEditable(true);
         combo->setGeometry(220, 60, 120, 26);
+        ASSERT_TRUE(hosted.Create(QStringLiteral("y"), WS_CHILD | WS_VISIBLE, CRect(220, 100, 300, 130), &owner, 2));
         owner.ShowWindow(SW_SHOW);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
 
@@ -98,6 +100,7 @@ protected:
         tip.AddTool(&area, QStringLiteral("right"), &right, 2);
         tip.AddTool(button, QStringLiteral("disabled"));
         tip.AddTool(combo, QStringLiteral("combo"));
+        tip.AddTool(&hosted, QStringLiteral("hosted"));
         tip.SetColorBk(kBackground);
         tip.SetBorder(kBorder, 1, 1);
         tip.SetDelayTime(TipDelayAutoPop, kNever);
@@ -143,6 +146,7 @@ protected:
     CWnd area;
     QPushButton* button = nullptr;
     QComboBox* combo = nullptr;
+    CButton hosted;
     CRecordingToolTip tip;
     const CPoint left{160, 160};
     const CPoint right{260, 160};
@@ -209,6 +213,7 @@ TEST_F(ToolTip, FindsTheToolOfTheWindowUnderThePoint)
         {"the area outside its tools", {60, 120}, nullptr, 0, ""},
         {"a disabled control gets no tip", {250, 25}, nullptr, 0, ""},
         {"the edit field of a drop-down combo box stands for it", {260, 73}, combo, 0, "combo"},
+        {"a window's Qt control stands for the window", {250, 115}, &hosted, 0, "hosted"},
         {"the owner itself is no child window", {350, 250}, nullptr, 0, ""},
     };
     for (const Case& c : cases) {

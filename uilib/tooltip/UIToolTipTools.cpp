@@ -252,7 +252,7 @@ bool CUIToolTip::FindToolAt(HWND window, const CPoint& screenPoint, tagUITOOLTIP
 HWND CUIToolTip::GetWndFromPoint(const CPoint& screenPoint, tagUITOOLTIP_INFO& info, bool check) const
 {
     // The deepest window under the point; a tool window is always a child window.
-    QWidget* under = QApplication::widgetAt(screenPoint.ToQPoint());
+    QWidget* under = ::WindowFromPoint(screenPoint);
     if (under == nullptr || under->isWindow() || under->parentWidget() == nullptr)
         return nullptr;
     QWidget* candidate = under;
@@ -465,7 +465,7 @@ void CUIToolTip::OnMenuSelect(UINT itemId, UINT flags, QMenu* menu)
 void CUIToolTip::OnEnterIdle(UINT reason, QWidget* window)
 {
     if (reason == MSGF_MENU && m_displayed.type == TipTypeMenu && m_nShowState == TipShown &&
-        QApplication::widgetAt(QCursor::pos()) != window)
+        ::WindowFromPoint(CPoint(QCursor::pos())) != window)
         HideTooltip();
 }
 

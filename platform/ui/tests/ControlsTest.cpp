@@ -4,14 +4,22 @@
 #include "Icon.h"
 #include "Menu.h"
 #include "Static.h"
+#include "PaintDC.h"
 #include "ToolTipCtrl.h"
 
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpontaneKeyEvent>
 #include <QTest>
 #include <QToolTip>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +90,72 @@ protected:
     void OnRButtonDown(UINT, CPoint) override { received.push_back(WM_RBUTTONDOWN); }
 };
 
+// A button whose handlers keep presses from the Qt button until told to pass them on, or that paints itself.
+class HandlingButton : public CButton
+{
+public:
+    bool passPresses = false;
+    bool paintsItself = false;
+    int presses = 0;
+
+protected:
+    void OnLButtonDown(UINT flags, CPoint point) override
+    {
+        ++presses;
+        if (passPresses)
+            CButton::OnLButtonDown(flags, point);
+    }
+    void OnPaint() override
+    {
+        if (!paintsItself) {
+            CButton::OnPaint();
+            return;
+        }
+        CPaintDC dc(this);
+        CRect client;
+        GetClientRect(&client);
+        dc.FillSolidRect(&client, RGB(0xC0, 0x20, 0x20));
+    }
+};
+
+// Records the mouse messages that reach it.
+class MouseParent : public NoticeParent
+{
+public:
+    int rightPresses = 0;
+    int wheels = 0;
+
+protected:
+    void OnRButtonDown(UINT, CPoint) override { ++rightPresses; }
+    BOOL OnMouseWheel(UINT, short, CPoint) override
+    {
+        ++wheels;
+        return TRUE;
+    }
+};
+
+// Answers every static's colour request with its brush (hollow when null) and a text colour.
+class ColouringParent : public NoticeParent
+{
+public:
+    CBrush brush{RGB(0x20, 0x60, 0x30)};
+    bool hollow = false;
+
+protected:
+    BOOL OnEraseBkgnd(CDC* dc) override
+    {
+        CRect client;
+        GetClientRect(&client);
+        dc->FillSolidRect(&client, RGB(0x10, 0x10, 0x90));
+        return TRUE;
+    }
+    HBRUSH OnCtlColor(CDC* dc, QWidget*, UINT) override
+    {
+        dc->SetTextColor(RGB(0xF0, 0xE0, 0x10));
+        return hollow ? static_cast<HBRUSH>(GetStockObject(HOLLOW_BRUSH)) : &brush;
+    }
+};
+
 class EnableCounter : public CWnd
 {
 public:
@@ -124,6 +198,188 @@ TEST(ButtonControl, ClicksWhenReleasedOverItselfAndTicksAnAutomaticCheckBox)
     EXPECT_EQ(check.GetCheck(), BST_UNCHECKED);
     push.SetCheck(BST_CHECKED);
     EXPECT_EQ(push.GetCheck(), BST_UNCHECKED) << "a push button has no check state";
+}
+
+TEST(ButtonControl, EachTypeIsTheQtButtonMadeForItAndAChangedTypeMakesItAnew)
+{
+    struct Case
+    {
+        DWORD type;
+        const char* qtClass;
+        bool isDefault;
+        bool triState;
+    };
+    const Case cases[] = {
+        {BS_PUSHBUTTON, "QPushButton", false, false},       {BS_DEFPUSHBUTTON, "QPushButton", true, false},
+        {BS_CHECKBOX, "QCheckBox", false, false},           {BS_AUTOCHECKBOX, "QCheckBox", false, false},
+        {BS_AUTO3STATE, "QCheckBox", false, true},          {BS_RADIOBUTTON, "QRadioButton", false, false},
+        {BS_AUTORADIOBUTTON, "QRadioButton", false, false},
+    };
+    NoticeParent parent;
+    for (const Case& test : cases) {
+        CButton button;
+        ASSERT_TRUE(
+            button.Create(QStringLiteral("Napis"), WS_CHILD | WS_VISIBLE | test.type, CRect(0, 0, 80, 20), &parent, 5));
+        QWidget* control = button.GetControl();
+        ASSERT_NE(control, nullptr);
+        EXPECT_TRUE(control->inherits(test.qtClass)) << test.type;
+        EXPECT_EQ(qobject_cast<QAbstractButton*>(control)->text(), QStringLiteral("Napis"));
+        if (auto* push = qobject_cast<QPushButton*>(control)) {
+            EXPECT_EQ(push->isDefault(), test.isDefault) << test.type;
+        }
+        if (auto* check = qobject_cast<QCheckBox*>(control)) {
+            EXPECT_EQ(check->isTristate(), test.triState) << test.type;
+        }
+    }
+
+    CButton owner;
+    owner.Create(QStringLiteral("Własny"), WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, CRect(0, 0, 80, 20), &parent, 6);
+    auto* drawn = qobject_cast<QAbstractButton*>(owner.GetControl());
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_FALSE(drawn->inherits("QPushButton") || drawn->inherits("QCheckBox") || drawn->inherits("QRadioButton"));
+
+    owner.SetButtonStyle(BS_AUTOCHECKBOX);
+    owner.SetWindowText(QStringLiteral("Pole"));
+    auto* check = qobject_cast<QCheckBox*>(owner.GetControl());
+    ASSERT_NE(check, nullptr) << "the new type made a check box";
+    EXPECT_EQ(check->text(), QStringLiteral("Pole"));
+    EXPECT_EQ(parent.GetDlgItem(6), &owner) << "the window, not its control, has the id";
+}
+
+TEST(ButtonControl, ClicksMoveTheCheckStateOfAutomaticTypesOnly)
+{
+    struct Case
+    {
+        DWORD type;
+        std::vector<int> checks;
+    };
+    const Case cases[] = {
+        {BS_CHECKBOX, {0, 0, 0}},    {BS_AUTOCHECKBOX, {1, 0, 1}},    {BS_AUTO3STATE, {1, 2, 0}},
+        {BS_RADIOBUTTON, {0, 0, 0}}, {BS_AUTORADIOBUTTON, {1, 1, 1}},
+    };
+    for (const Case& test : cases) {
+        NoticeParent parent;
+        CButton button;
+        button.Create(QStringLiteral("Opcja"), WS_CHILD | WS_VISIBLE | test.type, CRect(10, 10, 110, 30), &parent, 3);
+        parent.Show();
+        std::vector<int> checks;
+        for (size_t i = 0; i < test.checks.size(); ++i) {
+            QTest::mouseClick(&button, Qt::LeftButton, Qt::NoModifier, QPoint(5, 10));
+            checks.push_back(button.GetCheck());
+        }
+        EXPECT_EQ(checks, test.checks) << test.type;
+        EXPECT_EQ(parent.Count(BN_CLICKED), 3) << "every click is told, whatever the type";
+        button.SetCheck(BST_CHECKED);
+        button.SetCheck(BST_UNCHECKED);
+        EXPECT_EQ(button.GetCheck(), BST_UNCHECKED) << "the program unchecks any type " << test.type;
+    }
+
+    NoticeParent parent;
+    CButton manual;
+    manual.Create(QStringLiteral("Ręczne"), WS_CHILD | WS_VISIBLE | BS_3STATE, CRect(10, 10, 110, 30), &parent, 4);
+    manual.SetCheck(BST_INDETERMINATE);
+    EXPECT_EQ(manual.GetCheck(), BST_INDETERMINATE);
+    EXPECT_EQ(qobject_cast<QCheckBox*>(manual.GetControl())->checkState(), Qt::PartiallyChecked);
+    EXPECT_TRUE(parent.notices.empty()) << "setting the state is no click";
+}
+
+TEST(ButtonControl, QtTellsAssistiveToolsWhatEachButtonIs)
+{
+    struct Case
+    {
+        DWORD type;
+        QAccessible::Role role;
+    };
+    const Case cases[] = {
+        {BS_PUSHBUTTON, QAccessible::Button},
+        {BS_OWNERDRAW, QAccessible::Button},
+        {BS_AUTOCHECKBOX, QAccessible::CheckBox},
+        {BS_AUTORADIOBUTTON, QAccessible::RadioButton},
+    };
+    NoticeParent parent;
+    for (const Case& test : cases) {
+        CButton button;
+        button.Create(QStringLiteral("Wyślij"), WS_CHILD | WS_VISIBLE | test.type, CRect(0, 0, 80, 20), &parent, 7);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button.GetControl());
+        ASSERT_NE(accessible, nullptr) << test.type;
+        EXPECT_EQ(accessible->role(), test.role) << test.type;
+        EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Wyślij")) << test.type;
+    }
+}
+
+TEST(WindowControl, TheWindowsHandlersSeeItsControlsInputFirstAndDefaultHandsItOn)
+{
+    NoticeParent parent;
+    HandlingButton button;
+    button.Create(QStringLiteral("Dalej"), WS_CHILD | WS_VISIBLE, CRect(10, 10, 110, 40), &parent, 8);
+    parent.Show();
+    QWidget* control = button.GetControl();
+    // Input that the window system gives the control, and input given to the window.
+    QTest::mouseClick(control, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QTest::mouseClick(&button, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(button.presses, 2);
+    EXPECT_TRUE(parent.notices.empty()) << "a handler that does not pass the press on keeps the click away";
+
+    button.passPresses = true;
+    QTest::mouseClick(control, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QTest::mouseClick(&button, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(button.presses, 4);
+    EXPECT_EQ(parent.Count(BN_CLICKED), 2);
+}
+
+TEST(WindowControl, WhatTheControlLeavesGoesNoFurtherExceptTheWheel)
+{
+    MouseParent parent;
+    CButton button;
+    button.Create(QStringLiteral("Przycisk"), WS_CHILD | WS_VISIBLE, CRect(10, 10, 110, 40), &parent, 9);
+    parent.Show();
+    QWidget* control = button.GetControl();
+    QTest::mouseClick(control, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
+    QTest::mouseClick(&button, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
+    button.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, 5));
+    EXPECT_EQ(parent.rightPresses, 0) << "a button's right clicks are its own";
+
+    const QPoint centre = control->rect().center();
+    QWheelEvent wheel(centre, control->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    QApplication::sendEvent(control, &wheel);
+    EXPECT_EQ(parent.wheels, 1) << "a turn of the wheel the button does not use goes on to the parent";
+}
+
+TEST(WindowControl, AWindowThatPaintsItselfPaintsInPlaceOfItsControl)
+{
+    NoticeParent parent;
+    HandlingButton button;
+    button.Create(QStringLiteral("Przycisk"), WS_CHILD | WS_VISIBLE, CRect(10, 10, 110, 40), &parent, 10);
+    parent.Show();
+    const auto centre = [&button] {
+        return ColorRefFromArgb(button.grab().toImage().convertToFormat(QImage::Format_ARGB32).pixel(50, 15));
+    };
+    EXPECT_NE(centre(), RGB(0xC0, 0x20, 0x20)) << "Qt paints the button";
+    button.paintsItself = true;
+    EXPECT_EQ(centre(), RGB(0xC0, 0x20, 0x20));
+}
+
+TEST(WindowControl, FocusPointAndIdQueriesAnswerTheWindowNotItsControl)
+{
+    NoticeParent parent;
+    CButton first;
+    CButton second;
+    first.Create(QStringLiteral("Pierwszy"), WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(10, 10, 110, 40), &parent, 11);
+    second.Create(QStringLiteral("Drugi"), WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(10, 50, 110, 80), &parent, 12);
+    parent.Show();
+    first.SetFocus();
+    EXPECT_EQ(GetFocus(), &first);
+    EXPECT_TRUE(first.GetState() & BST_FOCUS);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(GetFocus(), &second) << "Qt moves the focus with Tab";
+    EXPECT_EQ(parent.GetNextDlgTabItem(&second), &first);
+
+    CPoint point(50, 15);
+    second.ClientToScreen(&point);
+    EXPECT_EQ(WindowFromPoint(point), &second);
+    EXPECT_EQ(parent.GetDlgItem(12), &second);
 }
 
 TEST(ButtonControl, ADoubleClickIsASecondPressExceptOnAnOwnerDrawnButton)
@@ -221,6 +477,60 @@ TEST(WindowLayer, SubclassingTakesThePlaceOfATemplatesControl)
     EXPECT_EQ(text.geometry(), QRect(5, 6, 70, 20));
     EXPECT_TRUE(text.GetSafeHwnd() != nullptr);
     EXPECT_FALSE(text.SubclassDlgItem(31, &parent)) << "a window subclasses once";
+}
+
+TEST(StaticControl, IsALabelShowingItsTextByItsStyle)
+{
+    struct Case
+    {
+        QString text;
+        DWORD style;
+        QString shown;
+        Qt::Alignment alignment;
+    };
+    const Case cases[] = {
+        {QStringLiteral("&Plik && zapis"), SS_LEFT, QStringLiteral("Plik & zapis"), Qt::AlignLeft},
+        {QStringLiteral("&Plik && zapis"), SS_LEFT | SS_NOPREFIX, QStringLiteral("&Plik && zapis"), Qt::AlignLeft},
+        {QStringLiteral("Środek"), SS_CENTER, QStringLiteral("Środek"), Qt::AlignHCenter},
+        {QStringLiteral("Prawo&"), SS_RIGHT, QStringLiteral("Prawo"), Qt::AlignRight},
+    };
+    NoticeParent parent;
+    for (const Case& test : cases) {
+        CStatic text;
+        ASSERT_TRUE(text.Create(test.text, WS_CHILD | WS_VISIBLE | test.style, CRect(0, 0, 120, 40), &parent));
+        auto* label = qobject_cast<QLabel*>(text.GetControl());
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), test.shown);
+        EXPECT_EQ(label->alignment() & Qt::AlignHorizontal_Mask, test.alignment) << test.text.toStdString();
+        EXPECT_TRUE(label->wordWrap());
+    }
+
+    CStatic changing;
+    changing.Create(QStringLiteral("Przed"), WS_CHILD | WS_VISIBLE, CRect(0, 0, 120, 40), &parent);
+    changing.SetWindowText(QStringLiteral("&Po"));
+    EXPECT_EQ(qobject_cast<QLabel*>(changing.GetControl())->text(), QStringLiteral("Po"));
+}
+
+TEST(StaticControl, ShowsItsTextOnTheBrushAndInTheColourItsParentAnswers)
+{
+    ColouringParent parent;
+    CStatic text;
+    text.Create(QStringLiteral("Tekst"), WS_CHILD | WS_VISIBLE, CRect(10, 10, 110, 40), &parent);
+    parent.Show();
+    const auto shownAt = [&](int x, int y) { return ColorRefFromArgb(parent.grab().toImage().pixel(x, y)); };
+    EXPECT_EQ(shownAt(100, 35), RGB(0x20, 0x60, 0x30)) << "the brush fills the static";
+    EXPECT_EQ(qobject_cast<QLabel*>(text.GetControl())->palette().color(QPalette::WindowText),
+              QColor(0xF0, 0xE0, 0x10));
+    bool textColourShown = false;
+    const QImage shown = text.grab().toImage();
+    for (int x = 0; x < 60 && !textColourShown; ++x)
+        for (int y = 0; y < 20 && !textColourShown; ++y)
+            textColourShown = ColorRefFromArgb(shown.pixel(x, y)) == RGB(0xF0, 0xE0, 0x10);
+    EXPECT_TRUE(textColourShown) << "the label draws the text in the answered colour";
+
+    parent.hollow = true;
+    text.Invalidate();
+    EXPECT_EQ(shownAt(100, 35), RGB(0x10, 0x10, 0x90)) << "a hollow brush leaves the parent showing";
 }
 
 TEST(MenuHandles, SubMenusGoWithTheirMenu)

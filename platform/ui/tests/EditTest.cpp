@@ -152,6 +152,21 @@ TEST_F(EditControl, FocusChangesReachTheHandlersAndTheParent)
     EXPECT_EQ(parent.codes, (std::vector<UINT>{EN_SETFOCUS, EN_KILLFOCUS}));
 }
 
+TEST_F(EditControl, AFocusedBoxThatGoesTellsNoFocusLoss)
+{
+    SwallowingEdit edit;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE, CRect(10, 10, 110, 34), &parent, kFieldId));
+    QLineEdit next(&parent);
+    next.show();
+    edit.SetFocus();
+    ASSERT_TRUE(edit.GetLineEdit()->hasFocus());
+    EXPECT_TRUE(edit.DestroyWindow());
+    EXPECT_TRUE(next.hasFocus()) << "Qt moved the focus on";
+    EXPECT_FALSE(edit.killed);
+    EXPECT_EQ(parent.codes, std::vector<UINT>{EN_SETFOCUS});
+    EXPECT_FALSE(edit.DestroyWindow()) << "it went once";
+}
+
 TEST_F(EditControl, TakesOverALineEditOfATemplateWithItsPlaceAndId)
 {
     auto* placed = new QLineEdit(QStringLiteral("tekst"), &parent);
