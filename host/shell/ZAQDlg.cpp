@@ -59,6 +59,11 @@ CZAQDlg::CZAQDlg() : CDialog(IDD, nullptr)
     RegisterTemplate();
     OnMessage(WM_MENUCOMMAND, [this](WPARAM wParam, LPARAM lParam) { return OnMenuCommand(wParam, lParam); });
     OnMessage(WM_POWERBROADCAST, [this](WPARAM wParam, LPARAM) { return OnPowerBroadcast(wParam); });
+    OnMessage(WM_HOTKEY, [this](WPARAM wParam, LPARAM) {
+        if (m_nHotKeyAtom != 0 && wParam == m_nHotKeyAtom)
+            ToggleVisible();
+        return LRESULT(0);
+    });
     OnMessage(WM_GETMINMAXINFO, [](WPARAM, LPARAM lParam) {
         auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
         info->ptMinTrackSize = {kMinimumSize.width(), kMinimumSize.height()};
@@ -84,6 +89,7 @@ BOOL CZAQDlg::OnInitDialog()
             SetMenu(m_hWnd, bar->GetSafeHmenu());
             DrawMenuBar(m_hWnd);
         }
+    RegisterRecallKey();
     PlaceFromSettings();
 
     QString title = QStringLiteral("%name% @ Quarn");
@@ -93,6 +99,14 @@ BOOL CZAQDlg::OnInitDialog()
                                 g_pProfileManager != nullptr ? g_pProfileManager->GetProfileName() : QString()));
     ApplyWindowKind();
     return TRUE;
+}
+
+// Win+W anywhere on the desktop shows or hides the window; a key another program holds stays unregistered.
+void CZAQDlg::RegisterRecallKey()
+{
+    m_nHotKeyAtom = GlobalAddAtom(QStringLiteral("ZAQ/HK/Recall"));
+    if (m_nHotKeyAtom != 0)
+        RegisterHotKey(m_hWnd, m_nHotKeyAtom, MOD_WIN, 'W');
 }
 
 // Keys of the host's items that act on the contact list's selection.
@@ -176,6 +190,11 @@ void CZAQDlg::SaveState()
         g_pSettingsStore->SetInt(QStringLiteral("MW/Pos/Y"), rect.top);
         g_pSettingsStore->SetInt(QStringLiteral("MW/Pos/W"), rect.Width());
         g_pSettingsStore->SetInt(QStringLiteral("MW/Pos/H"), rect.Height());
+    }
+    if (m_nHotKeyAtom != 0) {
+        UnregisterHotKey(m_hWnd, m_nHotKeyAtom);
+        GlobalDeleteAtom(m_nHotKeyAtom);
+        m_nHotKeyAtom = 0;
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Dialog.h"
+#include "GlobalHotKey.h"
 #include "HotKeyManager.h"
 #include "MenuManager.h"
 #include "Rect.h"
@@ -26,7 +27,7 @@ public:
     ~CZAQDlg() override;
 
     BOOL OnInitDialog() override;
-    // Stores the position unless the window is minimised.
+    // Stores the position unless the window is minimised and releases the system-wide key.
     void SaveState();
 
     // Hidden: shown and brought to the front; visible: hidden.
@@ -50,6 +51,10 @@ private:
     LRESULT OnMenuCommand(WPARAM position, LPARAM menu);
     LRESULT OnPowerBroadcast(WPARAM event);
 
+    void RegisterRecallKey();
+
+    // The atom naming the system-wide key Win+W that brings the window back; 0 for none.
+    ATOM m_nHotKeyAtom = 0;
     int32_t m_nStatusBeforeSuspend = 7;
     MenuSelection m_pendingSelection;
 };
