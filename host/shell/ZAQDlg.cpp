@@ -5,6 +5,7 @@
 #include "MenuBar.h"
 #include "MenuEdit.h"
 #include "Monitors.h"
+#include "PowerBroadcast.h"
 #include "ProfileManager.h"
 #include "ProtocolManager.h"
 #include "SettingsStore.h"
@@ -90,6 +91,7 @@ BOOL CZAQDlg::OnInitDialog()
             DrawMenuBar(m_hWnd);
         }
     RegisterRecallKey();
+    WatchPowerBroadcast(m_hWnd);
     PlaceFromSettings();
 
     QString title = QStringLiteral("%name% @ Quarn");
@@ -250,13 +252,13 @@ LRESULT CZAQDlg::OnPowerBroadcast(WPARAM event)
     if (g_pProtocolManager == nullptr)
         return 0;
     switch (event) {
-    case kSuspend:
+    case PBT_APMSUSPEND:
         LogPower(QStringLiteral("System is entering suspended-animation state, closing connections."));
         m_nStatusBeforeSuspend = g_pProtocolManager->GetOverallStatus();
         g_pProtocolManager->SetStatusAll(kUnavailable, g_pProtocolManager->GetCurrentDescription(), zaqStatusSuspend);
         break;
-    case kResumeSuspend:
-    case kResumeStandby:
+    case PBT_APMRESUMESUSPEND:
+    case PBT_APMRESUMESTANDBY:
         LogPower(QStringLiteral("System awakened."));
         if (Setting(QStringLiteral("Main/ReconnOnResume"), 0) != 0 && m_nStatusBeforeSuspend != kUnavailable) {
             LogPower(QStringLiteral("Resuming ALL connections."));
@@ -264,7 +266,7 @@ LRESULT CZAQDlg::OnPowerBroadcast(WPARAM event)
                                              zaqStatusResume);
         }
         break;
-    case kResumeAutomatic:
+    case PBT_APMRESUMEAUTOMATIC:
         LogPower(QStringLiteral("System resuming in critical mode, ups?"));
         break;
     default:

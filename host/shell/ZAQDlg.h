@@ -16,12 +16,6 @@ class CZAQDlg : public CDialog
 {
 public:
     static constexpr UINT IDD = 102;
-    // Power notices (WM_POWERBROADCAST).
-    static constexpr WPARAM kSuspend = 4;
-    static constexpr WPARAM kResumeSuspend = 7;
-    static constexpr WPARAM kResumeStandby = 8;
-    static constexpr WPARAM kResumeAutomatic = 18;
-    static constexpr UINT WM_POWERBROADCAST = 0x0218;
 
     CZAQDlg();
     ~CZAQDlg() override;

@@ -1,6 +1,7 @@
 #include "HostMenus.h"
 #include "MenuBar.h"
 #include "MenuManager.h"
+#include "PowerBroadcast.h"
 #include "MenuTestSupport.h"
 #include "ProtocolManager.h"
 #include "RegistryFixture.h"
@@ -212,13 +213,11 @@ TEST_F(ZAQDlgTest, PowerNoticesCloseAndRestoreTheConnections)
     protocols->OnProtocolEvent(&event, reinterpret_cast<zaqLParam>(&own));
     ASSERT_EQ(protocols->GetOverallStatus(), 4);
 
-    const auto notice = [this](WPARAM code) {
-        return SendMessage(window->m_hWnd, CZAQDlg::WM_POWERBROADCAST, code, 0);
-    };
-    EXPECT_EQ(notice(CZAQDlg::kSuspend), 0);
-    EXPECT_EQ(notice(CZAQDlg::kResumeSuspend), 0);
-    EXPECT_EQ(notice(CZAQDlg::kResumeStandby), 0);
-    EXPECT_EQ(notice(CZAQDlg::kResumeAutomatic), 0);
+    const auto notice = [this](WPARAM code) { return SendMessage(window->m_hWnd, WM_POWERBROADCAST, code, 0); };
+    EXPECT_EQ(notice(PBT_APMSUSPEND), 0);
+    EXPECT_EQ(notice(PBT_APMRESUMESUSPEND), 0);
+    EXPECT_EQ(notice(PBT_APMRESUMESTANDBY), 0);
+    EXPECT_EQ(notice(PBT_APMRESUMEAUTOMATIC), 0);
     ASSERT_EQ(presences.size(), 3u);
     EXPECT_EQ(presences[0].status, 7);
     EXPECT_EQ(presences[0].flags, static_cast<uint32_t>(zaqStatusSuspend));
@@ -231,8 +230,14 @@ TEST_F(ZAQDlgTest, PowerNoticesCloseAndRestoreTheConnections)
                            "System resuming in critical mode, ups?"}));
 
     store->SetInt("Main/ReconnOnResume", 0);
-    notice(CZAQDlg::kResumeSuspend);
+    notice(PBT_APMRESUMESUSPEND);
     EXPECT_EQ(presences.size(), 3u);
+}
+
+TEST_F(ZAQDlgTest, LogindSleepNoticesMapToSuspendAndResume)
+{
+    EXPECT_EQ(PowerEventOfSleep(true), PBT_APMSUSPEND);
+    EXPECT_EQ(PowerEventOfSleep(false), PBT_APMRESUMESUSPEND);
 }
 
 TEST_F(ZAQDlgTest, AMinimisedWindowIsNotSaved)
