@@ -161,3 +161,18 @@ BOOL GetMenuInfo(HMENU menu, MENUINFO* info)
     info->dwMenuData = static_cast<UINT_PTR>(menu->property(kMenuData).toULongLong());
     return TRUE;
 }
+
+BOOL PostMenuCommandByPosition(const QAction* chosen, HWND owner)
+{
+    if (chosen == nullptr || owner == nullptr)
+        return FALSE;
+    for (QObject* object : chosen->associatedObjects()) {
+        auto* menu = qobject_cast<QMenu*>(object);
+        if (menu == nullptr || (menu->property(kMenuStyle).toUInt() & MNS_NOTIFYBYPOS) == 0)
+            continue;
+        const auto position = static_cast<WPARAM>(menu->actions().indexOf(chosen));
+        PostMessage(owner, WM_MENUCOMMAND, position, reinterpret_cast<LPARAM>(menu));
+        return TRUE;
+    }
+    return FALSE;
+}

@@ -35,6 +35,12 @@ ZAQUI_EXPORT bool MenuItemHasBitmap(HMENU menu, UINT position);
 ZAQUI_EXPORT BOOL SetMenuItemData(HMENU menu, UINT position, UINT_PTR data);
 ZAQUI_EXPORT UINT_PTR GetMenuItemData(HMENU menu, UINT position);
 
+class QAction;
+
+// For a command chosen in a menu with MNS_NOTIFYBYPOS: posts WM_MENUCOMMAND (its position, that menu) to `owner` and
+// answers TRUE; FALSE for a command of any other menu.
+ZAQUI_EXPORT BOOL PostMenuCommandByPosition(const QAction* chosen, HWND owner);
+
 struct MENUINFO
 {
     UINT dwStyle = 0;

@@ -11,6 +11,8 @@
 #include "zaq/zaqProtocol.h"
 #include "zaq/zaqServiceNames.h"
 
+#include <QCoreApplication>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
 
@@ -192,6 +194,17 @@ TEST_F(ZAQDlgTest, CommandsByPositionTakeTheListItemTheMenuNames)
     SendMessage(window->m_hWnd, WM_MENUCOMMAND, 0, reinterpret_cast<LPARAM>(sub));
     EXPECT_EQ(chosen, std::vector<QString>{"ZAQ/Loc/MainWND:bob"});
     EXPECT_TRUE(window->PendingSelection().empty());
+
+    // A command chosen there reaches the window by position; one of another menu does not.
+    window->SetPendingSelection({&alice});
+    EXPECT_EQ(PostMenuCommandByPosition(sub->actions().at(0), window->m_hWnd), TRUE);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(chosen, (std::vector<QString>{"ZAQ/Loc/MainWND:bob", "ZAQ/Loc/MainWND:bob"}));
+    EXPECT_TRUE(window->PendingSelection().empty());
+    CUIMenu plain;
+    plain.CreatePopupMenu();
+    plain.AppendMenu(MF_STRING, 1, "x");
+    EXPECT_EQ(PostMenuCommandByPosition(plain.GetSafeHmenu()->actions().at(0), window->m_hWnd), FALSE);
     parent.DestroyMenu();
 }
 
