@@ -1,6 +1,7 @@
 #include "HostMenus.h"
 #include "MenuManager.h"
 #include "MenuTestSupport.h"
+#include "ProfileManager.h"
 #include "ProtocolManager.h"
 #include "RegistryFixture.h"
 
@@ -197,6 +198,16 @@ TEST_F(HostMenusTest, WebPagesAndFoldersOpenTheirAddresses)
     for (int page = 1; page <= 4; ++page)
         EXPECT_TRUE(opened[page - 1].endsWith(QStringLiteral("/go/%1/").arg(page))) << opened[page - 1].toStdString();
     EXPECT_EQ(opened[0], WebPageAddress(1));
+}
+
+TEST_F(HostMenusTest, TheChangeLogAndTheProgramFolderOpenFromTheProgramFolder)
+{
+    CProfileManager profiles(QStringLiteral("/opt/zaq/"));
+    g_pProfileManager = &profiles;
+    Run("ZAQ/Menu/Main/Inf", "ZAQ/Info/Changelog");
+    Run("ZAQ/Menu/Main/ZAQ", "ZAQ/OpenExeLocation");
+    g_pProfileManager = nullptr;
+    EXPECT_EQ(opened, (std::vector<QString>{"file:///opt/zaq/Docs/changelog.htm", "file:///opt/zaq/"}));
 }
 
 TEST_F(HostMenusTest, TheRebuildHookOffersDescriptionItemsForOneContactOnly)
