@@ -1,3 +1,4 @@
+#include "AppPreTranslate.h"
 #include "HostMenus.h"
 #include "MenuBar.h"
 #include "MenuManager.h"
@@ -15,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -245,6 +247,27 @@ TEST_F(ZAQDlgTest, PowerNoticesCloseAndRestoreTheConnections)
     store->SetInt("Main/ReconnOnResume", 0);
     notice(PBT_APMRESUMESUSPEND);
     EXPECT_EQ(presences.size(), 3u);
+}
+
+TEST_F(ZAQDlgTest, KeysReachTheHotKeyRegistryBeforeTheWindowAndATakenKeyGoesNoFurther)
+{
+    Create();
+    const int32_t command = AddChosenItem("Test/Key");
+    hotKeys->AddHotKey(
+        window->m_hWnd, 'J', 1, 0, [](CHotKeyManager::HotKey*, UINT) { return 1; }, "key", nullptr, command);
+    std::vector<UINT> seen;
+    SetAppPreTranslate([&seen](MSG* msg) -> BOOL {
+        seen.push_back(msg->message);
+        const bool key = msg->message == WM_KEYDOWN || msg->message == WM_KEYUP;
+        return key && g_pHotKeyManager->DispatchKey(*msg) > 0;
+    });
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_J, Qt::ControlModifier);
+    SetAppPreTranslate(nullptr);
+    EXPECT_NE(std::find(seen.begin(), seen.end(), WM_KEYDOWN), seen.end());
+    EXPECT_EQ(chosen, std::vector<QString>{"ZAQ/Loc/MainWND:"});
 }
 
 TEST_F(ZAQDlgTest, LogindSleepNoticesMapToSuspendAndResume)
