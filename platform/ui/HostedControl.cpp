@@ -4,6 +4,7 @@
 #include "Keys.h"
 #include "Wnd.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -109,12 +110,19 @@ CHostedControl::CHostedControl(CWnd& window, QWidget* control) : m_window(window
     // The window hears of every move over its control, as it would over itself.
     control->setMouseTracking(true);
     control->installEventFilter(this);
+    if (auto* scrollArea = qobject_cast<QAbstractScrollArea*>(control)) {
+        m_pViewport = scrollArea->viewport();
+        m_pViewport->setMouseTracking(true);
+        m_pViewport->installEventFilter(this);
+    }
 }
 
 CHostedControl::~CHostedControl()
 {
     if (m_pControl != nullptr)
         m_pControl->removeEventFilter(this);
+    if (m_pViewport != nullptr)
+        m_pViewport->removeEventFilter(this);
 }
 
 bool CHostedControl::WasOffered(const QEvent* event) const
@@ -143,10 +151,17 @@ bool CHostedControl::TakeBack(const QEvent* event)
 
 bool CHostedControl::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_pControl || IsDelivery(event) || m_window.GetSafeHwnd() == nullptr)
+    if (IsDelivery(event) || m_window.GetSafeHwnd() == nullptr)
         return false;
-    if (IsInputEvent(event->type()))
-        return OfferInput(event);
+    auto* receiver = static_cast<QWidget*>(watched);
+    if (IsInputEvent(event->type())) {
+        // What the viewport leaves, Qt hands on to the control: the window heard of it already.
+        if (receiver == m_pControl && m_bOfferedOnViewport && WasOffered(event))
+            return false;
+        return (receiver == m_pControl || receiver == m_pViewport) && OfferInput(event, receiver);
+    }
+    if (receiver != m_pControl)
+        return false;
     switch (event->type()) {
     case QEvent::Paint:
         return OfferPaint(event);
@@ -159,12 +174,13 @@ bool CHostedControl::eventFilter(QObject* watched, QEvent* event)
     }
 }
 
-bool CHostedControl::OfferInput(QEvent* event)
+bool CHostedControl::OfferInput(QEvent* event, QWidget* receiver)
 {
     m_pOffered = event;
     m_offeredType = event->type();
     m_offeredTime = static_cast<QInputEvent*>(event)->timestamp();
-    return m_window.DispatchInput(event, m_pControl);
+    m_bOfferedOnViewport = receiver == m_pViewport;
+    return m_window.DispatchInput(event, receiver);
 }
 
 bool CHostedControl::OfferPaint(QEvent* event)

@@ -14,7 +14,8 @@ class CWnd;
 // accessibility. Its input, focus changes and painting reach the window as messages first; the window's default
 // processing of such a message hands the event on to the control (Deliver, PassPaintOn), so a handler that does not
 // call Default() keeps it from the control, as a subclassed control's window procedure does. Input on the control's
-// own parts (a tool bar's buttons) goes to those parts. User-interface thread only.
+// own parts (a tool bar's buttons) goes to those parts; a scroll area's viewport (a list view's rows) is no such
+// part: its input is the control's own and reaches the window first as well. User-interface thread only.
 class CHostedControl : public QObject
 {
 public:
@@ -42,17 +43,20 @@ protected:
 private:
     // Whether the event is the one being delivered, or a copy Qt made of it for a parent of its receiver.
     bool IsDelivery(const QEvent* event) const;
-    bool OfferInput(QEvent* event);
+    bool OfferInput(QEvent* event, QWidget* receiver);
     bool OfferPaint(QEvent* event);
     void OfferFocus(QEvent* event);
     QWidget* TargetOf(UINT message, const QPoint& point) const;
 
     CWnd& m_window;
     QPointer<QWidget> m_pControl;
+    // The viewport of a control that is a scroll area, where Qt delivers the input on its contents.
+    QPointer<QWidget> m_pViewport;
     // The input event last offered to the window, known by address, type and time.
     const QEvent* m_pOffered = nullptr;
     QEvent::Type m_offeredType = QEvent::None;
     quint64 m_offeredTime = 0;
+    bool m_bOfferedOnViewport = false;
     // The paint event being offered, and whether the window passed it on.
     const QEvent* m_pPainting = nullptr;
     bool m_bPaintPassedOn = false;

@@ -3,11 +3,9 @@
 #include "Color.h"
 #include "System.h"
 
-#include <QCoreApplication>
 #include <QListWidget>
-#include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
@@ -21,61 +19,9 @@ constexpr UINT kMaxItemHeight = 255;
 constexpr int kDataRole = Qt::UserRole;
 constexpr int kHeightRole = Qt::UserRole + 1;
 
-// The Qt input that a mouse message stands for.
-struct MouseInput
-{
-    UINT message;
-    QEvent::Type type;
-    Qt::MouseButton button;
-};
-
-constexpr MouseInput kMouseInputs[] = {
-    {WM_MOUSEMOVE, QEvent::MouseMove, Qt::NoButton},
-    {WM_LBUTTONDOWN, QEvent::MouseButtonPress, Qt::LeftButton},
-    {WM_LBUTTONUP, QEvent::MouseButtonRelease, Qt::LeftButton},
-    {WM_LBUTTONDBLCLK, QEvent::MouseButtonDblClick, Qt::LeftButton},
-    {WM_RBUTTONDOWN, QEvent::MouseButtonPress, Qt::RightButton},
-    {WM_RBUTTONUP, QEvent::MouseButtonRelease, Qt::RightButton},
-    {WM_RBUTTONDBLCLK, QEvent::MouseButtonDblClick, Qt::RightButton},
-    {WM_MBUTTONDOWN, QEvent::MouseButtonPress, Qt::MiddleButton},
-    {WM_MBUTTONUP, QEvent::MouseButtonRelease, Qt::MiddleButton},
-    {WM_MBUTTONDBLCLK, QEvent::MouseButtonDblClick, Qt::MiddleButton},
-};
-
-const MouseInput* FindMouseInput(UINT message)
-{
-    for (const MouseInput& input : kMouseInputs)
-        if (input.message == message)
-            return &input;
-    return nullptr;
-}
-
-bool IsMouseInput(QEvent::Type type)
-{
-    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
-           type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove;
-}
-
-Qt::MouseButtons ButtonsFromKeyFlags(WPARAM flags)
-{
-    Qt::MouseButtons buttons;
-    buttons.setFlag(Qt::LeftButton, (flags & MK_LBUTTON) != 0);
-    buttons.setFlag(Qt::RightButton, (flags & MK_RBUTTON) != 0);
-    buttons.setFlag(Qt::MiddleButton, (flags & MK_MBUTTON) != 0);
-    return buttons;
-}
-
-Qt::KeyboardModifiers ModifiersFromKeyFlags(WPARAM flags)
-{
-    Qt::KeyboardModifiers modifiers;
-    modifiers.setFlag(Qt::ShiftModifier, (flags & MK_SHIFT) != 0);
-    modifiers.setFlag(Qt::ControlModifier, (flags & MK_CONTROL) != 0);
-    return modifiers;
-}
-
 } // namespace
 
-// Qt's list widget, whose viewport hands its mouse input to the list box and is painted on the list box's brush.
+// Qt's list widget, whose viewport is painted on the list box's brush.
 class CListBox::View : public QListWidget
 {
 public:
@@ -85,15 +31,6 @@ public:
     using QAbstractItemView::executeDelayedItemsLayout;
 
 protected:
-    bool viewportEvent(QEvent* event) override
-    {
-        if (IsMouseInput(event->type()) && !m_owner.m_bDeliveringMouse && m_owner.m_hWnd != nullptr) {
-            m_owner.OfferMouse(static_cast<QMouseEvent*>(event));
-            return true;
-        }
-        return QListWidget::viewportEvent(event);
-    }
-
     void paintEvent(QPaintEvent* event) override
     {
         {
@@ -290,10 +227,10 @@ void CListBox::PreSubclassWindow()
     m_pView->setVerticalScrollBarPolicy(bar);
     // A list box takes the focus when clicked, and from the Tab key with WS_TABSTOP.
     m_pView->setFocusPolicy((GetStyle() & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+    // Only now the view becomes the window's focus proxy: a proxy takes the focus policy its window is given.
     setFocusPolicy(Qt::NoFocus);
-    setFocusProxy(m_pView);
-    m_pView->setGeometry(rect());
-    m_pView->show();
+    if (GetControl() == nullptr)
+        SetControl(m_pView);
 }
 
 bool CListBox::Valid(int index) const
@@ -461,37 +398,10 @@ void CListBox::Notify(UINT code)
                             reinterpret_cast<LPARAM>(static_cast<HWND>(this)));
 }
 
-void CListBox::OfferMouse(QMouseEvent* mouse)
-{
-    const QPointF point = m_pView->viewport()->mapTo(this, mouse->position());
-    QMouseEvent message(mouse->type(), point, mouse->globalPosition(), mouse->button(), mouse->buttons(),
-                        mouse->modifiers());
-    QCoreApplication::sendEvent(this, &message);
-}
-
-void CListBox::DeliverMouse(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    const MouseInput* input = FindMouseInput(message);
-    if (input == nullptr)
-        return;
-    QWidget* viewport = m_pView->viewport();
-    const QPointF point = viewport->mapFrom(this, QPointF(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
-    QMouseEvent event(input->type, point, viewport->mapToGlobal(point), input->button, ButtonsFromKeyFlags(wParam),
-                      ModifiersFromKeyFlags(wParam));
-    QPointer<CListBox> alive(this);
-    m_bDeliveringMouse = true;
-    QCoreApplication::sendEvent(viewport, &event);
-    if (alive != nullptr)
-        m_bDeliveringMouse = false;
-}
-
 bool CListBox::event(QEvent* event)
 {
     if (event->type() == QEvent::FontChange)
         m_nItemHeight = 0;
-    // What the view leaves of the mouse input handed to it goes on to the parent, not back to the view.
-    if (m_bDeliveringMouse && IsMouseInput(event->type()))
-        return QWidget::event(event);
     return CWnd::event(event);
 }
 
@@ -618,27 +528,13 @@ LRESULT CListBox::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_LBUTTONDOWN:
         SetFocus();
-        DeliverMouse(message, wParam, lParam);
-        return 0;
+        return CWnd::DefWindowProc(message, wParam, lParam);
     case WM_LBUTTONDBLCLK:
-        DeliverMouse(message, wParam, lParam);
+        CWnd::DefWindowProc(message, wParam, lParam);
         Notify(LBN_DBLCLK);
-        return 0;
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONUP:
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP:
-    case WM_RBUTTONDBLCLK:
-    case WM_MBUTTONDOWN:
-    case WM_MBUTTONUP:
-    case WM_MBUTTONDBLCLK:
-        DeliverMouse(message, wParam, lParam);
         return 0;
     case WM_VSCROLL:
         Scroll(LOWORD(wParam), HIWORD(wParam));
-        return 0;
-    case WM_SIZE:
-        m_pView->setGeometry(0, 0, LOWORD(lParam), HIWORD(lParam));
         return 0;
     case WM_DESTROY:
         ++m_nProgramChanges;
@@ -650,8 +546,6 @@ LRESULT CListBox::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_ERASEBKGND:
         // The view covers the window and paints the background itself.
         return 1;
-    case WM_PAINT:
-        return 0;
     default:
         return CWnd::DefWindowProc(message, wParam, lParam);
     }

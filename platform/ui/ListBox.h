@@ -5,7 +5,6 @@
 #include "Wnd.h"
 
 class QListView;
-class QMouseEvent;
 class QPainter;
 class QStyleOptionViewItem;
 
@@ -46,10 +45,11 @@ constexpr UINT LBN_DBLCLK = 2;
 
 // A single-selection list box: items with a text and a pointer-sized data slot, shown, scrolled and navigated by a
 // QListView that fills the window (its own vertical scroll bar with WS_VSCROLL, shown as needed, or always with
-// LBS_DISABLENOSCROLL). The view takes the focus and the keys; its mouse input reaches the window first as mouse
-// messages, whose default processing hands them to the view. The window's own procedure (what Default() reaches)
-// answers the LB_ messages that the member functions send and tells the parent LBN_SELCHANGE when the user changes
-// the selection and LBN_DBLCLK on a double click (with LBS_NOTIFY); changes made by the program notify nobody.
+// LBS_DISABLENOSCROLL). The view is the window's control (SetControl): it takes the focus, and its keys, its mouse
+// input on the rows and its focus changes reach the window first as messages, whose default processing hands them to
+// the view. The window's own procedure (what Default() reaches) answers the LB_ messages that the member functions
+// send and tells the parent LBN_SELCHANGE when the user changes the selection and LBN_DBLCLK on a double click (with
+// LBS_NOTIFY); changes made by the program notify nobody.
 // Owner-drawn lists measure their items through MeasureItem (each item when added with LBS_OWNERDRAWVARIABLE, once
 // with LBS_OWNERDRAWFIXED) and paint them through DrawItem, on a context over the view's painter; Qt paints the
 // others. The background is the brush the parent answers to WM_CTLCOLORLISTBOX. Client coordinates are the view's.
@@ -117,10 +117,6 @@ private:
     int MeasureWidth() const;
     bool ScrollBarShown() const;
     void Notify(UINT code);
-    // Mouse input of the view, offered to the window as its message.
-    void OfferMouse(QMouseEvent* mouse);
-    // The default processing of a mouse message: the view handles it as Qt input.
-    void DeliverMouse(UINT message, WPARAM wParam, LPARAM lParam);
     void PaintBackground(QPainter& painter, const QRect& area);
     void PaintItem(QPainter* painter, const QStyleOptionViewItem& option, int index);
 
@@ -129,5 +125,4 @@ private:
     int m_nItemHeight = 0;
     // Nonzero while the program changes the list: Qt's selection changes then notify nobody.
     int m_nProgramChanges = 0;
-    bool m_bDeliveringMouse = false;
 };

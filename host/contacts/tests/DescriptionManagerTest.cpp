@@ -1,6 +1,8 @@
 #include "ComboBox.h"
+#include "ControlTexts.h"
 #include "DescriptionCodec.h"
 #include "DescriptionManager.h"
+#include "FileContents.h"
 #include "RecordingLogView.h"
 
 #include <QFile>
@@ -9,30 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-}
-
-QStringList ComboTexts(const CComboBox& combo)
-{
-    QStringList texts;
-    for (int item = 0; item < combo.GetCount(); ++item) {
-        QString text;
-        combo.GetLBText(item, text);
-        texts << text;
-    }
-    return texts;
-}
 
 class DescriptionManagerTest : public testing::Test
 {

@@ -1,3 +1,4 @@
+#include "FileContents.h"
 #include "ListCtrl.h"
 #include "RecordingLogView.h"
 #include "StatesMapper.h"
@@ -8,19 +9,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-}
 
 class StatesMapperTest : public testing::Test
 {

@@ -1,4 +1,5 @@
 #include "ComboBox.h"
+#include "ControlTexts.h"
 #include "DescriptionManager.h"
 #include "ListCtrl.h"
 #include "ProtocolManager.h"
@@ -22,28 +23,6 @@
 #include <functional>
 
 namespace {
-
-QStringList ListTexts(const CUIListBoxEx& list)
-{
-    QStringList texts;
-    for (int item = 0; item < list.GetCount(); ++item) {
-        QString text;
-        list.GetText(item, text);
-        texts << text;
-    }
-    return texts;
-}
-
-QStringList ComboTexts(const CComboBox& combo)
-{
-    QStringList texts;
-    for (int item = 0; item < combo.GetCount(); ++item) {
-        QString text;
-        combo.GetLBText(item, text);
-        texts << text;
-    }
-    return texts;
-}
 
 void Click(CWnd& dialog, UINT id)
 {

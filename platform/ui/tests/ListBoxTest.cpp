@@ -8,6 +8,7 @@
 #include <QListView>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -42,8 +43,14 @@ public:
 
     std::vector<std::pair<UINT, UINT>> notices;
     bool colourLists = false;
+    int wheels = 0;
 
 protected:
+    BOOL OnMouseWheel(UINT, short, CPoint) override
+    {
+        ++wheels;
+        return TRUE;
+    }
     BOOL OnCommand(WPARAM wParam, LPARAM) override
     {
         notices.emplace_back(LOWORD(wParam), HIWORD(wParam));
@@ -70,6 +77,10 @@ public:
     bool swallowLeftButton = false;
     int leftButtonDowns = 0;
     DWORD leftButtonPos = 0;
+    bool swallowKeys = false;
+    int keyDowns = 0;
+    int wheels = 0;
+    int focuses = 0;
 
     void MeasureItem(LPMEASUREITEMSTRUCT measure) override
     {
@@ -93,6 +104,22 @@ protected:
         if (!swallowLeftButton)
             CListBox::OnLButtonDown(flags, point);
     }
+    void OnKeyDown(UINT key, UINT repeat, UINT flags) override
+    {
+        ++keyDowns;
+        if (!swallowKeys)
+            CListBox::OnKeyDown(key, repeat, flags);
+    }
+    BOOL OnMouseWheel(UINT flags, short delta, CPoint point) override
+    {
+        ++wheels;
+        return CListBox::OnMouseWheel(flags, delta, point);
+    }
+    void OnSetFocus(QWidget* oldWindow) override
+    {
+        ++focuses;
+        CListBox::OnSetFocus(oldWindow);
+    }
 };
 
 CRect ItemRect(const CListBox& list, int index)
@@ -110,6 +137,24 @@ QImage Shown(QWidget& window)
 COLORREF PixelAt(const QImage& image, const CPoint& point)
 {
     return ColorRefFromArgb(image.pixel(point.x, point.y));
+}
+
+// Adds numbered items until the list holds `count`.
+void FillTo(CListBox& list, int count)
+{
+    for (int i = list.GetCount(); i < count; ++i)
+        list.AddString(QStringLiteral("Pozycja %1").arg(i));
+}
+
+// Turns the wheel one notch down over the middle of the widget, as the window system does.
+void TurnWheelDown(QWidget* widget)
+{
+    const QPoint centre = widget->rect().center();
+    QWheelEvent wheel(centre, widget->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    // Sent through notify, as QTest sends mouse input, it stays spontaneous and goes on to the parents if ignored.
+    qApp->notify(widget, &wheel);
 }
 
 } // namespace
@@ -228,6 +273,39 @@ TEST(ListBoxControl, MouseInputOnTheViewReachesTheWindowFirst)
     QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(10, 95));
     EXPECT_EQ(parent.Count(LBN_DBLCLK), 2) << "below the last item too";
     EXPECT_EQ(list.GetCurSel(), 2);
+}
+
+TEST(ListBoxControl, KeysWheelTurnsAndFocusOfTheViewReachTheWindowOnceAndFirst)
+{
+    ListParent parent;
+    RecordingList list;
+    ASSERT_TRUE(list.Create(kPlainStyle, CRect(0, 0, 150, 100), &parent, kListId));
+    parent.Show();
+    FillTo(list, 3);
+    list.SetCurSel(0);
+    QListView* view = list.GetListView();
+    view->setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(list.focuses, 1) << "the view's taking the focus is the window's";
+
+    list.swallowKeys = true;
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_EQ(list.keyDowns, 1);
+    EXPECT_EQ(list.GetCurSel(), 0) << "a handler that keeps the key from Default() keeps it from the view";
+    list.swallowKeys = false;
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_EQ(list.keyDowns, 2);
+    EXPECT_EQ(list.GetCurSel(), 1);
+
+    TurnWheelDown(view->viewport());
+    EXPECT_EQ(list.wheels, 1) << "the window hears of a turn once, though Qt hands it from the viewport to the view";
+    EXPECT_EQ(parent.wheels, 1) << "a turn with nothing to scroll goes on to the parent";
+
+    FillTo(list, 30);
+    QApplication::processEvents();
+    TurnWheelDown(view->viewport());
+    EXPECT_EQ(list.wheels, 2);
+    EXPECT_GT(list.GetTopIndex(), 0) << "the view scrolls by the turn handed on to it";
+    EXPECT_EQ(parent.wheels, 1);
 }
 
 TEST(ListBoxControl, OwnerDrawnRowsAreMeasuredAndPaintedByTheOwner)

@@ -1,4 +1,5 @@
 #include "Backup.h"
+#include "FileContents.h"
 #include "XmlElement.h"
 #include "XmlFile.h"
 #include "XmlParser.h"
@@ -27,19 +28,6 @@ const QString kDeclaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"UT
 std::vector<CXmlElement> Parse(const char* text)
 {
     return CXmlParser().Parse(text);
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // <a><a>...</a></a>, `depth` elements deep.

@@ -2,6 +2,7 @@
 #include "FunctionManager.h"
 #include "HostTable.h"
 #include "LogService.h"
+#include "NewProfile.h"
 #include "PluginFolders.h"
 #include "PluginManager.h"
 #include "ProfileManager.h"
@@ -30,14 +31,7 @@ protected:
         CreateFunctionManager();
         CreateEventManager();
         RegisterLogService();
-        profiles = std::make_unique<CProfileManager>(programDir);
-        g_pProfileManager = profiles.get();
-        CProfileInfo request;
-        request.name = QStringLiteral("Jan");
-        request.flags = CProfileInfo::kCreateInUserRoot;
-        ASSERT_EQ(profiles->CreateProfile(request), 1);
-        profiles->LoadProfiles();
-        profiles->SelectProfile(0);
+        profiles = MakeManagerWithNewProfile(programDir);
     }
     void TearDown() override
     {
