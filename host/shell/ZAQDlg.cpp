@@ -225,9 +225,17 @@ void CZAQDlg::OnOK() {}
 void CZAQDlg::changeEvent(QEvent* event)
 {
     CDialog::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && isMinimized() &&
-        Setting(QStringLiteral("IF/BV/HideMinimized"), 0) != 0)
-        hide();
+    if (event->type() != QEvent::WindowStateChange || !isMinimized() ||
+        Setting(QStringLiteral("IF/BV/HideMinimized"), 0) == 0)
+        return;
+    // Hidden once the minimising is complete: a window shown minimised is made visible after its state changes.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (isMinimized())
+                hide();
+        },
+        Qt::QueuedConnection);
 }
 
 // A command of a menu that reports by position: the menu's data names the list item the command is for.

@@ -299,6 +299,32 @@ TEST_F(ZAQDlgTest, AMinimisedWindowIsNotSaved)
     EXPECT_EQ(w, 310);
 }
 
+TEST_F(ZAQDlgTest, WindowKindSettingsMakeAToolWindowATopmostOneAndHideOnMinimising)
+{
+    struct Case
+    {
+        const char* key;
+        Qt::WindowType flag;
+    };
+    for (const Case& test : {Case{"IF/BV/NoTaskbar", Qt::Tool}, Case{"IF/BV/AlwaysOnTop", Qt::WindowStaysOnTopHint}}) {
+        window.reset();
+        store->SetInt("IF/BV/NoTaskbar", 0);
+        store->SetInt("IF/BV/AlwaysOnTop", 0);
+        Create();
+        EXPECT_FALSE(window->windowFlags().testFlag(test.flag)) << test.key;
+        window.reset();
+        store->SetInt(test.key, 1);
+        Create();
+        EXPECT_TRUE(window->windowFlags().testFlag(test.flag)) << test.key;
+    }
+
+    store->SetInt("IF/BV/HideMinimized", 1);
+    window->show();
+    window->showMinimized();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->isVisible());
+}
+
 TEST_F(ZAQDlgTest, TogglingHidesAVisibleWindowAndShowsAHiddenOne)
 {
     Create();
