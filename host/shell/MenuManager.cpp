@@ -290,7 +290,8 @@ void CMenuManager::DestroyMenuEntry(size_t index)
     if (live != nullptr)
         for (const auto& menu : m_menus)
             for (const auto& item : menu->items)
-                if ((item->flags & zaqMenuItemPopup) && item->inLiveMenu && item->subMenuPath == m_menus[index]->path)
+                if ((item->flags & zaqMenuItemPopup) && item->inLiveMenu &&
+                    GetSubMenu(Live(*menu), LivePosition(*menu, *item)) == live)
                     TakeOutOfLiveMenu(*menu, *item);
     m_menus.erase(m_menus.begin() + static_cast<std::ptrdiff_t>(index));
 }
@@ -467,7 +468,7 @@ int CMenuManager::ProcessCommand(int32_t commandId, int, const QString& location
 
 void CMenuManager::AddJunction(const zaqMenuJunction& junction, CMenu* parent)
 {
-    if (junction.count <= 0 || parent == nullptr || parent->GetSafeHmenu() == nullptr)
+    if (junction.count <= 0 || junction.items == nullptr || parent == nullptr || parent->GetSafeHmenu() == nullptr)
         return;
     MenuSelection selection;
     for (int32_t index = 0; index < junction.count; ++index)
