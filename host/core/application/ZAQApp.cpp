@@ -3,6 +3,7 @@
 #include "AboutDlg.h"
 #include "AboutService.h"
 #include "AppPreTranslate.h"
+#include "AppStyle.h"
 #include "BuiltinImages.h"
 #include "CommandArgService.h"
 #include "CrashReporter.h"
@@ -143,6 +144,7 @@ QString MakeMachineIdHash(const QString& userName, const QString& computerName)
 CZAQApp::CZAQApp(int& argc, char** argv) : QApplication(argc, argv)
 {
     m_startTick.start();
+    setStyle(new CAppStyle);
     InstallCrashReporter(RunningProgramFolder());
     // The program ends when it is told to, not when its last window closes: the log window and the dialogs of the
     // start-up come and go while it runs.

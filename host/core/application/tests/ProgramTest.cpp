@@ -176,9 +176,7 @@ TEST_F(ProgramTest, StartsWithoutTheWebEngineAndKeepsItsFontConfigurationOnlyWhi
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
     const QByteArray mapped = maps.readAll();
     EXPECT_FALSE(mapped.contains("libQt6WebEngineCore")) << "the engine waits for the first view";
-    // The program's pictures are PNG files, which need no image plug-in; the main window's menu bar, though, takes its
-    // overflow button's icon from Qt's style, and reading it makes Qt load the image plug-ins.
-    EXPECT_TRUE(mapped.contains("/imageformats/")) << "the menu bar's style icon brings the image plug-ins";
+    EXPECT_FALSE(mapped.contains("/imageformats/")) << "the pictures are PNG files, which need no image plug-in";
     const QString fontConfig = RuntimeDir() + QStringLiteral("/zaq-fonts-%1.conf").arg(program->processId());
     EXPECT_TRUE(QFile::exists(fontConfig));
 
