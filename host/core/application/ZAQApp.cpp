@@ -20,6 +20,8 @@
 #include "LogSink.h"
 #include "MenuManager.h"
 #include "ModulesManager.h"
+#include "NetLib.h"
+#include "NetSettingsServices.h"
 #include "PluginManager.h"
 #include "ProfileDialogs.h"
 #include "ProfileManager.h"
@@ -34,6 +36,7 @@
 #include "ZAQDlg.h"
 #include "WndLogWindow.h"
 #include "WndProtoConsole.h"
+#include "WndWarnCert.h"
 #include "WndWarnings.h"
 #include "mortar/Sha1.h"
 
@@ -271,7 +274,13 @@ void CZAQApp::CoreStartup()
         return;
     }
 
+    RegisterNetSettingsServices();
+
     g_pModulesManager->Register(new CTimerManager(), QStringLiteral("TimeMan"), &g_pTimerManager);
+    CNetLib* netLib =
+        g_pModulesManager->Register(new CNetLib(g_pProfileManager->GetProfileDir()), QStringLiteral("NetLib "));
+    netLib->LoadCertCache();
+    netLib->SetCertAsker(CWndWarnCert::Ask);
 
     RegisterHostProcTable();
     Log(QStringLiteral("PAD support initialized"));

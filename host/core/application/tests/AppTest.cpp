@@ -171,6 +171,7 @@ TEST_F(AppTest, StartsAndShutsDownInItsOrder)
                                QStringLiteral("MMMN Module \"GrapMan\""),
                                QStringLiteral("MMDL Graphics loaded"),
                                QStringLiteral("MMMN Module \"TimeMan\""),
+                               QStringLiteral("MMMN Module \"NetLib \""),
                                QStringLiteral("MMDL PAD support initialized"),
                                QStringLiteral("MMDL Initializing plugin manager..."),
                                QStringLiteral("MMDL Extra dll path is: "),
@@ -199,8 +200,10 @@ TEST_F(AppTest, StartsAndShutsDownInItsOrder)
     ASSERT_NE(g_pSettingsStore, nullptr);
     EXPECT_EQ(g_pSettingsStore->Path(), profile + QStringLiteral("zaq.config"));
     EXPECT_NE(g_pTimerManager, nullptr);
-    for (const char16_t* service : {ZAQ_SERVICE_LOG, ZAQ_SERVICE_TEST_COMMAND_ARG, ZAQ_SERVICE_PROFILE_GET_NAME,
-                                    ZAQ_SERVICE_GET_PROC_ADDR, u"ZAQ/Settings/Get", u"ZAQ/Timer/Create"})
+    for (const char16_t* service :
+         {ZAQ_SERVICE_LOG, ZAQ_SERVICE_TEST_COMMAND_ARG, ZAQ_SERVICE_PROFILE_GET_NAME, ZAQ_SERVICE_GET_PROC_ADDR,
+          u"ZAQ/Settings/Get", u"ZAQ/Timer/Create", u"ZAQ/NL/GetDefaultSettings", u"ZAQ/GetSettingsPtr",
+          u"NetLib/Create", u"NetLib/InitSSL"})
         EXPECT_EQ(g_pFunctionManager->ServiceExists(service), 1) << QString::fromUtf16(service).toStdString();
     EXPECT_EQ(ReadJournal(JournalPath()), QStringList({QStringLiteral("behave_good pluginLoad 1"),
                                                        QStringLiteral("behave_good OnPluginsLoaded 0")}));
