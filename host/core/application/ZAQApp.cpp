@@ -33,11 +33,11 @@
 #include "StatesMapper.h"
 #include "TimerManager.h"
 #include "UiSettings.h"
-#include "ZAQDlg.h"
 #include "WndLogWindow.h"
 #include "WndProtoConsole.h"
 #include "WndWarnCert.h"
 #include "WndWarnings.h"
+#include "ZAQDlg.h"
 #include "mortar/Sha1.h"
 
 #include "dozer/Dozer.h"
