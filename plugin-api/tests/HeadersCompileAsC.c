@@ -6,6 +6,7 @@
 #include "zaq/zaqHostTable.h"
 #include "zaq/zaqImages.h"
 #include "zaq/zaqLog.h"
+#include "zaq/zaqMenu.h"
 #include "zaq/zaqModule.h"
 #include "zaq/zaqNet.h"
 #include "zaq/zaqPlugin.h"
