@@ -1,5 +1,6 @@
 #include "ProtocolManager.h"
 
+#include "AccountMenus.h"
 #include "ComboBox.h"
 #include "ContactRef.h"
 #include "EventManager.h"
@@ -28,6 +29,12 @@ constexpr int32_t kSoundDisconnected = 5;
 void Log(const QString& text)
 {
     CLogSink::WriteLog(kTag, text, 5);
+}
+
+// The account's status pop-up: both the path of its menu and the id of its item in the status menu.
+QString AccountMenuPath(const QString& netClass, int32_t netId)
+{
+    return QStringLiteral("%1/%2/Menu").arg(netClass).arg(netId);
 }
 
 const char16_t* Utf16(const std::u16string& text)
@@ -212,6 +219,9 @@ int CProtocolManager::AddProtocol(zaqProtocol* protocol)
             .arg(protocol->netId)
             .arg(FromUtf16(protocol->uuid)));
     m_accounts.push_back(std::move(account));
+    if (m_pAccountMenus != nullptr && !(protocol->flags & zaqProtocolNoStatusMenu))
+        m_pAccountMenus->AddAccountMenu(AccountMenuPath(m_accounts.back()->NetClass(), protocol->netId),
+                                        m_accounts.back()->DisplayName());
     return 1;
 }
 
@@ -222,6 +232,8 @@ int CProtocolManager::RemoveProtocol(const QString& netClass, int32_t netId)
     });
     if (found == m_accounts.end())
         return 0;
+    if (m_pAccountMenus != nullptr)
+        m_pAccountMenus->RemoveAccountMenu(AccountMenuPath(netClass, netId));
     if (g_pEventManager != nullptr) {
         const std::u16string name = netClass.toStdU16String();
         g_pEventManager->FireEvent(ZAQ_EVENT_PROTOCOL_DEL, reinterpret_cast<zaqWParam>(name.c_str()), netId);
@@ -249,6 +261,9 @@ int CProtocolManager::SetInfo(const zaqAccountInfo* info)
     if (account->accountName.empty())
         return 1;
     account->UpdateDisplayName();
+    if (m_pAccountMenus != nullptr)
+        m_pAccountMenus->SetAccountMenuCaption(AccountMenuPath(account->NetClass(), info->netId),
+                                               account->DisplayName());
     return 1;
 }
 
@@ -390,6 +405,8 @@ void CProtocolManager::UpdateTrayStatus()
         if (!account->IsHidden() && status > 0 && status <= m_nOverallStatus)
             m_nOverallStatus = status;
     }
+    if (m_pAccountMenus != nullptr)
+        m_pAccountMenus->SetStatusImage(GetOverallIconName());
 }
 
 QString CProtocolManager::GetOverallIconName() const

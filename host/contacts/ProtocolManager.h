@@ -11,6 +11,7 @@
 #include <vector>
 
 class CComboBox;
+class IAccountMenus;
 
 // The registry of protocol accounts ("ProtMan"). Every account a protocol opens registers here through
 // "ZAQ/ProtocolAdd", gets a net id and is named by (net class, net id) from then on; the registry carries the
@@ -63,6 +64,8 @@ public:
 
     // The protocol console that raw traffic goes to while it exists ("_AddMessage_"); null for none.
     void SetConsole(QWidget* console) { m_pConsole = console; }
+    // The menus that carry each account's status pop-up while they exist; null for none.
+    void SetAccountMenus(IAccountMenus* menus) { m_pAccountMenus = menus; }
     // Removes, as "ZAQ/ProtocolDel" does, every account whose callbacks lie in `module`; answers how many went.
     int RemoveModuleAccounts(const void* module);
 
@@ -78,6 +81,7 @@ private:
     std::vector<std::unique_ptr<Account>> m_accounts;
     std::vector<zaqServiceHandle> m_services;
     int32_t m_nOverallStatus = kStatusUnavailable;
+    IAccountMenus* m_pAccountMenus = nullptr;
     QString m_strPendingDescription;
     QString m_strCurrentDescription;
     QPointer<QWidget> m_pConsole;

@@ -6,6 +6,8 @@
 
 #include "dump/MiniDump.h"
 
+#include <QLatin1String>
+
 #include <unistd.h>
 
 namespace {
@@ -75,18 +77,8 @@ bool CCrashDumpJob::WriteDump(const CCrashFolder& folder)
 
 bool CCrashDumpJob::Upload(const CCrashFolder& folder, ICrashDumpView& view)
 {
-    const int zip = folder.OpenForReading(kZipName);
-    if (zip < 0)
-        return false;
     const QByteArray machineId(m_record.clientId,
                                static_cast<qsizetype>(qstrnlen(m_record.clientId, sizeof(m_record.clientId))));
-    CCrashUpload upload(m_uploadAddress);
-    upload.SetUserAgent(kUserAgent);
-    upload.AddParam("guid", machineId);
-    upload.AddFile("crashFile", zip, kZipName);
-    const bool sent = upload.Perform([&view](uint64_t posted, uint64_t total) {
-        view.SetProgress(static_cast<int>(posted * kProgressEnd / total));
-    });
-    close(zip);
-    return sent;
+    return UploadCrashZip(m_uploadAddress, folder.Path() + QLatin1Char('/') + QLatin1String(kZipName), machineId,
+                          [&view](int position) { view.SetProgress(position); });
 }

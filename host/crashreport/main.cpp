@@ -11,8 +11,6 @@
 #include <QApplication>
 #include <QStandardPaths>
 
-#include <curl/curl.h>
-
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -82,12 +80,10 @@ int main(int argc, char** argv)
     if (!channel.Receive(record))
         return 2;
 
-    curl_global_init(CURL_GLOBAL_DEFAULT);
     CCrashDumpJob job(record, channel, CrashFolderPath(), CrashUploadAddress());
     if (!HasDisplay()) {
         CConsoleView view(TestAnswer());
         job.Run(view);
-        curl_global_cleanup();
         return 0;
     }
 
@@ -97,6 +93,5 @@ int main(int argc, char** argv)
     std::thread worker([&job, &dialog] { job.Run(dialog); });
     dialog.DoModal();
     worker.join();
-    curl_global_cleanup();
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "Menu.h"
 
+#include "MenuEdit.h"
 #include "Messages.h"
 
 #include <QAction>
@@ -91,7 +92,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
     const UINT command = chosen != nullptr && chosen->menu() == nullptr ? chosen->data().toUInt() : 0;
     if (flags & TPM_RETURNCMD)
         return static_cast<BOOL>(command);
-    if (command != 0 && target != nullptr)
+    if (command != 0 && target != nullptr && !PostMenuCommandByPosition(chosen, target.data()))
         PostMessage(target.data(), WM_COMMAND, command, 0);
     return TRUE;
 }

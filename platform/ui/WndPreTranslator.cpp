@@ -1,5 +1,6 @@
 #include "WndPreTranslator.h"
 
+#include "AppPreTranslate.h"
 #include "InputMessages.h"
 #include "Wnd.h"
 
@@ -46,7 +47,7 @@ bool CWndPreTranslator::eventFilter(QObject* object, QEvent* event)
     if (!TranslateInput(target, receiver, event, window == nullptr || window->m_bClassDoubleClicks, &msg))
         return false;
     const MSG translated = msg;
-    if (Walk(target, &msg))
+    if (AppPreTranslate(&msg) || Walk(target, &msg))
         return true;
     if (window == nullptr || window->m_hWnd == nullptr || SameMessage(msg, translated))
         return false;

@@ -4,6 +4,8 @@
 //   --about             a plug-in's about box, through "ZAQ/AboutShow"
 //   --statesmap         the status map dialog with the second Tlen account chosen
 //   --descman           the predefined descriptions dialog with a description chosen
+//   --warn-cert         the certificate question, for the certificate of a TLS server on 127.0.0.1 that no
+//                       trusted authority signed
 //   --screenshot FILE   saves a picture of the window (as the screen shows it) and quits
 #include "AboutService.h"
 #include "ComboBox.h"
@@ -21,6 +23,9 @@
 #include "WndProtoConsole.h"
 #include "WndStatesMap.h"
 #include "WndWarnings.h"
+#include "NetLib.h"
+#include "TestTlsServer.h"
+#include "WndWarnCert.h"
 
 #include "zaq/zaqServiceNames.h"
 
@@ -203,6 +208,52 @@ int ShowAbout(const std::function<void(QWidget*)>& whenSettled)
     return result == IDOK || result == IDCANCEL ? 0 : 1;
 }
 
+// Connects to a local TLS server whose certificate no trusted authority signed, so the connection service asks about
+// it for real.
+int ShowWarnCert(const std::function<void(QWidget*)>& whenSettled)
+{
+    CreateFunctionManager();
+    QTemporaryDir folder;
+    TestTlsServer server(folder.path());
+    qputenv("SSL_CERT_FILE", server.AuthorityFile().toLocal8Bit());
+    if (!server.Start(TestTlsServer::Certificate::UntrustedRoot))
+        return 1;
+    int result = 1;
+    {
+        CNetLib netLib(folder.path());
+        netLib.SetCertAsker([&](const QString& prompt) {
+            QTimer::singleShot(kSettleMs, [&] {
+                for (QWidget* window : QApplication::topLevelWidgets())
+                    if (auto* dialog = dynamic_cast<CWndWarnCert*>(window); dialog != nullptr && dialog->isVisible())
+                        whenSettled(dialog);
+            });
+            const int answer = CWndWarnCert::Ask(prompt);
+            QCoreApplication::quit();
+            return answer;
+        });
+        const zaqNetSocket socket{sizeof(zaqNetSocket),
+                                  nullptr,
+                                  0,
+                                  ZAQ_NET_SSL,
+                                  0,
+                                  [](const zaqNetEvent* event, intptr_t) {
+                                      if (event->code == zaqNetConnected)
+                                          g_pFunctionManager->CallService(ZAQ_SERVICE_NETLIB_INIT_SSL,
+                                                                          reinterpret_cast<zaqWParam>(event->id), 0);
+                                  },
+                                  nullptr,
+                                  u"Demo/Socket",
+                                  0};
+        netLib.Create(socket);
+        const zaqNetConnect connect{
+            sizeof(zaqNetConnect), u"localhost", server.Port(), u"Demo/Socket", nullptr, 0, 0, nullptr, nullptr, 0};
+        netLib.Connect(connect);
+        result = QApplication::exec();
+    }
+    DeleteFunctionManager();
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -220,7 +271,8 @@ int main(int argc, char** argv)
                                         QStringLiteral("file"));
     const QCommandLineOption statesMap(QStringLiteral("statesmap"), QStringLiteral("Show the status map dialog."));
     const QCommandLineOption descMan(QStringLiteral("descman"), QStringLiteral("Show the descriptions dialog."));
-    parser.addOptions({console, warnings, about, statesMap, descMan, screenshot});
+    const QCommandLineOption warnCert(QStringLiteral("warn-cert"), QStringLiteral("Show the certificate question."));
+    parser.addOptions({console, warnings, about, statesMap, descMan, warnCert, screenshot});
     parser.process(application);
 
     const std::function<void(QWidget*)> whenSettled = [&](QWidget* window) {
@@ -229,6 +281,8 @@ int main(int argc, char** argv)
         SaveWindow(window, parser.value(screenshot));
         if (auto* dialog = dynamic_cast<CDialog*>(window); dialog != nullptr && parser.isSet(about))
             dialog->EndDialog(IDOK);
+        else if (auto* question = dynamic_cast<CWndWarnCert*>(window))
+            question->EndDialog(CWndWarnCert::IDC_REJECT);
         else
             QCoreApplication::quit();
     };
@@ -242,5 +296,7 @@ int main(int argc, char** argv)
         return ShowStatesMap(whenSettled);
     if (parser.isSet(descMan))
         return ShowDescMan(whenSettled);
+    if (parser.isSet(warnCert))
+        return ShowWarnCert(whenSettled);
     parser.showHelp(1);
 }

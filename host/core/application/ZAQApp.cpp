@@ -1,6 +1,9 @@
 #include "ZAQApp.h"
 
+#include "AboutDlg.h"
 #include "AboutService.h"
+#include "AppPreTranslate.h"
+#include "AppStyle.h"
 #include "BuiltinImages.h"
 #include "CommandArgService.h"
 #include "CrashReporter.h"
@@ -9,11 +12,16 @@
 #include "FileTypes.h"
 #include "FunctionManager.h"
 #include "GraphManager.h"
+#include "HostMenus.h"
+#include "HotKeyManager.h"
 #include "HostProcTable.h"
 #include "ImageErrorBox.h"
 #include "LogService.h"
 #include "LogSink.h"
+#include "MenuManager.h"
 #include "ModulesManager.h"
+#include "NetLib.h"
+#include "NetSettingsServices.h"
 #include "PluginManager.h"
 #include "ProfileDialogs.h"
 #include "ProfileManager.h"
@@ -26,7 +34,10 @@
 #include "TimerManager.h"
 #include "UiSettings.h"
 #include "WndLogWindow.h"
+#include "WndProtoConsole.h"
+#include "WndWarnCert.h"
 #include "WndWarnings.h"
+#include "ZAQDlg.h"
 #include "mortar/Sha1.h"
 
 #include "dozer/Dozer.h"
@@ -38,9 +49,12 @@
 #include "sys/XdgDirs.h"
 
 #include <QDeadlineTimer>
+#include <QDesktopServices>
 #include <QMessageBox>
 #include <QProcess>
 #include <QSettings>
+#include <QTimer>
+#include <QUrl>
 #include <QWidget>
 
 #include <clocale>
@@ -109,12 +123,14 @@ void ShowInformation(const QString& text, const QString& title)
     QMessageBox::information(nullptr, title, text);
 }
 
-// The window a second start raises while the main window does not exist yet: a dialog waiting for the user first,
-// else the log window when it is shown.
+// The window a second start raises: a dialog waiting for the user first, else the main window, else (before the
+// main window exists) the log window when it is shown.
 QWidget* HandOverWindow()
 {
     if (QWidget* modal = QApplication::activeModalWidget())
         return modal;
+    if (g_pMainWnd != nullptr)
+        return g_pMainWnd;
     if (g_pLogWindow != nullptr && g_pLogWindow->isVisible())
         return g_pLogWindow;
     return nullptr;
@@ -131,6 +147,7 @@ QString MakeMachineIdHash(const QString& userName, const QString& computerName)
 CZAQApp::CZAQApp(int& argc, char** argv) : QApplication(argc, argv)
 {
     m_startTick.start();
+    setStyle(new CAppStyle);
     InstallCrashReporter(RunningProgramFolder());
     // The program ends when it is told to, not when its last window closes: the log window and the dialogs of the
     // start-up come and go while it runs.
@@ -183,10 +200,20 @@ bool CZAQApp::InitInstance()
     if (!WriteProgramPath(g_pProfileManager->GetProgramDir()))
         Log(QStringLiteral("Error writing current path into registry"), 0);
 
+    if (!CreateMainWindow())
+        return false;
+
     Log(QStringLiteral("Loading plugins"));
     g_pPluginManager->StartAll();
 
-    dozerInit(nullptr, this);
+    dozerInit(g_pMainWnd, this);
+
+    int32_t startMinimized = 0;
+    g_pSettingsStore->GetInt(QStringLiteral("Main/StartMinimized"), 0, startMinimized);
+    if (startMinimized == 0) {
+        Log(QStringLiteral("Showing main window"));
+        g_pMainWnd->show();
+    }
 
     int32_t autoConnect = 0;
     g_pSettingsStore->GetInt(QStringLiteral("ZAQ/Init/Init"), 0, autoConnect);
@@ -247,7 +274,13 @@ void CZAQApp::CoreStartup()
         return;
     }
 
+    RegisterNetSettingsServices();
+
     g_pModulesManager->Register(new CTimerManager(), QStringLiteral("TimeMan"), &g_pTimerManager);
+    CNetLib* netLib =
+        g_pModulesManager->Register(new CNetLib(g_pProfileManager->GetProfileDir()), QStringLiteral("NetLib "));
+    netLib->LoadCertCache();
+    netLib->SetCertAsker(CWndWarnCert::Ask);
 
     RegisterHostProcTable();
     Log(QStringLiteral("PAD support initialized"));
@@ -335,6 +368,7 @@ int CZAQApp::ExitInstance()
 
     if (g_pModulesManager != nullptr)
         g_pModulesManager->RemoveMessageRouter();
+    DestroyMainWindow();
 
     m_pMainWindowClass.reset();
 
@@ -362,6 +396,86 @@ int CZAQApp::ExitInstance()
     if (!g_strRestartPath.isEmpty())
         QProcess::startDetached(g_strRestartPath, {});
     return m_nExitCode;
+}
+
+// The main window object, the menu registry with the host's menus and the hot-key registry, then the window itself.
+bool CZAQApp::CreateMainWindow()
+{
+    Log(QStringLiteral("Creating main window"), 0);
+    g_pMainWnd = new CZAQDlg();
+    g_pModulesManager->Register(new CMenuManager(), QStringLiteral("MenuMan"), &g_pMenuManager);
+    AddHostMenus(*g_pMenuManager, MenuActions());
+    g_pModulesManager->Register(new CHotKeyManager(), QStringLiteral("HotKeyM"), &g_pHotKeyManager);
+    SetAppPreTranslate([](MSG* msg) -> BOOL {
+        const bool key = msg->message == WM_KEYDOWN || msg->message == WM_KEYUP;
+        return key && g_pHotKeyManager != nullptr && g_pHotKeyManager->DispatchKey(*msg) > 0;
+    });
+    if (!g_pMainWnd->Create(CZAQDlg::IDD, nullptr)) {
+        QMessageBox::critical(nullptr, QStringLiteral("Critical error"),
+                              QStringLiteral("Main window creation failed, oro?"));
+        return false;
+    }
+    g_pProtocolManager->SetAccountMenus(g_pMenuManager);
+    return true;
+}
+
+// Each part goes on its own: a failure in one leaves the others to run.
+void CZAQApp::DestroyMainWindow()
+{
+    SetAppPreTranslate(nullptr);
+    if (g_pProtocolManager != nullptr)
+        g_pProtocolManager->SetAccountMenus(nullptr);
+    m_pProtocolConsole.reset();
+    RemoveHostMenus();
+    if (g_pMainWnd == nullptr)
+        return;
+    try {
+        g_pMainWnd->SaveState();
+    } catch (...) {
+    }
+    try {
+        g_pMainWnd->DestroyWindow();
+    } catch (...) {
+    }
+    try {
+        delete g_pMainWnd;
+    } catch (...) {
+    }
+    g_pMainWnd = nullptr;
+}
+
+HostMenuActions CZAQApp::MenuActions()
+{
+    HostMenuActions actions;
+    actions.mainWindow = [] { return static_cast<QWidget*>(g_pMainWnd); };
+    actions.quit = [this] { QTimer::singleShot(0, this, [this] { exit(0); }); };
+    actions.requestRestart = [](const QString& program) { g_strRestartPath = program; };
+    actions.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    actions.askYesNo = [](const QString& title, const QString& text) {
+        QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, g_pMainWnd);
+        box.setTextFormat(Qt::PlainText);
+        return box.exec() != QMessageBox::No;
+    };
+    actions.showLogWindow = [] {
+        if (g_pLogWindow == nullptr)
+            return;
+        g_pLogWindow->show();
+        g_pLogWindow->raise();
+        g_pLogWindow->activateWindow();
+    };
+    actions.showProtocolConsole = [this] {
+        if (m_pProtocolConsole == nullptr) {
+            CLogSink::WriteLog(QStringLiteral("MWND"), QStringLiteral("Creating console window"), 5);
+            m_pProtocolConsole = std::make_unique<CWndProtoConsole>(g_pProtocolManager);
+            m_pProtocolConsole->Create();
+        }
+        m_pProtocolConsole->show();
+    };
+    actions.showAbout = [] {
+        CAboutDlg about;
+        about.DoModal();
+    };
+    return actions;
 }
 
 void CZAQApp::ShutdownCore()

@@ -9,6 +9,8 @@
 #include <memory>
 
 class CQuitSignal;
+class CWndProtoConsole;
+struct HostMenuActions;
 class CSharedSection;
 class CWindowClassServer;
 struct WindowRequest;
@@ -47,6 +49,9 @@ private:
     void AutoConnect();
     void DisconnectAll();
     void RegisterMainWindowClass();
+    bool CreateMainWindow();
+    void DestroyMainWindow();
+    HostMenuActions MenuActions();
     qintptr OnMainWindowRequest(const WindowRequest& request);
     void RequestQuit();
     void PostQuitMessage(int code);
@@ -56,6 +61,7 @@ private:
     std::unique_ptr<CSharedSection> m_pSharedSection;
     std::unique_ptr<CWindowClassServer> m_pMainWindowClass;
     std::unique_ptr<CQuitSignal> m_pQuitSignal;
+    std::unique_ptr<CWndProtoConsole> m_pProtocolConsole;
     bool m_bQuitRequested = false;
     int m_nExitCode = 0;
 };

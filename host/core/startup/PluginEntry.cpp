@@ -140,7 +140,6 @@ void CPluginEntry::Stop(int32_t reason)
             TellUser(QStringLiteral("Uwaga: Wyjątek krytyczny w funkcji wyłączającej plugin."));
         }
         m_nState = kLoaded;
-        // The options pages and menu items of the module go here once the options window and the menus exist.
         Unload();
         return;
     }
@@ -176,7 +175,23 @@ void CPluginEntry::SetAccountRemover(AccountRemover remover)
     AccountRemoverSlot() = std::move(remover);
 }
 
-// A plug-in that leaves a service, a hook or an account behind would have it called after its code is gone. Its
+namespace {
+
+CPluginEntry::MenuItemRemover& MenuItemRemoverSlot()
+{
+    static CPluginEntry::MenuItemRemover s_remover;
+    return s_remover;
+}
+
+} // namespace
+
+void CPluginEntry::SetMenuItemRemover(MenuItemRemover remover)
+{
+    MenuItemRemoverSlot() = std::move(remover);
+}
+
+// A plug-in that leaves a service, a hook, a menu item or an account behind would have it called after its code is
+// gone; its menu items go whenever the library is released, whether it stopped, refused to start or never ran. Its
 // hooks go before its accounts, so that removing the accounts runs none of its code.
 void CPluginEntry::RemoveLeftovers()
 {
@@ -184,6 +199,8 @@ void CPluginEntry::RemoveLeftovers()
     const int services = g_pFunctionManager != nullptr ? g_pFunctionManager->RemoveServicesOfModule(module) : 0;
     const int hooks = g_pEventManager != nullptr ? g_pEventManager->UnhookModule(module) : 0;
     const int timers = g_pTimerManager != nullptr ? g_pTimerManager->RemoveModuleTimers(module) : 0;
+    if (MenuItemRemoverSlot())
+        MenuItemRemoverSlot()(module);
     const int accounts = AccountRemoverSlot() ? AccountRemoverSlot()(module) : 0;
     if (accounts != 0)
         Log(QStringLiteral("WARNING: Plugin %1 (%2) left %3 account(s) behind, removed")

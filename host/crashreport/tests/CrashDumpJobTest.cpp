@@ -1,5 +1,5 @@
 #include "CrashDumpJob.h"
-#include "LoopbackUploadServer.h"
+#include "LoopbackHttpServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,8 +93,8 @@ TEST_F(CrashDumpJobTest, FailedUploadEndsWithErrorAndLeavesNothingBehind)
 {
     QString closedAddress;
     {
-        LoopbackUploadServer gone;
-        closedAddress = gone.Address();
+        LoopbackHttpServer gone;
+        closedAddress = QString::fromStdString(gone.Address());
     }
     RecordingView view(true);
     CCrashDumpJob(record, *channel, folder, closedAddress).Run(view);
@@ -114,9 +114,9 @@ TEST_F(CrashDumpJobTest, FailedUploadEndsWithErrorAndLeavesNothingBehind)
 
 TEST_F(CrashDumpJobTest, DeclinedReportIsNeverSent)
 {
-    LoopbackUploadServer server;
+    LoopbackHttpServer server;
     RecordingView view(false);
-    CCrashDumpJob(record, *channel, folder, server.Address()).Run(view);
+    CCrashDumpJob(record, *channel, folder, QString::fromStdString(server.Address())).Run(view);
 
     EXPECT_EQ(view.statuses.value(1), QStringLiteral("Memory dump compressed, done."));
     EXPECT_EQ(view.statuses.last(), QStringLiteral("Upload declined."));

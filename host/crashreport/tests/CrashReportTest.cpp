@@ -1,6 +1,6 @@
 #include "CrashingProcess.h"
 #include "DumpReader.h"
-#include "LoopbackUploadServer.h"
+#include "LoopbackHttpServer.h"
 #include "ZipReader.h"
 
 #include <QDir>
@@ -34,7 +34,7 @@ protected:
     void SetUp() override
     {
         QSettings settings(home.filePath(QStringLiteral("config/zaq/zaq.conf")), QSettings::IniFormat);
-        settings.setValue(QStringLiteral("Crash/UploadUrl"), server.Address());
+        settings.setValue(QStringLiteral("Crash/UploadUrl"), QString::fromStdString(server.Address()));
     }
 
     CrashRun CrashZaq(const char* answer, bool fullDump)
@@ -58,7 +58,7 @@ protected:
     QString CrashFolder() const { return home.filePath(QStringLiteral("cache/zaq/crash")); }
 
     QTemporaryDir home;
-    LoopbackUploadServer server;
+    LoopbackHttpServer server;
 };
 
 bool EndedBySegfault(const CrashRun& run)
@@ -81,9 +81,9 @@ TEST_F(CrashReporterTest, ConsentedReportIsUploadedAsAZipWithOneDumpAndNothingIs
         uint32_t dumpType;
     };
     for (const Case& c : {Case{false, 0x409}, Case{true, 0x2}}) {
-        LoopbackUploadServer caseServer;
+        LoopbackHttpServer caseServer;
         QSettings(home.filePath(QStringLiteral("config/zaq/zaq.conf")), QSettings::IniFormat)
-            .setValue(QStringLiteral("Crash/UploadUrl"), caseServer.Address());
+            .setValue(QStringLiteral("Crash/UploadUrl"), QString::fromStdString(caseServer.Address()));
         const CrashRun run = CrashZaq("send", c.fullDump);
         EXPECT_TRUE(EndedBySegfault(run)) << run.crashedStatus;
         EXPECT_TRUE(ReporterSucceeded(run)) << run.reporterStatus;
@@ -93,12 +93,15 @@ TEST_F(CrashReporterTest, ConsentedReportIsUploadedAsAZipWithOneDumpAndNothingIs
         EXPECT_EQ(request->path, "/crashUpload.php");
         EXPECT_EQ(request->Header("User-Agent"), "Mozilla/5.0 (compatible; ZAQ Crash Reporter 1.0;)");
         ASSERT_EQ(request->parts.size(), 2u);
-        EXPECT_EQ(request->parts[0].name, "guid");
-        EXPECT_EQ(request->parts[0].data, kMachineId);
-        EXPECT_EQ(request->parts[1].name, "crashFile");
-        EXPECT_EQ(request->parts[1].fileName, "zaq-full-dump.ziptemp");
+        EXPECT_EQ(request->Header("Cache-Control"), "no-cache");
+        EXPECT_EQ(request->Header("Content-Length"), std::to_string(request->body.size()));
+        EXPECT_EQ(request->parts[0].name, "crashFile");
+        EXPECT_EQ(request->parts[0].fileName, (CrashFolder() + QStringLiteral("/zaq-full-dump.ziptemp")).toStdString());
+        EXPECT_EQ(request->parts[0].contentType, "application/zip");
+        EXPECT_EQ(request->parts[1].name, "guid");
+        EXPECT_EQ(request->parts[1].data, kMachineId);
 
-        const std::vector<ZipEntry> entries = ReadZip(request->parts[1].data);
+        const std::vector<ZipEntry> entries = ReadZip(request->parts[0].data);
         ASSERT_EQ(entries.size(), 1u);
         EXPECT_EQ(entries[0].name, "zaq-0.3.25.318-dump.dmp");
         const DumpReader dump(entries[0].data);

@@ -1,90 +1,99 @@
 #include "CrashUpload.h"
-#include "LoopbackUploadServer.h"
+#include "LoopbackHttpServer.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr auto kWait = std::chrono::seconds(10);
+constexpr char kMachineId[] = "da39a3ee5e6b4b0d3255bfef95601890afd80709";
 
-// A file to send: 300000 bytes of a repeating pattern, more than one read of the client.
+// A zip to send: 300000 bytes of a repeating pattern after a zip signature, many portions of the client.
 class UploadFile
 {
 public:
     UploadFile()
     {
+        content = std::string("PK\x03\x04", 4);
         for (int i = 0; i < 300000; ++i)
             content.push_back(static_cast<char>('a' + i % 26));
-        file.open();
+        path = folder.filePath(QStringLiteral("zaq-full-dump.ziptemp"));
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
         file.write(content.data(), static_cast<qint64>(content.size()));
-        file.flush();
-        descriptor = open(QFile::encodeName(file.fileName()).constData(), O_RDONLY | O_CLOEXEC);
     }
-    ~UploadFile() { close(descriptor); }
 
+    QTemporaryDir folder;
+    QString path;
     std::string content;
-    QTemporaryFile file;
-    int descriptor = -1;
 };
+
+QString AddressOf(const LoopbackHttpServer& server)
+{
+    return QString::fromStdString(server.Address());
+}
 
 } // namespace
 
-TEST(CrashUpload, PostsTheFieldsInOrderAsMultipartWithTheFileContent)
+TEST(CrashUpload, ZipGoesFirstAsAFilePartAndTheMachineIdAfterIt)
 {
-    LoopbackUploadServer server;
+    LoopbackHttpServer server;
     UploadFile zip;
-    CCrashUpload upload(server.Address());
-    upload.SetUserAgent("Mozilla/5.0 (compatible; ZAQ Crash Reporter 1.0;)");
-    upload.AddParam("guid", "da39a3ee5e6b4b0d3255bfef95601890afd80709");
-    upload.AddFile("crashFile", zip.descriptor, "zaq-full-dump.ziptemp");
-    uint64_t lastPosted = 0;
-    uint64_t lastTotal = 0;
-    ASSERT_TRUE(upload.Perform([&](uint64_t posted, uint64_t total) {
-        lastPosted = posted;
-        lastTotal = total;
-    })) << upload.Error().toStdString();
+    std::vector<int> positions;
+    ASSERT_TRUE(
+        UploadCrashZip(AddressOf(server), zip.path, kMachineId, [&](int position) { positions.push_back(position); }));
 
     const auto request = server.WaitForRequest(kWait);
     ASSERT_TRUE(request);
     EXPECT_EQ(request->method, "POST");
     EXPECT_EQ(request->path, "/crashUpload.php");
     EXPECT_EQ(request->Header("User-Agent"), "Mozilla/5.0 (compatible; ZAQ Crash Reporter 1.0;)");
-    EXPECT_EQ(request->Header("Content-Type").rfind("multipart/form-data; boundary=", 0), 0u);
+    EXPECT_EQ(request->Header("Content-Type").rfind("multipart/form-data; boundary=----VORNA-", 0), 0u);
+    EXPECT_EQ(request->Header("Content-Length"), std::to_string(request->body.size()));
     ASSERT_EQ(request->parts.size(), 2u);
-    EXPECT_EQ(request->parts[0].name, "guid");
-    EXPECT_EQ(request->parts[0].data, "da39a3ee5e6b4b0d3255bfef95601890afd80709");
-    EXPECT_EQ(request->parts[1].name, "crashFile");
-    EXPECT_EQ(request->parts[1].fileName, "zaq-full-dump.ziptemp");
-    EXPECT_EQ(request->parts[1].data, zip.content);
-    EXPECT_GT(lastTotal, zip.content.size());
-    EXPECT_EQ(lastPosted, lastTotal);
+    EXPECT_EQ(request->parts[0].name, "crashFile");
+    EXPECT_EQ(request->parts[0].fileName, zip.path.toStdString());
+    EXPECT_EQ(request->parts[0].contentType, "application/zip");
+    EXPECT_EQ(request->parts[0].data, zip.content);
+    EXPECT_EQ(request->parts[1].name, "guid");
+    EXPECT_EQ(request->parts[1].data, kMachineId);
+
+    ASSERT_FALSE(positions.empty());
+    EXPECT_EQ(positions.front(), 0);
+    EXPECT_EQ(positions.back(), 1000);
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
 }
 
 TEST(CrashUpload, EveryKindOfFailureIsReported)
 {
-    LoopbackUploadServer refusing(500);
+    LoopbackHttpServer refusing(500);
+    LoopbackHttpServer closing;
+    closing.SetScriptedAnswer("");
     QString closedAddress;
     {
-        LoopbackUploadServer gone;
-        closedAddress = gone.Address();
+        LoopbackHttpServer gone;
+        closedAddress = AddressOf(gone);
     }
     UploadFile zip;
-    for (const QString& address : {refusing.Address(), closedAddress, QStringLiteral("file:///etc/passwd"),
-                                   QStringLiteral("ftp://127.0.0.1/crashUpload.php")}) {
-        CCrashUpload upload(address);
-        upload.AddParam("guid", "x");
-        upload.AddFile("crashFile", zip.descriptor, "zaq-full-dump.ziptemp");
-        EXPECT_FALSE(upload.Perform({})) << address.toStdString();
-        EXPECT_FALSE(upload.Error().isEmpty());
-    }
+    for (const QString& address :
+         {AddressOf(refusing), AddressOf(closing), closedAddress, QStringLiteral("file:///etc/passwd"),
+          QStringLiteral("ftp://127.0.0.1/crashUpload.php"), QStringLiteral("http://127.0.0.1:99999/crashUpload.php")})
+        EXPECT_FALSE(UploadCrashZip(address, zip.path, kMachineId, {})) << address.toStdString();
     EXPECT_EQ(refusing.RequestCount(), 1u);
+    EXPECT_EQ(closing.RequestCount(), 1u);
+}
+
+TEST(CrashUpload, MissingZipIsAnErrorAndNothingIsSent)
+{
+    LoopbackHttpServer server;
+    UploadFile zip;
+    for (const QString& path : {zip.folder.filePath(QStringLiteral("missing.ziptemp")), zip.folder.path()})
+        EXPECT_FALSE(UploadCrashZip(AddressOf(server), path, kMachineId, {})) << path.toStdString();
+    EXPECT_FALSE(server.WaitForRequest(std::chrono::milliseconds(300)));
 }
 
 TEST(CrashUpload, AddressComesFromTheUsersSettingWithTheBuildsDefault)
@@ -101,4 +110,19 @@ TEST(CrashUpload, AddressComesFromTheUsersSettingWithTheBuildsDefault)
     }
     EXPECT_EQ(CrashUploadAddress(), QStringLiteral("http://127.0.0.1:9/crashUpload.php"));
     qputenv("XDG_CONFIG_HOME", saved);
+}
+
+TEST(CrashUpload, ServerThatNeverAnswersEndsTheUploadAfterTheTimeOut)
+{
+    LoopbackHttpServer server;
+    server.StaySilent();
+    UploadFile zip;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(UploadCrashZip(AddressOf(server), zip.path, kMachineId, {}));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::seconds(29));
+    EXPECT_LT(took, std::chrono::seconds(60));
+    const auto request = server.WaitForRequest(kWait);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->parts.size(), 2u) << "the whole report was sent before the wait";
 }

@@ -1,6 +1,9 @@
 #include "EventManager.h"
 #include "FunctionManager.h"
+#include "HotKeyManager.h"
 #include "LogSink.h"
+#include "MenuBar.h"
+#include "MenuManager.h"
 #include "ModulesManager.h"
 #include "PluginFolders.h"
 #include "PluginManager.h"
@@ -17,6 +20,7 @@
 #include "TimerManager.h"
 #include "UiSettings.h"
 #include "WndLogWindow.h"
+#include "ZAQDlg.h"
 #include "ZAQApp.h"
 #include "zaq/zaqServiceNames.h"
 
@@ -167,6 +171,7 @@ TEST_F(AppTest, StartsAndShutsDownInItsOrder)
                                QStringLiteral("MMMN Module \"GrapMan\""),
                                QStringLiteral("MMDL Graphics loaded"),
                                QStringLiteral("MMMN Module \"TimeMan\""),
+                               QStringLiteral("MMMN Module \"NetLib \""),
                                QStringLiteral("MMDL PAD support initialized"),
                                QStringLiteral("MMDL Initializing plugin manager..."),
                                QStringLiteral("MMDL Extra dll path is: "),
@@ -175,9 +180,18 @@ TEST_F(AppTest, StartsAndShutsDownInItsOrder)
                                QStringLiteral("PLMG \tFound: behave_good.plug (behave_good)"),
                                QStringLiteral("PLMG Plugin settings loaded (1 items)"),
                                QStringLiteral("MMDL Plugin scan completed"),
+                               QStringLiteral("MMDL Creating main window"),
+                               QStringLiteral("MMMN Module \"MenuMan\""),
+                               QStringLiteral("MMMN Module \"HotKeyM\""),
                                QStringLiteral("MMDL Loading plugins"),
                                QStringLiteral("PLGE \tINFO: Plugin behave_good.plug up & running"),
+                               QStringLiteral("MMDL Showing main window"),
                                QStringLiteral("MMDL Startup time: ")});
+    ASSERT_NE(g_pMainWnd, nullptr);
+    EXPECT_TRUE(g_pMainWnd->isVisible());
+    ASSERT_NE(g_pMenuManager, nullptr);
+    EXPECT_EQ(GetMenu(g_pMainWnd->m_hWnd), g_pMenuManager->FindMenu(QStringLiteral("ZAQ/Menu/Main"))->GetSafeHmenu());
+    EXPECT_NE(g_pHotKeyManager, nullptr);
     EXPECT_TRUE(g_pLogWindow->LogText().contains(RunningProgramFolder() + QStringLiteral("libs/")));
     EXPECT_EQ(ScriptedProfileDialogs::chooserCalls, 0);
     EXPECT_EQ(ScriptedProfileDialogs::passwordCalls, 0);
@@ -186,8 +200,10 @@ TEST_F(AppTest, StartsAndShutsDownInItsOrder)
     ASSERT_NE(g_pSettingsStore, nullptr);
     EXPECT_EQ(g_pSettingsStore->Path(), profile + QStringLiteral("zaq.config"));
     EXPECT_NE(g_pTimerManager, nullptr);
-    for (const char16_t* service : {ZAQ_SERVICE_LOG, ZAQ_SERVICE_TEST_COMMAND_ARG, ZAQ_SERVICE_PROFILE_GET_NAME,
-                                    ZAQ_SERVICE_GET_PROC_ADDR, u"ZAQ/Settings/Get", u"ZAQ/Timer/Create"})
+    for (const char16_t* service :
+         {ZAQ_SERVICE_LOG, ZAQ_SERVICE_TEST_COMMAND_ARG, ZAQ_SERVICE_PROFILE_GET_NAME, ZAQ_SERVICE_GET_PROC_ADDR,
+          u"ZAQ/Settings/Get", u"ZAQ/Timer/Create", u"ZAQ/NL/GetDefaultSettings", u"ZAQ/GetSettingsPtr",
+          u"NetLib/Create", u"NetLib/InitSSL"})
         EXPECT_EQ(g_pFunctionManager->ServiceExists(service), 1) << QString::fromUtf16(service).toStdString();
     EXPECT_EQ(ReadJournal(JournalPath()), QStringList({QStringLiteral("behave_good pluginLoad 1"),
                                                        QStringLiteral("behave_good OnPluginsLoaded 0")}));
@@ -204,9 +220,18 @@ TEST_F(AppTest, StartsAndShutsDownInItsOrder)
 
     CSharedSection section;
     EXPECT_EQ(section.RunningCopies(), 1);
+    g_pMainWnd->MoveWindow(70, 80, 320, 510);
     EXPECT_EQ(app->ExitInstance(), 0);
     EXPECT_EQ(section.RunningCopies(), 0);
     ExpectEverythingFreed();
+    EXPECT_EQ(g_pMainWnd, nullptr);
+    EXPECT_EQ(g_pMenuManager, nullptr);
+    EXPECT_EQ(g_pHotKeyManager, nullptr);
+    CSettingsStore saved(profile + QStringLiteral("zaq.config"));
+    saved.Load();
+    int32_t width = 0;
+    saved.GetInt(QStringLiteral("MW/Pos/W"), 0, width);
+    EXPECT_EQ(width, 320) << "the main window saved its position";
     // The plug-in was stopped while the host's services still answered.
     EXPECT_EQ(ReadJournal(JournalPath()).mid(2), QStringList({QStringLiteral("behave_good pluginUnload 4"),
                                                               QStringLiteral("behave_good logServiceAtUnload 1")}));

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "XmlElement.h"
+
+#include <QString>
+
+// The certificates the user accepted for good, by hash, kept in "sslcache.xml" in the profile folder: a root
+// "certcache" with one "hash" child per certificate, its "value" 40 lower-case hexadecimal digits. A hash counts for
+// any host. Nothing is written until a file was loaded or a certificate accepted (the root's `valid` flag).
+// User-interface thread only.
+class CCertCache
+{
+public:
+    explicit CCertCache(const QString& profileFolder);
+
+    // 1 when the file could be opened (its first top-level element, whatever its name, becomes the root), else 0.
+    int Load();
+    int IsAccepted(const QString& hash) const;
+    void Accept(const QString& hash);
+    // Writes through a temporary file renamed over the old one; a failure is logged and leaves the file as it was.
+    void Save();
+    void Clear();
+
+    QString Path() const { return m_path; }
+
+    static constexpr char16_t kFileName[] = u"sslcache.xml";
+
+private:
+    QString m_path;
+    CXmlElement m_root;
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Dialog.h"
+#include "GlobalHotKey.h"
+#include "HotKeyManager.h"
+#include "MenuManager.h"
+#include "Rect.h"
+
+#include <cstdint>
+#include <vector>
+
+// The main window (dialog 102): the menu bar "ZAQ/Menu/Main", the keys bound to the host's items, the command routing
+// to the menu registry with the pending selection, power notices, and the position kept in the settings.
+// User-interface thread only.
+class CZAQDlg : public CDialog
+{
+public:
+    static constexpr UINT IDD = 102;
+
+    CZAQDlg();
+    ~CZAQDlg() override;
+
+    BOOL OnInitDialog() override;
+    // Stores the position unless the window is minimised and releases the system-wide key.
+    void SaveState();
+
+    // Hidden: shown and brought to the front; visible: hidden.
+    void ToggleVisible();
+    void SetPendingSelection(MenuSelection selection) { m_pendingSelection = std::move(selection); }
+    const MenuSelection& PendingSelection() const { return m_pendingSelection; }
+
+    // The stored rectangle moved, with its size, into the nearest of the monitors.
+    static CRect PlacementRect(int32_t x, int32_t y, int32_t width, int32_t height, const std::vector<CRect>& monitors);
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnOK() override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    static int KeyProc(CHotKeyManager::HotKey* hotKey, UINT message);
+    void BindKeys();
+    void PlaceFromSettings();
+    void ApplyWindowKind();
+    LRESULT OnMenuCommand(WPARAM position, LPARAM menu);
+    LRESULT OnPowerBroadcast(WPARAM event);
+
+    void RegisterRecallKey();
+
+    // The atom naming the system-wide key Win+W that brings the window back; 0 for none.
+    ATOM m_nHotKeyAtom = 0;
+    int32_t m_nStatusBeforeSuspend = 7;
+    MenuSelection m_pendingSelection;
+};
+
+extern CZAQDlg* g_pMainWnd;

@@ -1,0 +1,337 @@
+#include "AppPreTranslate.h"
+#include "HostMenus.h"
+#include "MenuBar.h"
+#include "MenuManager.h"
+#include "PowerBroadcast.h"
+#include "MenuTestSupport.h"
+#include "ProtocolManager.h"
+#include "RegistryFixture.h"
+#include "SettingsStore.h"
+#include "ZAQDlg.h"
+
+#include "zaq/zaqProtocol.h"
+#include "zaq/zaqServiceNames.h"
+
+#include <QCoreApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Presence
+{
+    int32_t status;
+    uint32_t flags;
+};
+std::vector<Presence>* g_presences = nullptr;
+std::vector<QString>* g_chosen = nullptr;
+
+zaqResult StatusSet(zaqWParam wParam, zaqLParam, void*)
+{
+    const auto* presence = reinterpret_cast<const zaqPresence*>(wParam);
+    g_presences->push_back({presence->status, presence->flags});
+    return 0;
+}
+
+int32_t ChosenProc(const zaqMenuItem*, const zaqMenuContext* context, void*)
+{
+    QString ids;
+    for (int32_t index = 0; index < context->count; ++index)
+        ids += QString::fromUtf16(context->contacts[index].contactId) + u' ';
+    g_chosen->push_back(QString::fromUtf16(context->location) + u':' + ids.trimmed());
+    return 0;
+}
+
+class ZAQDlgTest : public RegistryFixture
+{
+protected:
+    void SetUp() override
+    {
+        RegistryFixture::SetUp();
+        g_presences = &presences;
+        g_chosen = &chosen;
+        store = std::make_unique<CSettingsStore>(folder.filePath("zaq.config"));
+        g_pSettingsStore = store.get();
+        protocols = std::make_unique<CProtocolManager>();
+        g_pProtocolManager = protocols.get();
+        menus = std::make_unique<CMenuManager>();
+        g_pMenuManager = menus.get();
+        AddHostMenus(*menus, {});
+        hotKeys = std::make_unique<CHotKeyManager>();
+        g_pHotKeyManager = hotKeys.get();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        g_pHotKeyManager = nullptr;
+        hotKeys.reset();
+        RemoveHostMenus();
+        g_pMenuManager = nullptr;
+        menus.reset();
+        g_pProtocolManager = nullptr;
+        protocols.reset();
+        g_pSettingsStore = nullptr;
+        store.reset();
+        RegistryFixture::TearDown();
+    }
+
+    void Create()
+    {
+        window = std::make_unique<CZAQDlg>();
+        ASSERT_TRUE(window->Create(CZAQDlg::IDD, nullptr));
+    }
+    void AddAccount()
+    {
+        zaqProtocol protocol{};
+        protocol.size = sizeof(zaqProtocol);
+        protocol.netClass = u"TEST";
+        protocol.name = u"Test";
+        protocols->AddProtocol(&protocol);
+        g_pFunctionManager->AddService(u"TEST/1/PFStatusSet", StatusSet);
+    }
+    int32_t AddChosenItem(const QString& id)
+    {
+        ItemRecord item("ZAQ/Menu/Contact", id, id, 0);
+        item.record.proc = ChosenProc;
+        return menus->AddItem(item.record);
+    }
+
+    QTemporaryDir folder;
+    std::vector<Presence> presences;
+    std::vector<QString> chosen;
+    std::unique_ptr<CSettingsStore> store;
+    std::unique_ptr<CProtocolManager> protocols;
+    std::unique_ptr<CMenuManager> menus;
+    std::unique_ptr<CHotKeyManager> hotKeys;
+    std::unique_ptr<CZAQDlg> window;
+};
+
+TEST_F(ZAQDlgTest, AStoredPositionIsMovedIntoTheNearestMonitorKeepingItsSize)
+{
+    const std::vector<CRect> fullHd = {CRect(0, 0, 1920, 1080)};
+    struct Case
+    {
+        CRect stored;
+        CRect placed;
+    };
+    const Case cases[] = {
+        {CRect(5000, 5000, 5300, 5500), CRect(1620, 580, 1920, 1080)},
+        {CRect(50, 50, 350, 550), CRect(50, 50, 350, 550)},
+        {CRect(-400, 100, -100, 600), CRect(0, 100, 300, 600)},
+        {CRect(100, 100, 2100, 1300), CRect(0, 0, 2000, 1200)},
+    };
+    for (const Case& test : cases) {
+        const CRect placed = CZAQDlg::PlacementRect(test.stored.left, test.stored.top, test.stored.Width(),
+                                                    test.stored.Height(), fullHd);
+        EXPECT_EQ(placed, test.placed) << test.stored.left << ',' << test.stored.top;
+    }
+}
+
+TEST_F(ZAQDlgTest, InitialisationAttachesTheMenuBarBindsKeysAndTitlesTheWindow)
+{
+    store->SetString("IF/MainWindowTitle", "%name% - %name%");
+    Create();
+    const HMENU bar = menus->FindMenu("ZAQ/Menu/Main")->GetSafeHmenu();
+    EXPECT_EQ(GetMenu(window->m_hWnd), bar);
+    const auto* menuBar = window->findChild<QMenuBar*>();
+    ASSERT_NE(menuBar, nullptr);
+    QStringList titles;
+    for (const QAction* action : menuBar->actions())
+        titles << action->text();
+    EXPECT_EQ(titles, (QStringList{"&ZAQ", "&Narzędzia", "&Info"}));
+    EXPECT_EQ(window->windowTitle(), " - ");
+    EXPECT_GE(window->minimumWidth(), 0);
+
+    // A plug-in's pop-up added to the bar later shows there too.
+    menus->AddMenu("Test/Menu", 1, 0, 1);
+    ItemRecord popup("ZAQ/Menu/Main", "Test/Menu", "&Wtyczka", -10, zaqMenuItemPopup, "Test/Menu");
+    menus->AddItem(popup.record);
+    EXPECT_EQ(menuBar->actions().size(), 4);
+    EXPECT_EQ(menuBar->actions().last()->text(), "&Wtyczka");
+    menus->RemoveItemsById("Test/Menu");
+    EXPECT_EQ(menuBar->actions().size(), 3);
+
+    // The keys are bound, and without a contact list their procedure lets them pass.
+    EXPECT_EQ(hotKeys->AddHotKey(window->m_hWnd, 'O', 1, 0, nullptr, "again", nullptr, 0), 0);
+    EXPECT_EQ(hotKeys->AddHotKey(window->m_hWnd, VK_DELETE, 0, 0, nullptr, "again", nullptr, 0), 0);
+}
+
+TEST_F(ZAQDlgTest, CommandsGoToTheRegistryWithThePendingSelectionWhichIsThenEmptied)
+{
+    Create();
+    const int32_t command = AddChosenItem("Test/Chosen");
+    FakeListItem alice("alice", "TEST", 1);
+    FakeListItem bob("bob", "TEST", 1);
+    window->SetPendingSelection({&alice, &bob});
+    SendMessage(window->m_hWnd, WM_COMMAND, static_cast<WPARAM>(command), 0);
+    EXPECT_TRUE(window->PendingSelection().empty());
+    SendMessage(window->m_hWnd, WM_COMMAND, static_cast<WPARAM>(command), 0);
+    EXPECT_EQ(chosen, (std::vector<QString>{"ZAQ/Loc/MainWND:alice bob", "ZAQ/Loc/MainWND:"}));
+}
+
+TEST_F(ZAQDlgTest, CommandsByPositionTakeTheListItemTheMenuNames)
+{
+    Create();
+    AddChosenItem("Test/Chosen");
+    FakeListItem alice("alice", "TEST", 1);
+    FakeListItem bob("bob", "TEST", 1);
+    void* items[] = {&bob};
+    CUIMenu parent;
+    parent.CreatePopupMenu();
+    zaqMenuJunction junction{sizeof(zaqMenuJunction), u"Bob", u"ZAQ/Loc/MainWND", u"ZAQ/Menu/Contact", 1, items};
+    g_pEventManager->HookEvent(ZAQ_EVENT_MENU_REBUILD, [](zaqWParam wParam, zaqLParam, void*) -> int32_t {
+        const auto* rebuild = reinterpret_cast<const zaqMenuRebuild*>(wParam);
+        rebuild->ops.stringListAdd(rebuild->list, u"Test/Chosen");
+        return 0;
+    });
+    menus->AddJunction(junction, &parent);
+    const HMENU sub = GetSubMenu(parent.GetSafeHmenu(), 0);
+    ASSERT_NE(sub, nullptr);
+
+    window->SetPendingSelection({&alice});
+    SendMessage(window->m_hWnd, WM_MENUCOMMAND, 0, reinterpret_cast<LPARAM>(sub));
+    EXPECT_EQ(chosen, std::vector<QString>{"ZAQ/Loc/MainWND:bob"});
+    EXPECT_TRUE(window->PendingSelection().empty());
+
+    // A command chosen there reaches the window by position; one of another menu does not.
+    window->SetPendingSelection({&alice});
+    EXPECT_EQ(PostMenuCommandByPosition(sub->actions().at(0), window->m_hWnd), TRUE);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(chosen, (std::vector<QString>{"ZAQ/Loc/MainWND:bob", "ZAQ/Loc/MainWND:bob"}));
+    EXPECT_TRUE(window->PendingSelection().empty());
+    CUIMenu plain;
+    plain.CreatePopupMenu();
+    plain.AppendMenu(MF_STRING, 1, "x");
+    EXPECT_EQ(PostMenuCommandByPosition(plain.GetSafeHmenu()->actions().at(0), window->m_hWnd), FALSE);
+    parent.DestroyMenu();
+}
+
+TEST_F(ZAQDlgTest, PowerNoticesCloseAndRestoreTheConnections)
+{
+    AddAccount();
+    store->SetInt("Main/ReconnOnResume", 1);
+    Create();
+    zaqPresence own{};
+    own.size = sizeof(zaqPresence);
+    own.status = 4;
+    own.description = u"";
+    zaqProtocolEvent event{};
+    event.size = sizeof(zaqProtocolEvent);
+    event.netClass = u"TEST";
+    event.netId = 1;
+    event.type = zaqEventOwnStatus;
+    event.phase = zaqPhaseAfter;
+    protocols->OnProtocolEvent(&event, reinterpret_cast<zaqLParam>(&own));
+    ASSERT_EQ(protocols->GetOverallStatus(), 4);
+
+    const auto notice = [this](WPARAM code) { return SendMessage(window->m_hWnd, WM_POWERBROADCAST, code, 0); };
+    EXPECT_EQ(notice(PBT_APMSUSPEND), 0);
+    EXPECT_EQ(notice(PBT_APMRESUMESUSPEND), 0);
+    EXPECT_EQ(notice(PBT_APMRESUMESTANDBY), 0);
+    EXPECT_EQ(notice(PBT_APMRESUMEAUTOMATIC), 0);
+    ASSERT_EQ(presences.size(), 3u);
+    EXPECT_EQ(presences[0].status, 7);
+    EXPECT_EQ(presences[0].flags, static_cast<uint32_t>(zaqStatusSuspend));
+    EXPECT_EQ(presences[1].status, 4);
+    EXPECT_EQ(presences[1].flags, static_cast<uint32_t>(zaqStatusResume));
+    EXPECT_EQ(presences[2].status, 4);
+    EXPECT_EQ(log.LinesWithTag("SESS"),
+              (QStringList{"System is entering suspended-animation state, closing connections.", "System awakened.",
+                           "Resuming ALL connections.", "System awakened.", "Resuming ALL connections.",
+                           "System resuming in critical mode, ups?"}));
+
+    store->SetInt("Main/ReconnOnResume", 0);
+    notice(PBT_APMRESUMESUSPEND);
+    EXPECT_EQ(presences.size(), 3u);
+}
+
+TEST_F(ZAQDlgTest, KeysReachTheHotKeyRegistryBeforeTheWindowAndATakenKeyGoesNoFurther)
+{
+    Create();
+    const int32_t command = AddChosenItem("Test/Key");
+    hotKeys->AddHotKey(
+        window->m_hWnd, 'J', 1, 0, [](CHotKeyManager::HotKey*, UINT) { return 1; }, "key", nullptr, command);
+    std::vector<UINT> seen;
+    SetAppPreTranslate([&seen](MSG* msg) -> BOOL {
+        seen.push_back(msg->message);
+        const bool key = msg->message == WM_KEYDOWN || msg->message == WM_KEYUP;
+        return key && g_pHotKeyManager->DispatchKey(*msg) > 0;
+    });
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_J, Qt::ControlModifier);
+    SetAppPreTranslate(nullptr);
+    EXPECT_NE(std::find(seen.begin(), seen.end(), WM_KEYDOWN), seen.end());
+    EXPECT_EQ(chosen, std::vector<QString>{"ZAQ/Loc/MainWND:"});
+}
+
+TEST_F(ZAQDlgTest, LogindSleepNoticesMapToSuspendAndResume)
+{
+    EXPECT_EQ(PowerEventOfSleep(true), PBT_APMSUSPEND);
+    EXPECT_EQ(PowerEventOfSleep(false), PBT_APMRESUMESUSPEND);
+}
+
+TEST_F(ZAQDlgTest, AMinimisedWindowIsNotSaved)
+{
+    Create();
+    window->show();
+    window->MoveWindow(60, 70, 310, 520);
+    window->SaveState();
+    int32_t x = 0;
+    int32_t w = 0;
+    store->GetInt("MW/Pos/X", 0, x);
+    store->GetInt("MW/Pos/W", 0, w);
+    EXPECT_EQ(x, 60);
+    EXPECT_EQ(w, 310);
+
+    window->MoveWindow(90, 70, 400, 520);
+    window->showMinimized();
+    ASSERT_TRUE(window->isMinimized());
+    window->SaveState();
+    store->GetInt("MW/Pos/X", 0, x);
+    store->GetInt("MW/Pos/W", 0, w);
+    EXPECT_EQ(x, 60);
+    EXPECT_EQ(w, 310);
+}
+
+TEST_F(ZAQDlgTest, WindowKindSettingsMakeAToolWindowATopmostOneAndHideOnMinimising)
+{
+    struct Case
+    {
+        const char* key;
+        Qt::WindowType flag;
+    };
+    for (const Case& test : {Case{"IF/BV/NoTaskbar", Qt::Tool}, Case{"IF/BV/AlwaysOnTop", Qt::WindowStaysOnTopHint}}) {
+        window.reset();
+        store->SetInt("IF/BV/NoTaskbar", 0);
+        store->SetInt("IF/BV/AlwaysOnTop", 0);
+        Create();
+        EXPECT_FALSE(window->windowFlags().testFlag(test.flag)) << test.key;
+        window.reset();
+        store->SetInt(test.key, 1);
+        Create();
+        EXPECT_TRUE(window->windowFlags().testFlag(test.flag)) << test.key;
+    }
+
+    store->SetInt("IF/BV/HideMinimized", 1);
+    window->show();
+    window->showMinimized();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(ZAQDlgTest, TogglingHidesAVisibleWindowAndShowsAHiddenOne)
+{
+    Create();
+    window->ToggleVisible();
+    EXPECT_TRUE(window->isVisible());
+    window->ToggleVisible();
+    EXPECT_FALSE(window->isVisible());
+}
+
+} // namespace

@@ -1,0 +1,312 @@
+#include "inet/WinInet.h"
+
+#include "inet/InternetHandleTable.h"
+#include "inet/InternetRequest.h"
+
+#include <QString>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+thread_local DWORD t_lastError = 0;
+
+std::string Narrow(const char16_t* text)
+{
+    return text == nullptr ? std::string() : QString::fromUtf16(text).toStdString();
+}
+
+std::string Narrow(const char* text)
+{
+    return text == nullptr ? std::string() : std::string(text);
+}
+
+template <typename Handle> std::shared_ptr<Handle> FindHandle(HINTERNET handle, CInternetHandle::Kind kind)
+{
+    auto found = CInternetHandleTable::Instance().Find(handle);
+    if (!found || found->HandleKind() != kind) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    return std::static_pointer_cast<Handle>(std::move(found));
+}
+
+std::shared_ptr<CInternetRequest> FindRequest(HINTERNET request)
+{
+    return FindHandle<CInternetRequest>(request, CInternetHandle::Kind::Request);
+}
+
+template <typename Char>
+HINTERNET OpenRequest(HINTERNET connection, const Char* verb, const Char* objectName, const Char** acceptTypes,
+                      DWORD flags, DWORD_PTR context)
+{
+    auto parent = FindHandle<CInternetHandle>(connection, CInternetHandle::Kind::Connection);
+    if (!parent)
+        return nullptr;
+    std::vector<std::string> accept;
+    for (const Char** type = acceptTypes; type != nullptr && *type != nullptr; ++type)
+        accept.push_back(Narrow(*type));
+    const std::string method = verb == nullptr || *verb == 0 ? std::string("GET") : Narrow(verb);
+    return CInternetHandleTable::Instance().Add(
+        std::make_shared<CInternetRequest>(parent, method, Narrow(objectName), std::move(accept), flags, context));
+}
+
+bool SetText(std::string& field, const void* buffer)
+{
+    if (buffer == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    field = Narrow(static_cast<const char16_t*>(buffer));
+    return true;
+}
+
+bool SetMilliseconds(DWORD& field, const void* buffer, DWORD bufferLength)
+{
+    if (buffer == nullptr || bufferLength < sizeof(DWORD)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    std::memcpy(&field, buffer, sizeof(DWORD));
+    return true;
+}
+
+} // namespace
+
+HINTERNET InternetOpenW(const char16_t* agent, DWORD accessType, const char16_t* proxy, const char16_t*, DWORD)
+{
+    if (accessType != INTERNET_OPEN_TYPE_PRECONFIG && accessType != INTERNET_OPEN_TYPE_DIRECT &&
+        accessType != INTERNET_OPEN_TYPE_PROXY) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    CInternetHandle::Settings settings;
+    settings.agent = Narrow(agent);
+    settings.accessType = accessType;
+    settings.proxy = Narrow(proxy);
+    return CInternetHandleTable::Instance().Add(
+        std::make_shared<CInternetHandle>(CInternetHandle::Kind::Internet, nullptr, settings, 0));
+}
+
+HINTERNET InternetConnectW(HINTERNET internet, const char16_t* serverName, INTERNET_PORT port, const char16_t* userName,
+                           const char16_t* password, DWORD service, DWORD, DWORD_PTR context)
+{
+    auto parent = FindHandle<CInternetHandle>(internet, CInternetHandle::Kind::Internet);
+    if (!parent)
+        return nullptr;
+    if (service != INTERNET_SERVICE_HTTP || serverName == nullptr || *serverName == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    CInternetHandle::Settings settings = parent->HandleSettings();
+    settings.server = Narrow(serverName);
+    settings.port = port;
+    settings.userName = Narrow(userName);
+    settings.password = Narrow(password);
+    return CInternetHandleTable::Instance().Add(
+        std::make_shared<CInternetHandle>(CInternetHandle::Kind::Connection, parent, settings, context));
+}
+
+HINTERNET HttpOpenRequestA(HINTERNET connection, const char* verb, const char* objectName, const char*, const char*,
+                           const char** acceptTypes, DWORD flags, DWORD_PTR context)
+{
+    return OpenRequest(connection, verb, objectName, acceptTypes, flags, context);
+}
+
+HINTERNET HttpOpenRequestW(HINTERNET connection, const char16_t* verb, const char16_t* objectName, const char16_t*,
+                           const char16_t*, const char16_t** acceptTypes, DWORD flags, DWORD_PTR context)
+{
+    return OpenRequest(connection, verb, objectName, acceptTypes, flags, context);
+}
+
+BOOL HttpAddRequestHeadersA(HINTERNET request, const char* headers, DWORD headersLength, DWORD)
+{
+    auto found = FindRequest(request);
+    if (!found)
+        return FALSE;
+    if (headers == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const size_t length = headersLength == 0xFFFFFFFFu ? std::strlen(headers) : headersLength;
+    return found->AddHeaders(std::string(headers, length)) ? TRUE : FALSE;
+}
+
+BOOL HttpSendRequestW(HINTERNET request, const char16_t* headers, DWORD headersLength, void* optional,
+                      DWORD optionalLength)
+{
+    auto found = FindRequest(request);
+    if (!found)
+        return FALSE;
+    std::string extra;
+    if (headers != nullptr)
+        extra = headersLength == 0xFFFFFFFFu
+                    ? Narrow(headers)
+                    : QString::fromUtf16(headers, static_cast<qsizetype>(headersLength)).toStdString();
+    return found->Send(extra, optional, optional == nullptr ? 0 : optionalLength) ? TRUE : FALSE;
+}
+
+BOOL HttpSendRequestExW(HINTERNET request, INTERNET_BUFFERSW* buffersIn, INTERNET_BUFFERSW*, DWORD, DWORD_PTR)
+{
+    auto found = FindRequest(request);
+    if (!found)
+        return FALSE;
+    return found->SendEx(buffersIn == nullptr ? 0 : buffersIn->dwBufferTotal) ? TRUE : FALSE;
+}
+
+BOOL InternetWriteFile(HINTERNET request, const void* buffer, DWORD numberOfBytesToWrite, DWORD* numberOfBytesWritten)
+{
+    auto found = FindRequest(request);
+    if (!found)
+        return FALSE;
+    return found->Write(buffer, numberOfBytesToWrite, numberOfBytesWritten) ? TRUE : FALSE;
+}
+
+BOOL HttpEndRequestW(HINTERNET request, INTERNET_BUFFERSW*, DWORD, DWORD_PTR)
+{
+    auto found = FindRequest(request);
+    if (!found)
+        return FALSE;
+    return found->End() ? TRUE : FALSE;
+}
+
+BOOL HttpQueryInfoW(HINTERNET request, DWORD infoLevel, void* buffer, DWORD* bufferLength, DWORD*)
+{
+    auto found = FindRequest(request);
+    if (!found)
+        return FALSE;
+    return found->QueryInfo(infoLevel, buffer, bufferLength) ? TRUE : FALSE;
+}
+
+BOOL InternetReadFile(HINTERNET request, void* buffer, DWORD numberOfBytesToRead, DWORD* numberOfBytesRead)
+{
+    auto found = FindRequest(request);
+    if (!found)
+        return FALSE;
+    return found->Read(buffer, numberOfBytesToRead, numberOfBytesRead) ? TRUE : FALSE;
+}
+
+BOOL InternetSetOptionW(HINTERNET handle, DWORD option, void* buffer, DWORD bufferLength)
+{
+    auto found = CInternetHandleTable::Instance().Find(handle);
+    if (!found) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    CInternetHandle::Settings& settings = found->HandleSettings();
+    bool set = false;
+    switch (option) {
+    case INTERNET_OPTION_CONNECT_TIMEOUT:
+        set = SetMilliseconds(settings.connectTimeoutMs, buffer, bufferLength);
+        break;
+    case INTERNET_OPTION_SEND_TIMEOUT:
+        set = SetMilliseconds(settings.sendTimeoutMs, buffer, bufferLength);
+        break;
+    case INTERNET_OPTION_RECEIVE_TIMEOUT:
+        set = SetMilliseconds(settings.receiveTimeoutMs, buffer, bufferLength);
+        break;
+    case INTERNET_OPTION_USERNAME:
+        set = SetText(settings.userName, buffer);
+        break;
+    case INTERNET_OPTION_PASSWORD:
+        set = SetText(settings.password, buffer);
+        break;
+    case INTERNET_OPTION_PROXY_USERNAME:
+        set = SetText(settings.proxyUserName, buffer);
+        break;
+    case INTERNET_OPTION_PROXY_PASSWORD:
+        set = SetText(settings.proxyPassword, buffer);
+        break;
+    default:
+        SetLastError(ERROR_INTERNET_INVALID_OPTION);
+        break;
+    }
+    return set ? TRUE : FALSE;
+}
+
+INTERNET_STATUS_CALLBACK InternetSetStatusCallbackW(HINTERNET internet, INTERNET_STATUS_CALLBACK callback)
+{
+    auto found = CInternetHandleTable::Instance().Find(internet);
+    if (!found) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    const INTERNET_STATUS_CALLBACK previous = found->HandleSettings().callback;
+    found->HandleSettings().callback = callback;
+    return previous;
+}
+
+BOOL InternetCloseHandle(HINTERNET handle)
+{
+    auto found = CInternetHandleTable::Instance().Remove(handle);
+    if (!found) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    found->Close();
+    if (const INTERNET_STATUS_CALLBACK callback = found->HandleSettingsConst().callback)
+        callback(handle, found->Context(), INTERNET_STATUS_HANDLE_CLOSING, &handle, sizeof(handle));
+    return TRUE;
+}
+
+DWORD GetLastError()
+{
+    return t_lastError;
+}
+
+void SetLastError(DWORD error)
+{
+    t_lastError = error;
+}
+
+const char* InternetErrorText(DWORD error)
+{
+    switch (error) {
+    case 0:
+        return "No error.";
+    case ERROR_INVALID_HANDLE:
+        return "The handle is invalid.";
+    case ERROR_INVALID_PARAMETER:
+        return "The parameter is incorrect.";
+    case ERROR_INSUFFICIENT_BUFFER:
+        return "The data area passed to a system call is too small.";
+    case ERROR_INTERNET_TIMEOUT:
+        return "The operation timed out.";
+    case ERROR_INTERNET_INTERNAL_ERROR:
+        return "An internal error occurred.";
+    case ERROR_INTERNET_INVALID_URL:
+        return "The URL is invalid.";
+    case ERROR_INTERNET_NAME_NOT_RESOLVED:
+        return "The server name could not be resolved.";
+    case ERROR_INTERNET_INVALID_OPTION:
+        return "The option is not supported.";
+    case ERROR_INTERNET_OPERATION_CANCELLED:
+        return "The operation was cancelled because its handle was closed.";
+    case ERROR_INTERNET_INCORRECT_HANDLE_STATE:
+        return "The requested operation cannot be carried out in the handle's current state.";
+    case ERROR_INTERNET_CANNOT_CONNECT:
+        return "A connection with the server could not be established.";
+    case ERROR_INTERNET_CONNECTION_ABORTED:
+        return "The connection with the server was ended before the answer was complete.";
+    case ERROR_INTERNET_CLIENT_AUTH_CERT_NEEDED:
+        return "The server requests a client certificate.";
+    case ERROR_INTERNET_SEC_CERT_DATE_INVALID:
+        return "The server's certificate is expired or not yet valid.";
+    case ERROR_INTERNET_SEC_CERT_CN_INVALID:
+        return "The server's certificate is for another host name.";
+    case ERROR_HTTP_HEADER_NOT_FOUND:
+        return "The requested header could not be found.";
+    case ERROR_HTTP_INVALID_SERVER_RESPONSE:
+        return "The server's answer could not be understood.";
+    case ERROR_HTTP_REDIRECT_FAILED:
+        return "The server redirected the request too many times.";
+    case ERROR_INTERNET_SECURITY_CHANNEL_ERROR:
+        return "The secure channel could not be established.";
+    case ERROR_INTERNET_SEC_INVALID_CERT:
+        return "The server's certificate is not trusted.";
+    default:
+        return "Unknown error.";
+    }
+}

@@ -1,0 +1,5 @@
+#pragma once
+
+// Whether Ctrl, resp. Shift, is held down right now.
+bool lutIsCtrlPressed();
+bool lutIsShiftPressed();

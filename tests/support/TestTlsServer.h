@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <thread>
+
+// A TLS server on 127.0.0.1 for tests, with a certificate authority made when it is constructed, so nothing that
+// expires is kept in the sources. The authority's certificate is written to AuthorityFile() for the client to trust
+// (point SSL_CERT_FILE at it). The server echoes every byte it reads back to the client, one client at a time.
+class TestTlsServer
+{
+public:
+    enum class Certificate
+    {
+        Good,          // for 127.0.0.1 and localhost, signed by the authority
+        WrongName,     // signed by the authority, for another name
+        Expired,       // signed by the authority, ended yesterday
+        UntrustedRoot, // signed by a second authority, which the server sends along (verification result 19)
+        Replaced       // like Good, but from the second authority: a different certificate for the same names
+    };
+
+    explicit TestTlsServer(const QString& folder);
+    ~TestTlsServer();
+
+    TestTlsServer(const TestTlsServer&) = delete;
+    TestTlsServer& operator=(const TestTlsServer&) = delete;
+
+    QString AuthorityFile() const { return m_authorityFile; }
+
+    // Serves `certificate` on a fresh port; false when the server could not start.
+    bool Start(Certificate certificate);
+    void Stop();
+    quint16 Port() const { return m_port; }
+
+    // The SHA-1 of the certificate's DER form as 40 lower-case hexadecimal digits.
+    QString HashOf(Certificate certificate) const;
+    // How many handshakes completed since Start.
+    int CompletedHandshakes() const { return m_handshakes; }
+
+    // A key with its certificate, and the authority that signed it.
+    struct Issued;
+
+private:
+    void Serve(Certificate certificate);
+
+    QString m_authorityFile;
+    std::map<Certificate, std::shared_ptr<Issued>> m_issued;
+    std::shared_ptr<Issued> m_authority;
+    std::shared_ptr<Issued> m_otherAuthority;
+    int m_listener = -1;
+    int m_stopPipe[2] = {-1, -1};
+    quint16 m_port = 0;
+    std::atomic<int> m_handshakes{0};
+    std::atomic<int> m_client{-1};
+    std::thread m_thread;
+};
