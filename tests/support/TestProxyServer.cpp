@@ -52,7 +52,8 @@ void TestProxyServer::Accept()
             client->input += client->socket->readAll();
             Process(*client);
         });
-        connect(socket, &QObject::destroyed, this, [client] { delete client; });
+        // Tied to the socket itself: the server's own connections are gone by the time it deletes its sockets.
+        connect(socket, &QObject::destroyed, socket, [client] { delete client; });
     }
 }
 

@@ -448,7 +448,7 @@ HostMenuActions CZAQApp::MenuActions()
 {
     HostMenuActions actions;
     actions.mainWindow = [] { return static_cast<QWidget*>(g_pMainWnd); };
-    actions.quit = [this] { QTimer::singleShot(0, this, [this] { exit(0); }); };
+    actions.quit = [this] { QTimer::singleShot(0, this, [] { QCoreApplication::exit(0); }); };
     actions.requestRestart = [](const QString& program) { g_strRestartPath = program; };
     actions.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     actions.askYesNo = [](const QString& title, const QString& text) {

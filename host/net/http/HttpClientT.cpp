@@ -22,7 +22,6 @@ namespace {
 constexpr char16_t kDefaultAgent[] = u"Plexa HTTP Client Class";
 constexpr char kDefaultBoundary[] = "----PLEXA-FB3B405B7EAE495aB0C0295C54D4E096-";
 constexpr char kDefaultContentType[] = "multipart/form-data; boundary=----PLEXA-FB3B405B7EAE495aB0C0295C54D4E096-";
-constexpr char kOctetStream[] = "application/octet-stream";
 constexpr DWORD kFlagPragmaNoCache = 0x100;
 constexpr DWORD kFlagSecure = 0x800000;
 constexpr uint64_t kChunk = 1024;

@@ -235,11 +235,11 @@ TEST(HttpTools, Utf8AndUtf7AreRefusedBeforeAnythingElse)
         {[](uint32_t page) { CHttpToolW::AddHeader(kSomeHandle, u"Name", nullptr, page); }, "CHttpToolW::AddHeader"},
         {[](uint32_t page) { CHttpUrlAnalyzerT().Analyze(u"http://host/", page); }, "CHttpUrlAnalyzerT::Analyze"},
     };
-    for (const auto& [call, operation] : cases)
+    for (const auto& c : cases)
         for (const uint32_t page : {65001u, 65000u}) {
-            const httpclientexceptionW error = Thrown([&] { call(page); });
+            const httpclientexceptionW error = Thrown([&] { c.first(page); });
             EXPECT_EQ(Narrow(error.GetErrorMessage()),
-                      std::string(operation) + ": CP_UTF8 and CP_UTF7 can not be used for the CodePage parameter.");
+                      std::string(c.second) + ": CP_UTF8 and CP_UTF7 can not be used for the CodePage parameter.");
         }
 }
 
