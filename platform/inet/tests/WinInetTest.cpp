@@ -345,6 +345,8 @@ TEST(WinInet, ClientCertificateOfAStrangerIsRefusedAndNoneIsAnInvalidOption)
     CertFreeCertificateContext(certificate);
     EXPECT_FALSE(HttpSendRequestW(handles.request, nullptr, 0, nullptr, 0));
     EXPECT_NE(GetLastError(), 0u);
+    // Refused once presented, which is not the demand for one.
+    EXPECT_NE(GetLastError(), ERROR_INTERNET_CLIENT_AUTH_CERT_NEEDED);
 }
 
 TEST(WinInet, RedirectsAreFollowedUnlessTheRequestSaysNot)
