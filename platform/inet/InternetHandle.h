@@ -6,9 +6,11 @@
 #include <memory>
 #include <string>
 
+class CCertificateContext;
+
 // What an Internet, connection or request handle knows: the handle it was opened from, the settings it inherits
-// (agent, proxy, time-outs, credentials, status callback) and whether it has been closed. A handle closed, or one
-// whose parent was closed, ends whatever call is running on it.
+// (agent, proxy, time-outs, credentials, client certificate, status callback) and whether it has been closed. A handle
+// closed, or one whose parent was closed, ends whatever call is running on it.
 class CInternetHandle
 {
 public:
@@ -33,6 +35,7 @@ public:
         DWORD connectTimeoutMs = 30000;
         DWORD sendTimeoutMs = 30000;
         DWORD receiveTimeoutMs = 30000;
+        std::shared_ptr<const CCertificateContext> clientCertificate;
         INTERNET_STATUS_CALLBACK callback = nullptr;
     };
 

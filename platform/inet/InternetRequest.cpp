@@ -1,5 +1,7 @@
 #include "inet/InternetRequest.h"
 
+#include "crypt/CertificateContext.h"
+
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 
@@ -451,7 +453,7 @@ void CInternetRequest::Touch()
     m_lastActivity = std::chrono::steady_clock::now();
 }
 
-// The server asked for a client certificate; none is offered, and a refusal that follows is reported as that demand.
+// The server asked for a client certificate and none was set; and a refusal that follows is reported as that demand.
 int CInternetRequest::OnCertificateRequest(ssl_st* tls, x509_st**, evp_pkey_st**)
 {
     auto* request = static_cast<CInternetRequest*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(tls), RequestIndex()));
@@ -465,6 +467,10 @@ int CInternetRequest::OnTlsContext(void*, void* context, void* self)
     auto* tlsContext = static_cast<SSL_CTX*>(context);
     SSL_CTX_set_ex_data(tlsContext, RequestIndex(), self);
     SSL_CTX_set_client_cert_cb(tlsContext, &CInternetRequest::OnCertificateRequest);
+    const auto& certificate = static_cast<CInternetRequest*>(self)->HandleSettingsConst().clientCertificate;
+    if (certificate != nullptr && (SSL_CTX_use_certificate(tlsContext, certificate->Certificate()) != 1 ||
+                                   SSL_CTX_use_PrivateKey(tlsContext, certificate->PrivateKey()) != 1))
+        return CURLE_SSL_CERTPROBLEM;
     return CURLE_OK;
 }
 

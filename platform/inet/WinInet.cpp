@@ -1,5 +1,6 @@
 #include "inet/WinInet.h"
 
+#include "crypt/CertificateContext.h"
 #include "inet/InternetHandleTable.h"
 #include "inet/InternetRequest.h"
 
@@ -60,6 +61,16 @@ bool SetText(std::string& field, const void* buffer)
         return false;
     }
     field = Narrow(static_cast<const char16_t*>(buffer));
+    return true;
+}
+
+bool SetCertificate(std::shared_ptr<const CCertificateContext>& field, const void* buffer)
+{
+    if (buffer == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    field = static_cast<PCCERT_CONTEXT>(buffer)->Duplicate();
     return true;
 }
 
@@ -218,6 +229,9 @@ BOOL InternetSetOptionW(HINTERNET handle, DWORD option, void* buffer, DWORD buff
         break;
     case INTERNET_OPTION_PROXY_PASSWORD:
         set = SetText(settings.proxyPassword, buffer);
+        break;
+    case INTERNET_OPTION_CLIENT_CERT_CONTEXT:
+        set = SetCertificate(settings.clientCertificate, buffer);
         break;
     default:
         SetLastError(ERROR_INTERNET_INVALID_OPTION);

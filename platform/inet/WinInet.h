@@ -43,6 +43,9 @@ constexpr DWORD INTERNET_OPTION_USERNAME = 28;
 constexpr DWORD INTERNET_OPTION_PASSWORD = 29;
 constexpr DWORD INTERNET_OPTION_PROXY_USERNAME = 43;
 constexpr DWORD INTERNET_OPTION_PROXY_PASSWORD = 44;
+// The value is a PCCERT_CONTEXT (crypt/CertificateContext.h) presented to servers that demand a client certificate;
+// the handle keeps a duplicate, so the caller may free its own at once.
+constexpr DWORD INTERNET_OPTION_CLIENT_CERT_CONTEXT = 84;
 
 constexpr DWORD INTERNET_STATUS_HANDLE_CLOSING = 70;
 

@@ -149,6 +149,8 @@ LoopbackHttpServer::LoopbackHttpServer(const Tls& tls) : m_status(200)
     SSL_CTX_use_PrivateKey_file(m_tls, tls.keyFile.c_str(), SSL_FILETYPE_PEM);
     if (tls.demandClientCertificate)
         SSL_CTX_set_verify(m_tls, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+    if (!tls.clientAuthorityFile.empty())
+        SSL_CTX_load_verify_locations(m_tls, tls.clientAuthorityFile.c_str(), nullptr);
     Listen();
 }
 

@@ -45,12 +45,13 @@ public:
     };
 
     // A TLS server presents this certificate; one that demands a client certificate ends every handshake without
-    // one.
+    // one, or with one that the client authority did not sign.
     struct Tls
     {
         std::string certificateFile;
         std::string keyFile;
         bool demandClientCertificate = false;
+        std::string clientAuthorityFile = {};
     };
 
     explicit LoopbackHttpServer(int status = 200);

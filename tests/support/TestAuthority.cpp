@@ -111,7 +111,7 @@ TestAuthority::Server TestAuthority::Issue(const std::string& name, const std::s
     EVP_PKEY* key = NewKey();
     X509* certificate = NewCertificate(hostName, key, issuer, validFromDays, validToDays, m_keys->serial++);
     AddExtension(certificate, issuer, NID_basic_constraints, "critical,CA:FALSE");
-    AddExtension(certificate, issuer, NID_ext_key_usage, "serverAuth");
+    AddExtension(certificate, issuer, NID_ext_key_usage, "serverAuth,clientAuth");
     AddExtension(certificate, issuer, NID_subject_alt_name, (IsAddress(hostName) ? "IP:" : "DNS:") + hostName);
     AddExtension(certificate, issuer, NID_authority_key_identifier, "keyid:always");
     Sign(certificate, issuerKey);

@@ -25,7 +25,7 @@ public:
 
     // A certificate for `hostName` (its subject name and its one DNS or IP alternative name), valid from
     // `validFromDays` to `validToDays` days from now, signed by this authority, or by a stranger when `trusted` is
-    // false.
+    // false. It serves a server and a client alike.
     Server Issue(const std::string& name, const std::string& hostName, int validFromDays = -1, int validToDays = 30,
                  bool trusted = true);
 

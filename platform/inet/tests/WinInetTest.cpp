@@ -1,5 +1,7 @@
 #include "inet/WinInet.h"
 
+#include "crypt/CertificateContext.h"
+
 #include "LoopbackHttpServer.h"
 #include "TestAuthority.h"
 
@@ -9,6 +11,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,6 +69,14 @@ public:
     explicit ScopedAuthorityFile(const std::string& file) { setenv("SSL_CERT_FILE", file.c_str(), 1); }
     ~ScopedAuthorityFile() { unsetenv("SSL_CERT_FILE"); }
 };
+
+std::string Contents(const std::string& path)
+{
+    std::ifstream file(path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
 
 std::string Pattern(size_t size)
 {
@@ -285,6 +297,56 @@ TEST(WinInet, ServerDemandingAClientCertificateGivesItsOwnError)
     Handles handles(server.Port(), "GET", "/", INTERNET_FLAG_SECURE);
     EXPECT_FALSE(HttpSendRequestW(handles.request, nullptr, 0, nullptr, 0));
     EXPECT_EQ(GetLastError(), ERROR_INTERNET_CLIENT_AUTH_CERT_NEEDED) << InternetErrorText(GetLastError());
+}
+
+TEST(WinInet, ClientCertificateSetAfterTheDemandIsPresentedOnTheNextSend)
+{
+    TestAuthority authority;
+    const ScopedAuthorityFile trusted(authority.AuthorityFile());
+    const TestAuthority::Server serverCertificate = authority.Issue("server", "127.0.0.1");
+    LoopbackHttpServer server(LoopbackHttpServer::Tls{serverCertificate.certificateFile, serverCertificate.keyFile,
+                                                      true, authority.AuthorityFile()});
+    server.ServeFile("/file.bin", "for certified clients");
+    Handles handles(server.Port(), "GET", "/file.bin", INTERNET_FLAG_SECURE);
+    ASSERT_FALSE(HttpSendRequestW(handles.request, nullptr, 0, nullptr, 0));
+    ASSERT_EQ(GetLastError(), ERROR_INTERNET_CLIENT_AUTH_CERT_NEEDED) << InternetErrorText(GetLastError());
+
+    const TestAuthority::Server client = authority.Issue("client", "zaq client");
+    PCCERT_CONTEXT certificate =
+        CCertificateContext::FromPem(Contents(client.certificateFile), Contents(client.keyFile));
+    ASSERT_NE(certificate, nullptr);
+    ASSERT_TRUE(InternetSetOptionW(handles.request, INTERNET_OPTION_CLIENT_CERT_CONTEXT,
+                                   const_cast<CERT_CONTEXT*>(certificate), sizeof(CERT_CONTEXT)));
+    CertFreeCertificateContext(certificate);
+    std::string body;
+    ASSERT_TRUE(HttpSendRequestW(handles.request, nullptr, 0, nullptr, 0)) << InternetErrorText(GetLastError());
+    EXPECT_TRUE(handles.ReadAll(body));
+    EXPECT_EQ(handles.Status(), 200u);
+    EXPECT_EQ(body, "for certified clients");
+}
+
+TEST(WinInet, ClientCertificateOfAStrangerIsRefusedAndNoneIsAnInvalidOption)
+{
+    TestAuthority authority;
+    const ScopedAuthorityFile trusted(authority.AuthorityFile());
+    const TestAuthority::Server serverCertificate = authority.Issue("server", "127.0.0.1");
+    LoopbackHttpServer server(LoopbackHttpServer::Tls{serverCertificate.certificateFile, serverCertificate.keyFile,
+                                                      true, authority.AuthorityFile()});
+    Handles handles(server.Port(), "GET", "/", INTERNET_FLAG_SECURE);
+    EXPECT_FALSE(InternetSetOptionW(handles.request, INTERNET_OPTION_CLIENT_CERT_CONTEXT, nullptr, 0));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+
+    const TestAuthority::Server stranger = authority.Issue("stranger", "zaq client", -1, 30, false);
+    PCCERT_CONTEXT certificate =
+        CCertificateContext::FromPem(Contents(stranger.certificateFile), Contents(stranger.keyFile));
+    ASSERT_NE(certificate, nullptr);
+    ASSERT_TRUE(InternetSetOptionW(handles.request, INTERNET_OPTION_CLIENT_CERT_CONTEXT,
+                                   const_cast<CERT_CONTEXT*>(certificate), sizeof(CERT_CONTEXT)));
+    CertFreeCertificateContext(certificate);
+    EXPECT_FALSE(HttpSendRequestW(handles.request, nullptr, 0, nullptr, 0));
+    EXPECT_NE(GetLastError(), 0u);
+    // Refused once presented, which is not the demand for one.
+    EXPECT_NE(GetLastError(), ERROR_INTERNET_CLIENT_AUTH_CERT_NEEDED);
 }
 
 TEST(WinInet, RedirectsAreFollowedUnlessTheRequestSaysNot)
