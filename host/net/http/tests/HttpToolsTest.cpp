@@ -237,7 +237,8 @@ TEST(HttpTools, Utf8AndUtf7AreRefusedBeforeAnythingElse)
     };
     for (const auto& [call, operation] : cases)
         for (const uint32_t page : {65001u, 65000u}) {
-            const httpclientexceptionW error = Thrown([&] { call(page); });
+            const std::function<void(uint32_t)>& callOnPage = call; // clang 14 lambdas cannot capture a binding
+            const httpclientexceptionW error = Thrown([&] { callOnPage(page); });
             EXPECT_EQ(Narrow(error.GetErrorMessage()),
                       std::string(operation) + ": CP_UTF8 and CP_UTF7 can not be used for the CodePage parameter.");
         }
