@@ -52,7 +52,8 @@ void TestProxyServer::Accept()
             client->input += client->socket->readAll();
             Process(*client);
         });
-        connect(socket, &QObject::destroyed, this, [client] { delete client; });
+        // Tied to the socket alone: the server has let go of its connections by the time its sockets are destroyed.
+        connect(socket, &QObject::destroyed, [client] { delete client; });
     }
 }
 
