@@ -2,6 +2,7 @@
 // survive any bytes, every value must be readable as each kind, and a file the store wrote itself must load again
 // without a warning and be written back to the same bytes (apart from the header fields readers ignore: the count,
 // which includes values a save skips, and the time).
+#include "FuzzFiles.h"
 #include "LogSink.h"
 #include "SettingsStore.h"
 
@@ -30,28 +31,6 @@ public:
     void ShowLine(const LogLine&) override { ++lines; }
     int lines = 0;
 };
-
-const QDir& Folder()
-{
-    static QTemporaryDir folder;
-    static const QDir dir(folder.path());
-    return dir;
-}
-
-void WriteWhole(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        std::abort();
-    }
-}
-
-QByteArray ReadWhole(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QByteArray WithoutIgnoredFields(QByteArray bytes)
 {

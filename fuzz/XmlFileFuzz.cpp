@@ -2,6 +2,7 @@
 // parse without harm; loading a file must never lose it (a file that yields no element is kept aside whole); and what
 // a save writes must load back to the same tree, again and again. Only the ends of texts may differ, as reading trims
 // trailing line feeds, carriage returns and blanks, and writing trims leading and trailing blanks.
+#include "FuzzFiles.h"
 #include "XmlElement.h"
 #include "XmlFile.h"
 #include "XmlParser.h"
@@ -19,28 +20,6 @@
 #include <vector>
 
 namespace {
-
-const QDir& Folder()
-{
-    static QTemporaryDir folder;
-    static const QDir dir(folder.path());
-    return dir;
-}
-
-void WriteWhole(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        std::abort();
-    }
-}
-
-QByteArray ReadWhole(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void RemoveFiles()
 {

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+
+// A scratch folder for the whole fuzzing run, and whole-file writes and reads in it. A write that fails stops the run:
+// the target would otherwise go on testing something other than the input.
+inline const QDir& Folder()
+{
+    static QTemporaryDir folder;
+    static const QDir dir(folder.path());
+    return dir;
+}
+
+inline void WriteWhole(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        std::abort();
+    }
+}
+
+inline QByteArray ReadWhole(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
