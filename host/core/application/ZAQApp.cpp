@@ -2,6 +2,7 @@
 
 #include "AboutDlg.h"
 #include "AboutService.h"
+#include "ArchiveStartup.h"
 #include "AppPreTranslate.h"
 #include "AppStyle.h"
 #include "BuiltinImages.h"
@@ -288,6 +289,8 @@ void CZAQApp::CoreStartup()
     g_pModulesManager->Register(
         new CStatesMapper(g_pProfileManager->GetProfileDir() + QStringLiteral(".db/statusMap.xml")),
         QStringLiteral("StatMap"), &g_pStatesMapper);
+    if (createArchive(g_pProfileManager->GetProfileDir(), g_pProfileManager->GetProfileName()))
+        Log(QStringLiteral("Archive support initialized"));
 
     // The loader finds the program's own libraries in libs/ through the run path the build gives the program.
     Log(QStringLiteral("Initializing plugin manager..."));
@@ -482,6 +485,7 @@ void CZAQApp::ShutdownCore()
 {
     if (g_pFunctionManager != nullptr)
         g_pFunctionManager->RemoveAboutService();
+    destroyArchive();
     DeleteFunctionManager();
     DeleteEventManager();
     delete g_pLogWindow;
