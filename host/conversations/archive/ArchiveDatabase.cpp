@@ -147,6 +147,8 @@ void CArchiveDatabase::Open(const QString& file)
         OpenFile(file);
         return;
     } catch (const database_error& error) {
+        if (IsDamage(error.code()))
+            m_connection.keep_log_on_close();
         CloseQuietly();
         if (!IsDamage(error.code()))
             throw;
@@ -577,8 +579,7 @@ void CArchiveDatabase::FillSmsNumbers(std::vector<FilterEntry>& entries)
     FillContacts("SELECT DISTINCT phone_number FROM zaq_sms_data", 1, entries);
 }
 
-template <typename Body>
-void CArchiveDatabase::Delete(const char* what, Body body)
+template <typename Body> void CArchiveDatabase::Delete(const char* what, Body body)
 {
     try {
         std::lock_guard guard(m_lock);

@@ -90,8 +90,7 @@ private:
     int32_t NewestConversation(const std::vector<FilterEntry>& contacts, int hours);
     void FillContacts(const char* sql, int columns, std::vector<FilterEntry>& entries);
     QString ProfileName() const;
-    template <typename Body>
-    void Delete(const char* what, Body body);
+    template <typename Body> void Delete(const char* what, Body body);
     void DeleteRow(const char* sql, int32_t id);
 
     sqlitedb::connection m_connection;

@@ -133,13 +133,13 @@ void ChatLineRaw(benchmark::State& state)
 void FillSearchArchive()
 {
     sqlite3* handle = OpenRaw(FolderFile("search.sq3"));
-    const std::vector<std::u16string> words = {u"dzień", u"dobry", u"jutro", u"kino", u"może", u"tak", u"nie",
-                                               u"spotkanie", u"praca", u"dom", u"kot", u"pies", u"obiad", u"wieczór"};
+    const std::vector<std::u16string> words = {u"dzień", u"dobry", u"jutro",     u"kino",   u"może",
+                                               u"tak",   u"nie",   u"spotkanie", u"praca",  u"dom",
+                                               u"kot",   u"pies",  u"obiad",     u"wieczór"};
     std::mt19937 random(2038);
     Execute(handle, "begin;");
     sqlite3_stmt* conversation = Prepare(handle, "INSERT INTO zaq_chat_index values(NULL, ?, 'TLEN', NULL, ?, NULL);");
-    sqlite3_stmt* line =
-        Prepare(handle, "INSERT INTO zaq_chat_data values(NULL, ?, ?, 'TLEN', ?, ?, NULL, 1, NULL);");
+    sqlite3_stmt* line = Prepare(handle, "INSERT INTO zaq_chat_data values(NULL, ?, ?, 'TLEN', ?, ?, NULL, 1, NULL);");
     const int64_t conversations = std::max<int64_t>(1, g_searchLines / kLinesPerConversation);
     for (int64_t c = 0; c < conversations; ++c) {
         const std::u16string contact = u"kontakt" + QString::number(c % 500).toStdU16String();

@@ -10,16 +10,14 @@ namespace sqlitedb {
 
 namespace {
 
-template <typename Sql>
-void ExecuteOnce(connection& con, Sql sql)
+template <typename Sql> void ExecuteOnce(connection& con, Sql sql)
 {
     command statement(con, sql);
     statement.execute();
 }
 
 // Runs the statement and hands its first row to `take`; no row raises "nothing to read".
-template <typename Sql, typename Take>
-auto ReadFirst(connection& con, Sql sql, Take take)
+template <typename Sql, typename Take> auto ReadFirst(connection& con, Sql sql, Take take)
 {
     command statement(con, sql);
     reader rows(statement);
@@ -62,6 +60,12 @@ void connection::close()
     if (result != SQLITE_OK)
         throw database_error(m_handle, result);
     m_handle = nullptr;
+}
+
+void connection::keep_log_on_close()
+{
+    if (m_handle != nullptr)
+        sqlite3_db_config(m_handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 }
 
 void connection::execute(const QString& sql)

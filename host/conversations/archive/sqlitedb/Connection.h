@@ -29,6 +29,9 @@ public:
     // keeps the handle.
     void close();
     bool is_open() const { return m_handle != nullptr; }
+    // The next close leaves the write-ahead log and its index as they are, instead of folding the log into the
+    // database file and deleting it: for a file that is to be kept as it was found.
+    void keep_log_on_close();
     sqlite3* handle() const { return m_handle; }
 
     void execute(const QString& sql);

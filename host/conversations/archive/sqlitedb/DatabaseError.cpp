@@ -19,7 +19,8 @@ database_error::database_error(const std::string& message, int code) : std::runt
 {
 }
 
-database_error::database_error(sqlite3* handle, int code) : std::runtime_error(ErrorText(handle, code)), m_code(code & 0xff)
+database_error::database_error(sqlite3* handle, int code)
+    : std::runtime_error(ErrorText(handle, code)), m_code(code & 0xff)
 {
 }
 

@@ -14,12 +14,12 @@ using sqlitedb::database_error;
 
 constexpr int64_t kAfter2038 = (int64_t{1} << 32) + 5;
 
-// SQLite stores a statement as it was given, except that it writes the first two keywords in capitals.
+// SQLite stores a statement as it was given, without its semicolon and with the first two keywords in capitals.
 QString AsStored(const char* statement)
 {
     QString text = QString::fromUtf8(statement);
     text.replace(QRegularExpression(QStringLiteral("^create table")), QStringLiteral("CREATE TABLE"));
-    return text.chopped(text.endsWith(QStringLiteral(" ;")) ? 2 : 1).trimmed();
+    return text.chopped(1);
 }
 
 class ArchiveDatabaseTest : public ArchiveFixture
@@ -70,12 +70,13 @@ TEST_F(ArchiveDatabaseTest, NewDatabaseHoldsTheStoredSchemaInUtf16AndIsMadeOnce)
     QStringList wanted;
     for (const char* text : expected)
         wanted << AsStored(text);
-    EXPECT_EQ(stored, wanted);
+    EXPECT_EQ(stored.join(u'\n').toStdString(), wanted.join(u'\n').toStdString());
 
     archive.Open(File());
     const QString creation = QStringLiteral("There is no archive database, making tables");
     EXPECT_EQ(log.LinesWithTag(QStringLiteral("ARSQ")).count(creation), 1);
-    const auto made = std::find_if(log.lines.begin(), log.lines.end(), [&](const LogLine& l) { return l.text == creation; });
+    const auto made =
+        std::find_if(log.lines.begin(), log.lines.end(), [&](const LogLine& l) { return l.text == creation; });
     EXPECT_EQ(made->level, 5);
 }
 
@@ -176,9 +177,9 @@ TEST_F(ArchiveDatabaseTest, ReadersLeaveOutputsAloneForAMissingRow)
     QString text, subject, contactId, netClass;
     int64_t time = 0;
     archive.ReadMessage(sink.messages[0].id, text, subject, contactId, netClass, time);
-    EXPECT_EQ(QStringList({text, subject, contactId, netClass}),
-              QStringList({QStringLiteral("treść"), QStringLiteral("temat"), QStringLiteral("ala"),
-                           QStringLiteral("TLEN")}));
+    EXPECT_EQ(
+        QStringList({text, subject, contactId, netClass}),
+        QStringList({QStringLiteral("treść"), QStringLiteral("temat"), QStringLiteral("ala"), QStringLiteral("TLEN")}));
     EXPECT_EQ(time, 77);
 
     text = QStringLiteral("kept");
@@ -195,7 +196,7 @@ TEST_F(ArchiveDatabaseTest, ReadersLeaveOutputsAloneForAMissingRow)
 TEST_F(ArchiveDatabaseTest, HostileTextsAndIdsMatchAsTextOrWildcardsAndLeaveEveryTable)
 {
     const std::vector<std::u16string> texts = {u"plain", u"it's", u"x' OR '1'='1", u"'; DROP TABLE zaq_chat_data; --",
-                                               u"100%", u"a_b"};
+                                               u"100%",  u"a_b"};
     std::vector<int32_t> conversations;
     for (const std::u16string& text : texts) {
         conversations.push_back(WriteConversation(text, text.c_str(), 1000));
@@ -217,7 +218,7 @@ TEST_F(ArchiveDatabaseTest, HostileTextsAndIdsMatchAsTextOrWildcardsAndLeaveEver
         {QStringLiteral("%"), {0, 1, 2, 3, 4, 5}},
         {QStringLiteral("_"), {0, 1, 2, 3, 4, 5}},
         {QStringLiteral("0%"), {4}},
-        {QStringLiteral("A_"), {3, 5}},
+        {QStringLiteral("A_"), {0, 3, 5}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.search.toStdString());

@@ -28,8 +28,8 @@ struct CollectingSink : IArchiveListSink
 };
 
 // A message as a conversation tab hands it to the archive; the strings must outlive it.
-inline zaqMessage ChatMessage(const std::u16string& contactId, const std::u16string& netClass,
-                              const char16_t* text, int64_t time, uint32_t flags = zaqMessageReceived | zaqMessageChat)
+inline zaqMessage ChatMessage(const std::u16string& contactId, const std::u16string& netClass, const char16_t* text,
+                              int64_t time, uint32_t flags = zaqMessageReceived | zaqMessageChat)
 {
     zaqMessage message{};
     message.size = sizeof(zaqMessage);

@@ -154,8 +154,8 @@ protected:
         archive.Open(File());
         EXPECT_EQ(ReadAll(aside), bytes) << "kept aside byte for byte";
         ASSERT_FALSE(log.lines.empty());
-        const LogLine& shown = *std::find_if(log.lines.begin(), log.lines.end(),
-                                             [](const LogLine& line) { return line.level == -2; });
+        const LogLine& shown =
+            *std::find_if(log.lines.begin(), log.lines.end(), [](const LogLine& line) { return line.level == -2; });
         EXPECT_EQ(shown.text, QStringLiteral("Plik archiwum był uszkodzony i został odłożony jako %1. Utworzono "
                                              "nowe archiwum.")
                                   .arg(aside));
@@ -293,8 +293,9 @@ TEST(ArchiveCrashTest, KilledWriterLeavesEveryCommittedLine)
         ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
         EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "ok");
         sqlite3_finalize(statement);
-        ASSERT_EQ(sqlite3_prepare_v2(handle, "select count(*), max(entry_time) from zaq_chat_data where contact_id = ?;",
-                                     -1, &statement, nullptr),
+        ASSERT_EQ(sqlite3_prepare_v2(handle,
+                                     "select count(*), max(entry_time) from zaq_chat_data where contact_id = ?;", -1,
+                                     &statement, nullptr),
                   SQLITE_OK);
         const QByteArray contactUtf8 = contact.toUtf8();
         sqlite3_bind_text(statement, 1, contactUtf8.constData(), -1, SQLITE_STATIC);

@@ -27,8 +27,7 @@ protected:
         db.execute("create table t ( a INTEGER, b TEXT );");
     }
 
-    template <typename Call>
-    static std::string ErrorOf(Call call)
+    template <typename Call> static std::string ErrorOf(Call call)
     {
         try {
             call();
@@ -86,7 +85,7 @@ TEST_F(SqliteDbTest, ExecuteFormsNeedARowAndAnOpenDatabase)
 TEST_F(SqliteDbTest, ErrorsCarrySqlitesTextAndResultCode)
 {
     try {
-        command bad(db, "select nothing from nowhere;");
+        command bad(db, "select a from nowhere;");
         FAIL() << "prepared";
     } catch (const database_error& error) {
         EXPECT_EQ(error.code(), SQLITE_ERROR);
