@@ -274,10 +274,10 @@ void TakeOwnArguments(int& argc, char** argv)
 
 } // namespace
 
-BENCHMARK(ChatLineArchive)->Unit(benchmark::kMicrosecond);
-BENCHMARK(ChatLineRaw)->Unit(benchmark::kMicrosecond);
-BENCHMARK(SearchArchive)->Unit(benchmark::kMillisecond);
-BENCHMARK(SearchRaw)->Unit(benchmark::kMillisecond);
+BENCHMARK(ChatLineArchive)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(ChatLineRaw)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(SearchArchive)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SearchRaw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
