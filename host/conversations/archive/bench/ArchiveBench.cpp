@@ -232,15 +232,19 @@ void SearchRaw(benchmark::State& state)
     sqlite3_close(handle);
 }
 
-// Keeps each run's rate and prints the archive's share of the raw rate at the end.
+// Keeps the rate of every run (the mean over repetitions) and prints the archive's share of the raw rate at the end.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& run : runs)
-            if (run.counters.count("items_per_second") != 0)
-                m_rates[run.benchmark_name()] = run.counters.at("items_per_second");
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.counters.count("items_per_second") == 0)
+                continue;
+            Rate& rate = m_rates[run.run_name.function_name];
+            rate.sum += run.counters.at("items_per_second");
+            ++rate.runs;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 
@@ -248,15 +252,21 @@ public:
     {
         const auto a = m_rates.find(archive);
         const auto r = m_rates.find(raw);
-        if (a == m_rates.end() || r == m_rates.end() || r->second <= 0)
+        if (a == m_rates.end() || r == m_rates.end() || r->second.Mean() <= 0)
             return;
-        const double ratio = a->second / r->second;
-        std::printf("%s: archive %.1f/s, raw %.1f/s, ratio %.3f (needs %.1f)%s\n", what, a->second, r->second, ratio,
-                    needed, ratio >= needed ? "" : " BELOW");
+        const double ratio = a->second.Mean() / r->second.Mean();
+        std::printf("%s: archive %.1f/s, raw %.1f/s, ratio %.3f (needs %.1f)%s\n", what, a->second.Mean(),
+                    r->second.Mean(), ratio, needed, ratio >= needed ? "" : " BELOW");
     }
 
 private:
-    std::map<std::string, double> m_rates;
+    struct Rate
+    {
+        double sum = 0;
+        int runs = 0;
+        double Mean() const { return runs > 0 ? sum / runs : 0; }
+    };
+    std::map<std::string, Rate> m_rates;
 };
 
 // Takes "--lines=N" (the number of chat lines searched) out of the arguments.

@@ -65,7 +65,7 @@ TEST_F(ArchiveBracketTest, WorkerBatchBesideUserInterfaceLinesLosesNothingAndSha
     constexpr int kBatches = 20;
     constexpr int kBatchLines = 25;
     constexpr int kOwnLines = 200;
-    std::thread worker([&] {
+    auto worker = std::async(std::launch::async, [&] {
         for (int batch = 0; batch < kBatches; ++batch) {
             int32_t id = -1;
             archive.BeginTransaction();
@@ -80,7 +80,7 @@ TEST_F(ArchiveBracketTest, WorkerBatchBesideUserInterfaceLinesLosesNothingAndSha
         archive.WriteChatLine(id, ChatMessage(u"tab", u"TLEN", u"new line", 5000 + line));
         archive.CommitTransaction();
     }
-    worker.join();
+    EXPECT_NO_THROW(worker.get());
     EXPECT_EQ(LinesOf(archive, QStringLiteral("import")), kBatches * kBatchLines);
     EXPECT_EQ(LinesOf(archive, QStringLiteral("tab")), kOwnLines);
 }

@@ -1,3 +1,4 @@
+#include "ArchiveDatabase.h"
 #include "EventManager.h"
 #include "FunctionManager.h"
 #include "HotKeyManager.h"
@@ -122,6 +123,7 @@ protected:
         EXPECT_EQ(g_pPluginManager, nullptr);
         EXPECT_EQ(g_pSettingsStore, nullptr);
         EXPECT_EQ(g_pLogWindow, nullptr);
+        EXPECT_EQ(g_pArchive, nullptr);
     }
 
     QString ProfilesRoot() const { return home.DataHome() + QStringLiteral("/zaq/profiles/"); }
@@ -173,6 +175,8 @@ TEST_F(AppTest, StartsAndShutsDownInItsOrder)
                                QStringLiteral("MMMN Module \"TimeMan\""),
                                QStringLiteral("MMMN Module \"NetLib \""),
                                QStringLiteral("MMDL PAD support initialized"),
+                               QStringLiteral("ARSQ There is no archive database, making tables"),
+                               QStringLiteral("MMDL Archive support initialized"),
                                QStringLiteral("MMDL Initializing plugin manager..."),
                                QStringLiteral("MMDL Extra dll path is: "),
                                QStringLiteral("PLMG Detected paths:"),
@@ -200,10 +204,13 @@ TEST_F(AppTest, StartsAndShutsDownInItsOrder)
     ASSERT_NE(g_pSettingsStore, nullptr);
     EXPECT_EQ(g_pSettingsStore->Path(), profile + QStringLiteral("zaq.config"));
     EXPECT_NE(g_pTimerManager, nullptr);
+    ASSERT_NE(g_pArchive, nullptr);
+    EXPECT_TRUE(g_pArchive->IsOpen());
+    EXPECT_TRUE(QFileInfo::exists(profile + QStringLiteral(".archive/database.sq3")));
     for (const char16_t* service :
          {ZAQ_SERVICE_LOG, ZAQ_SERVICE_TEST_COMMAND_ARG, ZAQ_SERVICE_PROFILE_GET_NAME, ZAQ_SERVICE_GET_PROC_ADDR,
           u"ZAQ/Settings/Get", u"ZAQ/Timer/Create", u"ZAQ/NL/GetDefaultSettings", u"ZAQ/GetSettingsPtr",
-          u"NetLib/Create", u"NetLib/InitSSL"})
+          u"NetLib/Create", u"NetLib/InitSSL", u"Arch/WriteSMS"})
         EXPECT_EQ(g_pFunctionManager->ServiceExists(service), 1) << QString::fromUtf16(service).toStdString();
     EXPECT_EQ(ReadJournal(JournalPath()), QStringList({QStringLiteral("behave_good pluginLoad 1"),
                                                        QStringLiteral("behave_good OnPluginsLoaded 0")}));
