@@ -245,6 +245,28 @@ TEST_F(AppTest, StartsAndShutsDownInItsOrder)
     EXPECT_GE(QFileInfo(profile + QStringLiteral("zaq.config")).size(), 48) << "the store is saved";
 }
 
+TEST_F(AppTest, AnArchiveThatCannotOpenIsReportedAndTheStartUpGoesOn)
+{
+    const QString profile = AddProfile(QStringLiteral("Jan"));
+    QFile blocker(profile + QStringLiteral(".archive"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.write("a file where the archive folder should be");
+    blocker.close();
+
+    ASSERT_TRUE(MakeApp({QStringLiteral("-debug")}).InitInstance());
+    ASSERT_NE(g_pArchive, nullptr);
+    EXPECT_FALSE(g_pArchive->IsOpen());
+    EXPECT_FALSE(LogLines().contains(QStringLiteral("MMDL Archive support initialized")));
+    ExpectInOrder(LogLines(),
+                  {QStringLiteral("ARSQ Opening the archive failed: unable to open database"),
+                   QStringLiteral("MMDL Initializing plugin manager..."), QStringLiteral("MMDL Startup time: ")});
+    const auto& warnings = g_pLogWindow->Warnings()->Warnings().Entries();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_TRUE(warnings[0].text.startsWith(QStringLiteral("Nastąpił wyjątek podczas tworzenia archiwum, to źle.")));
+    EXPECT_EQ(app->ExitInstance(), 0);
+    ExpectEverythingFreed();
+}
+
 TEST_F(AppTest, ProtocolManagersStartInTheirPlacesAndTheAccountsGoUnavailableBeforeThePluginsStop)
 {
     const QString profile = AddProfile(QStringLiteral("Jan"));
