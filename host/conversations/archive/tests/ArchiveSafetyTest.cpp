@@ -48,14 +48,24 @@ int64_t LinesOf(CArchiveDatabase& archive, const QString& contactId)
     return lines;
 }
 
-// Runs `work` on another thread; false when it has not finished within the time (it is then left to finish).
+// Runs `work` on another thread; false when it has not finished within the time. A thread that hangs is left behind,
+// so that the test fails instead of waiting for it.
 bool FinishesOnAnotherThread(std::function<void()> work, std::chrono::milliseconds limit = 5s)
 {
-    auto done = std::async(std::launch::async, std::move(work));
-    const bool finished = done.wait_for(limit) == std::future_status::ready;
-    if (finished)
-        done.get();
-    return finished;
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    std::thread([work = std::move(work), done] {
+        try {
+            work();
+            done->set_value();
+        } catch (...) {
+            done->set_exception(std::current_exception());
+        }
+    }).detach();
+    if (finished.wait_for(limit) != std::future_status::ready)
+        return false;
+    finished.get();
+    return true;
 }
 
 using ArchiveBracketTest = ArchiveFixture;
@@ -140,6 +150,19 @@ TEST_F(ArchiveBracketTest, EndingABracketNeedsOneOfThisThreadAndAnOpenArchive)
     EXPECT_THROW(archive.BeginTransaction(), database_error);
     EXPECT_THROW(archive.CommitTransaction(), database_error);
     EXPECT_TRUE(FinishesOnAnotherThread([&] { EXPECT_THROW(WriteConversation(u"a", u"x", 1), database_error); }));
+}
+
+TEST_F(ArchiveBracketTest, ClosingDiscardsThisThreadsOpenBracketAndFreesTheArchive)
+{
+    archive.BeginTransaction();
+    WriteConversation(u"a", u"never committed", 1);
+    archive.Close();
+    EXPECT_EQ(RawInt("select count(*) from zaq_chat_data;"), 0);
+    EXPECT_TRUE(FinishesOnAnotherThread([&] {
+        archive.Open(File());
+        WriteConversation(u"b", u"after", 2);
+    }));
+    EXPECT_EQ(LinesOf(archive, QStringLiteral("b")), 1);
 }
 
 // Damaged files: SQLite's "not a database" and "malformed" set the file aside whole, with its log.
