@@ -12,6 +12,8 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <optional>
+
 #include <sqlite3.h>
 
 CArchiveDatabase* g_pArchive = nullptr;
@@ -47,6 +49,12 @@ const QString kLikeSearch = QStringLiteral("LIKE '%' || ? || '%'");
 
 constexpr uint32_t kSentFlag = zaqMessageSent;
 constexpr int64_t kSecondsPerHour = 3600;
+
+// Line kinds of the chat theme.
+constexpr int kFullReceived = 1;
+constexpr int kFullSent = 2;
+constexpr int kPartReceived = 3;
+constexpr int kPartSent = 4;
 
 void Log(const QString& text, int level)
 {
@@ -453,6 +461,40 @@ bool CArchiveDatabase::ReadLastChat(std::vector<ArchivedLine>& lines, const std:
         lines.push_back({contact.contactId, contact.netClass, profile, rows.getstring(5), rows.getint64(4),
                          static_cast<uint32_t>(rows.getint(7))});
     return true;
+}
+
+int CArchiveDatabase::ChatToHtml(int32_t id, QString& output, const ChatLineFormatter& format)
+{
+    std::lock_guard guard(m_lock);
+    output.clear();
+    const FilterEntry contact = ConversationContact(id);
+    const std::u16string contactId = contact.contactId.toStdU16String();
+    const std::u16string netClass = contact.netClass.toStdU16String();
+    const std::u16string profile = ProfileName().toStdU16String();
+    zaqContactId sender{};
+    sender.size = sizeof(zaqContactId);
+    sender.reserved = reinterpret_cast<uintptr_t>(profile.c_str());
+
+    command query(m_connection, "SELECT * FROM zaq_chat_data WHERE index_id = ? ORDER BY chat_id");
+    query.bind(1, id);
+    reader rows(query);
+    std::optional<uint32_t> previousFlags;
+    while (rows.read()) {
+        const QString text = rows.getstring(5);
+        zaqMessage message{};
+        message.size = sizeof(zaqMessage);
+        message.contact.contactId = contact.contactId.isNull() ? nullptr : contactId.c_str();
+        message.contact.netClass = contact.netClass.isNull() ? nullptr : netClass.c_str();
+        message.time = rows.getint64(4);
+        message.text = text.isNull() ? nullptr : reinterpret_cast<const char16_t*>(text.utf16());
+        message.flags = static_cast<uint32_t>(rows.getint(7));
+        const bool continuing = previousFlags == message.flags;
+        const bool sent = (message.flags & kSentFlag) != 0;
+        const int kind = sent ? (continuing ? kPartSent : kFullSent) : (continuing ? kPartReceived : kFullReceived);
+        output += format(kind, message, sent ? &sender : nullptr);
+        previousFlags = message.flags;
+    }
+    return 1;
 }
 
 int CArchiveDatabase::ChatToXml(int32_t id, QString& output)

@@ -13,10 +13,15 @@
 #include <exception>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+// Formats one conversation line as the chat theme does (CThemeParser::Format with the text escaped): `kind` 1 or 3 for
+// a received line starting or continuing a run, 2 or 4 for a sent one; `sender` is the own identity of a sent line.
+using ChatLineFormatter = std::function<QString(int kind, const zaqMessage& message, const zaqContactId* sender)>;
 
 // The message archive: one SQLite database per profile holding chat lines, single messages and SMS, with UTF-16
 // text and 64-bit times. Operations raise sqlitedb::database_error (and std::out_of_range from a reader) to their
@@ -59,6 +64,10 @@ public:
     // The newest conversation with any of `contacts` that started less than `hours` ago: its last `count` lines,
     // newest first. False, with `lines` unchanged, when there is none or the lookup fails.
     bool ReadLastChat(std::vector<ArchivedLine>& lines, const std::vector<FilterEntry>& contacts, int count, int hours);
+    // The conversation's lines in the order they were written, each formatted by `format`. A line continues the run
+    // of the line before when its flags are the same; a sent line's sender carries the profile name as its display
+    // name.
+    int ChatToHtml(int32_t id, QString& output, const ChatLineFormatter& format);
     // The conversation as a well-formed XML document (one line after the declaration).
     int ChatToXml(int32_t id, QString& output);
 

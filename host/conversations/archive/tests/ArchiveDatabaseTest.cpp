@@ -339,6 +339,45 @@ TEST_F(ArchiveDatabaseTest, XmlExportEscapesAndStaysWellFormed)
     EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
 }
 
+// Runs of lines with the same flags: the first line of a run is a full line, the rest are continuations; a sent line
+// names the profile as its sender.
+TEST_F(ArchiveDatabaseTest, HtmlExportFormatsRunsInWrittenOrder)
+{
+    constexpr uint32_t kIn = zaqMessageReceived | zaqMessageChat;
+    constexpr uint32_t kOut = zaqMessageSent | zaqMessageChat;
+    const std::vector<std::pair<uint32_t, int64_t>> lines = {{kIn, 50},  {kIn, 40}, {kOut, 60},
+                                                             {kOut, 70}, {kIn, 80}, {kIn | zaqMessageHtml, 90}};
+    int32_t id = -1;
+    for (const auto& [flags, time] : lines)
+        archive.WriteChatLine(id, ChatMessage(u"ala", u"TLEN", u"x<y", time, flags));
+    WriteConversation(u"ala", u"another conversation", 10);
+
+    QStringList calls;
+    QString html;
+    EXPECT_EQ(archive.ChatToHtml(id, html,
+                                 [&](int kind, const zaqMessage& message, const zaqContactId* sender) {
+                                     const QString from =
+                                         sender == nullptr
+                                             ? QStringLiteral("-")
+                                             : QString::fromUtf16(reinterpret_cast<const char16_t*>(sender->reserved)) +
+                                                   (sender->contactId == nullptr ? QString() : QStringLiteral("?")) +
+                                                   QString::number(sender->size);
+                                     calls << QStringLiteral("%1 %2 %3 %4 %5")
+                                                  .arg(kind)
+                                                  .arg(QString::fromUtf16(message.contact.contactId) + u'/' +
+                                                       QString::fromUtf16(message.contact.netClass))
+                                                  .arg(QString::fromUtf16(message.text))
+                                                  .arg(message.time)
+                                                  .arg(from);
+                                     return QStringLiteral("[%1]").arg(kind);
+                                 }),
+              1);
+    EXPECT_EQ(calls, QStringList({QStringLiteral("1 ala/TLEN x<y 50 -"), QStringLiteral("3 ala/TLEN x<y 40 -"),
+                                  QStringLiteral("2 ala/TLEN x<y 60 p56"), QStringLiteral("4 ala/TLEN x<y 70 p56"),
+                                  QStringLiteral("1 ala/TLEN x<y 80 -"), QStringLiteral("1 ala/TLEN x<y 90 -")}));
+    EXPECT_EQ(html, QStringLiteral("[1][3][2][4][1][1]"));
+}
+
 TEST_F(ArchiveDatabaseTest, DeletionRemovesRowsAndReportsNothingForMissingIds)
 {
     int32_t kept = WriteConversation(u"a", u"keep", 1);
