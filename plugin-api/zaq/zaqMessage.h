@@ -1,6 +1,5 @@
 #pragma once
-/* One message as protocols hand it in (protocol event 5, "ZAQ/PFShowMessage") and as the conversation windows and
-   the archive keep it. */
+/* One message for the user ("ZAQ/PFShowMessage", "PFMessageSend", protocol events 5 and 6). */
 
 #include "zaqContact.h"
 
@@ -8,31 +7,31 @@
 extern "C" {
 #endif
 
-/* Bits of zaqMessage.flags that the host reads; other bits are carried along unchanged. */
+/* Flags of zaqMessage that the host reads; other bits are carried along. */
 enum
 {
-    zaqMessageReceived = 0x1,     /* a line from the other party */
-    zaqMessageSent = 0x2,         /* a line the local user sent */
-    zaqMessageChat = 0x4,         /* for the tabbed chat window; without it, for the single-message window */
-    zaqMessageHtml = 0x80,        /* the text is HTML and is not escaped */
-    zaqMessageWarning = 0x100,    /* a status line of the warning kind */
-    zaqMessageError = 0x200,      /* a status line of the error kind */
-    zaqMessageInfo = 0x400,       /* a status line of the information kind */
-    zaqMessageQuiet = 0x1000,     /* neither counted as unread nor archived by a conversation tab */
-    zaqMessageAnyMember = 0x4000, /* an info line shown whichever member of the conversation it comes from */
-    zaqMessageNoLinks = 0x8000    /* addresses in the text are not turned into links */
+    zaqMessageReceived = 0x1,
+    zaqMessageSent = 0x2,
+    zaqMessageChat = 0x4,
+    zaqMessageHtml = 0x80,     /* the text is HTML and is not escaped */
+    zaqMessageWarning = 0x100, /* status line of the warning kind */
+    zaqMessageError = 0x200,   /* status line of the error kind */
+    zaqMessageInfo = 0x400,    /* notice line */
+    zaqMessageQuiet = 0x1000,  /* not counted as unread, not archived by a conversation tab */
+    zaqMessageAnyMember = 0x4000,
+    zaqMessageNoLinks = 0x8000 /* addresses in the text are not made links */
 };
 
 typedef struct zaqMessage
 {
-    uint32_t size;           /* 128 on x64, 72 on x86; not read by the host */
-    zaqContactId contact;    /* the other party: the sender of a received message, the recipient of a sent one */
-    const char16_t* subject; /* may be null; used by single messages */
-    const char16_t* text;    /* the message body */
-    uint32_t flags;          /* zaqMessage... bits */
-    int64_t time;            /* seconds since 1970-01-01 UTC */
-    uintptr_t reserved[3];   /* 0 */
-    intptr_t autoReply;      /* 1 on replies a plug-in made itself; never read by the host */
+    uint32_t size;           /* 128 on x64, 72 on x86; the host ignores it */
+    zaqContactId contact;    /* the other party; embedded, its own size 0 */
+    const char16_t* subject; /* may be null */
+    const char16_t* text;
+    uint32_t flags;
+    int64_t time;        /* seconds since 1970-01-01 UTC */
+    void* reserved[3];   /* zero */
+    uintptr_t autoReply; /* 1 on replies a plug-in made itself; never read by the host */
 } zaqMessage;
 
 #if ZAQ_ABI_64
@@ -54,8 +53,6 @@ ZAQ_STATIC_ASSERT(__builtin_offsetof(zaqMessage, time) == 48, "time");
 ZAQ_STATIC_ASSERT(__builtin_offsetof(zaqMessage, reserved) == 56, "reserved");
 ZAQ_STATIC_ASSERT(__builtin_offsetof(zaqMessage, autoReply) == 68, "autoReply");
 #endif
-
-#define ZAQ_SERVICE_SHOW_MESSAGE u"ZAQ/PFShowMessage"
 
 #ifdef __cplusplus
 }
