@@ -282,7 +282,7 @@ TEST_F(ArchiveDatabaseTest, EmptySearchListsEveryConversationAndEveryMessageWith
     ASSERT_EQ(chats.size(), 2u);
     EXPECT_EQ(chats[0].contactId, QStringLiteral("ola")) << "newest first";
     EXPECT_EQ(chats[0].lineCount, 1);
-    EXPECT_TRUE(Chats(QString(), QStringLiteral("x")).size() == 1);
+    EXPECT_EQ(Chats(QString(), QStringLiteral("x")).size(), 1u);
 
     CollectingSink sink;
     archive.ListMessages(sink, QString(), QString(), QString());
@@ -404,12 +404,16 @@ TEST_F(ArchiveDatabaseTest, FilterListsNameEachContactOnce)
     WriteConversation(u"a", u"3", 3, u"GG");
     archive.WriteSms(QStringLiteral(" 600 "), QStringLiteral("x"), QString(), 1, 1);
     archive.WriteSms(QStringLiteral("600"), QStringLiteral("y"), QString(), 2, 2);
-    std::vector<FilterEntry> contacts, numbers;
+    archive.WriteMessage(QStringLiteral("b"), QStringLiteral("TLEN"), QStringLiteral("m"), QString(), 1, 1);
+    archive.WriteMessage(QStringLiteral("b"), QStringLiteral("TLEN"), QStringLiteral("n"), QString(), 2, 2);
+    std::vector<FilterEntry> contacts, numbers, messageContacts;
     archive.FillChatContacts(contacts);
     archive.FillSmsNumbers(numbers);
-    EXPECT_EQ(std::set<QString>({contacts[0].netClass, contacts.at(1).netClass}),
+    archive.FillMessageContacts(messageContacts);
+    EXPECT_EQ(messageContacts, std::vector<FilterEntry>({{QStringLiteral("b"), QStringLiteral("TLEN")}}));
+    ASSERT_EQ(contacts.size(), 2u);
+    EXPECT_EQ(std::set<QString>({contacts[0].netClass, contacts[1].netClass}),
               std::set<QString>({QStringLiteral("TLEN"), QStringLiteral("GG")}));
-    EXPECT_EQ(contacts.size(), 2u);
     ASSERT_EQ(numbers.size(), 1u);
     EXPECT_EQ(numbers[0].contactId, QStringLiteral("600"));
 }
