@@ -28,7 +28,8 @@ protected:
         AddHostOptionPages(*options);
         const QString folder = profiles->GetDataRoot() + QStringLiteral("plugins/");
         ASSERT_TRUE(QDir().mkpath(folder));
-        ASSERT_TRUE(QFile::copy(qEnvironmentVariable("ZAQ_PLUGIN_TEST_DIR") + u'/' + kPluginFile, folder + kPluginFile));
+        ASSERT_TRUE(
+            QFile::copy(qEnvironmentVariable("ZAQ_PLUGIN_TEST_DIR") + u'/' + kPluginFile, folder + kPluginFile));
         plugins = std::make_unique<CPluginManager>(HostTable());
         g_pPluginManager = plugins.get();
         plugins->ScanAll();

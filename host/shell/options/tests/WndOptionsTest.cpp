@@ -105,9 +105,9 @@ protected:
     QString ParentOf(const char* key)
     {
         const CVLCTreeNode* node = Node(key);
-        return node == nullptr ? QStringLiteral("<missing>")
+        return node == nullptr                                     ? QStringLiteral("<missing>")
                : node->parent == options->GetNavigation().rootNode ? QStringLiteral("<top>")
-                                                                    : node->parent->key;
+                                                                   : node->parent->key;
     }
 
     QStringList calls;
@@ -228,7 +228,8 @@ TEST_F(WndOptionsTest, ApplySavesEveryPageWithTheProgressAndStaysOpen)
         options->AddPage(Record(id), kPlugin);
     Open();
     QList<int> progress;
-    QObject::connect(options->GetProgress(), &QProgressBar::valueChanged, [&progress](int value) { progress << value; });
+    QObject::connect(options->GetProgress(), &QProgressBar::valueChanged,
+                     [&progress](int value) { progress << value; });
     calls.clear();
     options->SendMessage(WM_COMMAND, CWndOptions::IDC_APPLY, 0);
     EXPECT_EQ(progress, QList<int>({14, 28, 42, 57, 71, 85, 100}));
