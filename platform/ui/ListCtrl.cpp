@@ -51,6 +51,7 @@ int CListCtrl::InsertColumn(int column, const QString& heading, int, int width)
     setHeaderLabels(labels);
     if (width >= 0)
         setColumnWidth(at, width);
+    SpanGroupHeaders();
     return at;
 }
 
@@ -237,12 +238,20 @@ int CListCtrl::EnableGroupView(BOOL enable)
     if (m_bGroupView)
         for (QTreeWidgetItem* group : m_groups) {
             addTopLevelItem(group);
-            group->setFirstColumnSpanned(true);
             group->setExpanded(true);
         }
     for (QTreeWidgetItem* row : m_rows)
         PlaceRow(row);
+    SpanGroupHeaders();
     return 1;
+}
+
+// A header's text runs across all columns; the view forgets that whenever its columns change.
+void CListCtrl::SpanGroupHeaders()
+{
+    for (QTreeWidgetItem* group : m_groups)
+        if (group->treeWidget() == this)
+            group->setFirstColumnSpanned(true);
 }
 
 BOOL CListCtrl::SetItemGroupId(int item, int groupId)

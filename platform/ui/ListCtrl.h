@@ -98,6 +98,7 @@ private:
     QTreeWidgetItem* GroupHeader(int groupId) const;
     // Shows the row under its group's header in group view, else at the top level, after the rows before it.
     void PlaceRow(QTreeWidgetItem* row);
+    void SpanGroupHeaders();
 
     std::vector<QTreeWidgetItem*> m_rows;
     std::vector<QTreeWidgetItem*> m_groups;

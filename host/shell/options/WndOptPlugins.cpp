@@ -54,7 +54,7 @@ void SetTabStops(QPlainTextEdit& edit)
 CWndOptPlugins::CWndOptPlugins(CWnd* parent) : CHostOptionsPage(IDD, parent, QStringLiteral("Image/Plugin32"))
 {
     [[maybe_unused]] static const bool s_registered =
-        (PageControls::RegisterPageTemplate(IDD, 440, 400, CreateControls), true);
+        (PageControls::RegisterPageTemplate(IDD, 440, 380, CreateControls), true);
     m_strTitle = QStringLiteral("Wtyczki");
     m_strDescription = QStringLiteral("Opcje systemu wtyczek i zabezpieczeń.");
 }

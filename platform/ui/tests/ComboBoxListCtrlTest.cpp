@@ -206,10 +206,12 @@ TEST(ListCtrl, GroupViewShowsRowsUnderTheirGroupsAndKeepsTheirIndexes)
     NoticeWindow parent;
     auto* list = new CListCtrl;
     ASSERT_TRUE(list->Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 300, 200), &parent, 1022));
-    list->InsertColumn(0, QStringLiteral("Plik"));
     EXPECT_EQ(list->InsertGroup(-1, 1, QStringLiteral("Protokoły")), 0);
     EXPECT_EQ(list->InsertGroup(-1, 2, QStringLiteral("Inne")), 1);
     list->EnableGroupView(TRUE);
+    list->InsertColumn(0, QStringLiteral("Plik"));
+    list->InsertColumn(1, QStringLiteral("Nazwa"));
+    EXPECT_TRUE(list->topLevelItem(0)->isFirstColumnSpanned()) << "a header runs across the columns";
     for (const char* name : {"a", "b", "c", "d"})
         list->InsertItem(list->GetItemCount(), QLatin1String(name));
     ASSERT_TRUE(list->SetItemGroupId(0, 2));
