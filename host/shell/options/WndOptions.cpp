@@ -111,6 +111,15 @@ void RegisterTemplate()
     }();
 }
 
+// The window's own buttons and progress bar: a page's control with the same id is no window control.
+QWidget* OwnControl(const CWnd& window, UINT id)
+{
+    for (QWidget* child : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (CWnd::GetDlgCtrlID(child) == id)
+            return child;
+    return nullptr;
+}
+
 bool BelongsToModule(const CWndOptions::Entry& entry, HMODULE module)
 {
     return entry.owner == module ||
@@ -253,7 +262,7 @@ void CWndOptions::ApplyAll()
 
 QProgressBar* CWndOptions::GetProgress() const
 {
-    return qobject_cast<QProgressBar*>(GetDlgItem(IDC_PROGRESS));
+    return qobject_cast<QProgressBar*>(OwnControl(*this, IDC_PROGRESS));
 }
 
 void CWndOptions::SetProgress(size_t done, size_t count)
@@ -309,7 +318,7 @@ void CWndOptions::OnSelectionChanged(const VLCSelectionNotice& notice)
 void CWndOptions::OnSize(UINT type, int cx, int cy)
 {
     CUIWin7Window::OnSize(type, cx, cy);
-    if (GetDlgItem(IDOK) == nullptr)
+    if (OwnControl(*this, IDOK) == nullptr)
         return;
     if (const CVLCTreeNode* selected = m_wndNavigation.GetSafeHwnd() != nullptr
                                            ? m_wndNavigation.GetFirstSelected(m_wndNavigation.rootNode)
@@ -331,7 +340,7 @@ void CWndOptions::PlaceButtons(int cx, int cy)
                   {IDC_PROGRESS, kProgressLeft, kProgressWidth},
                   {IDCANCEL, cx - kCancelFromRight, kButtonWidth}};
     for (const auto& place : places)
-        if (QWidget* control = GetDlgItem(place.id))
+        if (QWidget* control = OwnControl(*this, place.id))
             control->setGeometry(place.left, top, place.width, kButtonHeight);
 }
 
@@ -436,7 +445,7 @@ void CWndOptions::OnDestroy()
 void CWndOptions::ReleaseTemplateControls()
 {
     for (const UINT id : {UINT(IDOK), UINT(IDC_APPLY), UINT(IDCANCEL), UINT(IDC_PROGRESS)})
-        if (QWidget* control = GetDlgItem(id)) {
+        if (QWidget* control = OwnControl(*this, id)) {
             control->hide();
             CWnd::SetDlgCtrlID(control, 0);
             control->deleteLater();

@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,19 @@ int32_t HeadingProc(zaqOptionsPageEvent* event, intptr_t)
 {
     std::copy_n(u"Nagłówek", 9, event->title);
     event->iconId = u"Image/Plugin";
+    return 0;
+}
+
+// A careless page: its window, holding a button with the id of OK, stays when it is told to go.
+int32_t StayingProc(zaqOptionsPageEvent* event, intptr_t)
+{
+    if (event->action == zaqOptionsShow && event->page->userData == 0) {
+        auto* pageWindow = new QWidget(static_cast<QWidget*>(event->hwndOptions));
+        auto* button = new QPushButton(QStringLiteral("OK strony"), pageWindow);
+        button->setGeometry(5, 5, 60, 20);
+        CWnd::SetDlgCtrlID(button, IDOK);
+        event->page->userData = reinterpret_cast<uintptr_t>(button);
+    }
     return 0;
 }
 
@@ -298,6 +312,21 @@ TEST_F(WndOptionsTest, CancelDestroysEveryPageAndTheWindowCanOpenAgain)
     EXPECT_TRUE(secondOk->isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(firstOk.isNull()) << "the closed window's buttons go once the click is over";
+}
+
+TEST_F(WndOptionsTest, APagesControlWithTheIdOfOkIsNotTakenForTheWindowsButton)
+{
+    options->AddPage(Record(u"Staying", nullptr, StayingProc), kPlugin);
+    Open();
+    options->GetNavigation().SelectItem(QStringLiteral("Staying"));
+    const auto* pageButton = reinterpret_cast<QWidget*>(options->GetEntries()[0].userData);
+    ASSERT_NE(pageButton, nullptr);
+    options->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Open();
+    options->resize(900, 600);
+    EXPECT_EQ(pageButton->geometry(), QRect(5, 5, 60, 20));
+    EXPECT_EQ(options->GetProgress()->geometry(), QRect(390, 560, 100, 26));
 }
 
 TEST_F(WndOptionsTest, ThePlacementTakesTheMonitorOverlappedMost)
