@@ -1,3 +1,4 @@
+#include "OptionBindings.h"
 #include "OptionsFixture.h"
 #include "PageTestSupport.h"
 #include "ProfilePassword.h"
@@ -244,4 +245,29 @@ TEST(ContactListLook, EachSettingSetsItsBit)
         settings.*entry.field = entry.value;
         EXPECT_EQ(CWndOptCTL::ContactListLook(settings).flags, entry.expected) << entry.expected;
     }
+}
+
+TEST_F(OptionPagesTest, BindingsMoveValuesBetweenControlsAndStoreAndSkipMissingControls)
+{
+    auto page = MakePage<CWndOptGeneral>();
+    LoadCheck(QStringLiteral("Test/Check"), 1, CWndOptGeneral::IDC_SMS_DISABLE, page.get());
+    EXPECT_EQ(CheckOf(*page, CWndOptGeneral::IDC_SMS_DISABLE), 1) << "the default when the key is absent";
+    SetCheck(*page, CWndOptGeneral::IDC_SMS_DISABLE, false);
+    EXPECT_EQ(SaveCheck(QStringLiteral("Test/Check"), CWndOptGeneral::IDC_SMS_DISABLE, page.get()), 0);
+    EXPECT_EQ(Int("Test/Check"), 0);
+
+    store->SetString(QStringLiteral("Test/Text"), QStringLiteral("zapisany"));
+    LoadText(QStringLiteral("Test/Text"), QString(), CWndOptGeneral::IDC_PASSWORD, page.get());
+    EXPECT_EQ(EditOf(*page, CWndOptGeneral::IDC_PASSWORD)->text(), QStringLiteral("zapisany"));
+    EditOf(*page, CWndOptGeneral::IDC_PASSWORD)->setText(QStringLiteral("inny"));
+    SaveText(QStringLiteral("Test/Text"), CWndOptGeneral::IDC_PASSWORD, page.get());
+    EXPECT_EQ(Text("Test/Text"), QStringLiteral("inny"));
+
+    constexpr UINT kMissing = 4242;
+    EXPECT_EQ(SaveCheck(QStringLiteral("Test/Missing"), kMissing, page.get()), 0);
+    SaveText(QStringLiteral("Test/Missing"), kMissing, page.get());
+    LoadCheck(QStringLiteral("Test/Check"), 1, kMissing, page.get());
+    LoadText(QStringLiteral("Test/Text"), QString(), kMissing, page.get());
+    EXPECT_EQ(Text("Test/Missing"), QStringLiteral("<none>"));
+    EXPECT_EQ(Int("Test/Missing"), -12345);
 }
