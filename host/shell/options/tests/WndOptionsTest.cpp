@@ -329,6 +329,27 @@ TEST_F(WndOptionsTest, APagesControlWithTheIdOfOkIsNotTakenForTheWindowsButton)
     EXPECT_EQ(options->GetProgress()->geometry(), QRect(390, 560, 100, 26));
 }
 
+TEST_F(WndOptionsTest, RemovingAModulesPagesDestroysAShownOneAndLeavesNoSelection)
+{
+    const void* const other = reinterpret_cast<const void*>(0x2000);
+    options->AddPage(Record(u"A"), kPlugin);
+    options->AddPage(Record(u"B"), other);
+    options->AddPage(Record(u"C"), kPlugin);
+    options->RemoveModulePages(kPlugin);
+    EXPECT_TRUE(calls.isEmpty()) << "without a window no page is told";
+    ASSERT_EQ(options->GetEntries().size(), 1u);
+
+    options->AddPage(Record(u"C"), kPlugin);
+    Open();
+    options->GetNavigation().SelectItem(QStringLiteral("C"));
+    calls.clear();
+    options->RemoveModulePages(kPlugin);
+    EXPECT_EQ(calls, QStringList({"C:5"}));
+    EXPECT_EQ(Node("C"), nullptr);
+    EXPECT_NE(Node("B"), nullptr);
+    EXPECT_EQ(options->GetNavigation().GetFirstSelected(options->GetNavigation().rootNode), nullptr);
+}
+
 TEST_F(WndOptionsTest, ThePlacementTakesTheMonitorOverlappedMost)
 {
     const std::vector<CRect> monitors = {CRect(0, 0, 1000, 800), CRect(1000, 0, 2000, 800)};
