@@ -416,6 +416,7 @@ bool CZAQApp::CreateMainWindow()
         return false;
     }
     g_pProtocolManager->SetAccountMenus(g_pMenuManager);
+    g_pProtocolManager->SetStatusTray(g_pMainWnd->TrayManager());
     return true;
 }
 
@@ -423,8 +424,10 @@ bool CZAQApp::CreateMainWindow()
 void CZAQApp::DestroyMainWindow()
 {
     SetAppPreTranslate(nullptr);
-    if (g_pProtocolManager != nullptr)
+    if (g_pProtocolManager != nullptr) {
         g_pProtocolManager->SetAccountMenus(nullptr);
+        g_pProtocolManager->SetStatusTray(nullptr);
+    }
     m_pProtocolConsole.reset();
     RemoveHostMenus();
     if (g_pMainWnd == nullptr)
