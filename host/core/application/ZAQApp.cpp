@@ -32,6 +32,7 @@
 #include "SharedSection.h"
 #include "StatesMapper.h"
 #include "TimerManager.h"
+#include "TraySupport.h"
 #include "UiSettings.h"
 #include "WndLogWindow.h"
 #include "WndProtoConsole.h"
@@ -281,6 +282,7 @@ void CZAQApp::CoreStartup()
         g_pModulesManager->Register(new CNetLib(g_pProfileManager->GetProfileDir()), QStringLiteral("NetLib "));
     netLib->LoadCertCache();
     netLib->SetCertAsker(CWndWarnCert::Ask);
+    g_pModulesManager->Register(new CTraySupport(), QStringLiteral("TrayMan"), &g_pTraySupport);
 
     RegisterHostProcTable();
     Log(QStringLiteral("PAD support initialized"));

@@ -190,6 +190,21 @@ void CPluginEntry::SetMenuItemRemover(MenuItemRemover remover)
     MenuItemRemoverSlot() = std::move(remover);
 }
 
+namespace {
+
+CPluginEntry::PopupProcForgetter& PopupProcForgetterSlot()
+{
+    static CPluginEntry::PopupProcForgetter s_forgetter;
+    return s_forgetter;
+}
+
+} // namespace
+
+void CPluginEntry::SetPopupProcForgetter(PopupProcForgetter forgetter)
+{
+    PopupProcForgetterSlot() = std::move(forgetter);
+}
+
 // A plug-in that leaves a service, a hook, a menu item or an account behind would have it called after its code is
 // gone; its menu items go whenever the library is released, whether it stopped, refused to start or never ran. Its
 // hooks go before its accounts, so that removing the accounts runs none of its code.
@@ -201,6 +216,8 @@ void CPluginEntry::RemoveLeftovers()
     const int timers = g_pTimerManager != nullptr ? g_pTimerManager->RemoveModuleTimers(module) : 0;
     if (MenuItemRemoverSlot())
         MenuItemRemoverSlot()(module);
+    if (PopupProcForgetterSlot())
+        PopupProcForgetterSlot()(module);
     const int accounts = AccountRemoverSlot() ? AccountRemoverSlot()(module) : 0;
     if (accounts != 0)
         Log(QStringLiteral("WARNING: Plugin %1 (%2) left %3 account(s) behind, removed")
