@@ -17,11 +17,9 @@ xcb_connection_t* Connection()
     return x11 != nullptr ? x11->connection() : nullptr;
 }
 
-template <typename Reply>
-using ReplyPtr = std::unique_ptr<Reply, decltype(&std::free)>;
+template <typename Reply> using ReplyPtr = std::unique_ptr<Reply, decltype(&std::free)>;
 
-template <typename Reply>
-ReplyPtr<Reply> Owned(Reply* reply)
+template <typename Reply> ReplyPtr<Reply> Owned(Reply* reply)
 {
     return ReplyPtr<Reply>(reply, &std::free);
 }
@@ -59,8 +57,8 @@ BOOL GetForegroundWindowRect(RECT* rect)
     const auto geometry = Owned(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
     if (geometry == nullptr)
         return FALSE;
-    const auto origin = Owned(
-        xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr));
+    const auto origin = Owned(xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr));
     if (origin == nullptr)
         return FALSE;
     *rect = {origin->dst_x, origin->dst_y, origin->dst_x + geometry->width, origin->dst_y + geometry->height};

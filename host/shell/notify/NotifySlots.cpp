@@ -39,7 +39,8 @@ CNotifySlots::Slot CNotifySlots::Take(int height)
 
 void CNotifySlots::Release(int32_t key)
 {
-    const auto found = std::find_if(m_slots.begin(), m_slots.end(), [key](const Slot& slot) { return slot.key == key; });
+    const auto found =
+        std::find_if(m_slots.begin(), m_slots.end(), [key](const Slot& slot) { return slot.key == key; });
     if (found != m_slots.end())
         m_slots.erase(found);
 }

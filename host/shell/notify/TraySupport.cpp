@@ -78,10 +78,9 @@ CTraySupport::CTraySupport()
 {
     CTrayTemplate::RegisterTemplate();
     if (g_pFunctionManager != nullptr)
-        m_hService = g_pFunctionManager->AddServiceWithOwner(ZAQ_SERVICE_SHOW_STANDARD_NOTIFY,
-                                                             ShowStandardNotifyService, this);
-    CPluginEntry::SetPopupProcForgetter(
-        [this](const void* module) { ForgetModuleProcs(module); });
+        m_hService =
+            g_pFunctionManager->AddServiceWithOwner(ZAQ_SERVICE_SHOW_STANDARD_NOTIFY, ShowStandardNotifyService, this);
+    CPluginEntry::SetPopupProcForgetter([this](const void* module) { ForgetModuleProcs(module); });
 }
 
 CTraySupport::~CTraySupport()
@@ -138,7 +137,8 @@ int CTraySupport::ShowStandardNotify(const zaqNotify* notify)
         const std::lock_guard lock(m_pendingLock);
         queued = m_pending.insert(m_pending.end(), std::move(request));
     }
-    QMetaObject::invokeMethod(&m_context, [this, queued] { ShowQueued(queued); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &m_context, [this, queued] { ShowQueued(queued); }, Qt::QueuedConnection);
     return 1;
 }
 
@@ -220,8 +220,9 @@ void CTraySupport::ReleaseSlot(int32_t key)
 void CTraySupport::OnPopupDestroyed(CTrayTemplate* popup)
 {
     std::erase(m_open, popup);
-    QTimer::singleShot(kDeleteDelayMs, &m_context,
-                       [this, popup] { std::erase_if(m_popups, [popup](const auto& held) { return held.get() == popup; }); });
+    QTimer::singleShot(kDeleteDelayMs, &m_context, [this, popup] {
+        std::erase_if(m_popups, [popup](const auto& held) { return held.get() == popup; });
+    });
 }
 
 void CTraySupport::ForgetModuleProcs(HMODULE module)
