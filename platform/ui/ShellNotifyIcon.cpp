@@ -73,7 +73,9 @@ private:
             Post(WM_LBUTTONUP);
             break;
         case QSystemTrayIcon::DoubleClick:
+            // The second click of a double click is still a click: its release follows the double-click notice.
             Post(WM_LBUTTONDBLCLK);
+            Post(WM_LBUTTONUP);
             break;
         case QSystemTrayIcon::Context:
             Post(WM_RBUTTONUP);
