@@ -6,10 +6,14 @@
 //   --descman           the predefined descriptions dialog with a description chosen
 //   --warn-cert         the certificate question, for the certificate of a TLS server on 127.0.0.1 that no
 //                       trusted authority signed
+//   --popups            three popup notifications stacked at the bottom-right corner of the screen
+//   --tray-menu         the tray menu of the main window's tray icon
+//   --tray-tip          the rich tip of the tray icon, under the pointer resting on it (needs a tray host)
 //   --screenshot FILE   saves a picture of the window (as the screen shows it) and quits
 #include "AboutService.h"
 #include "ComboBox.h"
 #include "DemoProtocols.h"
+#include "DemoTray.h"
 #include "DescriptionManager.h"
 #include "EventManager.h"
 #include "FunctionManager.h"
@@ -272,7 +276,10 @@ int main(int argc, char** argv)
     const QCommandLineOption statesMap(QStringLiteral("statesmap"), QStringLiteral("Show the status map dialog."));
     const QCommandLineOption descMan(QStringLiteral("descman"), QStringLiteral("Show the descriptions dialog."));
     const QCommandLineOption warnCert(QStringLiteral("warn-cert"), QStringLiteral("Show the certificate question."));
-    parser.addOptions({console, warnings, about, statesMap, descMan, warnCert, screenshot});
+    const QCommandLineOption popups(QStringLiteral("popups"), QStringLiteral("Show three popup notifications."));
+    const QCommandLineOption trayMenu(QStringLiteral("tray-menu"), QStringLiteral("Show the tray menu."));
+    const QCommandLineOption trayTip(QStringLiteral("tray-tip"), QStringLiteral("Show the tray icon's rich tip."));
+    parser.addOptions({console, warnings, about, statesMap, descMan, warnCert, popups, trayMenu, trayTip, screenshot});
     parser.process(application);
 
     const std::function<void(QWidget*)> whenSettled = [&](QWidget* window) {
@@ -298,5 +305,9 @@ int main(int argc, char** argv)
         return ShowDescMan(whenSettled);
     if (parser.isSet(warnCert))
         return ShowWarnCert(whenSettled);
+    if (parser.isSet(popups))
+        return ShowPopups(parser.value(screenshot));
+    if (parser.isSet(trayMenu) || parser.isSet(trayTip))
+        return ShowTray(parser.isSet(trayMenu), parser.value(screenshot));
     parser.showHelp(1);
 }

@@ -38,6 +38,14 @@ constexpr int kSecondLineOffset = 20;
 constexpr int kScreenEdgeGap = 10;
 constexpr int kWidthPadding = 10;
 
+// Measured as the single line is drawn.
+int TextWidth(CDC& dc, const QString& text)
+{
+    CRect bounds(0, 0, 0, 0);
+    dc.DrawText(text, &bounds, DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
+    return bounds.Width();
+}
+
 TRIVERTEX Vertex(LONG x, LONG y, COLORREF colour)
 {
     return TRIVERTEX{x,
@@ -117,10 +125,10 @@ void CTrayTemplate::OnPaint()
 int CTrayTemplate::ContentWidth(CDC& dc)
 {
     CFont* old = dc.SelectObject(&m_titleFont);
-    int width = dc.GetTextExtent(m_content.title).cx;
+    int width = TextWidth(dc, m_content.title);
     if (!m_content.text.isEmpty()) {
         dc.SelectObject(&m_textFont);
-        width = std::max(width, static_cast<int>(dc.GetTextExtent(m_content.text).cx));
+        width = std::max(width, TextWidth(dc, m_content.text));
     }
     dc.SelectObject(old);
     if (!m_content.image.isNull())
@@ -160,7 +168,7 @@ void CTrayTemplate::Paint(CDC& dc)
     dc.SelectStockObject(NULL_BRUSH);
     dc.Rectangle(&client);
 
-    CRect line(client.left + kMargin, 0, client.right - kMargin, kLineHeight);
+    CRect line(client.left + kMargin, 0, client.right, kLineHeight);
     if (!m_content.image.isNull()) {
         dc.Painter()->drawImage(QRect(kMargin, kMargin, kImageSize, kImageSize), m_content.image);
         line.left += kImageShift;
