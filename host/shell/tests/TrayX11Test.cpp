@@ -1,5 +1,6 @@
 // Runs on a real (virtual) X server with an XEmbed tray host (trayer): the main window's icon docks, its clicks
-// toggle the window and open the tray menu, and resting the pointer on it shows the rich tip.
+// toggle the window and open the tray menu, and resting the pointer on it shows the rich tip. Popups keep out of the
+// way of another client's full-screen window.
 #include "GraphManager.h"
 #include "HostMenus.h"
 #include "HotKeyManager.h"
@@ -7,7 +8,11 @@
 #include "ProtocolManager.h"
 #include "RegistryFixture.h"
 #include "TrayIconPosition.h"
+#include "SettingsStore.h"
+#include "TraySupport.h"
 #include "ZAQDlg.h"
+
+#include "ForegroundWindow.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -15,11 +20,13 @@
 #include <QImage>
 #include <QMenu>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -165,6 +172,78 @@ TEST_F(TrayX11Test, TheIconDocksTogglesTheWindowOpensTheMenuAndShowsTheRichTipOn
     EXPECT_TRUE(WaitFor([&] { return tip.IsVisible() != FALSE; }));
     pointer.MoveTo(CPoint(place.right + 300, place.bottom + 300));
     EXPECT_TRUE(WaitFor([&] { return tip.IsVisible() == FALSE; }));
+}
+
+// Another client's window, made the desktop's active one as a window manager would announce it.
+class ActiveWindow
+{
+public:
+    ActiveWindow(int x, int y, unsigned width, unsigned height) : m_display(XOpenDisplay(nullptr))
+    {
+        if (m_display == nullptr)
+            return;
+        const Window root = DefaultRootWindow(m_display);
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        m_window = XCreateWindow(m_display, root, x, y, width, height, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                 CWOverrideRedirect, &attributes);
+        XMapWindow(m_display, m_window);
+        const Atom active = XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False);
+        XChangeProperty(m_display, root, active, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&m_window), 1);
+        XSync(m_display, False);
+    }
+    ~ActiveWindow()
+    {
+        if (m_display == nullptr)
+            return;
+        XDeleteProperty(m_display, DefaultRootWindow(m_display), XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False));
+        XDestroyWindow(m_display, m_window);
+        XCloseDisplay(m_display);
+    }
+
+private:
+    Display* m_display;
+    Window m_window = 0;
+};
+
+TEST(FullScreenX11Test, TheActiveWindowOfAnotherClientCoveringTheScreenSuppressesPopupsAskedNotToShowOverIt)
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        GTEST_SKIP() << "needs an X server";
+    CreateFunctionManager();
+    CreateEventManager();
+    QTemporaryDir folder;
+    CSettingsStore store(folder.filePath("zaq.config"));
+    g_pSettingsStore = &store;
+    store.SetInt("IF/TN/NoInFullScreen", 1);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    {
+        CTraySupport support;
+        zaqNotify notify{};
+        notify.size = sizeof(zaqNotify);
+        notify.title = u"Pełny ekran";
+        {
+            const ActiveWindow small(10, 20, 300, 200);
+            RECT rect{};
+            ASSERT_TRUE(GetForegroundWindowRect(&rect));
+            EXPECT_EQ(QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top),
+                      QRect(10, 20, 300, 200));
+            EXPECT_EQ(support.ShowStandardNotify(&notify), 1);
+        }
+        {
+            const ActiveWindow full(0, 0, static_cast<unsigned>(screen.width()),
+                                    static_cast<unsigned>(screen.height()));
+            EXPECT_EQ(support.ShowStandardNotify(&notify), 0);
+            notify.flags = ZAQ_NOTIFY_EVEN_IN_FULL_SCREEN;
+            EXPECT_EQ(support.ShowStandardNotify(&notify), 1);
+        }
+        RECT none{};
+        EXPECT_FALSE(GetForegroundWindowRect(&none));
+    }
+    g_pSettingsStore = nullptr;
+    DeleteEventManager();
+    DeleteFunctionManager();
 }
 
 } // namespace
