@@ -181,8 +181,10 @@ int CTraySupport::ShowContactNotify(const CxImage* statusImage, const QString& t
         content.avatar = avatar->Image().copy();
     const int height = (!text.isEmpty() && useDescription) || content.showAvatar ? kTwoLineHeight : kOneLineHeight;
     zaqContactId soundContact{};
-    if (contact != nullptr)
+    if (contact != nullptr) {
         soundContact = *contact;
+        soundContact.size = sizeof(zaqContactId);
+    }
     ShowPopup(std::move(content), height, contact != nullptr ? &soundContact : nullptr);
     return 1;
 }
