@@ -10,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -85,12 +86,20 @@ private:
         }
     }
 
-    // The tray host reports no hover: while the cursor is inside the icon's place, a mouse move stands in for it.
+    // The tray host reports no pointer motion: a poll that finds the cursor moved inside the icon's place stands in
+    // for it, so a resting cursor gives one mouse move, as it would in a shell that reports them.
     void PollHover()
     {
         const QRect place = m_icon.geometry();
-        if (!place.isEmpty() && place.contains(QCursor::pos()))
-            Post(WM_MOUSEMOVE);
+        const QPoint cursor = QCursor::pos();
+        if (place.isEmpty() || !place.contains(cursor)) {
+            m_lastCursor.reset();
+            return;
+        }
+        if (m_lastCursor == cursor)
+            return;
+        m_lastCursor = cursor;
+        Post(WM_MOUSEMOVE);
     }
 
     QPointer<QWidget> m_window;
@@ -98,6 +107,7 @@ private:
     UINT m_callbackMessage = 0;
     QSystemTrayIcon m_icon;
     QTimer m_hoverPoll;
+    std::optional<QPoint> m_lastCursor;
 };
 
 using IconKey = std::pair<HWND, UINT>;

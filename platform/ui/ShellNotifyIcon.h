@@ -7,9 +7,9 @@
 // Icons in the desktop's notification area, one QSystemTrayIcon each, keyed by (window, uID). The tip is the icon's
 // tool tip, a balloon is a tray message. A click comes back to the window as its callback message, posted with wParam
 // the uID and lParam WM_LBUTTONUP (left), WM_RBUTTONUP (right, also for the context-menu key) or WM_LBUTTONDBLCLK
-// then WM_LBUTTONUP (the second click of a double click); while the cursor rests on an icon whose place the tray host
-// tells, WM_MOUSEMOVE follows every 200 ms. Without a tray host the icons are kept and nothing shows. User-interface
-// thread only.
+// then WM_LBUTTONUP (the second click of a double click); when the cursor moves onto or over an icon whose place the
+// tray host tells, WM_MOUSEMOVE follows (the cursor is polled every 200 ms). Without a tray host the icons are kept and
+// nothing shows. User-interface thread only.
 
 constexpr DWORD NIM_ADD = 0x0;
 constexpr DWORD NIM_MODIFY = 0x1;
