@@ -242,6 +242,17 @@ TEST_F(TraySupportTest, AClickGivesEventOneThenTwoWhileTheOtherWaysOfClosingGive
     QTest::qWait(300);
 }
 
+TEST_F(TraySupportTest, APopupClosesByItselfAfterSevenAndAHalfSecondsTellingOnlyThatItClosed)
+{
+    Notify(u"Sam", u"się zamknie", 0, RecordingProc);
+    QTest::qWait(7000);
+    EXPECT_EQ(support->OpenPopups().size(), 1u);
+    EXPECT_TRUE(events.empty());
+    QTest::qWait(800);
+    EXPECT_TRUE(support->OpenPopups().empty());
+    EXPECT_EQ(events, std::vector<int32_t>{zaqNotifyClosed});
+}
+
 TEST_F(TraySupportTest, ContactPopupsShowTheirTextAndAvatarAsTheSettingsSay)
 {
     const CxImage wide(QImage(64, 32, QImage::Format_ARGB32));
