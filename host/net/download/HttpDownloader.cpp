@@ -62,6 +62,11 @@ bool CHttpDownloader::ParseUrl(const QString& url, ParsedUrl& parsed)
 {
     if (!url.contains(QStringLiteral("://")))
         return false;
+    // "http://" put before an address of another scheme leaves that scheme as a server with an empty port.
+    const qsizetype authorityStart = url.indexOf(QStringLiteral("://")) + 3;
+    const qsizetype authorityEnd = url.indexOf(QRegularExpression(QStringLiteral("[/?#]")), authorityStart);
+    if (url.mid(authorityStart, authorityEnd < 0 ? -1 : authorityEnd - authorityStart).endsWith(u':'))
+        return false;
     const QUrl address(url, QUrl::StrictMode);
     const QString scheme = address.scheme().toLower();
     if (!address.isValid() || address.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
