@@ -192,7 +192,8 @@ int CHttpDownloader::DownloadItem()
             return 0;
         DWORD status = 0;
         DWORD size = sizeof(status);
-        if (!HttpQueryInfoW(m_hHttpRequest, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr)) {
+        if (!HttpQueryInfoW(RequestHandle(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size,
+                            nullptr)) {
             ReportSystemError(2012, GetLastError());
             return 0;
         }
@@ -227,7 +228,7 @@ bool CHttpDownloader::SendWithCertificateStep(bool& certificateOffered)
 {
     const std::u16string headers = GetExtraHeaders().toStdU16String();
     for (;;) {
-        if (HttpSendRequestW(m_hHttpRequest, OptionalText(headers), static_cast<DWORD>(headers.size()), nullptr, 0))
+        if (HttpSendRequestW(RequestHandle(), OptionalText(headers), static_cast<DWORD>(headers.size()), nullptr, 0))
             return true;
         const DWORD error = GetLastError();
         if (error == ERROR_INTERNET_CLIENT_AUTH_CERT_NEEDED && !certificateOffered) {
@@ -289,10 +290,10 @@ bool CHttpDownloader::CheckPartialAnswer(DWORD status)
     if (status != 206)
         return true;
     DWORD size = 0;
-    HttpQueryInfoW(m_hHttpRequest, HTTP_QUERY_RAW_HEADERS_CRLF, nullptr, &size, nullptr);
+    HttpQueryInfoW(RequestHandle(), HTTP_QUERY_RAW_HEADERS_CRLF, nullptr, &size, nullptr);
     std::vector<char16_t> headers(size / sizeof(char16_t) + 1);
     size = static_cast<DWORD>(headers.size() * sizeof(char16_t));
-    const bool read = HttpQueryInfoW(m_hHttpRequest, HTTP_QUERY_RAW_HEADERS_CRLF, headers.data(), &size, nullptr);
+    const bool read = HttpQueryInfoW(RequestHandle(), HTTP_QUERY_RAW_HEADERS_CRLF, headers.data(), &size, nullptr);
     const int64_t start = read ? ContentRangeStart(QString::fromUtf16(headers.data())) : -1;
     if (start < 0 || static_cast<uint64_t>(start) != m_nResumeOffset) {
         ReportError(2013, status);
@@ -308,7 +309,7 @@ void CHttpDownloader::DrainChallengeBody()
     uint32_t drained = 0;
     DWORD read = 0;
     while (drained < kMaxChallengeBody &&
-           InternetReadFile(m_hHttpRequest, buffer.data(), static_cast<DWORD>(buffer.size()), &read) && read > 0)
+           InternetReadFile(RequestHandle(), buffer.data(), static_cast<DWORD>(buffer.size()), &read) && read > 0)
         drained += read;
 }
 
@@ -317,7 +318,7 @@ int CHttpDownloader::ReadBody()
     SetStatusTextId(2008);
     char16_t lengthText[kContentLengthBytes / sizeof(char16_t)] = {};
     DWORD lengthSize = sizeof(lengthText);
-    bool lengthKnown = HttpQueryInfoW(m_hHttpRequest, HTTP_QUERY_CONTENT_LENGTH, lengthText, &lengthSize, nullptr);
+    bool lengthKnown = HttpQueryInfoW(RequestHandle(), HTTP_QUERY_CONTENT_LENGTH, lengthText, &lengthSize, nullptr);
     uint64_t length = 0;
     if (lengthKnown)
         length = QString::fromUtf16(lengthText).toULongLong(&lengthKnown);
@@ -335,7 +336,7 @@ int CHttpDownloader::ReadBody()
     uint64_t bytes = 0;
     for (;;) {
         DWORD read = 0;
-        if (!InternetReadFile(m_hHttpRequest, buffer.data(), static_cast<DWORD>(buffer.size()), &read)) {
+        if (!InternetReadFile(RequestHandle(), buffer.data(), static_cast<DWORD>(buffer.size()), &read)) {
             ReportSystemError(2014, GetLastError());
             return 0;
         }
@@ -372,6 +373,13 @@ void CHttpDownloader::LimitRate(uint64_t bytes, uint64_t startUs)
     const auto sleepMs = static_cast<int64_t>(static_cast<double>(bytes) / m_dMaxRate - elapsedMs);
     std::unique_lock lock(m_abortLock);
     m_abortWake.wait_for(lock, std::chrono::milliseconds(sleepMs), [this] { return m_bAbort.load() != 0; });
+}
+
+// The request handle as it stands now: an abort on another thread may have closed it.
+HINTERNET CHttpDownloader::RequestHandle()
+{
+    std::lock_guard lock(m_csHandles);
+    return m_hHttpRequest;
 }
 
 void CHttpDownloader::CloseHandles()
@@ -484,9 +492,9 @@ bool CHttpDownloader::SetCredentials(DWORD userOption, DWORD passwordOption, con
         return true;
     std::u16string userText = user.toStdU16String();
     std::u16string passwordText = password.toStdU16String();
-    if (InternetSetOptionW(m_hHttpRequest, userOption, userText.data(),
+    if (InternetSetOptionW(RequestHandle(), userOption, userText.data(),
                            static_cast<DWORD>((userText.size() + 1) * sizeof(char16_t))) &&
-        InternetSetOptionW(m_hHttpRequest, passwordOption, passwordText.data(),
+        InternetSetOptionW(RequestHandle(), passwordOption, passwordText.data(),
                            static_cast<DWORD>((passwordText.size() + 1) * sizeof(char16_t))))
         return true;
     ReportSystemError(110, GetLastError());
@@ -515,7 +523,7 @@ int CHttpDownloader::PresentStoredCertificate()
 {
     if (m_pClientCert == nullptr)
         return 0;
-    return InternetSetOptionW(m_hHttpRequest, INTERNET_OPTION_CLIENT_CERT_CONTEXT,
+    return InternetSetOptionW(RequestHandle(), INTERNET_OPTION_CLIENT_CERT_CONTEXT,
                               const_cast<CCertificateContext*>(m_pClientCert), sizeof(m_pClientCert));
 }
 

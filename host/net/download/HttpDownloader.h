@@ -155,6 +155,7 @@ private:
     void LimitRate(uint64_t bytes, uint64_t startUs);
     bool SetCredentials(DWORD userOption, DWORD passwordOption, const QString& user, const QString& password);
     void PrepareDisplayOfCurrent();
+    HINTERNET RequestHandle();
     HINTERNET OpenUnlessAborted(const std::function<HINTERNET()>& open);
 
     std::mutex m_abortLock;

@@ -239,6 +239,29 @@ TEST_F(HttpDownloadDlgTest, FinishedDownloadEndsWithOkAndShowsItsProgress)
     dialog.DestroyWindow();
 }
 
+TEST_F(HttpDownloadDlgTest, ConnectionStepsReachTheStatusLine)
+{
+    TestDownloadDlg dialog;
+    // An address the dialog refuses keeps the worker from starting.
+    OneItem(dialog, "ftp://unused", QString());
+    ASSERT_TRUE(dialog.Create(CHttpDownloadDlg::IDD));
+    char address[] = "127.0.0.1";
+    const std::vector<std::pair<DWORD, QString>> steps = {
+        {INTERNET_STATUS_RESOLVING_NAME, QStringLiteral("Resolving name: 127.0.0.1")},
+        {INTERNET_STATUS_NAME_RESOLVED, QStringLiteral("Resolved name to 127.0.0.1")},
+        {INTERNET_STATUS_CONNECTING_TO_SERVER, QStringLiteral("Connecting to 127.0.0.1")},
+        {INTERNET_STATUS_CONNECTED_TO_SERVER, QStringLiteral("Connected to 127.0.0.1")},
+        {INTERNET_STATUS_REDIRECT, QStringLiteral("Redirecting to 127.0.0.1")},
+        {INTERNET_STATUS_HANDLE_CLOSING, QStringLiteral("Redirecting to 127.0.0.1")},
+    };
+    for (const auto& [status, text] : steps) {
+        dialog.OnStatusCallback(nullptr, 0, status, address, sizeof(address));
+        QApplication::processEvents();
+        EXPECT_EQ(LabelText(dialog, CHttpDownloadDlg::IDC_STATUS), text) << status;
+    }
+    dialog.DestroyWindow();
+}
+
 TEST_F(HttpDownloadDlgTest, DoModalAnswersOkAfterEveryItemArrived)
 {
     LoopbackHttpServer server;
