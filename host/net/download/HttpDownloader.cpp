@@ -37,6 +37,7 @@ const char16_t* OptionalText(const std::u16string& text)
     return text.empty() ? nullptr : text.c_str();
 }
 
+// Errors of the network calls are WinINet's numbers, which platform/inet explains; a file error is an errno value.
 QString SystemErrorText(DWORD error)
 {
     const char* text = InternetErrorText(error);
@@ -76,6 +77,9 @@ bool CHttpDownloader::ParseUrl(const QString& url, ParsedUrl& parsed)
     parsed.server = address.host();
     parsed.port =
         static_cast<INTERNET_PORT>(address.port(secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT));
+    // Port 0 reaches no server; the connection would take it for the default port.
+    if (parsed.port == 0)
+        return false;
     parsed.object = address.path(QUrl::FullyEncoded);
     if (parsed.object.isEmpty())
         parsed.object = QStringLiteral("/");

@@ -267,8 +267,8 @@ TEST_F(HttpDownloaderTest, UrlPartsAndFileNames)
     ASSERT_TRUE(CHttpDownloader::ParseUrl(QStringLiteral("http://127.0.0.1"), parsed));
     EXPECT_EQ(parsed.object, QStringLiteral("/"));
     EXPECT_EQ(parsed.port, 80);
-    for (const char* bad :
-         {"127.0.0.1/f", "ftp://example.test/f", "http://ftp://example.test/f", "http://", "http:///f", ""})
+    for (const char* bad : {"127.0.0.1/f", "ftp://example.test/f", "http://ftp://example.test/f", "http://h:0/f",
+                            "http://", "http:///f", ""})
         EXPECT_FALSE(CHttpDownloader::ParseUrl(QString::fromUtf8(bad), parsed)) << bad;
 
     EXPECT_EQ(CHttpDownloader::FileNameOf(QStringLiteral("http://h/dir/file.cab")), QStringLiteral("file.cab"));
