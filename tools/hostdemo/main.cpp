@@ -268,7 +268,7 @@ constexpr int kDownloadSettleMs = 3500;
 bool IsLoopback(const QUrl& url)
 {
     const QString host = url.host();
-    return host == u"127.0.0.1" || host == u"::1" || host == u"localhost";
+    return host == u"127.0.0.1" || host == u"::1";
 }
 
 int ShowDownload(const QString& address, const QString& file, const std::function<void(QWidget*)>& whenSettled)

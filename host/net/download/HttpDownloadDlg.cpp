@@ -206,15 +206,9 @@ BOOL CHttpDownloadDlg::OnInitDialog()
         return TRUE;
     }
     ParsedUrl parsed;
-    QString url = m_arrURLs.value(m_nCurrent);
-    if (!ParseUrl(url, parsed)) {
-        url.prepend(QStringLiteral("http://"));
-        if (m_nCurrent < m_arrURLs.size())
-            m_arrURLs[m_nCurrent] = url;
-        if (!ParseUrl(url, parsed)) {
-            EndDialog(IDCANCEL);
-            return TRUE;
-        }
+    if (!ParseStoredUrl(m_nCurrent, parsed)) {
+        EndDialog(IDCANCEL);
+        return TRUE;
     }
     m_nServiceType = static_cast<int32_t>(parsed.serviceType);
     m_strServerName = parsed.server;

@@ -145,23 +145,27 @@ void CHttpDownloader::PrepareDisplayOfCurrent()
 {
     m_strFileName = FileNameOf(m_arrURLs[m_nCurrent]);
     ParsedUrl parsed;
-    if (!ParseUrl(m_arrURLs[m_nCurrent], parsed)) {
-        m_arrURLs[m_nCurrent].prepend(QStringLiteral("http://"));
-        if (!ParseUrl(m_arrURLs[m_nCurrent], parsed))
-            return;
-    }
+    if (!ParseStoredUrl(m_nCurrent, parsed))
+        return;
     m_nServiceType = static_cast<int32_t>(parsed.serviceType);
     m_strServerName = parsed.server;
+}
+
+bool CHttpDownloader::ParseStoredUrl(uint32_t index, ParsedUrl& parsed)
+{
+    if (index >= static_cast<uint32_t>(m_arrURLs.size()))
+        return false;
+    if (ParseUrl(m_arrURLs[index], parsed))
+        return true;
+    m_arrURLs[index].prepend(QStringLiteral("http://"));
+    return ParseUrl(m_arrURLs[index], parsed);
 }
 
 bool CHttpDownloader::ParseCurrentUrl()
 {
     ParsedUrl parsed;
-    if (!ParseUrl(m_arrURLs[m_nCurrent], parsed)) {
-        m_arrURLs[m_nCurrent].prepend(QStringLiteral("http://"));
-        if (!ParseUrl(m_arrURLs[m_nCurrent], parsed))
-            return false;
-    }
+    if (!ParseStoredUrl(m_nCurrent, parsed))
+        return false;
     m_nServiceType = static_cast<int32_t>(parsed.serviceType);
     m_strServer = parsed.server;
     m_strObject = parsed.object;

@@ -130,6 +130,8 @@ protected:
     // number.
     static QString SystemErrorMessage(UINT messageId, DWORD error);
     static QString NumberMessage(UINT messageId, DWORD number);
+    // Parses the URL of an item; one without a scheme gets "http://" in front, in the list too.
+    bool ParseStoredUrl(uint32_t index, ParsedUrl& parsed);
     // The certificate step of the base class: presents m_pClientCert.
     int PresentStoredCertificate();
 
