@@ -538,7 +538,10 @@ TEST_F(HttpDownloaderTest, ChallengeWithAnEndlessBodyIsLeftAfterItsFirstPart)
         return engine.SetServerCredentials();
     };
     auto result = std::async(std::launch::async, [&engine] { return engine.DownloadAll(); });
-    ASSERT_EQ(result.wait_for(5s), std::future_status::ready);
+    if (result.wait_for(5s) != std::future_status::ready) {
+        engine.Abort();
+        FAIL() << "the challenge's body is still being read";
+    }
     EXPECT_EQ(result.get(), 1);
     EXPECT_EQ(Contents(Local("p").toStdString()), "private");
     EXPECT_EQ(server.RequestCount(), 2u);
