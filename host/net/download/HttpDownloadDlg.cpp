@@ -56,6 +56,9 @@ void AddLabel(CWnd& window, const BaseUnits& units, UINT id, const QString& text
     label->setTextFormat(Qt::PlainText);
     if (id != 0)
         CWnd::SetDlgCtrlID(label, id);
+    // A substitute font may be wider than the template's; the fixed texts have room before the values.
+    if (id == 0 && label->sizeHint().width() > label->width())
+        label->resize(label->sizeHint().width(), label->height());
 }
 
 void CreateControls(CWnd& window)
