@@ -16,6 +16,7 @@
 #include "zaq/zaqSettings.h"
 #include "zaq/zaqStringList.h"
 #include "zaq/zaqTimer.h"
+#include "zaq/zaqTransfer.h"
 
 int zaqPluginApiHeadersCompile(void)
 {

@@ -39,6 +39,8 @@
 #include "WndProtoConsole.h"
 #include "WndWarnCert.h"
 #include "WndOptions.h"
+#include "WndFileTransfers.h"
+#include "FileTransferServices.h"
 #include "WndWarnings.h"
 #include "ZAQDlg.h"
 #include "mortar/Sha1.h"
@@ -287,6 +289,9 @@ void CZAQApp::CoreStartup()
     netLib->SetCertAsker(CWndWarnCert::Ask);
     GetOptionsEnvironment().clearCertCache = [netLib] { netLib->ClearCertCache(); };
 
+    registerFileTransferServices([] { return g_pMainWnd != nullptr ? g_pMainWnd->m_pWndFileTransfers : nullptr; });
+    Log(QStringLiteral("FTM initialized"));
+
     RegisterHostProcTable();
     Log(QStringLiteral("PAD support initialized"));
 
@@ -408,6 +413,7 @@ bool CZAQApp::CreateMainWindow()
 {
     Log(QStringLiteral("Creating main window"), 0);
     g_pMainWnd = new CZAQDlg();
+    g_pMainWnd->m_pWndFileTransfers = new CWndFileTransfers();
     g_pModulesManager->Register(new CMenuManager(), QStringLiteral("MenuMan"), &g_pMenuManager);
     AddHostMenus(*g_pMenuManager, MenuActions());
     g_pModulesManager->Register(new CHotKeyManager(), QStringLiteral("HotKeyM"), &g_pHotKeyManager);
@@ -469,6 +475,18 @@ void CZAQApp::DestroyOptions()
     ResetOptionsEnvironment();
 }
 
+// The plug-ins have stopped, so no transfer thread reaches the rows any more.
+void CZAQApp::DestroyFileTransfers()
+{
+    CWndFileTransfers* transfers = g_pMainWnd->m_pWndFileTransfers;
+    g_pMainWnd->m_pWndFileTransfers = nullptr;
+    if (transfers == nullptr)
+        return;
+    if (transfers->GetSafeHwnd() != nullptr)
+        transfers->DestroyWindow();
+    delete transfers;
+}
+
 // Each part goes on its own: a failure in one leaves the others to run.
 void CZAQApp::DestroyMainWindow()
 {
@@ -480,6 +498,7 @@ void CZAQApp::DestroyMainWindow()
     if (g_pMainWnd == nullptr)
         return;
     DestroyOptions();
+    DestroyFileTransfers();
     try {
         g_pMainWnd->SaveState();
     } catch (...) {
@@ -523,6 +542,10 @@ HostMenuActions CZAQApp::MenuActions()
         m_pProtocolConsole->show();
     };
     actions.showOptions = [this] { ShowOptions(); };
+    actions.showFileTransfers = [] {
+        if (g_pMainWnd != nullptr && g_pMainWnd->m_pWndFileTransfers != nullptr)
+            g_pMainWnd->m_pWndFileTransfers->ShowTransfers();
+    };
     actions.showAbout = [] {
         CAboutDlg about;
         about.DoModal();

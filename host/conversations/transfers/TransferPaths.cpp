@@ -1,0 +1,66 @@
+#include "TransferPaths.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+QString SenderAsFolderName(const QString& sender)
+{
+    if (sender.isEmpty() || sender == QStringLiteral(".") || sender == QStringLiteral(".."))
+        return QStringLiteral("_");
+    QString name = sender;
+    for (QChar& c : name)
+        if (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control)
+            c = u'_';
+    return name;
+}
+
+QString ProposedFolder(const QString& folder, const QString& sender)
+{
+    return QString(folder).replace(QStringLiteral("%from%"), SenderAsFolderName(sender));
+}
+
+QString WithTrailingSeparator(const QString& folder)
+{
+    if (folder.isEmpty() || folder.endsWith(u'/'))
+        return folder;
+    return folder + u'/';
+}
+
+namespace {
+
+// The canonical form when the path exists (links resolved), else the cleaned text.
+QString Resolved(const QString& path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
+}
+
+} // namespace
+
+QString OpenablePath(const QString& folder, const QString& name)
+{
+    if (folder.isEmpty())
+        return name;
+    if (name.isEmpty())
+        return QString();
+    const QString base = Resolved(folder);
+    const QString target = Resolved(WithTrailingSeparator(folder) + name);
+    if (!target.startsWith(WithTrailingSeparator(base)))
+        return QString();
+    return target;
+}
+
+FolderCopy CopyFolderBack(const QString& folder, char16_t* buffer, int32_t capacity)
+{
+    if (buffer == nullptr || capacity <= 0)
+        return FolderCopy::NoRoom;
+    if (folder.size() > capacity) {
+        buffer[0] = u'\0';
+        return FolderCopy::DoesNotFit;
+    }
+    std::copy_n(reinterpret_cast<const char16_t*>(folder.utf16()), folder.size(), buffer);
+    buffer[folder.size()] = u'\0';
+    return FolderCopy::Copied;
+}
