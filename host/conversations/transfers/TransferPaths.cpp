@@ -30,11 +30,22 @@ QString WithTrailingSeparator(const QString& folder)
 
 namespace {
 
-// The canonical form when the path exists (links resolved), else the cleaned text.
+// The path with its deepest existing folder resolved (links followed) and the rest, not yet made, appended.
 QString Resolved(const QString& path)
 {
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
+    QString existing = QDir::cleanPath(path);
+    QString rest;
+    while (!existing.isEmpty()) {
+        const QString canonical = QFileInfo(existing).canonicalFilePath();
+        if (!canonical.isEmpty())
+            return QDir::cleanPath(canonical + rest);
+        const qsizetype cut = existing.lastIndexOf(u'/');
+        if (cut < 0)
+            break;
+        rest.prepend(existing.mid(cut));
+        existing.truncate(cut);
+    }
+    return QDir::cleanPath(path);
 }
 
 } // namespace
