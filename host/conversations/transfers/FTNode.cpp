@@ -45,6 +45,14 @@ int CFTNode::SetIconState(const QString& name, int32_t index)
     return 1;
 }
 
+const CIconSet* CFTNode::IconSet(const QString& name) const
+{
+    for (const CIconSet& set : iconSets)
+        if (set.name == name)
+            return &set;
+    return nullptr;
+}
+
 CIconSet* CFTNode::IconSet(const QString& name)
 {
     for (CIconSet& set : iconSets)

@@ -50,6 +50,7 @@ public:
     // 1 when the row has a set of that name, whose current image then becomes `index`.
     int SetIconState(const QString& name, int32_t index);
     CIconSet* IconSet(const QString& name);
+    const CIconSet* IconSet(const QString& name) const;
 
     // Once a second: the bytes moved since the last sample, kept with the five before it; the speed text is their
     // mean. Only a transferring row is sampled.
