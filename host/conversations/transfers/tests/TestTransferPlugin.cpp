@@ -1,7 +1,7 @@
 // A protocol plug-in's side of file transfers for the tests. pluginLoad starts four threads, each of which asks where
 // to save (folder "<ZAQ_TEST_TRANSFERS_FOLDER>/%from%", its own sender), opens a transfer into the folder it got,
-// adds three files and reports them through every state up to 32 with growing, shrinking and huge byte counts.
-// pluginUnload waits for the threads.
+// adds three files and sixty parts and reports them through every state up to 32 with growing, shrinking and huge byte
+// counts. pluginUnload waits for the threads.
 //
 // With ZAQ_TEST_TRANSFERS_SHOW set it instead shows the transfer window on the loading thread and leaves rows in
 // several states, one transfer expanded by the user's click, for looking at; with ZAQ_TEST_TRANSFERS_ASK set as well
@@ -22,8 +22,8 @@ const zaqHostTable* g_host = nullptr;
 std::vector<std::thread> g_threads;
 
 constexpr int kThreads = 4;
-constexpr int kFilesPerTransfer = 3;
-constexpr int kRounds = 40;
+constexpr int kParts = 60;
+constexpr int kRounds = 20;
 
 std::u16string Utf16(const char* text)
 {
@@ -86,20 +86,26 @@ void Exercise(int index)
     const std::u16string sender = u"peer" + Utf16(std::to_string(index).c_str());
     const std::u16string folder = Ask(sender);
     const Transfer transfer = Open(sender.c_str(), &folder, zaqTransferConnecting);
-    const char16_t* names[kFilesPerTransfer] = {u"a.bin", u"sub/b.bin", u"../c.bin"};
-    const uint64_t sizes[kFilesPerTransfer] = {4096, 0, UINT64_MAX};
-    uint32_t files[kFilesPerTransfer] = {};
-    for (int i = 0; i < kFilesPerTransfer; ++i)
-        files[i] = AddFile(transfer, names[i], sizes[i]);
+    std::vector<std::u16string> names = {u"a.bin", u"sub/b.bin", u"../c.bin"};
+    std::vector<uint64_t> sizes = {4096, 0, UINT64_MAX};
+    for (int part = 0; part < kParts; ++part) {
+        names.push_back(u"part" + Utf16(std::to_string(part).c_str()));
+        sizes.push_back(uint64_t(part) * 1000);
+    }
+    std::vector<uint32_t> files;
+    for (size_t i = 0; i < names.size(); ++i) {
+        files.push_back(AddFile(transfer, names[i].c_str(), sizes[i]));
+        Report(transfer, files.back(), zaqTransferTransferring, 0, u"");
+    }
     Report(transfer, transfer.handle, zaqTransferWaiting, 0, u"port 1550");
     Report(transfer, transfer.handle, zaqTransferTransferring, 0);
     for (int round = 0; round < kRounds; ++round)
-        for (int i = 0; i < kFilesPerTransfer; ++i) {
+        for (uint32_t file : files) {
             const uint64_t bytes = round % 7 == 6 ? uint64_t(round) : uint64_t(round) * 997;
-            Report(transfer, files[i], zaqTransferTransferring, bytes, u"");
+            Report(transfer, file, zaqTransferTransferring, bytes, u"");
             std::this_thread::yield();
         }
-    for (int i = 0; i < kFilesPerTransfer; ++i)
+    for (size_t i = 0; i < files.size(); ++i)
         Report(transfer, files[i], zaqTransferFinished, sizes[i]);
     Report(transfer, transfer.handle, zaqTransferFinished, 0);
 }

@@ -15,6 +15,7 @@
 namespace {
 
 const QString kPluginFile = QStringLiteral("zaq_test_transfer_plugin.plug");
+constexpr int kFiles = 63;
 
 // The transfer plug-in loaded by the real plug-in manager, reporting from its own threads into the open transfer
 // window while the list paints.
@@ -58,7 +59,7 @@ protected:
         TransferFixture::TearDown();
     }
 
-    // Every transfer with its three files finished.
+    // Every transfer with its 63 files finished.
     bool AllFinished()
     {
         std::lock_guard guard(transfers->m_list.Lock());
@@ -67,7 +68,7 @@ protected:
             int files = 0;
             for (const CFTNode* file = row->firstChild; file != nullptr; file = file->next)
                 files += file->state == zaqTransferFinished ? 1 : 0;
-            finished += row->state == zaqTransferFinished && files == 3 ? 1 : 0;
+            finished += row->state == zaqTransferFinished && files == kFiles ? 1 : 0;
         }
         return finished == 4;
     }
