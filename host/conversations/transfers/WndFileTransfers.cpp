@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr int kWidth = 560;
-constexpr int kHeight = 380;
+constexpr int kWidth = 760;
+constexpr int kHeight = 420;
 constexpr int kMargin = 8;
 constexpr int kButtonWidth = 90;
 constexpr int kButtonHeight = 24;

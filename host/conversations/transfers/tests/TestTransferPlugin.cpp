@@ -4,13 +4,13 @@
 // counts. pluginUnload waits for the threads.
 //
 // With ZAQ_TEST_TRANSFERS_SHOW set it instead shows the transfer window on the loading thread and leaves rows in
-// several states, one transfer expanded by the user's click, for looking at; with ZAQ_TEST_TRANSFERS_ASK set as well
-// it then asks once from a thread of its own.
+// several states for looking at, bringing the window to the front again three seconds later from a thread of its own;
+// with ZAQ_TEST_TRANSFERS_ASK set as well that thread then asks once.
 #include "zaq/zaqHostTable.h"
 #include "zaq/zaqPlugin.h"
 #include "zaq/zaqTransfer.h"
 
-#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -162,8 +162,13 @@ extern "C" ZAQ_EXPORT int32_t pluginLoad(int32_t, const zaqHostTable* host)
     g_host = host;
     if (std::getenv("ZAQ_TEST_TRANSFERS_SHOW") != nullptr) {
         ShowRowsInSeveralStates();
-        if (std::getenv("ZAQ_TEST_TRANSFERS_ASK") != nullptr)
-            g_threads.emplace_back([] { Ask(u"ania@serwer.pl"); });
+        // Once the main window is up, the transfer window comes to the front again (and the question follows).
+        g_threads.emplace_back([] {
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            Call(ZAQ_SERVICE_FT_PREPARE_WND, nullptr);
+            if (std::getenv("ZAQ_TEST_TRANSFERS_ASK") != nullptr)
+                Ask(u"ania@serwer.pl");
+        });
         return 0;
     }
     for (int index = 0; index < kThreads; ++index)
