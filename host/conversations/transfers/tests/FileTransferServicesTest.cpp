@@ -4,9 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -73,6 +77,24 @@ TEST_F(FileTransferServicesTest, AFolderThatDoesNotFitIsNeverCut)
     EXPECT_EQ(Ask(QStringLiteral("/in/"), u"bob", 6, 0), 2);
     EXPECT_EQ(Buffer(), QStringLiteral("/in/")) << "no room: nothing written";
     EXPECT_EQ(log.LinesWithTag(QStringLiteral("FTMN")).size(), 2);
+}
+
+TEST_F(FileTransferServicesTest, PrepareWndMakesTheWindowOnceAndShowsItFromAnyThread)
+{
+    EXPECT_EQ(Call(ZAQ_SERVICE_FT_PREPARE_WND, nullptr), 0);
+    EXPECT_TRUE(transfers->isVisible());
+    EXPECT_EQ(transfers->windowTitle(), QStringLiteral("Transfery plików "));
+    transfers->ShowWindow(SW_HIDE);
+    std::atomic<bool> done = false;
+    std::thread caller([this, &done] {
+        Call(ZAQ_SERVICE_FT_PREPARE_WND, nullptr);
+        done = true;
+    });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    caller.join();
+    EXPECT_TRUE(transfers->isVisible());
+    EXPECT_EQ(log.LinesWithTag(QStringLiteral("MWND")), QStringList{QStringLiteral("Creating FT window")});
 }
 
 TEST_F(FileTransferServicesTest, NullRecordsAreRefused)
