@@ -34,6 +34,7 @@
 #include "SharedSection.h"
 #include "StatesMapper.h"
 #include "TimerManager.h"
+#include "TraySupport.h"
 #include "UiSettings.h"
 #include "WndLogWindow.h"
 #include "WndProtoConsole.h"
@@ -288,6 +289,7 @@ void CZAQApp::CoreStartup()
     netLib->LoadCertCache();
     netLib->SetCertAsker(CWndWarnCert::Ask);
     GetOptionsEnvironment().clearCertCache = [netLib] { netLib->ClearCertCache(); };
+    g_pModulesManager->Register(new CTraySupport(), QStringLiteral("TrayMan"), &g_pTraySupport);
 
     registerFileTransferServices([] { return g_pMainWnd != nullptr ? g_pMainWnd->m_pWndFileTransfers : nullptr; });
     Log(QStringLiteral("FTM initialized"));
@@ -427,6 +429,7 @@ bool CZAQApp::CreateMainWindow()
         return false;
     }
     g_pProtocolManager->SetAccountMenus(g_pMenuManager);
+    g_pProtocolManager->SetStatusTray(g_pMainWnd->TrayManager());
     return true;
 }
 
@@ -491,8 +494,10 @@ void CZAQApp::DestroyFileTransfers()
 void CZAQApp::DestroyMainWindow()
 {
     SetAppPreTranslate(nullptr);
-    if (g_pProtocolManager != nullptr)
+    if (g_pProtocolManager != nullptr) {
         g_pProtocolManager->SetAccountMenus(nullptr);
+        g_pProtocolManager->SetStatusTray(nullptr);
+    }
     m_pProtocolConsole.reset();
     RemoveHostMenus();
     if (g_pMainWnd == nullptr)
