@@ -19,6 +19,7 @@
 #include "zaq/zaqSettings.h"
 #include "zaq/zaqStringList.h"
 #include "zaq/zaqTimer.h"
+#include "zaq/zaqTransfer.h"
 
 int zaqPluginApiHeadersCompile(void)
 {

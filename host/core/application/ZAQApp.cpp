@@ -41,6 +41,8 @@
 #include "WndProtoConsole.h"
 #include "WndWarnCert.h"
 #include "WndOptions.h"
+#include "WndFileTransfers.h"
+#include "FileTransferServices.h"
 #include "WndWarnings.h"
 #include "ZAQDlg.h"
 #include "mortar/Sha1.h"
@@ -290,6 +292,9 @@ void CZAQApp::CoreStartup()
     GetOptionsEnvironment().clearCertCache = [netLib] { netLib->ClearCertCache(); };
     g_pModulesManager->Register(new CTraySupport(), QStringLiteral("TrayMan"), &g_pTraySupport);
 
+    registerFileTransferServices([] { return g_pMainWnd != nullptr ? g_pMainWnd->m_pWndFileTransfers : nullptr; });
+    Log(QStringLiteral("FTM initialized"));
+
     RegisterHostProcTable();
     Log(QStringLiteral("PAD support initialized"));
 
@@ -413,6 +418,7 @@ bool CZAQApp::CreateMainWindow()
 {
     Log(QStringLiteral("Creating main window"), 0);
     g_pMainWnd = new CZAQDlg();
+    g_pMainWnd->m_pWndFileTransfers = new CWndFileTransfers();
     g_pModulesManager->Register(new CMenuManager(), QStringLiteral("MenuMan"), &g_pMenuManager);
     AddHostMenus(*g_pMenuManager, MenuActions());
     g_pModulesManager->Register(new CHotKeyManager(), QStringLiteral("HotKeyM"), &g_pHotKeyManager);
@@ -475,6 +481,18 @@ void CZAQApp::DestroyOptions()
     ResetOptionsEnvironment();
 }
 
+// The plug-ins have stopped, so no transfer thread reaches the rows any more.
+void CZAQApp::DestroyFileTransfers()
+{
+    CWndFileTransfers* transfers = g_pMainWnd->m_pWndFileTransfers;
+    g_pMainWnd->m_pWndFileTransfers = nullptr;
+    if (transfers == nullptr)
+        return;
+    if (transfers->GetSafeHwnd() != nullptr)
+        transfers->DestroyWindow();
+    delete transfers;
+}
+
 // Each part goes on its own: a failure in one leaves the others to run.
 void CZAQApp::DestroyMainWindow()
 {
@@ -488,6 +506,7 @@ void CZAQApp::DestroyMainWindow()
     if (g_pMainWnd == nullptr)
         return;
     DestroyOptions();
+    DestroyFileTransfers();
     try {
         g_pMainWnd->SaveState();
     } catch (...) {
@@ -531,6 +550,10 @@ HostMenuActions CZAQApp::MenuActions()
         m_pProtocolConsole->show();
     };
     actions.showOptions = [this] { ShowOptions(); };
+    actions.showFileTransfers = [] {
+        if (g_pMainWnd != nullptr && g_pMainWnd->m_pWndFileTransfers != nullptr)
+            g_pMainWnd->m_pWndFileTransfers->ShowTransfers();
+    };
     actions.showAbout = [] {
         CAboutDlg about;
         about.DoModal();

@@ -25,6 +25,7 @@
 #include "ZAQDlg.h"
 #include "ZAQApp.h"
 #include "zaq/zaqServiceNames.h"
+#include "zaq/zaqTransfer.h"
 
 #include "mortar/Sha1.h"
 #include "sys/XdgDirs.h"
@@ -175,6 +176,7 @@ TEST_F(AppTest, StartsAndShutsDownInItsOrder)
                                QStringLiteral("MMDL Graphics loaded"),
                                QStringLiteral("MMMN Module \"TimeMan\""),
                                QStringLiteral("MMMN Module \"NetLib \""),
+                               QStringLiteral("MMDL FTM initialized"),
                                QStringLiteral("MMDL PAD support initialized"),
                                QStringLiteral("ARSQ There is no archive database, making tables"),
                                QStringLiteral("MMDL Archive support initialized"),
@@ -195,6 +197,7 @@ TEST_F(AppTest, StartsAndShutsDownInItsOrder)
                                QStringLiteral("MMDL Startup time: ")});
     ASSERT_NE(g_pMainWnd, nullptr);
     EXPECT_TRUE(g_pMainWnd->isVisible());
+    EXPECT_NE(g_pMainWnd->m_pWndFileTransfers, nullptr) << "the transfer rows exist with the main window";
     ASSERT_NE(g_pMenuManager, nullptr);
     EXPECT_EQ(GetMenu(g_pMainWnd->m_hWnd), g_pMenuManager->FindMenu(QStringLiteral("ZAQ/Menu/Main"))->GetSafeHmenu());
     EXPECT_NE(g_pHotKeyManager, nullptr);
@@ -212,7 +215,9 @@ TEST_F(AppTest, StartsAndShutsDownInItsOrder)
     for (const char16_t* service :
          {ZAQ_SERVICE_LOG, ZAQ_SERVICE_TEST_COMMAND_ARG, ZAQ_SERVICE_PROFILE_GET_NAME, ZAQ_SERVICE_GET_PROC_ADDR,
           u"ZAQ/Settings/Get", u"ZAQ/Timer/Create", u"ZAQ/NL/GetDefaultSettings", u"ZAQ/GetSettingsPtr",
-          u"NetLib/Create", u"NetLib/InitSSL", ZAQ_SERVICE_ADD_OPTIONS_PAGE, u"Arch/WriteSMS"})
+          u"NetLib/Create", u"NetLib/InitSSL", ZAQ_SERVICE_ADD_OPTIONS_PAGE, u"Arch/WriteSMS",
+          ZAQ_SERVICE_FT_INIT_TRANSFER, ZAQ_SERVICE_FT_PREPARE_WND, ZAQ_SERVICE_FT_ADD_FILE, ZAQ_SERVICE_FT_DROP,
+          ZAQ_SERVICE_FT_ASK_FOR_CONFIRMATION})
         EXPECT_EQ(g_pFunctionManager->ServiceExists(service), 1) << QString::fromUtf16(service).toStdString();
     EXPECT_EQ(ReadJournal(JournalPath()), QStringList({QStringLiteral("behave_good pluginLoad 1"),
                                                        QStringLiteral("behave_good OnPluginsLoaded 0")}));
