@@ -214,7 +214,7 @@ int ShowWarnCert(const std::function<void(QWidget*)>& whenSettled)
 {
     CreateFunctionManager();
     QTemporaryDir folder;
-    TestTlsServer server(folder.path());
+    TestTlsServer server;
     qputenv("SSL_CERT_FILE", server.AuthorityFile().toLocal8Bit());
     if (!server.Start(TestTlsServer::Certificate::UntrustedRoot))
         return 1;
