@@ -7,6 +7,7 @@
 //   --warn-cert         the certificate question, for the certificate of a TLS server on 127.0.0.1 that no
 //                       trusted authority signed
 //   --screenshot FILE   saves a picture of the window (as the screen shows it) and quits
+#include "BuildPaths.h"
 #include "AboutService.h"
 #include "ComboBox.h"
 #include "DemoProtocols.h"
@@ -47,7 +48,7 @@ namespace {
 
 constexpr int kSettleMs = 1500;
 
-const QString kThemeDir = QStringLiteral(ZAQ_DEMO_THEME_DIR);
+const QString kThemeDir = QString::fromUtf8(ZAQ_DEMO_THEME_DIR);
 
 // Saves the window as the screen shows it: the web view draws only on the screen.
 void SaveWindow(QWidget* window, const QString& file)
