@@ -102,3 +102,9 @@ function(zaq_build_paths target)
     target_sources(${target} PRIVATE ${folder}/BuildPaths.cpp)
     target_include_directories(${target} PRIVATE ${folder})
 endfunction()
+
+# Runs Qt's meta-object compiler over TARGET's sources. Only the few targets with Q_OBJECT classes use it: it is not
+# on for all, as it runs for every target at the first build in a new folder.
+function(zaq_use_moc target)
+    set_target_properties(${target} PROPERTIES AUTOMOC ON)
+endfunction()
