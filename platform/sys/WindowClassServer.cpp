@@ -159,11 +159,9 @@ void CWindowClassServer::SendPending(Connection& connection)
 
 void CWindowClassServer::Drop(Connection& connection)
 {
-    // Often called from the connection's own notifier, so its notifiers go once that call has returned and the
-    // record itself at the next accept.
+    // Often called from the connection's own notifier, so the record with its notifiers goes at the next accept.
     connection.closing = true;
     connection.readable->setEnabled(false);
     connection.writable->setEnabled(false);
-    connection.context.release()->deleteLater();
     connection.socket.reset();
 }
