@@ -6,11 +6,17 @@
 //   --descman           the predefined descriptions dialog with a description chosen
 //   --warn-cert         the certificate question, for the certificate of a TLS server on 127.0.0.1 that no
 //                       trusted authority signed
+//   --download URL FILE the download dialog fetching URL into FILE at a limited rate, so that it can be watched;
+//                       URL is on 127.0.0.1 or ::1, or a path, which a loopback server of the demo serves with 2 MiB
+//   --popups            three popup notifications stacked at the bottom-right corner of the screen
+//   --tray-menu         the tray menu of the main window's tray icon
+//   --tray-tip          the rich tip of the tray icon, under the pointer resting on it (needs a tray host)
 //   --screenshot FILE   saves a picture of the window (as the screen shows it) and quits
 #include "BuildPaths.h"
 #include "AboutService.h"
 #include "ComboBox.h"
 #include "DemoProtocols.h"
+#include "DemoTray.h"
 #include "DescriptionManager.h"
 #include "EventManager.h"
 #include "FunctionManager.h"
@@ -27,6 +33,8 @@
 #include "NetLib.h"
 #include "TestTlsServer.h"
 #include "WndWarnCert.h"
+#include "HttpDownloadDlg.h"
+#include "LoopbackHttpServer.h"
 
 #include "zaq/zaqServiceNames.h"
 
@@ -40,6 +48,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -255,6 +264,45 @@ int ShowWarnCert(const std::function<void(QWidget*)>& whenSettled)
     return result;
 }
 
+// Watchable: about 100 KB a second.
+constexpr double kDemoRateBytesPerMs = 100;
+constexpr size_t kDemoFileBytes = 2 * 1024 * 1024;
+// The screenshot waits until the rate and the time left have been shown.
+constexpr int kDownloadSettleMs = 3500;
+
+bool IsLoopback(const QUrl& url)
+{
+    const QString host = url.host();
+    return host == u"127.0.0.1" || host == u"::1";
+}
+
+int ShowDownload(const QString& address, const QString& file, const std::function<void(QWidget*)>& whenSettled)
+{
+    std::unique_ptr<LoopbackHttpServer> server;
+    QString url = address;
+    if (address.startsWith(u'/')) {
+        server = std::make_unique<LoopbackHttpServer>();
+        std::string sample(kDemoFileBytes, 0);
+        for (size_t at = 0; at < sample.size(); ++at)
+            sample[at] = static_cast<char>(at * 7 % 251);
+        server->ServeFile(address.toStdString(), std::move(sample));
+        url = QString::fromStdString(server->Address(address.toStdString()));
+    } else if (!IsLoopback(QUrl(address))) {
+        qWarning("The demo downloads only from 127.0.0.1 or ::1.");
+        return 1;
+    }
+    CHttpDownloadDlg dialog;
+    dialog.m_arrURLs = {url};
+    dialog.m_arrFiles = {file};
+    dialog.m_strUserAgent = QStringLiteral("Mozilla/5.0 (compatible; ZAQ Update Service 1.0;)");
+    dialog.m_dMaxRate = kDemoRateBytesPerMs;
+    QTimer::singleShot(kDownloadSettleMs, &dialog, [&] {
+        if (dialog.isVisible())
+            whenSettled(&dialog);
+    });
+    return dialog.DoModal() == IDOK ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -273,7 +321,14 @@ int main(int argc, char** argv)
     const QCommandLineOption statesMap(QStringLiteral("statesmap"), QStringLiteral("Show the status map dialog."));
     const QCommandLineOption descMan(QStringLiteral("descman"), QStringLiteral("Show the descriptions dialog."));
     const QCommandLineOption warnCert(QStringLiteral("warn-cert"), QStringLiteral("Show the certificate question."));
-    parser.addOptions({console, warnings, about, statesMap, descMan, warnCert, screenshot});
+    const QCommandLineOption download(
+        QStringLiteral("download"),
+        QStringLiteral("Download URL into the FILE given after it, in the download dialog."), QStringLiteral("url"));
+    const QCommandLineOption popups(QStringLiteral("popups"), QStringLiteral("Show three popup notifications."));
+    const QCommandLineOption trayMenu(QStringLiteral("tray-menu"), QStringLiteral("Show the tray menu."));
+    const QCommandLineOption trayTip(QStringLiteral("tray-tip"), QStringLiteral("Show the tray icon's rich tip."));
+    parser.addOptions(
+        {console, warnings, about, statesMap, descMan, warnCert, download, popups, trayMenu, trayTip, screenshot});
     parser.process(application);
 
     const std::function<void(QWidget*)> whenSettled = [&](QWidget* window) {
@@ -284,6 +339,8 @@ int main(int argc, char** argv)
             dialog->EndDialog(IDOK);
         else if (auto* question = dynamic_cast<CWndWarnCert*>(window))
             question->EndDialog(CWndWarnCert::IDC_REJECT);
+        else if (auto* downloading = dynamic_cast<CHttpDownloadDlg*>(window))
+            downloading->SendMessage(WM_COMMAND, IDCANCEL);
         else
             QCoreApplication::quit();
     };
@@ -299,5 +356,11 @@ int main(int argc, char** argv)
         return ShowDescMan(whenSettled);
     if (parser.isSet(warnCert))
         return ShowWarnCert(whenSettled);
+    if (parser.isSet(download) && parser.positionalArguments().size() == 1)
+        return ShowDownload(parser.value(download), parser.positionalArguments().front(), whenSettled);
+    if (parser.isSet(popups))
+        return ShowPopups(parser.value(screenshot));
+    if (parser.isSet(trayMenu) || parser.isSet(trayTip))
+        return ShowTray(parser.isSet(trayMenu), parser.value(screenshot));
     parser.showHelp(1);
 }
