@@ -1,6 +1,7 @@
 #include "ZAQApp.h"
 
 #include "AboutDlg.h"
+#include "AddonInstaller.h"
 #include "AboutService.h"
 #include "AppPreTranslate.h"
 #include "AppStyle.h"
@@ -123,6 +124,24 @@ void ShowInformation(const QString& text, const QString& title)
     QMessageBox::information(nullptr, title, text);
 }
 
+bool ShowInstallerBox(const QString& text, const QString& title, CAddonInstaller::BoxIcon icon)
+{
+    switch (icon) {
+    case CAddonInstaller::BoxIcon::Question:
+        return QMessageBox::question(nullptr, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    case CAddonInstaller::BoxIcon::Warning:
+        QMessageBox::warning(nullptr, title, text);
+        return false;
+    case CAddonInstaller::BoxIcon::Error:
+        QMessageBox::critical(nullptr, title, text);
+        return false;
+    case CAddonInstaller::BoxIcon::Information:
+        break;
+    }
+    QMessageBox::information(nullptr, title, text);
+    return false;
+}
+
 // The window a second start raises: a dialog waiting for the user first, else the main window, else (before the
 // main window exists) the log window when it is shown.
 QWidget* HandOverWindow()
@@ -168,6 +187,10 @@ bool CZAQApp::InitInstance()
     g_pModulesManager = new CModulesManager();
     m_commandLine.Parse(CommandLineFromArguments(arguments()));
 
+    if (m_commandLine.GetSwitch(QStringLiteral("install")) != 0) {
+        m_nExitCode = CAddonInstaller(ShowInstallerBox, RunningProgramFolder()).Run(m_commandLine);
+        return false;
+    }
     if (m_commandLine.GetSwitch(QStringLiteral("register")) != 0) {
         RegisterFileTypes(m_commandLine, ShowInformation, RunningProgramFolder());
         return false;
