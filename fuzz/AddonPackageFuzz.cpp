@@ -32,19 +32,25 @@ void MakeProgramFolder()
             Fail(QStringLiteral("cannot make the program folder"));
 }
 
+// The package, the program folder with its three folders made above, and files inside those three folders.
+bool MayExist(const QString& path, bool isFile)
+{
+    const QStringList parts = path.split(u'/');
+    if (path == kPackageName || path == kProgramName)
+        return true;
+    if (parts[0] != kProgramName || !kInstalledFolders.contains(parts.value(1)))
+        return false;
+    return isFile || parts.size() == 2 || (parts.size() == 3 && parts[2] == u"sub");
+}
+
 void CheckOnlyTheInstalledFoldersGrew()
 {
     QDirIterator it(Folder().path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = Folder().relativeFilePath(it.next());
-        const QStringList parts = path.split(u'/');
-        const bool isFolderOfTheProgram = parts.size() <= 2 || (parts.size() == 3 && parts[2] == u"sub");
-        if (path == kPackageName || (parts[0] == kProgramName && kInstalledFolders.contains(parts.value(1)) &&
-                                     (isFolderOfTheProgram || it.fileInfo().isFile())) ||
-            path == kProgramName)
-            continue;
-        Fail(QStringLiteral("the installer wrote ") + path);
+        if (!MayExist(path, it.fileInfo().isFile()))
+            Fail(QStringLiteral("the installer wrote ") + path);
     }
 }
 
