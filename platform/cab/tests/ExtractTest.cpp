@@ -218,6 +218,19 @@ TEST_F(Extract, NamesLeadingOutOfTheTargetFailWithEightAndNothingIsWritten)
     }
 }
 
+TEST_F(Extract, AFileThatCannotBeCreatedFailsWithEightAndTheRestIsNotWritten)
+{
+    WriteFile(m_target + QStringLiteral("/blocked"), "a file where a folder is needed");
+    ASSERT_TRUE(QDir().mkpath(m_target + QStringLiteral("/taken")));
+    for (const QByteArray& name : {QByteArray("blocked\\inner.txt"), QByteArray("taken")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = Place(QStringLiteral("blocked.cab"), WholeFiles({{name, "x"}, {"after.txt", "after"}}));
+        EXPECT_EQ(Run(path, m_target), 0);
+        EXPECT_EQ(m_error, CExtract::kErrorCannotCreateFile);
+        EXPECT_FALSE(QFileInfo::exists(m_target + QStringLiteral("/after.txt")));
+    }
+}
+
 TEST_F(Extract, OnlyCabinetsUnpackAndTooShortPathsAreRefused)
 {
     CabFile encrypted = WholeFiles({{"secret.txt", "s"}});
