@@ -116,7 +116,8 @@ void RestoreTimeAndAttributes(const QString& path, const mscabd_file* entry)
 } // namespace
 
 // libmspack's view of the extractor: the system it calls for memory and files. libmspack copies the system for its
-// decompressors, so the calls that get no file find their extractor as the one working on this thread.
+// decompressors, so the calls that get no file (open and allocate) find their extractor as the one working on this
+// thread.
 struct CExtract::System : mspack_system
 {
 };
@@ -316,8 +317,7 @@ int CExtract::ExtractCabinet(const QString& cabinetPath, const QString& targetFo
 
     if (mscabd_cabinet* cabinet = OpenCabinetSet(folder, name)) {
         if (CheckEntryNames(cabinet))
-            for (mscabd_file* entry = cabinet->files; entry != nullptr && ExtractEntry(entry); entry = entry->next) {
-            }
+            ExtractEntries(cabinet);
         m_decompressor->close(m_decompressor, cabinet);
     }
     m_cabinetPaths.clear();
@@ -385,6 +385,14 @@ bool CExtract::CheckEntryNames(mscabd_cabinet* cabinet)
         }
     }
     return true;
+}
+
+// Stops at the first entry that fails.
+void CExtract::ExtractEntries(mscabd_cabinet* cabinet)
+{
+    for (mscabd_file* entry = cabinet->files; entry != nullptr; entry = entry->next)
+        if (!ExtractEntry(entry))
+            return;
 }
 
 bool CExtract::ExtractEntry(mscabd_file* entry)

@@ -77,6 +77,7 @@ private:
     mscabd_cabinet* OpenCabinetSet(const QString& folder, const QString& name);
     bool AppendNextCabinets(mscabd_cabinet* first, const QString& folder, const QString& name);
     bool CheckEntryNames(mscabd_cabinet* cabinet);
+    void ExtractEntries(mscabd_cabinet* cabinet);
     bool ExtractEntry(mscabd_file* entry);
     void TakeLibraryError();
     void OnThrown(const QString& text);
