@@ -41,7 +41,10 @@ QByteArray ReadWhole(const QString& path)
 class CAutoUpdater::CCheck
 {
 public:
-    CCheck(CAutoUpdater& owner, HINTERNET internet) : m_owner(owner), m_internet(internet) {}
+    CCheck(CAutoUpdater& owner, HINTERNET internet, bool askBeforeDownload)
+        : m_owner(owner), m_internet(internet), m_askBeforeDownload(askBeforeDownload)
+    {
+    }
 
     void Run(const std::vector<ManifestEntry>& manifests, bool forced)
     {
@@ -125,7 +128,7 @@ private:
         updater.cabFile = kUpdaterCabinet;
         m_downloads.push_back({m_owner.m_config.redirectAddress + kUpdaterPath,
                                m_folder.DownloadFolder() + kUpdaterCabinet, updater, true});
-        if (m_owner.m_config.askBeforeDownload && !m_owner.m_services.confirmChangelog(ChangelogText()))
+        if (m_askBeforeDownload && !m_owner.m_services.confirmChangelog(ChangelogText()))
             return false;
         QStringList addresses;
         QStringList files;
@@ -182,6 +185,7 @@ private:
 
     CAutoUpdater& m_owner;
     HINTERNET m_internet;
+    bool m_askBeforeDownload;
     CUpdateFolder m_folder;
     std::vector<Download> m_downloads;
     std::map<QString, QStringList> m_changelog; // lines under each heading, headings in sorted order
@@ -197,7 +201,7 @@ CAutoUpdater::~CAutoUpdater()
     Stop();
 }
 
-bool CAutoUpdater::Start(std::vector<ManifestEntry> manifests, bool forced)
+bool CAutoUpdater::Start(std::vector<ManifestEntry> manifests, bool forced, bool askBeforeDownload)
 {
     if (m_running || m_done || m_config.publicKeyPem.isEmpty())
         return false;
@@ -205,7 +209,7 @@ bool CAutoUpdater::Start(std::vector<ManifestEntry> manifests, bool forced)
         m_thread.join();
     m_stop = false;
     m_running = true;
-    m_thread = std::thread(&CAutoUpdater::Run, this, std::move(manifests), forced);
+    m_thread = std::thread(&CAutoUpdater::Run, this, std::move(manifests), forced, askBeforeDownload);
     return true;
 }
 
@@ -224,7 +228,7 @@ void CAutoUpdater::Stop()
         m_thread.join();
 }
 
-void CAutoUpdater::Run(std::vector<ManifestEntry> manifests, bool forced)
+void CAutoUpdater::Run(std::vector<ManifestEntry> manifests, bool forced, bool askBeforeDownload)
 {
     HINTERNET internet = InternetOpenW(reinterpret_cast<const char16_t*>(kUserAgent.utf16()),
                                        INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
@@ -238,7 +242,7 @@ void CAutoUpdater::Run(std::vector<ManifestEntry> manifests, bool forced)
     }
     if (internet != nullptr) {
         try {
-            CCheck(*this, internet).Run(manifests, forced);
+            CCheck(*this, internet, askBeforeDownload).Run(manifests, forced);
         } catch (const std::exception& error) {
             m_services.log(QString::fromLocal8Bit(error.what()), 0);
         }

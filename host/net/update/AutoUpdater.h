@@ -37,7 +37,6 @@ struct UpdateConfig
     QString redirectAddress; // scheme and host of the redirect service, which hands out the updater cabinet
     QString programFolder;   // ends with '/'
     QByteArray publicKeyPem; // every file fetched must be signed with its private key; empty: no check runs
-    bool askBeforeDownload = false;
 };
 
 // The state of the automatic update: the manifests of one check, the update thread, and the done flag that stops
@@ -59,8 +58,9 @@ public:
     CAutoUpdater(const CAutoUpdater&) = delete;
     CAutoUpdater& operator=(const CAutoUpdater&) = delete;
 
-    // Starts the thread on the manifests unless a check runs or the updater was started; false then.
-    bool Start(std::vector<ManifestEntry> manifests, bool forced);
+    // Starts the thread on the manifests unless a check runs, the updater was started or no key is known; false
+    // then. With `askBeforeDownload` the change log is shown and must be confirmed before anything is downloaded.
+    bool Start(std::vector<ManifestEntry> manifests, bool forced, bool askBeforeDownload = false);
     void Stop();
     bool IsRunning() const { return m_running; }
     bool IsDone() const { return m_done; }
@@ -75,7 +75,7 @@ private:
     };
     class CCheck;
 
-    void Run(std::vector<ManifestEntry> manifests, bool forced);
+    void Run(std::vector<ManifestEntry> manifests, bool forced, bool askBeforeDownload);
 
     UpdateServices m_services;
     UpdateConfig m_config;

@@ -142,6 +142,7 @@ protected:
 
     void Make(bool askBeforeDownload = false)
     {
+        m_askBeforeDownload = askBeforeDownload;
         UpdateServices services;
         services.log = [this](const QString& text, int level) {
             const std::lock_guard guard(m_lock);
@@ -186,7 +187,6 @@ protected:
         config.redirectAddress = Address("");
         config.programFolder = ProgramFolder();
         config.publicKeyPem = m_key.PublicPem();
-        config.askBeforeDownload = askBeforeDownload;
         m_updater = std::make_unique<CAutoUpdater>(services, config);
     }
 
@@ -194,7 +194,7 @@ protected:
     {
         ASSERT_TRUE(m_updater->Start(
             {{Address("/update/zaqMain.xml"), installed}, {Address("/update/corvet.xml"), 0x0001000000000000ull}},
-            forced));
+            forced, m_askBeforeDownload));
         ASSERT_TRUE(WaitFor([this] { return !m_updater->IsRunning(); }));
     }
 
@@ -226,6 +226,7 @@ protected:
     std::mutex m_lock;
     QStringList m_log;
     std::unique_ptr<CGate> m_gate = std::make_unique<CGate>();
+    bool m_askBeforeDownload = false;
     bool m_acceptChangelog = true;
     bool m_holdChangelog = false;
     bool m_holdDownload = false;
@@ -334,7 +335,7 @@ TEST_F(AutoUpdater, StoppingEndsTheThreadInEveryStageWithoutHanging)
         m_holdChangelog = stage.holdChangelog;
         m_holdDownload = stage.holdDownload;
         Make(true);
-        ASSERT_TRUE(m_updater->Start({{Address("/update/zaqMain.xml"), 0}}, false));
+        ASSERT_TRUE(m_updater->Start({{Address("/update/zaqMain.xml"), 0}}, false, m_askBeforeDownload));
         ASSERT_TRUE(WaitFor([this] { return m_gate->Entered(); }));
         QElapsedTimer clock;
         clock.start();
