@@ -36,6 +36,7 @@ struct UpdateConfig
     QString updateAddress;   // scheme and host of the update service, e.g. "https://update.example"
     QString redirectAddress; // scheme and host of the redirect service, which hands out the updater cabinet
     QString programFolder;   // ends with '/'
+    QString machineId;       // the key of the main manifest's address
     QByteArray publicKeyPem; // every file fetched must be signed with its private key; empty: no check runs
 };
 
@@ -64,6 +65,7 @@ public:
     void Stop();
     bool IsRunning() const { return m_running; }
     bool IsDone() const { return m_done; }
+    const UpdateConfig& Config() const { return m_config; }
 
 private:
     struct Download
