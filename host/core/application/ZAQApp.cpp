@@ -2,6 +2,7 @@
 
 #include "AboutDlg.h"
 #include "AddonInstaller.h"
+#include "AutoUpdateService.h"
 #include "AboutService.h"
 #include "AppPreTranslate.h"
 #include "AppStyle.h"
@@ -36,6 +37,7 @@
 #include "StatesMapper.h"
 #include "TimerManager.h"
 #include "UiSettings.h"
+#include "UpdateTimerCounter.h"
 #include "WndLogWindow.h"
 #include "WndProtoConsole.h"
 #include "WndWarnCert.h"
@@ -75,6 +77,8 @@ QString g_strRestartPath;
 namespace {
 
 const QString kTag = QStringLiteral("MMDL");
+constexpr char16_t kUpdateTimer[] = u"Update/Timer";
+constexpr uint32_t kUpdateTimerMs = 60000;
 constexpr int kNameBufferSize = 512;
 constexpr int kShutdownWaitMs = 100;
 
@@ -143,6 +147,14 @@ bool ShowInstallerBox(const QString& text, const QString& title, CAddonInstaller
     }
     QMessageBox::information(nullptr, title, text);
     return false;
+}
+
+intptr_t UpdateTimerProc(const zaqTimerEvent* event, intptr_t)
+{
+    static CUpdateTimerCounter s_counter;
+    if (event != nullptr && event->event == zaqTimerTick && s_counter.Tick())
+        startAutoUpdate(0);
+    return 0;
 }
 
 // The window a second start raises: a dialog waiting for the user first, else the main window, else (before the
@@ -245,6 +257,8 @@ bool CZAQApp::InitInstance()
     int32_t autoConnect = 0;
     g_pSettingsStore->GetInt(QStringLiteral("ZAQ/Init/Init"), 0, autoConnect);
 
+    startAutoUpdate(0);
+
     Log(QString::asprintf("Startup time: %01.2fs", static_cast<float>(m_startTick.elapsed()) * 0.001f), 1);
     if (autoConnect != 0)
         AutoConnect();
@@ -310,6 +324,9 @@ void CZAQApp::CoreStartup()
     netLib->SetCertAsker(CWndWarnCert::Ask);
     GetOptionsEnvironment().clearCertCache = [netLib] { netLib->ClearCertCache(); };
 
+    createAutoUpdater(g_pProfileManager->GetProgramDir(), MachineIdHash);
+    Log(QStringLiteral("Update seq initialized"));
+
     RegisterHostProcTable();
     Log(QStringLiteral("PAD support initialized"));
 
@@ -338,6 +355,9 @@ void CZAQApp::CoreStartup()
         g_pLogWindow->setWindowIcon(*console);
     if (const QIcon* warning = g_pGraphManager->GetIcon(QStringLiteral("Image/Warning32")))
         g_pLogWindow->Warnings()->SetImageList({*warning});
+
+    const zaqTimerInfo updateTimer = {sizeof(zaqTimerInfo), kUpdateTimer, kUpdateTimerMs, UpdateTimerProc, 0};
+    g_pTimerManager->CreateTimer(&updateTimer);
 }
 
 bool CZAQApp::ChooseProfile()
@@ -391,6 +411,8 @@ void CZAQApp::DisconnectAll()
 
 int CZAQApp::ExitInstance()
 {
+    if (g_pTimerManager != nullptr)
+        g_pTimerManager->DestroyTimer(kUpdateTimer);
     DisconnectAll();
     DeletePluginManager();
 
@@ -550,6 +572,7 @@ HostMenuActions CZAQApp::MenuActions()
         CAboutDlg about;
         about.DoModal();
     };
+    actions.checkForUpdates = [] { startAutoUpdate(1); };
     return actions;
 }
 
@@ -557,6 +580,7 @@ void CZAQApp::ShutdownCore()
 {
     if (g_pFunctionManager != nullptr)
         g_pFunctionManager->RemoveAboutService();
+    destroyAutoUpdater();
     DeleteFunctionManager();
     DeleteEventManager();
     delete g_pLogWindow;

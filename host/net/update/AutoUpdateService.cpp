@@ -1,6 +1,7 @@
 #include "AutoUpdateService.h"
 
 #include "HostVersion.h"
+#include "HttpDownloadDlg.h"
 #include "LogSink.h"
 #include "PluginManager.h"
 #include "SettingsStore.h"
@@ -68,7 +69,18 @@ bool ConfirmChangelog(const QString& changelog, QPointer<QWidget>& window)
     return dialog.DoModal() == IDOK;
 }
 
-UpdateServices MakeServices(CUpdateUiCalls& ui, UpdateDownloadProc download)
+bool RunDownloadDialog(const QStringList& addresses, const QStringList& files, const QString& userAgent,
+                       QPointer<QWidget>& window)
+{
+    CHttpDownloadDlg dialog;
+    dialog.m_arrURLs = addresses;
+    dialog.m_arrFiles = files;
+    dialog.m_strUserAgent = userAgent;
+    window = &dialog;
+    return dialog.DoModal() == IDOK;
+}
+
+UpdateServices MakeServices(CUpdateUiCalls& ui)
 {
     UpdateServices services;
     services.log = [](const QString& text, int level) { CLogSink::WriteLog(kTag, text, level); };
@@ -79,9 +91,9 @@ UpdateServices MakeServices(CUpdateUiCalls& ui, UpdateDownloadProc download)
     services.confirmChangelog = [&ui](const QString& changelog) {
         return ui.Run([changelog](QPointer<QWidget>& window) { return ConfirmChangelog(changelog, window); });
     };
-    services.download = [&ui, download](const QStringList& addresses, const QStringList& files,
-                                        const QString& userAgent) {
-        return ui.Run([=](QPointer<QWidget>& window) { return download(addresses, files, userAgent, window); });
+    services.download = [&ui](const QStringList& addresses, const QStringList& files, const QString& userAgent) {
+        return ui.Run(
+            [=](QPointer<QWidget>& window) { return RunDownloadDialog(addresses, files, userAgent, window); });
     };
     services.cancel = [&ui] { ui.Cancel(); };
     return services;
@@ -106,7 +118,7 @@ std::vector<std::pair<QString, uint64_t>> PluginManifests()
 
 } // namespace
 
-void createAutoUpdater(const QString& programFolder, const QString& machineId, UpdateDownloadProc download)
+void createAutoUpdater(const QString& programFolder, const QString& machineId)
 {
     const std::lock_guard guard(g_updateLock);
     if (g_pAutoUpdater != nullptr)
@@ -114,7 +126,7 @@ void createAutoUpdater(const QString& programFolder, const QString& machineId, U
     g_pUiCalls = new CUpdateUiCalls();
     UpdateConfig config = ReadConfig(programFolder);
     config.machineId = machineId;
-    g_pAutoUpdater = new CAutoUpdater(MakeServices(*g_pUiCalls, std::move(download)), std::move(config));
+    g_pAutoUpdater = new CAutoUpdater(MakeServices(*g_pUiCalls), std::move(config));
 }
 
 void startAutoUpdate(int forced)
@@ -143,8 +155,9 @@ void startAutoUpdate(int forced)
 
 void destroyAutoUpdater()
 {
-    std::unique_ptr<CAutoUpdater> updater;
+    // The update object goes before the calls its services use.
     std::unique_ptr<CUpdateUiCalls> ui;
+    std::unique_ptr<CAutoUpdater> updater;
     {
         const std::lock_guard guard(g_updateLock);
         updater.reset(std::exchange(g_pAutoUpdater, nullptr));
