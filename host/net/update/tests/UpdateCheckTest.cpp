@@ -1,4 +1,5 @@
 #include "UpdateCheck.h"
+#include "UpdateTimerCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -43,4 +44,14 @@ TEST(UpdateCheck, TheMainManifestComesFirstAndEachPluginAddressOnceWithItsFirstV
     EXPECT_EQ(list[1].address, QStringLiteral("https://p/a.xml"));
     EXPECT_EQ(list[1].installedVersion, 2u);
     EXPECT_EQ(list[2].address, QStringLiteral("https://p/b.xml"));
+}
+
+TEST(UpdateCheck, TheTimerBeginsACheckOnEvery1440thTickOnly)
+{
+    CUpdateTimerCounter counter;
+    std::vector<int> checks;
+    for (int tick = 1; tick <= 3 * CUpdateTimerCounter::kTicksPerCheck; ++tick)
+        if (counter.Tick())
+            checks.push_back(tick);
+    EXPECT_EQ(checks, (std::vector<int>{1440, 2880, 4320}));
 }
