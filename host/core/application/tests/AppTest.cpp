@@ -173,6 +173,7 @@ TEST_F(AppTest, StartsAndShutsDownInItsOrder)
                                QStringLiteral("MMDL Graphics loaded"),
                                QStringLiteral("MMMN Module \"TimeMan\""),
                                QStringLiteral("MMMN Module \"NetLib \""),
+                               QStringLiteral("MMDL Update seq initialized"),
                                QStringLiteral("MMDL PAD support initialized"),
                                QStringLiteral("MMDL Initializing plugin manager..."),
                                QStringLiteral("MMDL Extra dll path is: "),
