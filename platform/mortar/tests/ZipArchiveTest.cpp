@@ -23,7 +23,7 @@ class ZipArchive : public testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(m_folder.isValid()); }
-    QString Write(const std::vector<ZipEntrySpec>& entries)
+    QString Write(const std::vector<ZipEntryData>& entries)
     {
         const QString path = m_folder.filePath(QStringLiteral("package.zip"));
         EXPECT_TRUE(WriteZip(path, entries));

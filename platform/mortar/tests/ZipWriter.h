@@ -9,7 +9,7 @@
 #include <vector>
 
 // Zip archives for the tests, written with minizip's writer.
-struct ZipEntrySpec
+struct ZipEntryData
 {
     QByteArray name; // as stored; a name ending with '/' is a folder
     QByteArray data;
@@ -17,13 +17,13 @@ struct ZipEntrySpec
     bool utf8Flag = false;
 };
 
-inline bool WriteZip(const QString& path, const std::vector<ZipEntrySpec>& entries)
+inline bool WriteZip(const QString& path, const std::vector<ZipEntryData>& entries)
 {
     zipFile zip = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
     if (zip == nullptr)
         return false;
     bool good = true;
-    for (const ZipEntrySpec& entry : entries) {
+    for (const ZipEntryData& entry : entries) {
         zip_fileinfo info = {};
         const int method = entry.deflate ? Z_DEFLATED : 0;
         const uLong flags = entry.utf8Flag ? 0x800 : 0;

@@ -44,7 +44,7 @@ protected:
 
     QString ProgramFolder() const { return m_root.filePath(QStringLiteral("program")) + u'/'; }
 
-    QString Package(const std::vector<ZipEntrySpec>& entries)
+    QString Package(const std::vector<ZipEntryData>& entries)
     {
         const QString path = m_root.filePath(QStringLiteral("package %1.zaqPackage").arg(++m_packages));
         EXPECT_TRUE(WriteZip(path, entries));
