@@ -36,6 +36,7 @@
 #include "SharedSection.h"
 #include "StatesMapper.h"
 #include "TimerManager.h"
+#include "TraySupport.h"
 #include "UiSettings.h"
 #include "UpdateTimerCounter.h"
 #include "WndLogWindow.h"
@@ -323,6 +324,7 @@ void CZAQApp::CoreStartup()
     netLib->LoadCertCache();
     netLib->SetCertAsker(CWndWarnCert::Ask);
     GetOptionsEnvironment().clearCertCache = [netLib] { netLib->ClearCertCache(); };
+    g_pModulesManager->Register(new CTraySupport(), QStringLiteral("TrayMan"), &g_pTraySupport);
 
     createAutoUpdater(g_pProfileManager->GetProgramDir(), MachineIdHash);
     Log(QStringLiteral("Update seq initialized"));
@@ -466,6 +468,7 @@ bool CZAQApp::CreateMainWindow()
         return false;
     }
     g_pProtocolManager->SetAccountMenus(g_pMenuManager);
+    g_pProtocolManager->SetStatusTray(g_pMainWnd->TrayManager());
     return true;
 }
 
@@ -518,8 +521,10 @@ void CZAQApp::DestroyOptions()
 void CZAQApp::DestroyMainWindow()
 {
     SetAppPreTranslate(nullptr);
-    if (g_pProtocolManager != nullptr)
+    if (g_pProtocolManager != nullptr) {
         g_pProtocolManager->SetAccountMenus(nullptr);
+        g_pProtocolManager->SetStatusTray(nullptr);
+    }
     m_pProtocolConsole.reset();
     RemoveHostMenus();
     if (g_pMainWnd == nullptr)
