@@ -4,6 +4,7 @@
 #include "AddonInstaller.h"
 #include "AutoUpdateService.h"
 #include "AboutService.h"
+#include "ArchiveStartup.h"
 #include "AppPreTranslate.h"
 #include "AppStyle.h"
 #include "BuiltinImages.h"
@@ -335,6 +336,8 @@ void CZAQApp::CoreStartup()
     g_pModulesManager->Register(
         new CStatesMapper(g_pProfileManager->GetProfileDir() + QStringLiteral(".db/statusMap.xml")),
         QStringLiteral("StatMap"), &g_pStatesMapper);
+    if (createArchive(g_pProfileManager->GetProfileDir(), g_pProfileManager->GetProfileName()))
+        Log(QStringLiteral("Archive support initialized"));
 
     // The loader finds the program's own libraries in libs/ through the run path the build gives the program.
     Log(QStringLiteral("Initializing plugin manager..."));
@@ -586,6 +589,7 @@ void CZAQApp::ShutdownCore()
     if (g_pFunctionManager != nullptr)
         g_pFunctionManager->RemoveAboutService();
     destroyAutoUpdater();
+    destroyArchive();
     DeleteFunctionManager();
     DeleteEventManager();
     delete g_pLogWindow;
