@@ -204,6 +204,13 @@ int32_t WebPageProc(const zaqMenuItem* item, const zaqMenuContext*, void*)
     return 0;
 }
 
+int32_t UpdateProc(const zaqMenuItem*, const zaqMenuContext*, void*)
+{
+    if (s_actions.checkForUpdates)
+        s_actions.checkForUpdates();
+    return 0;
+}
+
 int32_t AboutProc(const zaqMenuItem*, const zaqMenuContext*, void*)
 {
     if (s_actions.showAbout)
@@ -430,7 +437,7 @@ void AddItems(CMenuManager& menus)
         {u"ZAQ/Info/Bugz", kInf, u"&Zgłaszanie błędów", 0, 10000, nullptr, WebPageProc},
         {u"ZAQ/Info/Donate", kInf, u"&Wsparcie", 0, 11000, u"Image/Donate", WebPageProc},
         {u"SEP9", kInf, nullptr, S, 8000, nullptr, nullptr},
-        {u"ZAQ/Info/Update", kInf, u"&Sprawdź uaktualnienia...", 0, 4000, nullptr, nullptr},
+        {u"ZAQ/Info/Update", kInf, u"&Sprawdź uaktualnienia...", 0, 4000, nullptr, UpdateProc},
         {u"S02", kInf, nullptr, S, 3500, nullptr, nullptr},
         {u"ZAQ/Info/About", kInf, u"&O programie", 0, 3000, nullptr, AboutProc},
     };

@@ -23,6 +23,8 @@ struct HostMenuActions
     std::function<void()> showOptions;
     std::function<void()> showFileTransfers;
     std::function<void()> showAbout;
+    // Begins an update check the user asked for.
+    std::function<void()> checkForUpdates;
 };
 
 // The host's stored menus ("ZAQ/Menu/Main" and its pop-ups, the status menu, the tray and tab menus), its items in

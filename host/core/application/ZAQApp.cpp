@@ -1,6 +1,8 @@
 #include "ZAQApp.h"
 
 #include "AboutDlg.h"
+#include "AddonInstaller.h"
+#include "AutoUpdateService.h"
 #include "AboutService.h"
 #include "ArchiveStartup.h"
 #include "AppPreTranslate.h"
@@ -37,6 +39,7 @@
 #include "TimerManager.h"
 #include "TraySupport.h"
 #include "UiSettings.h"
+#include "UpdateTimerCounter.h"
 #include "WndLogWindow.h"
 #include "WndProtoConsole.h"
 #include "WndWarnCert.h"
@@ -78,6 +81,8 @@ QString g_strRestartPath;
 namespace {
 
 const QString kTag = QStringLiteral("MMDL");
+constexpr char16_t kUpdateTimer[] = u"Update/Timer";
+constexpr uint32_t kUpdateTimerMs = 60000;
 constexpr int kNameBufferSize = 512;
 constexpr int kShutdownWaitMs = 100;
 
@@ -130,6 +135,32 @@ void ShowInformation(const QString& text, const QString& title)
     QMessageBox::information(nullptr, title, text);
 }
 
+bool ShowInstallerBox(const QString& text, const QString& title, CAddonInstaller::BoxIcon icon)
+{
+    switch (icon) {
+    case CAddonInstaller::BoxIcon::Question:
+        return QMessageBox::question(nullptr, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    case CAddonInstaller::BoxIcon::Warning:
+        QMessageBox::warning(nullptr, title, text);
+        return false;
+    case CAddonInstaller::BoxIcon::Error:
+        QMessageBox::critical(nullptr, title, text);
+        return false;
+    case CAddonInstaller::BoxIcon::Information:
+        break;
+    }
+    QMessageBox::information(nullptr, title, text);
+    return false;
+}
+
+intptr_t UpdateTimerProc(const zaqTimerEvent* event, intptr_t)
+{
+    static CUpdateTimerCounter s_counter;
+    if (event != nullptr && event->event == zaqTimerTick && s_counter.Tick())
+        startAutoUpdate(0);
+    return 0;
+}
+
 // The window a second start raises: a dialog waiting for the user first, else the main window, else (before the
 // main window exists) the log window when it is shown.
 QWidget* HandOverWindow()
@@ -175,6 +206,10 @@ bool CZAQApp::InitInstance()
     g_pModulesManager = new CModulesManager();
     m_commandLine.Parse(CommandLineFromArguments(arguments()));
 
+    if (m_commandLine.GetSwitch(QStringLiteral("install")) != 0) {
+        m_nExitCode = CAddonInstaller(ShowInstallerBox, RunningProgramFolder()).Run(m_commandLine);
+        return false;
+    }
     if (m_commandLine.GetSwitch(QStringLiteral("register")) != 0) {
         RegisterFileTypes(m_commandLine, ShowInformation, RunningProgramFolder());
         return false;
@@ -225,6 +260,8 @@ bool CZAQApp::InitInstance()
 
     int32_t autoConnect = 0;
     g_pSettingsStore->GetInt(QStringLiteral("ZAQ/Init/Init"), 0, autoConnect);
+
+    startAutoUpdate(0);
 
     Log(QString::asprintf("Startup time: %01.2fs", static_cast<float>(m_startTick.elapsed()) * 0.001f), 1);
     if (autoConnect != 0)
@@ -295,6 +332,9 @@ void CZAQApp::CoreStartup()
     registerFileTransferServices([] { return g_pMainWnd != nullptr ? g_pMainWnd->m_pWndFileTransfers : nullptr; });
     Log(QStringLiteral("FTM initialized"));
 
+    createAutoUpdater(g_pProfileManager->GetProgramDir(), MachineIdHash);
+    Log(QStringLiteral("Update seq initialized"));
+
     RegisterHostProcTable();
     Log(QStringLiteral("PAD support initialized"));
 
@@ -325,6 +365,9 @@ void CZAQApp::CoreStartup()
         g_pLogWindow->setWindowIcon(*console);
     if (const QIcon* warning = g_pGraphManager->GetIcon(QStringLiteral("Image/Warning32")))
         g_pLogWindow->Warnings()->SetImageList({*warning});
+
+    const zaqTimerInfo updateTimer = {sizeof(zaqTimerInfo), kUpdateTimer, kUpdateTimerMs, UpdateTimerProc, 0};
+    g_pTimerManager->CreateTimer(&updateTimer);
 }
 
 bool CZAQApp::ChooseProfile()
@@ -378,6 +421,8 @@ void CZAQApp::DisconnectAll()
 
 int CZAQApp::ExitInstance()
 {
+    if (g_pTimerManager != nullptr)
+        g_pTimerManager->DestroyTimer(kUpdateTimer);
     DisconnectAll();
     DeletePluginManager();
 
@@ -558,6 +603,7 @@ HostMenuActions CZAQApp::MenuActions()
         CAboutDlg about;
         about.DoModal();
     };
+    actions.checkForUpdates = [] { startAutoUpdate(1); };
     return actions;
 }
 
@@ -565,6 +611,7 @@ void CZAQApp::ShutdownCore()
 {
     if (g_pFunctionManager != nullptr)
         g_pFunctionManager->RemoveAboutService();
+    destroyAutoUpdater();
     destroyArchive();
     DeleteFunctionManager();
     DeleteEventManager();

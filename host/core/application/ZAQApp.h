@@ -30,8 +30,8 @@ public:
     // InitInstance, the event loop when it succeeded, ExitInstance; answers the exit code.
     int Run();
 
-    // False when the program is to end without its event loop: a second copy, the "register" switch, a failed
-    // start-up.
+    // False when the program is to end without its event loop: a second copy, the "install" or "register" switch, a
+    // failed start-up.
     bool InitInstance();
     // Answers the exit code.
     int ExitInstance();

@@ -43,6 +43,7 @@ std::vector<CXmlElement> CXmlParser::Parse(const char* text)
     m_finished.clear();
     m_depth = 0;
     m_tooDeep = false;
+    m_completed = false;
     if (text == nullptr)
         return {};
     m_parser = XML_ParserCreate_MM(nullptr, nullptr, nullptr);
@@ -54,13 +55,14 @@ std::vector<CXmlElement> CXmlParser::Parse(const char* text)
     XML_SetCharacterDataHandler(m_parser, &CXmlParser::CharacterDataHandler);
 
     size_t remaining = std::strlen(text);
+    bool parsed = true;
     do {
         const int chunk = static_cast<int>(std::min<size_t>(remaining, INT_MAX));
         remaining -= static_cast<size_t>(chunk);
-        if (XML_Parse(m_parser, text, chunk, remaining == 0 ? 1 : 0) != XML_STATUS_OK)
-            break;
+        parsed = XML_Parse(m_parser, text, chunk, remaining == 0 ? 1 : 0) == XML_STATUS_OK;
         text += chunk;
-    } while (remaining > 0);
+    } while (parsed && remaining > 0);
+    m_completed = parsed && !m_tooDeep;
 
     FreeParser();
     m_open.clear();

@@ -27,6 +27,9 @@ public:
     // The top-level elements of the zero-terminated UTF-8 text, in document order.
     std::vector<CXmlElement> Parse(const char* text);
     std::vector<CXmlElement> ParseText(const QString& text);
+    // Whether the last parse read the whole text as XML: false when expat stopped at an error (a second root
+    // element, content after the root, a text without any element) or the document was too deep.
+    bool Completed() const { return m_completed; }
 
 private:
     static void StartElementHandler(void* parser, const char* name, const char** attributes);
@@ -41,6 +44,7 @@ private:
     XML_ParserStruct* m_parser = nullptr;
     int m_depth = 0; // of the document, "mrn" elements included
     bool m_tooDeep = false;
+    bool m_completed = false;
     std::vector<CXmlElement> m_open;     // the last is the element being read
     std::vector<CXmlElement> m_finished; // top-level elements
 };

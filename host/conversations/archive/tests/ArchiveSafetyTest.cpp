@@ -1,3 +1,5 @@
+#include "BuildPaths.h"
+
 #include "ArchiveFixture.h"
 #include "ArchiveStartup.h"
 #include "ArchiveTransaction.h"
@@ -294,7 +296,7 @@ TEST(ArchiveCrashTest, KilledWriterLeavesEveryCommittedLine)
         SCOPED_TRACE(kill);
         QProcess writer;
         const QString contact = QStringLiteral("writer%1").arg(kill);
-        writer.start(QStringLiteral(ARCHIVE_WRITER_PROGRAM), {file, contact});
+        writer.start(QString::fromUtf8(ARCHIVE_WRITER_PROGRAM), {file, contact});
         ASSERT_TRUE(writer.waitForStarted());
         int64_t committed = 0;
         const int64_t target = 20 + kill * 37;

@@ -177,6 +177,7 @@ TEST_F(AppTest, StartsAndShutsDownInItsOrder)
                                QStringLiteral("MMMN Module \"TimeMan\""),
                                QStringLiteral("MMMN Module \"NetLib \""),
                                QStringLiteral("MMDL FTM initialized"),
+                               QStringLiteral("MMDL Update seq initialized"),
                                QStringLiteral("MMDL PAD support initialized"),
                                QStringLiteral("ARSQ There is no archive database, making tables"),
                                QStringLiteral("MMDL Archive support initialized"),

@@ -2,6 +2,7 @@
 #include "PluginFolders.h"
 #include "SecondStart.h"
 #include "TemporaryHome.h"
+#include "ZipWriter.h"
 
 #include "sys/WindowClassServer.h"
 
@@ -184,4 +185,39 @@ TEST_F(ProgramTest, StartsWithoutTheWebEngineAndKeepsItsFontConfigurationOnlyWhi
     Quit(*program);
     EXPECT_EQ(program->exitCode(), 0);
     EXPECT_FALSE(QFile::exists(fontConfig));
+}
+
+TEST_F(ProgramTest, InstallSwitchInstallsAPackageQuietlyAndEndsWithoutStarting)
+{
+    const QString good = home.Path() + QStringLiteral("/icons.zaqPackage");
+    ASSERT_TRUE(WriteZip(
+        good,
+        {{"repo.xml", "<repo><name>Ikony</name></repo>"}, {"plugins/icons.plug", "plug-in"}, {"theme/icons/", ""}}));
+    ASSERT_TRUE(QDir().mkpath(programDir + QStringLiteral("plugins")));
+
+    std::unique_ptr<QProcess> program = Start({QStringLiteral("-install"), good, QStringLiteral("-q")});
+    ASSERT_TRUE(program->waitForFinished(kWaitMs));
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program->exitCode(), 0);
+    QFile installed(programDir + QStringLiteral("plugins/icons.plug"));
+    ASSERT_TRUE(installed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(installed.readAll(), "plug-in");
+    EXPECT_FALSE(QFileInfo::exists(home.DataHome() + QStringLiteral("/zaq"))) << "the program started after installing";
+
+    // A damaged entry is left out without a message, and the exit code says so.
+    const QByteArray content = QByteArray("damaged plug-in ").repeated(50);
+    const QString damaged = home.Path() + QStringLiteral("/damaged.zaqPackage");
+    ASSERT_TRUE(WriteZip(damaged, {{"repo.xml", "<repo/>"}, {"plugins/damaged.plug", content, false}}));
+    QFile file(damaged);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    bytes[bytes.indexOf(content) + 10] = '#';
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+
+    program = Start({QStringLiteral("-install"), damaged, QStringLiteral("-q")});
+    ASSERT_TRUE(program->waitForFinished(kWaitMs));
+    EXPECT_NE(program->exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(programDir + QStringLiteral("plugins/damaged.plug")));
 }

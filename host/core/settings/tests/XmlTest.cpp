@@ -171,6 +171,28 @@ TEST(XmlParser, MalformedInputYieldsWhatWasFinished)
     EXPECT_TRUE(Parse(withZero).empty()) << "the input ends at its first zero byte";
 }
 
+TEST(XmlParser, TellsWhetherTheWholeTextWasOneWellFormedDocument)
+{
+    const struct
+    {
+        QByteArray xml;
+        bool completed;
+    } cases[] = {
+        {"<?xml version=\"1.0\"?><a><b/></a>\n", true},
+        {"<a/><b/>", false},
+        {"<a/>trailing", false},
+        {"<a><b></a>", false},
+        {"", false},
+        {"just text", false},
+        {Nested(CXmlParser::kMaxDepth + 1), false},
+    };
+    for (const auto& c : cases) {
+        CXmlParser parser;
+        parser.Parse(c.xml.constData());
+        EXPECT_EQ(parser.Completed(), c.completed) << c.xml.left(40).constData();
+    }
+}
+
 TEST(XmlParser, RefusesWholeDocumentsNestedDeeperThanTheLimit)
 {
     const struct
