@@ -176,7 +176,7 @@ private:
     int LayoutItems(CDC& dc, CTreeNode* first, int x, int& y, const QRect& client);
     void DrawItems(CDC& dc, CTreeNode* first);
     void DrawItem(CDC& dc, CTreeNode* item);
-    void DrawIcons(QPainter& painter, CTreeNode* item, CTreeNode* source, int side);
+    void DrawIcons(CDC& dc, CTreeNode* item, CTreeNode* source, int side);
     void DrawEmptyNotice(CDC& dc, const QRect& client);
     void DrawFilterPanel(CDC& dc, const QRect& client);
     void DrawSearchBox(CDC& dc, const QRect& client);

@@ -180,14 +180,17 @@ int CContactCtrl::LayoutItems(CDC& dc, CTreeNode* first, int x, int& y, const QR
     return total;
 }
 
-void CContactCtrl::DrawIcons(QPainter& painter, CTreeNode* item, CTreeNode* source, int side)
+void CContactCtrl::DrawIcons(CDC& dc, CTreeNode* item, CTreeNode* source, int side)
 {
+    // A fresh painter state: text drawn before leaves its clip behind.
+    QPainter& painter = *dc.Painter();
     const QRect& rect = item->itemRect;
     if (side == 1) {
         int n = 0;
         for (auto slot = source->icons.rbegin(); slot != source->icons.rend(); ++slot)
             if (slot->placement == 1)
-                DrawIconImage(painter, *slot, QRect(rect.left() + kIconStep * n++, rect.top() + 2, kIconSize, kIconSize));
+                DrawIconImage(painter, *slot,
+                              QRect(rect.left() + kIconStep * n++, rect.top() + 2, kIconSize, kIconSize));
         return;
     }
     const bool afterNameRight = (m_nFlags & kAfterNameIconsRight) != 0;
@@ -223,11 +226,11 @@ void CContactCtrl::DrawItem(CDC& dc, CTreeNode* item)
         if (CTreeNode* chosen = PickMetaSubcontact(item->firstChild))
             source = chosen;
     const QRect& rect = item->itemRect;
-    QPainter& painter = *dc.Painter();
     if (colors.HasBackground())
-        FillRoundRectGradient(painter, kItemMargin, rect.top(), rect.right() + 1, rect.bottom() + 1, colors.rounding,
-                              colors.start, colors.end, colors.border, colors.pen, colors.vertical != 0);
-    DrawIcons(painter, item, source, 1);
+        FillRoundRectGradient(*dc.Painter(), kItemMargin, rect.top(), rect.right() + 1, rect.bottom() + 1,
+                              colors.rounding, colors.start, colors.end, colors.border, colors.pen,
+                              colors.vertical != 0);
+    DrawIcons(dc, item, source, 1);
 
     CFont* font = &m_normalFont;
     COLORREF textColor = colors.text;
@@ -245,7 +248,7 @@ void CContactCtrl::DrawItem(CDC& dc, CTreeNode* item)
         name.right -= kGroupNameNarrowing;
     dc.DrawText(item->displayName, &name, kNameFormat);
     dc.SelectObject(&m_normalFont);
-    DrawIcons(painter, item, source, 2);
+    DrawIcons(dc, item, source, 2);
 
     if (item->kind == IContactListItem::kGroup) {
         int all = 0;
@@ -263,13 +266,14 @@ void CContactCtrl::DrawItem(CDC& dc, CTreeNode* item)
         dc.DrawText(item->trimmedDescription, &description, kWrapFormat);
     }
     dc.SelectObject(previous);
-    DrawIcons(painter, item, source, 3);
+    DrawIcons(dc, item, source, 3);
 
     CxImage* avatar = item->avatar.IsValid() ? &item->avatar : nullptr;
     if (avatar == nullptr && item->kind == IContactListItem::kMetaContact)
         PickMetaSubcontact(item->firstChild, &avatar);
     if (avatar != nullptr && item->avatarRect.isValid() && AvatarShown(item)) {
         const QRect& area = item->avatarRect;
+        QPainter& painter = *dc.Painter();
         avatar->Draw(&painter, area.left(), area.top(), area.width(), area.height(), true);
         if ((m_nFlags & kAvatarFrame) != 0) {
             painter.save();

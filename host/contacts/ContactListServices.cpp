@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
+#include <QImageReader>
 
 #include <vector>
 
@@ -76,8 +77,9 @@ zaqResult EnContacts(zaqWParam wParam, zaqLParam, void*)
     const auto* walk = reinterpret_cast<const zaqContactEnum*>(wParam);
     if (list == nullptr || walk == nullptr || walk->callback == nullptr)
         return 0;
-    return list->EnumItems([walk](zaqContact* contact, uintptr_t userValue) { return walk->callback(contact, userValue); },
-                           walk->userValue);
+    return list->EnumItems(
+        [walk](zaqContact* contact, uintptr_t userValue) { return walk->callback(contact, userValue); },
+        walk->userValue);
 }
 
 zaqResult AddContactIcon(zaqWParam wParam, zaqLParam lParam, void*)
@@ -120,8 +122,7 @@ zaqResult SetAllOffline(zaqWParam wParam, zaqLParam lParam, void*)
     CContactCtrl* list = List();
     if (list == nullptr)
         return 0;
-    return list->SetProtocolOffline(FromUtf16(reinterpret_cast<const char16_t*>(wParam)),
-                                     static_cast<int32_t>(lParam));
+    return list->SetProtocolOffline(FromUtf16(reinterpret_cast<const char16_t*>(wParam)), static_cast<int32_t>(lParam));
 }
 
 zaqResult DeleteAll(zaqWParam wParam, zaqLParam lParam, void*)
@@ -130,7 +131,7 @@ zaqResult DeleteAll(zaqWParam wParam, zaqLParam lParam, void*)
     if (list == nullptr)
         return 0;
     return list->DeleteProtocolItems(FromUtf16(reinterpret_cast<const char16_t*>(wParam)),
-                                      static_cast<int32_t>(lParam));
+                                     static_cast<int32_t>(lParam));
 }
 
 void UpdateResources(CTreeNode& item, const zaqPresence& presence)
@@ -189,8 +190,8 @@ void AnnounceState(CTreeNode& item, CIconSet& slot, int32_t status, int32_t prev
     }
     FireSound(item, zaqSoundContactOnline);
     if (g_popup && !LoggedInRecently(item))
-        g_popup(slot.ImageForStatus(status),
-                QStringLiteral("%1 (# %2)").arg(item.displayName, item.contact.contactId), &item, description);
+        g_popup(slot.ImageForStatus(status), QStringLiteral("%1 (# %2)").arg(item.displayName, item.contact.contactId),
+                &item, description);
 }
 
 zaqResult SetContactState(zaqWParam wParam, zaqLParam lParam, void*)
@@ -199,8 +200,7 @@ zaqResult SetContactState(zaqWParam wParam, zaqLParam lParam, void*)
     const auto* presence = reinterpret_cast<const zaqPresence*>(wParam);
     if (list == nullptr || presence == nullptr || presence->contact == nullptr)
         return 0;
-    CTreeNode* item =
-        lParam != 0 ? LiveItem(list, lParam) : list->FindItemByKey(ContactKey(*presence->contact));
+    CTreeNode* item = lParam != 0 ? LiveItem(list, lParam) : list->FindItemByKey(ContactKey(*presence->contact));
     if (item == nullptr)
         return 0;
     const QString reported = FromUtf16(presence->description);
@@ -256,6 +256,17 @@ zaqResult SetOverlayState(zaqWParam wParam, zaqLParam lParam, void*)
     return 1;
 }
 
+// Avatars come in whatever format the peer sent: PNG, JPEG, GIF, BMP; the content decides.
+bool LoadAvatar(const QString& path, CxImage& avatar)
+{
+    QImageReader reader(path);
+    const QImage picture = reader.read();
+    if (picture.isNull())
+        return false;
+    avatar = CxImage(picture);
+    return true;
+}
+
 zaqResult SetAvatar(zaqWParam wParam, zaqLParam, void*)
 {
     CContactCtrl* list = List();
@@ -273,7 +284,7 @@ zaqResult SetAvatar(zaqWParam wParam, zaqLParam, void*)
     if (path == item->avatarPath)
         return 2;
     item->avatar.Destroy();
-    if (item->avatar.Load(path, CXIMAGE_FORMAT_UNKNOWN)) {
+    if (LoadAvatar(path, item->avatar)) {
         item->avatarPath = path;
     } else {
         item->avatarPath.clear();

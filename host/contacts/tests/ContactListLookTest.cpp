@@ -35,7 +35,8 @@ TEST(ContactListThemeTest, TextColoursAreReadAsRgbAndGradientColoursKeepTheirAlp
     EXPECT_DOUBLE_EQ(normal.pen, 2.5);
     EXPECT_FALSE(normal.HasBackground());
     const ContactColorSet untouched;
-    EXPECT_EQ(theme.Set(CContactListTheme::Group, true).start, CContactListTheme().Set(CContactListTheme::Group, true).start);
+    EXPECT_EQ(theme.Set(CContactListTheme::Group, true).start,
+              CContactListTheme().Set(CContactListTheme::Group, true).start);
     (void)untouched;
 }
 
@@ -70,7 +71,8 @@ TEST(ContactListThemeTest, TheProfilesThemeComesBeforeTheProgramsAndTheShippedTh
     RecordingLogView log;
     CContactListTheme shipped;
     EXPECT_TRUE(shipped.Load(profile.path() + u'/', program.path() + u'/'));
-    EXPECT_EQ(log.LinesWithTag(QStringLiteral("CCTL")), QStringList{QStringLiteral("Detected theme profile, processing ...")});
+    EXPECT_EQ(log.LinesWithTag(QStringLiteral("CCTL")),
+              QStringList{QStringLiteral("Detected theme profile, processing ...")});
     EXPECT_TRUE(shipped.Set(CContactListTheme::Group, false).HasBackground());
 }
 
@@ -148,7 +150,7 @@ TEST_F(ContactListPaintTest, ItemsArePaintedInTheirThemeColoursWithIconsAndAvata
     EXPECT_EQ(image.pixelColor(groupRect.center().x(), groupRect.top() + 2), QColor(Qt::blue));
     const QRect icon = anna->FindIcon(QStringLiteral("TEST/Icon"))->area;
     ASSERT_TRUE(icon.isValid());
-    EXPECT_EQ(image.pixelColor(icon.center()), QColor::fromHsv(0, 200, 200));
+    EXPECT_EQ(image.pixel(icon.center()), QColor::fromHsv(0, 200, 200).rgba());
     EXPECT_EQ(image.pixelColor(anna->avatarRect.center()), QColor(Qt::red));
 }
 

@@ -63,10 +63,11 @@ TEST_F(GroupStateTest, SavedEntriesDecideTheExpandedStateAndTheNextSaveWritesOne
     EXPECT_FALSE(ola->expanded);
 
     list.SaveGroupState();
-    EXPECT_EQ(ReadState(), QByteArray(R"(<?xml version="1.0" encoding="UTF-8"?><groups>)"
-                                      R"(<group id="Dom" expanded="0"/><group id="Praca" expanded="1"/>)"
-                                      R"(<group id="Stara" expanded="1"/><meta id="U1" expanded="0"/>)"
-                                      R"(<group id="Nowa" expanded="1"/></groups>)"));
+    EXPECT_EQ(ReadState().toStdString(),
+              std::string(R"(<?xml version="1.0" encoding="UTF-8"?><groups>)"
+                          R"(<group id="Dom" expanded="0" /><group id="Praca" expanded="1" />)"
+                          R"(<group id="Stara" expanded="1" /><meta id="U1" expanded="0" />)"
+                          R"(<group id="Nowa" expanded="1" /></groups>)"));
     EXPECT_FALSE(QFile::exists(StateFile() + QStringLiteral(".bak")));
 }
 
