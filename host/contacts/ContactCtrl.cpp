@@ -340,7 +340,8 @@ void CContactCtrl::GetSelectedItems(std::vector<CTreeNode*>& items)
 int CContactCtrl::EnumItems(const EnumItemsCallback& callback, uintptr_t userValue)
 {
     std::vector<CTreeNode*> items;
-    Collect(m_pRoot->firstChild, [](CTreeNode*) { return true; }, items);
+    Collect(
+        m_pRoot->firstChild, [](CTreeNode*) { return true; }, items);
     for (CTreeNode* item : items) {
         const std::u16string contactId = item->contact.contactId.toStdU16String();
         const std::u16string netClass = item->contact.netClass.toStdU16String();
@@ -363,7 +364,8 @@ int CContactCtrl::EnumItems(const EnumItemsCallback& callback, uintptr_t userVal
 void CContactCtrl::FillContactCombo(QComboBox* combo)
 {
     std::vector<CTreeNode*> items;
-    Collect(m_pRoot->firstChild, [](CTreeNode* item) { return item->kind == IContactListItem::kContact; }, items);
+    Collect(
+        m_pRoot->firstChild, [](CTreeNode* item) { return item->kind == IContactListItem::kContact; }, items);
     for (CTreeNode* item : items) {
         const QString text = QStringLiteral("%1 (%2/%3::%4)")
                                  .arg(item->displayName, item->contact.contactId, item->contact.netClass,
@@ -375,7 +377,8 @@ void CContactCtrl::FillContactCombo(QComboBox* combo)
 void CContactCtrl::FillGroupCombo(QComboBox* combo)
 {
     std::vector<CTreeNode*> items;
-    Collect(m_pRoot->firstChild, [](CTreeNode* item) { return item->kind == IContactListItem::kGroup; }, items);
+    Collect(
+        m_pRoot->firstChild, [](CTreeNode* item) { return item->kind == IContactListItem::kGroup; }, items);
     for (CTreeNode* item : items)
         combo->addItem(item->displayName);
 }

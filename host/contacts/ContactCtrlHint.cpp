@@ -88,9 +88,8 @@ QString CContactCtrl::BuildContactHint(CTreeNode* item, const ImageLender& lend)
                "</td></tr>%8<tr><td colspan=2 valign=top>%9</td></tr></table></td><td>%10</td></tr>"
                "<tr><td colspan=2 align=right><hr color=#EEEEEE>\r\n<font color=#BABABA>%11</font></td></tr></table>")
         .arg(Number(statusImage), Escaped(item->displayName), Escaped(item->contact.contactId),
-             resources ? QStringLiteral("/") : QString(),
-             resources ? Escaped(item->resources.front().name) : QString(), QString(), Escaped(item->description),
-             rows, hooks, avatar, account);
+             resources ? QStringLiteral("/") : QString(), resources ? Escaped(item->resources.front().name) : QString(),
+             QString(), Escaped(item->description), rows, hooks, avatar, account);
 }
 
 QString CContactCtrl::BuildGroupHint(CTreeNode* group)

@@ -57,8 +57,8 @@ void ApplyState(const CXmlElement& state, ContactColorSet& set)
 
 QByteArray ReadThemeFile(const QString& profileDir, const QString& programDir, bool& found)
 {
-    for (const QString& path : {profileDir + QStringLiteral("userTheme/") + kThemeFile,
-                                programDir + QStringLiteral("theme/") + kThemeFile}) {
+    for (const QString& path :
+         {profileDir + QStringLiteral("userTheme/") + kThemeFile, programDir + QStringLiteral("theme/") + kThemeFile}) {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly)) {
             found = true;
@@ -86,9 +86,9 @@ bool CContactListTheme::Load(const QString& profileDir, const QString& programDi
     bool found = false;
     const QByteArray text = ReadThemeFile(profileDir, programDir, found);
     if (!found) {
-        CLogSink::WriteLog(QString(),
-                           QStringLiteral("Masz problem, brakuje pliku 'contactListTheme.xml', przeinstaluj aplikację."),
-                           -2);
+        CLogSink::WriteLog(
+            QString(), QStringLiteral("Masz problem, brakuje pliku 'contactListTheme.xml', przeinstaluj aplikację."),
+            -2);
         return false;
     }
     CXmlParser parser;

@@ -69,7 +69,8 @@ int CTreeNode::SetIconState(const QString& name, int32_t index)
 
 int CTreeNode::RemoveIcon(const QString& name)
 {
-    const auto found = std::find_if(icons.begin(), icons.end(), [&](const CIconSet& slot) { return slot.name == name; });
+    const auto found =
+        std::find_if(icons.begin(), icons.end(), [&](const CIconSet& slot) { return slot.name == name; });
     if (found == icons.end())
         return 0;
     icons.erase(found);

@@ -38,12 +38,12 @@ ZAQ_STATIC_ASSERT(__builtin_offsetof(zaqContactIcon, text) == 72, "text");
 /* A contact's avatar picture ("ZAQ/CTL/SetAvatar"). */
 typedef struct zaqAvatar
 {
-    uint32_t size;          /* 48 */
-    const char16_t* file;   /* full path of the image */
-    int32_t unused;         /* not read by the host */
-    void* item;             /* item handle, or null to find the item by `contact` */
-    zaqContactId* contact;  /* used when `item` is null */
-    uintptr_t reserved;     /* 0 */
+    uint32_t size;         /* 48 */
+    const char16_t* file;  /* full path of the image */
+    int32_t unused;        /* not read by the host */
+    void* item;            /* item handle, or null to find the item by `contact` */
+    zaqContactId* contact; /* used when `item` is null */
+    uintptr_t reserved;    /* 0 */
 } zaqAvatar;
 
 #if ZAQ_ABI_64
@@ -84,9 +84,9 @@ enum
    call only. */
 typedef struct zaqHintRequest
 {
-    uint32_t size;           /* 32 */
-    uint32_t kind;           /* zaqHintContact, zaqIconPrepareHint, zaqIconPrepareActivate */
-    const char16_t* where;   /* "HL/MainWnd" for the main contact list; the icon set's name for the icon kinds */
+    uint32_t size;         /* 32 */
+    uint32_t kind;         /* zaqHintContact, zaqIconPrepareHint, zaqIconPrepareActivate */
+    const char16_t* where; /* "HL/MainWnd" for the main contact list; the icon set's name for the icon kinds */
     const zaqContactId* contact;
     zaqHostString text; /* the host's hint text; add lines with appendLine ("ZAQ/GetProcAddr" 1); null to activate */
 } zaqHintRequest;

@@ -36,7 +36,8 @@ TEST_F(ContactCtrlTest, AnUpdateKeepsDescriptionAndListStateUnlessTheStateIsAske
     EXPECT_EQ(anna->displayName, QStringLiteral("Anka"));
     EXPECT_EQ(anna->description, QStringLiteral("w pracy"));
     EXPECT_EQ(anna->listState, 1);
-    Add(QStringLiteral("anna"), QStringLiteral("Anka"), QStringLiteral("Dom"), 0, zaqContactUpdate | zaqContactTakeState);
+    Add(QStringLiteral("anna"), QStringLiteral("Anka"), QStringLiteral("Dom"), 0,
+        zaqContactUpdate | zaqContactTakeState);
     EXPECT_EQ(anna->listState, 2);
 }
 

@@ -38,16 +38,17 @@ TEST_F(ContactHintTest, GroupHintCountsChildrenAndAvailableOnes)
 {
     CTreeNode* anna = Add(QStringLiteral("anna"), QStringLiteral("Anna"), QStringLiteral("Dom & <b>"), 1);
     Add(QStringLiteral("ewa"), QStringLiteral("Ewa"), QStringLiteral("Dom & <b>"), 2);
-    EXPECT_EQ(list.BuildGroupHint(anna->parent),
-              QStringLiteral("<table><tr><td></td><td><font color=#444444 face=Verdana><b>Grupa:\t</b>Dom &amp; &lt;b&gt;"
-                             "\r\n\r\n</td></tr><tr><td></td><td><font color=#7A7A7A face=Tahoma><b>Kontaktów:</b>\t 2"
-                             "\r\n<b>Dostepnych:</b>\t 1</font></td></tr></table>"));
+    EXPECT_EQ(
+        list.BuildGroupHint(anna->parent),
+        QStringLiteral("<table><tr><td></td><td><font color=#444444 face=Verdana><b>Grupa:\t</b>Dom &amp; &lt;b&gt;"
+                       "\r\n\r\n</td></tr><tr><td></td><td><font color=#7A7A7A face=Tahoma><b>Kontaktów:</b>\t 2"
+                       "\r\n<b>Dostepnych:</b>\t 1</font></td></tr></table>"));
 }
 
 TEST_F(ContactHintTest, ContactHintWithOneResourceNamesItInTheHeaderWithoutRowsOrSeparator)
 {
-    CTreeNode* anna = Add(QStringLiteral("anna"), QStringLiteral("Anna"), QStringLiteral("Dom"), 1, 0,
-                          QStringLiteral("w pracy"));
+    CTreeNode* anna =
+        Add(QStringLiteral("anna"), QStringLiteral("Anna"), QStringLiteral("Dom"), 1, 0, QStringLiteral("w pracy"));
     anna->SetIconState(QStringLiteral("TEST/Icon"), 0);
     anna->resources.push_back({QStringLiteral("dom"), QStringLiteral("w pracy"), 1, 0, 0});
     EXPECT_EQ(list.BuildContactHint(anna, Lender()),
@@ -84,8 +85,8 @@ TEST_F(ContactHintTest, MetaHintListsEveryMember)
 {
     zaqContact meta = Record(QStringLiteral("U1"), QStringLiteral("Ola"), QStringLiteral("Dom"), 1, 0, QString(), 2);
     CTreeNode* item = list.AddContact(&meta);
-    CTreeNode* member = Add(QStringLiteral("ola"), QStringLiteral("Ola <T>"), QStringLiteral("Dom"), 1, 0,
-                            QStringLiteral("opis"));
+    CTreeNode* member =
+        Add(QStringLiteral("ola"), QStringLiteral("Ola <T>"), QStringLiteral("Dom"), 1, 0, QStringLiteral("opis"));
     list.MoveItem(member, member->parent, item);
     member->SetIconState(QStringLiteral("TEST/Icon"), 0);
     EXPECT_EQ(list.BuildMetaHint(item, Lender()),

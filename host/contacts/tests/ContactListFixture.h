@@ -92,10 +92,7 @@ protected:
         return item;
     }
 
-    const char16_t* Keep(const QString& text)
-    {
-        return m_strings.emplace_back(text.toStdU16String()).c_str();
-    }
+    const char16_t* Keep(const QString& text) { return m_strings.emplace_back(text.toStdU16String()).c_str(); }
 
     // Lays the list out and paints it as the window would.
     QImage Paint()

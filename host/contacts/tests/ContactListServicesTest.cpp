@@ -30,9 +30,8 @@ protected:
         ContactListFixture::SetUp();
         g_sounds.clear();
         registerContactListServices([this] { return available ? &list : nullptr; });
-        SetContactPopupProc([this](const CGraphEntry*, const QString& caption, CTreeNode*, const QString&) {
-            popups << caption;
-        });
+        SetContactPopupProc(
+            [this](const CGraphEntry*, const QString& caption, CTreeNode*, const QString&) { popups << caption; });
         g_pEventManager->HookEvent(ZAQ_EVENT_SOUND, SoundHook);
     }
     void TearDown() override
@@ -188,7 +187,8 @@ TEST_F(ContactListServicesTest, SetAvatarLoadsOnceAndLogsFilesThatDoNotLoad)
 
 TEST_F(ContactListServicesTest, EnContactsOnAnEmptyListCallsNothingAndAnswersZero)
 {
-    zaqContactEnum walk{sizeof(zaqContactEnum), [](zaqContact*, uintptr_t) -> intptr_t {
+    zaqContactEnum walk{sizeof(zaqContactEnum),
+                        [](zaqContact*, uintptr_t) -> intptr_t {
                             ADD_FAILURE();
                             return 0;
                         },
