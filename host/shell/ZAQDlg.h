@@ -1,10 +1,12 @@
 #pragma once
 
+#include "ContactCtrl.h"
 #include "Dialog.h"
 #include "GlobalHotKey.h"
 #include "HotKeyManager.h"
 #include "MenuManager.h"
 #include "Rect.h"
+#include "UIToolTip.h"
 
 #include <cstdint>
 #include <vector>
@@ -29,6 +31,10 @@ public:
     void SetPendingSelection(MenuSelection selection) { m_pendingSelection = std::move(selection); }
     const MenuSelection& PendingSelection() const { return m_pendingSelection; }
 
+    CContactCtrl& ContactList() { return m_wndContactList; }
+    // The hint tool-tip's text for one of its tools at a point in screen coordinates; empty shows nothing.
+    QString OnHintNeedText(UINT toolId, const QPoint& screenPoint);
+
     // The stored rectangle moved, with its size, into the nearest of the monitors.
     static CRect PlacementRect(int32_t x, int32_t y, int32_t width, int32_t height, const std::vector<CRect>& monitors);
 
@@ -36,6 +42,8 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnOK() override;
     void changeEvent(QEvent* event) override;
+    void OnSize(UINT type, int cx, int cy) override;
+    void OnActivate(UINT state, CWnd* other, BOOL minimized) override;
 
 private:
     static int KeyProc(CHotKeyManager::HotKey* hotKey, UINT message);
@@ -46,11 +54,21 @@ private:
     LRESULT OnPowerBroadcast(WPARAM event);
 
     void RegisterRecallKey();
+    void SetUpContactList();
+    void SetUpHintToolTip();
+    void OnContactListNotify(std::vector<CTreeNode*>& selection, UINT message);
+    bool ActivateIconAt(CTreeNode* item);
+    void ShowItemMenu(std::vector<CTreeNode*>& selection);
+    void ReleaseHintImages();
 
     // The atom naming the system-wide key Win+W that brings the window back; 0 for none.
     ATOM m_nHotKeyAtom = 0;
     int32_t m_nStatusBeforeSuspend = 7;
     MenuSelection m_pendingSelection;
+    CContactCtrl m_wndContactList;
+    CUIToolTip m_hintToolTip;
+    // The images the current hint names, lent to the tool-tip until the hint changes.
+    std::vector<CUIToolTip::ImageHandle> m_hintImages;
 };
 
 extern CZAQDlg* g_pMainWnd;

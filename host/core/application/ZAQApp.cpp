@@ -6,6 +6,7 @@
 #include "AppStyle.h"
 #include "BuiltinImages.h"
 #include "CommandArgService.h"
+#include "ContactListServices.h"
 #include "CrashReporter.h"
 #include "DescriptionManager.h"
 #include "EventManager.h"
@@ -202,6 +203,7 @@ bool CZAQApp::InitInstance()
 
     if (!CreateMainWindow())
         return false;
+    registerContactListServices([] { return g_pMainWnd != nullptr ? &g_pMainWnd->ContactList() : nullptr; });
 
     Log(QStringLiteral("Loading plugins"));
     g_pPluginManager->StartAll();
