@@ -237,6 +237,20 @@ TEST_F(BuiltinImagesTest, PhoneIconHintComesFromTheContactsPhoneOrCellField)
     EXPECT_EQ(phoneIconPrepare(&other, 0), 0);
 }
 
+TEST_F(BuiltinImagesTest, PhoneIconHintShowsTheStoredNumberAsTextNotMarkup)
+{
+    SetExtendedFieldReader([](const QString&, const QString&, int32_t, const QString&, const QString&) {
+        return QStringLiteral("<ximage handle=1>\"&amp;");
+    });
+    zaqContactId contact{};
+    contact.contactId = u"anna";
+    contact.netClass = u"TLEN";
+    QString hint;
+    zaqHintRequest mobile{32, zaqIconPrepareHint, u"IC/Mobile", &contact, &hint};
+    EXPECT_EQ(phoneIconPrepare(&mobile, 0), 1);
+    EXPECT_EQ(hint, QStringLiteral("&lt;ximage handle=1&gt;&quot;&amp;amp;"));
+}
+
 TEST_F(BuiltinImagesTest, PhoneIconDoubleClickGoesToTheServiceAPluginOffers)
 {
     zaqContactId contact{};
