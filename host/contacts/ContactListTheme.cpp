@@ -5,9 +5,16 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 const QString kThemeFile = QStringLiteral("contactListTheme.xml");
+// A theme file is outside input: corners and borders stay within what an item of the list can show.
+constexpr int kMaxRounding = 64;
+constexpr double kMaxPen = 16.0;
+constexpr double kDefaultPen = 1.5;
 
 // Theme colours are written as hexadecimal numbers; RRGGBB text colours become the 0xBBGGRR of a COLORREF.
 bool ReadHex(const QString& value, uint32_t& out)
@@ -50,9 +57,11 @@ void ApplyState(const CXmlElement& state, ContactColorSet& set)
         else if (type == u"description")
             ReadTextColor(value, set.descriptionText);
     }
-    set.rounding = state.GetAttribute(QStringLiteral("rounding"), QStringLiteral("3")).toInt();
+    set.rounding =
+        std::clamp(state.GetAttribute(QStringLiteral("rounding"), QStringLiteral("3")).toInt(), 0, kMaxRounding);
     set.vertical = state.GetAttribute(QStringLiteral("vertical"), QStringLiteral("1")).toInt();
-    set.pen = state.GetAttribute(QStringLiteral("pen"), QStringLiteral("1.5")).toDouble();
+    const double pen = state.GetAttribute(QStringLiteral("pen"), QStringLiteral("1.5")).toDouble();
+    set.pen = std::isfinite(pen) ? std::clamp(pen, 0.0, kMaxPen) : kDefaultPen;
 }
 
 QByteArray ReadThemeFile(const QString& profileDir, const QString& programDir, bool& found)

@@ -40,6 +40,17 @@ TEST(ContactListThemeTest, TextColoursAreReadAsRgbAndGradientColoursKeepTheirAlp
     (void)untouched;
 }
 
+TEST(ContactListThemeTest, CornersAndBordersOfAThemeFileStayWithinLimits)
+{
+    CContactListTheme theme;
+    theme.Apply(ParseTheme(R"(<t><colorset type="group"><group type="normal" rounding="99999" pen="nan"/>
+        <group type="selected" rounding="-4" pen="1e300"/></colorset></t>)"));
+    EXPECT_EQ(theme.Set(CContactListTheme::Group, false).rounding, 64);
+    EXPECT_DOUBLE_EQ(theme.Set(CContactListTheme::Group, false).pen, 1.5);
+    EXPECT_EQ(theme.Set(CContactListTheme::Group, true).rounding, 0);
+    EXPECT_DOUBLE_EQ(theme.Set(CContactListTheme::Group, true).pen, 16.0);
+}
+
 TEST(ContactListThemeTest, WithoutAThemeFileOneErrorLineIsLoggedForTheUser)
 {
     RecordingLogView log;
