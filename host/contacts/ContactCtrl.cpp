@@ -100,6 +100,7 @@ CTreeNode* CContactCtrl::NewItem(CTreeNode* parent)
 {
     auto* item = new CTreeNode;
     item->parent = parent;
+    m_liveItems.insert(item);
     return item;
 }
 
@@ -128,6 +129,8 @@ void CContactCtrl::Unlink(CTreeNode* item)
 
 void CContactCtrl::FreeItem(CTreeNode* item)
 {
+    m_liveItems.erase(item);
+    IndexKey(item, false);
     if (m_itemListener)
         m_itemListener(item);
     delete item;
@@ -143,6 +146,21 @@ void CContactCtrl::DeleteChildren(CTreeNode* item)
         FreeItem(child);
         child = following;
     }
+}
+
+void CContactCtrl::IndexKey(CTreeNode* item, bool add)
+{
+    std::lock_guard lock(m_lock);
+    if (add) {
+        m_keyIndex.emplace(item->key, item);
+        return;
+    }
+    auto [first, last] = m_keyIndex.equal_range(item->key);
+    for (auto entry = first; entry != last; ++entry)
+        if (entry->second == item) {
+            m_keyIndex.erase(entry);
+            return;
+        }
 }
 
 CTreeNode* CContactCtrl::FindUnnamedGroup() const
@@ -161,6 +179,7 @@ CTreeNode* CContactCtrl::AddGroup(const QString& key, const QString& parentKey, 
     CTreeNode* group = NewItem(parent);
     group->kind = IContactListItem::kGroup;
     group->key = key;
+    IndexKey(group, true);
     group->displayName = displayName;
     group->groupName = displayName;
     group->AddIcon(QStringLiteral("IC/Group"), 0, QString());
@@ -198,7 +217,9 @@ CTreeNode* CContactCtrl::AddContact(zaqContact* record)
         item->expanded = SavedExpanded(QStringLiteral("meta"), FromUtf16(record->contact.contactId));
         item->SetIconState(QStringLiteral("IC/Meta"), item->expanded ? 1 : 0);
     }
+    IndexKey(item, false);
     item->Assign(*record);
+    IndexKey(item, true);
     if (created)
         AppendChild(group, item);
     record->item = item;
@@ -290,10 +311,14 @@ CTreeNode* CContactCtrl::FindItemByKey(const QString& key)
     m_bDirty = true;
     if (key.isEmpty())
         return nullptr;
-    std::vector<CTreeNode*> found;
-    CTreeNode* result = nullptr;
-    std::function<CTreeNode*(CTreeNode*)> walk = [&](CTreeNode* first) -> CTreeNode* {
-        for (CTreeNode* item = first; item != nullptr; item = item->next) {
+    const auto [first, last] = m_keyIndex.equal_range(key);
+    if (first == last)
+        return nullptr;
+    if (std::next(first) == last)
+        return first->second;
+    // Several items share the key: the first of them in the tree's order counts.
+    std::function<CTreeNode*(CTreeNode*)> walk = [&](CTreeNode* from) -> CTreeNode* {
+        for (CTreeNode* item = from; item != nullptr; item = item->next) {
             if (item->key == key)
                 return item;
             if (CTreeNode* inner = walk(item->firstChild))
@@ -301,8 +326,7 @@ CTreeNode* CContactCtrl::FindItemByKey(const QString& key)
         }
         return nullptr;
     };
-    result = walk(m_pRoot->firstChild);
-    return result;
+    return walk(m_pRoot->firstChild);
 }
 
 CTreeNode* CContactCtrl::FindContact(const QString& contactId, const QString& netClass)
@@ -385,16 +409,8 @@ void CContactCtrl::FillGroupCombo(QComboBox* combo)
 
 bool CContactCtrl::IsLiveItem(const void* item) const
 {
-    if (item == nullptr)
-        return false;
     std::lock_guard lock(m_lock);
-    std::function<bool(const CTreeNode*)> walk = [&](const CTreeNode* first) {
-        for (const CTreeNode* node = first; node != nullptr; node = node->next)
-            if (node == item || walk(node->firstChild))
-                return true;
-        return false;
-    };
-    return walk(m_pRoot->firstChild);
+    return item != nullptr && m_liveItems.contains(item);
 }
 
 CTreeNode* CContactCtrl::PickMetaSubcontact(CTreeNode* first, CxImage** avatar)
@@ -433,21 +449,27 @@ CTreeNode* CContactCtrl::PickMetaSubcontact(CTreeNode* first, CxImage** avatar)
 
 void CContactCtrl::SortSiblings(CTreeNode* parent)
 {
-    std::vector<CTreeNode*> children;
+    // Each name's collation key is made once per sort, not once per comparison.
+    struct Entry
+    {
+        CTreeNode* item;
+        QCollatorSortKey name;
+    };
+    std::vector<Entry> children;
     for (CTreeNode* item = parent->firstChild; item != nullptr; item = item->next)
-        children.push_back(item);
-    std::stable_sort(children.begin(), children.end(), [](const CTreeNode* a, const CTreeNode* b) {
-        const auto stateA = static_cast<uint32_t>(a->listState);
-        const auto stateB = static_cast<uint32_t>(b->listState);
+        children.push_back({item, NameCollator().sortKey(item->displayName)});
+    std::stable_sort(children.begin(), children.end(), [](const Entry& a, const Entry& b) {
+        const auto stateA = static_cast<uint32_t>(a.item->listState);
+        const auto stateB = static_cast<uint32_t>(b.item->listState);
         if (stateA != stateB)
             return stateA < stateB;
-        return NameCollator().compare(a->displayName, b->displayName) < 0;
+        return a.name.compare(b.name) < 0;
     });
     CTreeNode** link = &parent->firstChild;
-    for (CTreeNode* item : children) {
-        *link = item;
-        link = &item->next;
-        SortSiblings(item);
+    for (const Entry& entry : children) {
+        *link = entry.item;
+        link = &entry.item->next;
+        SortSiblings(entry.item);
     }
     *link = nullptr;
 }

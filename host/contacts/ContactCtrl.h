@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class CButton;
@@ -158,6 +160,7 @@ private:
     void Unlink(CTreeNode* item);
     void DeleteChildren(CTreeNode* item);
     void FreeItem(CTreeNode* item);
+    void IndexKey(CTreeNode* item, bool add);
     CTreeNode* FindUnnamedGroup() const;
     template <typename Predicate> void Collect(CTreeNode* first, Predicate predicate, std::vector<CTreeNode*>& out);
     void SortSiblings(CTreeNode* parent);
@@ -190,6 +193,10 @@ private:
     void ScrollTo(int position);
 
     std::unique_ptr<CTreeNode> m_pRoot;
+    // Every item below the root, for checking handles from outside.
+    std::unordered_set<const void*> m_liveItems;
+    // The items by key: most keys name one item, which is then found without walking the tree.
+    std::unordered_multimap<QString, CTreeNode*> m_keyIndex;
     mutable std::recursive_mutex m_lock;
     bool m_bDirty = true;
     QString m_strSearch;

@@ -163,17 +163,20 @@ int CContactCtrl::LayoutItems(CDC& dc, CTreeNode* first, int x, int& y, const QR
                 item->rightSpace = 0;
         }
         item->rightSpace += CountIcons(item, 2) * kIconStep;
-        CRect name(rect.left() + item->leftIconWidth, rect.top(), rect.right() + 1 - item->rightSpace,
-                   rect.top() + kRowHeight);
-        item->nameRect = ToQRect(name);
-        CFont* previous = dc.SelectObject(&m_normalFont);
-        dc.DrawText(item->displayName, &name, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_END_ELLIPSIS);
-        dc.SelectObject(previous);
-        item->nameRight = std::min(name.right, item->nameRect.right() + 1);
+        item->nameRect = QRect(QPoint(rect.left() + item->leftIconWidth, rect.top()),
+                               QPoint(rect.right() - item->rightSpace, rect.top() + kRowHeight - 1));
         item->itemRect = rect;
         total += rect.height() + kItemGap;
         y += rect.height() + kItemGap;
         item->visible = y >= -10 && rect.top() <= client.bottom();
+        // Only a drawn name needs its measured end, where the icons after it begin.
+        if (item->visible) {
+            CRect name = ToCRect(item->nameRect);
+            CFont* previous = dc.SelectObject(&m_normalFont);
+            dc.DrawText(item->displayName, &name, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_END_ELLIPSIS);
+            dc.SelectObject(previous);
+            item->nameRight = std::min(name.right, item->nameRect.right() + 1);
+        }
         if (item->expanded && item->firstChild != nullptr)
             total += LayoutItems(dc, item->firstChild, x + m_nIndent, y, client);
     }
