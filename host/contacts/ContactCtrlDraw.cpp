@@ -257,8 +257,9 @@ void CContactCtrl::DrawItem(CDC& dc, CTreeNode* item)
         int all = 0;
         for (CTreeNode* child = item->firstChild; child != nullptr; child = child->next)
             ++all;
+        // Right-aligned on the name line, ending where the icons at the right edge begin.
         CRect counter = ToCRect(item->nameRect);
-        counter.right += kCounterOverhang;
+        counter.right += kCounterOverhang - CountIcons(item, 2) * kIconStep;
         dc.SetTextColor(colors.text);
         dc.DrawText(QString::asprintf("(%d/%d)", CountAvailable(item), all), &counter, kNameFormat | DT_RIGHT);
     }

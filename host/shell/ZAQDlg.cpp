@@ -133,6 +133,7 @@ BOOL CZAQDlg::OnInitDialog()
     RegisterRecallKey();
     WatchPowerBroadcast(m_hWnd);
     PlaceFromSettings();
+    LayOutChildren();
     if (g_pGraphManager != nullptr) {
         m_wndContactList.SetLogoImage(g_pGraphManager->GetImage(QStringLiteral("Image/IconMain48")));
         m_wndContactList.SetBackgroundImage(g_pGraphManager->GetImage(QStringLiteral("Image/Background")));
@@ -273,10 +274,26 @@ void CZAQDlg::ShowItemMenu(std::vector<CTreeNode*>& selection)
 void CZAQDlg::OnSize(UINT type, int cx, int cy)
 {
     CDialog::OnSize(type, cx, cy);
+    LayOutChildren();
+}
+
+// The list fills the client area below the menu bar, which lies over the top of it.
+void CZAQDlg::LayOutChildren()
+{
     if (isMinimized() || m_wndContactList.GetSafeHwnd() == nullptr)
         return;
-    m_wndContactList.MoveWindow(0, 0, cx, cy);
+    CRect client;
+    GetClientRect(&client);
+    const int top = GetMenuBarHeight(m_hWnd);
+    m_wndContactList.MoveWindow(0, top, client.Width(), std::max(client.Height() - top, 0));
     m_wndContactList.Invalidate();
+}
+
+// The hint tool-tip follows the pointer through the input of the window and its children.
+BOOL CZAQDlg::PreTranslateMessage(MSG* msg)
+{
+    m_hintToolTip.RelayEvent(msg);
+    return CDialog::PreTranslateMessage(msg);
 }
 
 void CZAQDlg::OnActivate(UINT state, CWnd* other, BOOL minimized)

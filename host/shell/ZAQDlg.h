@@ -43,6 +43,7 @@ protected:
     void OnOK() override;
     void changeEvent(QEvent* event) override;
     void OnSize(UINT type, int cx, int cy) override;
+    BOOL PreTranslateMessage(MSG* msg) override;
     void OnActivate(UINT state, CWnd* other, BOOL minimized) override;
 
 private:
@@ -55,6 +56,7 @@ private:
 
     void RegisterRecallKey();
     void SetUpContactList();
+    void LayOutChildren();
     void SetUpHintToolTip();
     void OnContactListNotify(std::vector<CTreeNode*>& selection, UINT message);
     bool ActivateIconAt(CTreeNode* item);
