@@ -941,13 +941,13 @@ void CContactCtrl::OnVScroll(UINT code, UINT position, QWidget*)
     }
 }
 
-// Ctrl+F (or the same key posted with lParam 1) toggles the filter bar; the list keeps every other key with Ctrl held.
+// Ctrl+F toggles the filter bar; the list keeps every other key with Ctrl held. (A key message carries its repeat
+// count where Windows adds the scan code, so a posted message with lParam 1 cannot be told from a typed key here.)
 BOOL CContactCtrl::PreTranslateMessage(MSG* msg)
 {
     if (msg->message != WM_KEYDOWN && msg->message != WM_KEYUP)
         return CWnd::PreTranslateMessage(msg);
-    const bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0 || msg->lParam == 1;
-    if (!ctrl)
+    if ((GetKeyState(VK_CONTROL) & 0x8000) == 0)
         return CWnd::PreTranslateMessage(msg);
     if (msg->message == WM_KEYUP && msg->wParam == kKeyF)
         ShowFilterBar(!m_bFilterShown);
@@ -963,6 +963,9 @@ bool CContactCtrl::event(QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
+        // The list asks for every key: Tab stays in it instead of moving the focus on.
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+            return true;
         const bool handled = CWnd::event(event);
         const QString text = key->text();
         const bool control = (key->modifiers() & Qt::ControlModifier) != 0;

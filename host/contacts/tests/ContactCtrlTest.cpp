@@ -334,16 +334,36 @@ TEST_F(ContactCtrlTest, NetworkFilterLeavesOutContactsOfOtherNetworks)
     EXPECT_TRUE(ewa->visible);
 }
 
+TEST_F(ContactCtrlTest, TheListKeepsTheFocusOnTabAndTypingSearches)
+{
+    QWidget next(&parent);
+    next.setFocusPolicy(Qt::StrongFocus);
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    Add(QStringLiteral("anna"), QStringLiteral("Anna"), QStringLiteral("Dom"));
+    list.setFocus();
+    QTest::keyClick(&list, Qt::Key_Tab);
+    EXPECT_TRUE(list.hasFocus());
+    QTest::keyClicks(&list, QStringLiteral("an"));
+    EXPECT_EQ(list.SearchText(), QStringLiteral("an"));
+    QTest::keyClick(&list, Qt::Key_Escape);
+    EXPECT_TRUE(list.SearchText().isEmpty());
+}
+
 TEST_F(ContactCtrlTest, CtrlFTogglesTheFilterBarAndOtherCtrlKeysStayInTheList)
 {
-    MSG keyUp{&list, WM_KEYUP, 'F', 1};
-    EXPECT_TRUE(list.PreTranslateMessage(&keyUp));
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    list.setFocus();
+    QTest::keyClick(&list, Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(list.FilterBarShown());
-    MSG other{&list, WM_KEYDOWN, 'K', 1};
-    EXPECT_TRUE(list.PreTranslateMessage(&other));
-    EXPECT_TRUE(list.FilterBarShown());
-    EXPECT_TRUE(list.PreTranslateMessage(&keyUp));
+    QTest::keyClick(&list, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_TRUE(list.SearchText().isEmpty());
+    QTest::keyClick(&list, Qt::Key_F, Qt::ControlModifier);
     EXPECT_FALSE(list.FilterBarShown());
+    QTest::keyClick(&list, Qt::Key_F);
+    EXPECT_FALSE(list.FilterBarShown());
+    EXPECT_EQ(list.SearchText(), QStringLiteral("f"));
 }
 
 } // namespace
