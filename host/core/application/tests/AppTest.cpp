@@ -304,6 +304,53 @@ TEST_F(AppTest, ProtocolManagersStartInTheirPlacesAndTheAccountsGoUnavailableBef
     qunsetenv("ZAQ_TEST_PROTOCOL_JOURNAL");
 }
 
+TEST_F(AppTest, AProtocolFillsTheMainWindowsListWhoseGroupsAreSavedAtShutdownAndThenTheServicesFindNoList)
+{
+    const QString profile = AddProfile(QStringLiteral("Jan"));
+    ASSERT_TRUE(QDir().mkpath(DataRootPlugins()));
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("ZAQ_PLUGIN_TEST_DIR") + QStringLiteral("/zaq_test_protocol.plug"),
+                            DataRootPlugins() + QStringLiteral("zaq_test_protocol.plug")));
+    WritePlugSettings(profile, {{QStringLiteral("zaq_test_protocol.plug"), QStringLiteral("1")}});
+    const QString script = home.Path() + QStringLiteral("/script.txt");
+    QFile scriptFile(script);
+    ASSERT_TRUE(scriptFile.open(QIODevice::WriteOnly));
+    scriptFile.write("account TEST Test - 0\ncontacts 0 6 2\n");
+    scriptFile.close();
+    qputenv("ZAQ_TEST_PROTOCOL_SCRIPT", script.toUtf8());
+
+    ASSERT_TRUE(MakeApp({}).InitInstance());
+    ASSERT_NE(g_pMainWnd, nullptr);
+    CContactCtrl& list = g_pMainWnd->ContactList();
+    QStringList groups;
+    for (CTreeNode* group = list.Root()->firstChild; group != nullptr; group = group->next)
+        groups << group->displayName + u'/' + QString::number(group->firstChild != nullptr);
+    EXPECT_EQ(groups, (QStringList{QStringLiteral("Grupa 0/1"), QStringLiteral("Grupa 1/1")}));
+    CTreeNode* found = list.FindItemByKey(QStringLiteral("kontakt3@test/1/TEST"));
+    ASSERT_NE(found, nullptr);
+    found->parent->expanded = false;
+
+    zaqContactId contact{};
+    contact.contactId = u"kontakt3@test";
+    contact.netClass = u"TEST";
+    contact.netId = 1;
+    EXPECT_EQ(g_pFunctionManager->CallService(u"ZAQ/CTL/FndContact", reinterpret_cast<zaqWParam>(&contact), 0),
+              reinterpret_cast<zaqResult>(found));
+    g_pMainWnd->SaveState();
+    g_pMainWnd->DestroyWindow();
+    CZAQDlg* window = g_pMainWnd;
+    g_pMainWnd = nullptr;
+    EXPECT_EQ(g_pFunctionManager->CallService(u"ZAQ/CTL/FndContact", reinterpret_cast<zaqWParam>(&contact), 0), 0);
+    g_pMainWnd = window;
+    EXPECT_EQ(app->ExitInstance(), 0);
+    qunsetenv("ZAQ_TEST_PROTOCOL_SCRIPT");
+
+    QFile state(profile + QStringLiteral(".db/groups.xml"));
+    ASSERT_TRUE(state.open(QIODevice::ReadOnly));
+    const QByteArray saved = state.readAll();
+    EXPECT_TRUE(saved.contains(R"(<group id="Grupa 1" expanded="0" />)")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains(R"(<group id="Grupa 0" expanded="1" />)")) << saved.toStdString();
+}
+
 struct ChooserCase
 {
     int profiles;
