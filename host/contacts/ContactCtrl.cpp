@@ -108,22 +108,30 @@ void CContactCtrl::AppendChild(CTreeNode* parent, CTreeNode* item)
 {
     item->parent = parent;
     item->next = nullptr;
-    CTreeNode** link = &parent->firstChild;
-    while (*link != nullptr)
-        link = &(*link)->next;
-    *link = item;
+    CTreeNode* last = parent->lastChild;
+    if (last == nullptr || last->parent != parent || last->next != nullptr) {
+        last = parent->firstChild;
+        while (last != nullptr && last->next != nullptr)
+            last = last->next;
+    }
+    (last != nullptr ? last->next : parent->firstChild) = item;
+    parent->lastChild = item;
 }
 
 void CContactCtrl::Unlink(CTreeNode* item)
 {
     if (item->parent == nullptr)
         return;
+    CTreeNode* previous = nullptr;
     for (CTreeNode** link = &item->parent->firstChild; *link != nullptr; link = &(*link)->next) {
         if (*link == item) {
             *link = item->next;
             break;
         }
+        previous = *link;
     }
+    if (item->parent->lastChild == item)
+        item->parent->lastChild = previous;
     item->next = nullptr;
 }
 
@@ -140,6 +148,7 @@ void CContactCtrl::DeleteChildren(CTreeNode* item)
 {
     CTreeNode* child = item->firstChild;
     item->firstChild = nullptr;
+    item->lastChild = nullptr;
     while (child != nullptr) {
         CTreeNode* const following = child->next;
         DeleteChildren(child);
@@ -235,6 +244,8 @@ void CContactCtrl::MoveItem(CTreeNode* item, CTreeNode* oldParent, CTreeNode* ne
     item->parent = newParent;
     item->next = newParent->firstChild;
     newParent->firstChild = item;
+    if (newParent->lastChild == nullptr)
+        newParent->lastChild = item;
     m_bDirty = true;
 }
 
@@ -472,6 +483,7 @@ void CContactCtrl::SortSiblings(CTreeNode* parent)
         SortSiblings(entry.item);
     }
     *link = nullptr;
+    parent->lastChild = children.empty() ? nullptr : children.back().item;
 }
 
 void CContactCtrl::SortItems()

@@ -92,4 +92,6 @@ public:
     CTreeNode* parent = nullptr;
     CTreeNode* next = nullptr;
     CTreeNode* firstChild = nullptr;
+    // The end of the children, kept by the list so that appending does not walk them; checked before use.
+    CTreeNode* lastChild = nullptr;
 };

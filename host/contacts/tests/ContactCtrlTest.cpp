@@ -41,6 +41,27 @@ TEST_F(ContactCtrlTest, AnUpdateKeepsDescriptionAndListStateUnlessTheStateIsAske
     EXPECT_EQ(anna->listState, 2);
 }
 
+TEST_F(ContactCtrlTest, ANewItemIsAppendedLastAfterSortingMovingAndDeleting)
+{
+    CTreeNode* b = Add(QStringLiteral("b"), QStringLiteral("B"), QStringLiteral("G"));
+    CTreeNode* a = Add(QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("G"));
+    CTreeNode* group = a->parent;
+    list.SortItems();
+    Add(QStringLiteral("c"), QStringLiteral("C"), QStringLiteral("G"));
+    EXPECT_EQ(Names(group), QStringList({"A", "B", "C"}));
+    list.DeleteItem(group->lastChild, false);
+    Add(QStringLiteral("d"), QStringLiteral("D"), QStringLiteral("G"));
+    EXPECT_EQ(Names(group), QStringList({"A", "B", "D"}));
+    Add(QStringLiteral("d"), QStringLiteral("D"), QStringLiteral("H"), 1, zaqContactUpdate);
+    Add(QStringLiteral("e"), QStringLiteral("E"), QStringLiteral("G"));
+    EXPECT_EQ(Names(group), QStringList({"A", "B", "E"}));
+    list.MoveItem(b, group, list.FindItemByKey(QStringLiteral("H")));
+    list.MoveItem(a, group, list.FindItemByKey(QStringLiteral("H")));
+    Add(QStringLiteral("f"), QStringLiteral("F"), QStringLiteral("G"));
+    EXPECT_EQ(Names(group), QStringList({"E", "F"}));
+    EXPECT_EQ(Names(list.FindItemByKey(QStringLiteral("H"))), QStringList({"A", "B", "D"}));
+}
+
 TEST_F(ContactCtrlTest, ContactsWithoutAGroupNameShareOneUnnamedGroup)
 {
     CTreeNode* first = Add(QStringLiteral("a"), QStringLiteral("A"), QString());
