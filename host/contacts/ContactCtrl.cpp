@@ -3,6 +3,7 @@
 #include "LogSink.h"
 #include "ProfileManager.h"
 #include "ProtocolManager.h"
+#include "UiSettings.h"
 #include "XmlFile.h"
 
 #include "Button.h"
@@ -557,6 +558,30 @@ void CContactCtrl::LoadTheme()
 {
     m_theme.Load(ProfileDir(), g_pProfileManager != nullptr ? g_pProfileManager->GetProgramDir() : QString());
     Invalidate();
+}
+
+int CContactCtrl::DisplayFlagsOf(const UiSettings& settings)
+{
+    int flags = 0;
+    if (settings.avatarAlign != 0)
+        flags |= kAvatarAtTop;
+    if (settings.avatars != 0)
+        flags |= kShowAvatars;
+    if (settings.avatars == 2)
+        flags |= kAvatarsOnlyAvailable;
+    if (settings.avatars == 3)
+        flags |= kAvatarsOnlySelected;
+    if (settings.descEnable != 0)
+        flags |= kShowDescriptions;
+    if (settings.avatarFrame != 0)
+        flags |= kAvatarFrame;
+    if (settings.shiftDesc != 0)
+        flags |= kShiftDescriptions;
+    if (settings.irta != 0)
+        flags |= kAfterNameIconsRight;
+    if (settings.descLimit != 0)
+        flags |= kLimitDescriptionLines;
+    return flags;
 }
 
 void CContactCtrl::SetDisplayOptions(int flags, int lineLimit)

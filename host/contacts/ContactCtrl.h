@@ -17,6 +17,7 @@
 #include <unordered_set>
 #include <vector>
 
+struct UiSettings;
 class CButton;
 class CComboBox;
 class QComboBox;
@@ -93,6 +94,8 @@ public:
     // The options window's settings: display flags and the line limit of descriptions; repaints.
     void SetDisplayOptions(int flags, int lineLimit);
     int DisplayFlags() const { return m_nFlags; }
+    // The display flags that the user-interface settings ask for ("UI/Avatars", "UI/DescEnable" and the others).
+    static int DisplayFlagsOf(const UiSettings& settings);
     int LineLimit() const { return m_nLineLimit; }
     CContactListTheme& Theme() { return m_theme; }
 

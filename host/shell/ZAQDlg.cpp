@@ -35,31 +35,6 @@ constexpr UINT kHintDisplayMs = 30000;
 constexpr COLORREF kTipBackground = 0xFAFAFA;
 constexpr COLORREF kTipBorder = 0xAAAAAA;
 
-// The list's display flags from the user-interface settings.
-int ContactListFlags(const UiSettings& ui)
-{
-    int flags = 0;
-    if (ui.avatarAlign != 0)
-        flags |= CContactCtrl::kAvatarAtTop;
-    if (ui.avatars != 0)
-        flags |= CContactCtrl::kShowAvatars;
-    if (ui.avatars == 2)
-        flags |= CContactCtrl::kAvatarsOnlyAvailable;
-    if (ui.avatars == 3)
-        flags |= CContactCtrl::kAvatarsOnlySelected;
-    if (ui.descEnable != 0)
-        flags |= CContactCtrl::kShowDescriptions;
-    if (ui.avatarFrame != 0)
-        flags |= CContactCtrl::kAvatarFrame;
-    if (ui.shiftDesc != 0)
-        flags |= CContactCtrl::kShiftDescriptions;
-    if (ui.irta != 0)
-        flags |= CContactCtrl::kAfterNameIconsRight;
-    if (ui.descLimit != 0)
-        flags |= CContactCtrl::kLimitDescriptionLines;
-    return flags;
-}
-
 MenuSelection AsMenuSelection(const std::vector<CTreeNode*>& items)
 {
     return MenuSelection(items.begin(), items.end());
@@ -160,9 +135,14 @@ void CZAQDlg::SetUpContactList()
     CRect client;
     GetClientRect(&client);
     m_wndContactList.Create(client, this, kContactListId);
-    m_wndContactList.SetDisplayOptions(ContactListFlags(g_UiSettings), g_UiSettings.descLimit);
-    m_wndContactList.SetTextFont(g_UiSettings.fontSize, false, false, g_UiSettings.font, g_UiSettings.antiAlias);
+    ApplyUiSettings();
     m_wndContactList.LoadGroupState();
+}
+
+void CZAQDlg::ApplyUiSettings()
+{
+    m_wndContactList.SetDisplayOptions(CContactCtrl::DisplayFlagsOf(g_UiSettings), g_UiSettings.descLimit);
+    m_wndContactList.SetTextFont(g_UiSettings.fontSize, false, false, g_UiSettings.font, g_UiSettings.antiAlias);
 }
 
 void CZAQDlg::SetUpHintToolTip()

@@ -32,6 +32,9 @@ public:
     const MenuSelection& PendingSelection() const { return m_pendingSelection; }
 
     CContactCtrl& ContactList() { return m_wndContactList; }
+    // The contact list's display flags, line limit of descriptions and font from the user-interface settings
+    // (g_UiSettings), as the options window changed them; repaints the list.
+    void ApplyUiSettings();
     // The hint tool-tip's text for one of its tools at a point in screen coordinates; empty shows nothing.
     QString OnHintNeedText(UINT toolId, const QPoint& screenPoint);
 
