@@ -8,6 +8,8 @@
 //                       trusted authority signed
 //   --contactlist VIEW  the main window with a filled contact list: "list", "hint" (the pointer rests on a contact),
 //                       "search" (a search typed), "filter" (the filter bar) or "empty"
+//   --download URL FILE the download dialog fetching URL into FILE at a limited rate, so that it can be watched;
+//                       URL is on 127.0.0.1 or ::1, or a path, which a loopback server of the demo serves with 2 MiB
 //   --screenshot FILE   saves a picture of the window (as the screen shows it) and quits
 #include "AboutService.h"
 #include "BuiltinImages.h"
@@ -32,6 +34,8 @@
 #include "TestTlsServer.h"
 #include "WndWarnCert.h"
 #include "ZAQDlg.h"
+#include "HttpDownloadDlg.h"
+#include "LoopbackHttpServer.h"
 
 #include "zaq/zaqContactList.h"
 #include "zaq/zaqServiceNames.h"
@@ -48,6 +52,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -394,6 +399,45 @@ int ShowContactList(const QString& view, const std::function<void(QWidget*)>& wh
     return result;
 }
 
+// Watchable: about 100 KB a second.
+constexpr double kDemoRateBytesPerMs = 100;
+constexpr size_t kDemoFileBytes = 2 * 1024 * 1024;
+// The screenshot waits until the rate and the time left have been shown.
+constexpr int kDownloadSettleMs = 3500;
+
+bool IsLoopback(const QUrl& url)
+{
+    const QString host = url.host();
+    return host == u"127.0.0.1" || host == u"::1";
+}
+
+int ShowDownload(const QString& address, const QString& file, const std::function<void(QWidget*)>& whenSettled)
+{
+    std::unique_ptr<LoopbackHttpServer> server;
+    QString url = address;
+    if (address.startsWith(u'/')) {
+        server = std::make_unique<LoopbackHttpServer>();
+        std::string sample(kDemoFileBytes, 0);
+        for (size_t at = 0; at < sample.size(); ++at)
+            sample[at] = static_cast<char>(at * 7 % 251);
+        server->ServeFile(address.toStdString(), std::move(sample));
+        url = QString::fromStdString(server->Address(address.toStdString()));
+    } else if (!IsLoopback(QUrl(address))) {
+        qWarning("The demo downloads only from 127.0.0.1 or ::1.");
+        return 1;
+    }
+    CHttpDownloadDlg dialog;
+    dialog.m_arrURLs = {url};
+    dialog.m_arrFiles = {file};
+    dialog.m_strUserAgent = QStringLiteral("Mozilla/5.0 (compatible; ZAQ Update Service 1.0;)");
+    dialog.m_dMaxRate = kDemoRateBytesPerMs;
+    QTimer::singleShot(kDownloadSettleMs, &dialog, [&] {
+        if (dialog.isVisible())
+            whenSettled(&dialog);
+    });
+    return dialog.DoModal() == IDOK ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -414,7 +458,10 @@ int main(int argc, char** argv)
     const QCommandLineOption warnCert(QStringLiteral("warn-cert"), QStringLiteral("Show the certificate question."));
     const QCommandLineOption contactList(QStringLiteral("contactlist"), QStringLiteral("Show the contact list."),
                                          QStringLiteral("view"));
-    parser.addOptions({console, warnings, about, statesMap, descMan, warnCert, contactList, screenshot});
+    const QCommandLineOption download(
+        QStringLiteral("download"),
+        QStringLiteral("Download URL into the FILE given after it, in the download dialog."), QStringLiteral("url"));
+    parser.addOptions({console, warnings, about, statesMap, descMan, warnCert, contactList, download, screenshot});
     parser.process(application);
 
     const std::function<void(QWidget*)> whenSettled = [&](QWidget* window) {
@@ -425,6 +472,8 @@ int main(int argc, char** argv)
             dialog->EndDialog(IDOK);
         else if (auto* question = dynamic_cast<CWndWarnCert*>(window))
             question->EndDialog(CWndWarnCert::IDC_REJECT);
+        else if (auto* downloading = dynamic_cast<CHttpDownloadDlg*>(window))
+            downloading->SendMessage(WM_COMMAND, IDCANCEL);
         else
             QCoreApplication::quit();
     };
@@ -442,5 +491,7 @@ int main(int argc, char** argv)
         return ShowWarnCert(whenSettled);
     if (parser.isSet(contactList))
         return ShowContactList(parser.value(contactList), whenSettled);
+    if (parser.isSet(download) && parser.positionalArguments().size() == 1)
+        return ShowDownload(parser.value(download), parser.positionalArguments().front(), whenSettled);
     parser.showHelp(1);
 }
