@@ -7,8 +7,11 @@
 #include "MenuManager.h"
 #include "Rect.h"
 #include "UIToolTip.h"
+#include "TrayManager.h"
+#include "TrayTooltip.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CWndOptions;
@@ -25,8 +28,11 @@ public:
     ~CZAQDlg() override;
 
     BOOL OnInitDialog() override;
-    // Stores the position unless the window is minimised and releases the system-wide key.
+    // Stores the position unless the window is minimised, removes the tray icon and releases the system-wide key.
     void SaveState();
+
+    CTrayManager* TrayManager() const { return m_pTrayManager.get(); }
+    CTrayTooltip* TrayTooltip() const { return m_pTrayTooltip.get(); }
 
     // Hidden: shown and brought to the front; visible: hidden.
     void ToggleVisible();
@@ -70,6 +76,7 @@ private:
     bool ActivateIconAt(CTreeNode* item);
     void ShowItemMenu(std::vector<CTreeNode*>& selection);
     void ReleaseHintImages();
+    void AddTrayIcon();
 
     // The atom naming the system-wide key Win+W that brings the window back; 0 for none.
     ATOM m_nHotKeyAtom = 0;
@@ -79,6 +86,8 @@ private:
     CUIToolTip m_hintToolTip;
     // The images the current hint names, lent to the tool-tip until the hint changes.
     std::vector<CUIToolTip::ImageHandle> m_hintImages;
+    std::unique_ptr<CTrayManager> m_pTrayManager;
+    std::unique_ptr<CTrayTooltip> m_pTrayTooltip;
 };
 
 extern CZAQDlg* g_pMainWnd;

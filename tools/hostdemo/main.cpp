@@ -10,12 +10,16 @@
 //                       "search" (a search typed), "filter" (the filter bar) or "empty"
 //   --download URL FILE the download dialog fetching URL into FILE at a limited rate, so that it can be watched;
 //                       URL is on 127.0.0.1 or ::1, or a path, which a loopback server of the demo serves with 2 MiB
+//   --popups            three popup notifications stacked at the bottom-right corner of the screen
+//   --tray-menu         the tray menu of the main window's tray icon
+//   --tray-tip          the rich tip of the tray icon, under the pointer resting on it (needs a tray host)
 //   --screenshot FILE   saves a picture of the window (as the screen shows it) and quits
 #include "AboutService.h"
 #include "BuiltinImages.h"
 #include "ContactListServices.h"
 #include "ComboBox.h"
 #include "DemoProtocols.h"
+#include "DemoTray.h"
 #include "DescriptionManager.h"
 #include "EventManager.h"
 #include "FunctionManager.h"
@@ -461,7 +465,11 @@ int main(int argc, char** argv)
     const QCommandLineOption download(
         QStringLiteral("download"),
         QStringLiteral("Download URL into the FILE given after it, in the download dialog."), QStringLiteral("url"));
-    parser.addOptions({console, warnings, about, statesMap, descMan, warnCert, contactList, download, screenshot});
+    const QCommandLineOption popups(QStringLiteral("popups"), QStringLiteral("Show three popup notifications."));
+    const QCommandLineOption trayMenu(QStringLiteral("tray-menu"), QStringLiteral("Show the tray menu."));
+    const QCommandLineOption trayTip(QStringLiteral("tray-tip"), QStringLiteral("Show the tray icon's rich tip."));
+    parser.addOptions({console, warnings, about, statesMap, descMan, warnCert, download, popups, trayMenu, trayTip,
+                       contactList, screenshot});
     parser.process(application);
 
     const std::function<void(QWidget*)> whenSettled = [&](QWidget* window) {
@@ -493,5 +501,9 @@ int main(int argc, char** argv)
         return ShowContactList(parser.value(contactList), whenSettled);
     if (parser.isSet(download) && parser.positionalArguments().size() == 1)
         return ShowDownload(parser.value(download), parser.positionalArguments().front(), whenSettled);
+    if (parser.isSet(popups))
+        return ShowPopups(parser.value(screenshot));
+    if (parser.isSet(trayMenu) || parser.isSet(trayTip))
+        return ShowTray(parser.isSet(trayMenu), parser.value(screenshot));
     parser.showHelp(1);
 }

@@ -12,6 +12,7 @@
 #include "EventManager.h"
 #include "FileTypes.h"
 #include "FunctionManager.h"
+#include "GraphEntry.h"
 #include "GraphManager.h"
 #include "HostMenus.h"
 #include "HostOptionPages.h"
@@ -35,6 +36,7 @@
 #include "SharedSection.h"
 #include "StatesMapper.h"
 #include "TimerManager.h"
+#include "TraySupport.h"
 #include "UiSettings.h"
 #include "WndLogWindow.h"
 #include "WndProtoConsole.h"
@@ -208,6 +210,14 @@ bool CZAQApp::InitInstance()
         return false;
     PrepareOptions();
     registerContactListServices([] { return g_pMainWnd != nullptr ? &g_pMainWnd->ContactList() : nullptr; });
+    SetContactPopupProc([](const CGraphEntry* image, const QString& caption, CTreeNode* item, const QString& text) {
+        if (g_pTraySupport == nullptr)
+            return;
+        zaqContactId contact{};
+        item->contact.AsContactId(contact);
+        g_pTraySupport->ShowContactNotify(image != nullptr ? &image->image : nullptr, caption, &item->avatar, &contact,
+                                          text);
+    });
 
     Log(QStringLiteral("Loading plugins"));
     g_pPluginManager->StartAll();
@@ -288,6 +298,7 @@ void CZAQApp::CoreStartup()
     netLib->LoadCertCache();
     netLib->SetCertAsker(CWndWarnCert::Ask);
     GetOptionsEnvironment().clearCertCache = [netLib] { netLib->ClearCertCache(); };
+    g_pModulesManager->Register(new CTraySupport(), QStringLiteral("TrayMan"), &g_pTraySupport);
 
     RegisterHostProcTable();
     Log(QStringLiteral("PAD support initialized"));
@@ -423,6 +434,7 @@ bool CZAQApp::CreateMainWindow()
         return false;
     }
     g_pProtocolManager->SetAccountMenus(g_pMenuManager);
+    g_pProtocolManager->SetStatusTray(g_pMainWnd->TrayManager());
     return true;
 }
 
@@ -482,8 +494,10 @@ void CZAQApp::DestroyOptions()
 void CZAQApp::DestroyMainWindow()
 {
     SetAppPreTranslate(nullptr);
-    if (g_pProtocolManager != nullptr)
+    if (g_pProtocolManager != nullptr) {
         g_pProtocolManager->SetAccountMenus(nullptr);
+        g_pProtocolManager->SetStatusTray(nullptr);
+    }
     m_pProtocolConsole.reset();
     RemoveHostMenus();
     if (g_pMainWnd == nullptr)

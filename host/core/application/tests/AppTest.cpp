@@ -1,6 +1,8 @@
 #include "EventManager.h"
 #include "FunctionManager.h"
 #include "HotKeyManager.h"
+#include "TraySupport.h"
+#include "GraphManager.h"
 #include "LogSink.h"
 #include "MenuBar.h"
 #include "MenuManager.h"
@@ -343,6 +345,21 @@ TEST_F(AppTest, AProtocolFillsTheMainWindowsListWhoseGroupsAreSavedAtShutdownAnd
     CTreeNode* found = list.FindItemByKey(QStringLiteral("kontakt3@test/1/TEST"));
     ASSERT_NE(found, nullptr);
     found->parent->expanded = false;
+
+    // A contact coming online is announced with a popup.
+    CIconSet* statusSet = g_pGraphManager->AddIconSet(QStringLiteral("TEST/Icon"), 1, nullptr);
+    statusSet->statusImages.push_back(g_pGraphManager->FindImage(QStringLiteral("ZAQ/Icon/available")));
+    statusSet->statusMap.emplace_back(1, 0);
+    ASSERT_EQ(found->AddIcon(QStringLiteral("TEST/Icon"), 0, QString()), 0);
+    zaqContactId online{};
+    online.contactId = u"kontakt3@test";
+    online.netClass = u"TEST";
+    online.netId = 1;
+    zaqPresence presence{sizeof(zaqPresence), &online, 1, u"jestem", 0, nullptr, nullptr, 0};
+    const size_t popupsBefore = g_pTraySupport->OpenPopups().size();
+    EXPECT_EQ(g_pFunctionManager->CallService(u"ZAQ/CTL/SetContactState", reinterpret_cast<zaqWParam>(&presence), 0),
+              1);
+    EXPECT_EQ(g_pTraySupport->OpenPopups().size(), popupsBefore + 1);
 
     OptionsEnvironment::ContactListLook look;
     look.fontFace = QStringLiteral("Tahoma");
