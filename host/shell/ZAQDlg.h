@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+class CWndFileTransfers;
 class CWndOptions;
 
 // The main window (dialog 102): the menu bar "ZAQ/Menu/Main", the keys bound to the host's items, the command routing
@@ -48,6 +49,9 @@ public:
 
     // The options window, made by the start-up and deleted at shutdown; null until then.
     CWndOptions* m_pWndOptions = nullptr;
+    // The file-transfer window with every transfer's rows, made with this object by the start-up and deleted at
+    // shutdown; its window opens on demand.
+    CWndFileTransfers* m_pWndFileTransfers = nullptr;
 
     // The stored rectangle moved, with its size, into the nearest of the monitors.
     static CRect PlacementRect(int32_t x, int32_t y, int32_t width, int32_t height, const std::vector<CRect>& monitors);

@@ -1,4 +1,5 @@
 #include "DemoTray.h"
+#include "BuildPaths.h"
 
 #include "BuiltinImages.h"
 #include "DemoProtocols.h"
@@ -32,7 +33,7 @@ namespace {
 constexpr int kSettleMs = 1500;
 constexpr int kHoverWaitMs = 1200;
 constexpr int kBesideIcon = 40;
-const QString kProgramDir = QStringLiteral(ZAQ_DEMO_PROGRAM_DIR);
+const QString kProgramDir = QString::fromUtf8(ZAQ_DEMO_PROGRAM_DIR);
 
 void SaveScreen(const QString& file)
 {

@@ -14,6 +14,7 @@
 //   --tray-menu         the tray menu of the main window's tray icon
 //   --tray-tip          the rich tip of the tray icon, under the pointer resting on it (needs a tray host)
 //   --screenshot FILE   saves a picture of the window (as the screen shows it) and quits
+#include "BuildPaths.h"
 #include "AboutService.h"
 #include "BuiltinImages.h"
 #include "ContactListServices.h"
@@ -65,7 +66,7 @@ namespace {
 
 constexpr int kSettleMs = 1500;
 
-const QString kThemeDir = QStringLiteral(ZAQ_DEMO_THEME_DIR);
+const QString kThemeDir = QString::fromUtf8(ZAQ_DEMO_THEME_DIR);
 
 // Saves the window as the screen shows it: the web view draws only on the screen.
 void SaveWindow(QWidget* window, const QString& file)
@@ -232,7 +233,7 @@ int ShowWarnCert(const std::function<void(QWidget*)>& whenSettled)
 {
     CreateFunctionManager();
     QTemporaryDir folder;
-    TestTlsServer server(folder.path());
+    TestTlsServer server;
     qputenv("SSL_CERT_FILE", server.AuthorityFile().toLocal8Bit());
     if (!server.Start(TestTlsServer::Certificate::UntrustedRoot))
         return 1;
