@@ -1,5 +1,6 @@
 #include "ZAQDlg.h"
 
+#include "FunctionManager.h"
 #include "GraphManager.h"
 #include "LogSink.h"
 #include "MenuBar.h"
@@ -9,9 +10,12 @@
 #include "ProfileManager.h"
 #include "ProtocolManager.h"
 #include "SettingsStore.h"
+#include "UiSettings.h"
 #include "sys/Module.h"
+#include "zaq/zaqContactList.h"
 #include "zaq/zaqProtocol.h"
 
+#include <QCursor>
 #include <QEvent>
 #include <QIcon>
 #include <QPixmap>
@@ -25,6 +29,15 @@ const QString kLocation = QStringLiteral("ZAQ/Loc/MainWND");
 constexpr QSize kTemplateSize(300, 500);
 constexpr QSize kMinimumSize(200, 300);
 constexpr int kUnavailable = 7;
+constexpr UINT kContactListId = 1003;
+constexpr UINT kHintDisplayMs = 30000;
+constexpr COLORREF kTipBackground = 0xFAFAFA;
+constexpr COLORREF kTipBorder = 0xAAAAAA;
+
+MenuSelection AsMenuSelection(const std::vector<CTreeNode*>& items)
+{
+    return MenuSelection(items.begin(), items.end());
+}
 // Icon and callback given, both clicks handled; the tip is named but not marked as given, so none is set.
 constexpr uint32_t kOwnTrayFlags = 0x450000F0;
 
@@ -90,6 +103,7 @@ BOOL CZAQDlg::OnInitDialog()
                 icon.addPixmap(*image);
         setWindowIcon(icon);
     }
+    SetUpContactList();
     if (g_pMenuManager != nullptr)
         if (CUIMenu* bar = g_pMenuManager->FindMenu(QStringLiteral("ZAQ/Menu/Main"))) {
             SetMenu(m_hWnd, bar->GetSafeHmenu());
@@ -100,6 +114,16 @@ BOOL CZAQDlg::OnInitDialog()
     m_pTrayTooltip = std::make_unique<CTrayTooltip>(this);
     AddTrayIcon();
     PlaceFromSettings();
+    LayOutChildren();
+    if (g_pGraphManager != nullptr) {
+        m_wndContactList.SetLogoImage(g_pGraphManager->GetImage(QStringLiteral("Image/IconMain48")));
+        m_wndContactList.SetBackgroundImage(g_pGraphManager->GetImage(QStringLiteral("Image/Background")));
+    }
+    SetUpHintToolTip();
+    m_wndContactList.SetNotifyCallback([this](std::vector<CTreeNode*>& selection, CWnd*, UINT message, CIconSet*,
+                                              WPARAM, LPARAM) { OnContactListNotify(selection, message); });
+    m_wndContactList.SetItemListener(
+        [this](CTreeNode* item) { std::erase(m_pendingSelection, static_cast<IContactListItem*>(item)); });
 
     QString title = QStringLiteral("%name% @ Quarn");
     if (g_pSettingsStore != nullptr)
@@ -107,7 +131,164 @@ BOOL CZAQDlg::OnInitDialog()
     SetWindowText(title.replace(QStringLiteral("%name%"),
                                 g_pProfileManager != nullptr ? g_pProfileManager->GetProfileName() : QString()));
     ApplyWindowKind();
+    m_wndContactList.LoadTheme();
     return TRUE;
+}
+
+// The list below the window's top, its look from the user-interface settings, and the saved state of its groups.
+void CZAQDlg::SetUpContactList()
+{
+    CRect client;
+    GetClientRect(&client);
+    m_wndContactList.Create(client, this, kContactListId);
+    ApplyUiSettings();
+    m_wndContactList.LoadGroupState();
+}
+
+void CZAQDlg::ApplyUiSettings()
+{
+    m_wndContactList.SetDisplayOptions(CContactCtrl::DisplayFlagsOf(g_UiSettings), g_UiSettings.descLimit);
+    m_wndContactList.SetTextFont(g_UiSettings.fontSize, false, false, g_UiSettings.font, g_UiSettings.antiAlias);
+}
+
+void CZAQDlg::SetUpHintToolTip()
+{
+    m_hintToolTip.Create(this);
+    m_hintToolTip.SetNotify(TRUE);
+    m_hintToolTip.SetBehaviour(TipBehaveMultiShow);
+    m_hintToolTip.SetColorBk(kTipBackground);
+    m_hintToolTip.SetBorder(kTipBorder, 1, 1);
+    m_hintToolTip.SetDelayTime(TipDelayAutoPop, kHintDisplayMs);
+    m_hintToolTip.AddTool(&m_wndContactList, QString(), nullptr, kContactListId);
+    OnMessage(WM_NOTIFY, [this](WPARAM, LPARAM lParam) {
+        auto* notice = reinterpret_cast<NMTIPDISPLAY*>(lParam);
+        // The tray's tool-tip tells this window too; its tips are its own.
+        if (notice == nullptr || notice->header.code != TIPN_DISPLAY || notice->tool == nullptr ||
+            notice->header.hwndFrom != &m_hintToolTip)
+            return LRESULT(0);
+        const QPoint at = notice->point != nullptr ? QPoint(notice->point->x, notice->point->y) : QCursor::pos();
+        notice->tool->text = OnHintNeedText(notice->tool->toolId, at);
+        return LRESULT(0);
+    });
+}
+
+void CZAQDlg::ReleaseHintImages()
+{
+    for (const CUIToolTip::ImageHandle handle : m_hintImages)
+        m_hintToolTip.RemoveImage(handle);
+    m_hintImages.clear();
+}
+
+QString CZAQDlg::OnHintNeedText(UINT toolId, const QPoint& screenPoint)
+{
+    ReleaseHintImages();
+    if (toolId != kContactListId)
+        return QString();
+    const QPoint point = m_wndContactList.mapFromGlobal(screenPoint);
+    return m_wndContactList.BuildHint(point, [this](const CxImage* image) -> uint64_t {
+        const CUIToolTip::ImageHandle handle = m_hintToolTip.AddImage(image);
+        m_hintImages.push_back(handle);
+        return static_cast<uint64_t>(handle);
+    });
+}
+
+// The list's clicks: a double click opens the chat of a contact (or runs the icon under the pointer), a right click
+// shows the menu of the first selected item's kind.
+void CZAQDlg::OnContactListNotify(std::vector<CTreeNode*>& selection, UINT message)
+{
+    m_pendingSelection.clear();
+    if (g_pMenuManager != nullptr)
+        g_pMenuManager->DestroyBuiltMenus();
+    if (selection.empty())
+        return;
+    if (message == WM_LBUTTONDBLCLK) {
+        if (selection.size() == 1 && ActivateIconAt(selection.front()))
+            return;
+        CTreeNode* item = selection.front();
+        if (item->kind != IContactListItem::kContact && item->kind != IContactListItem::kMetaContact)
+            return;
+        const QString service =
+            QStringLiteral("%1/%2/PFInitChat").arg(item->contact.netClass, QString::number(item->contact.netId));
+        const std::u16string name = service.toStdU16String();
+        if (g_pFunctionManager == nullptr || g_pFunctionManager->ServiceExists(name) == 0)
+            return;
+        zaqContactId contact{};
+        item->contact.AsContactId(contact);
+        g_pFunctionManager->CallService(name, reinterpret_cast<zaqWParam>(&contact), reinterpret_cast<zaqLParam>(item));
+    } else if (message == WM_RBUTTONUP) {
+        ShowItemMenu(selection);
+    }
+}
+
+bool CZAQDlg::ActivateIconAt(CTreeNode* item)
+{
+    CIconSet* icon = CContactCtrl::IconAt(item, m_wndContactList.mapFromGlobal(QCursor::pos()));
+    if (icon == nullptr || icon->prepare == nullptr)
+        return false;
+    const std::u16string name = icon->name.toStdU16String();
+    zaqContactId contact{};
+    item->contact.AsContactId(contact);
+    zaqHintRequest request{sizeof(zaqHintRequest), zaqIconPrepareActivate, name.c_str(), &contact, nullptr};
+    return icon->prepare(&request, 0) != 0;
+}
+
+void CZAQDlg::ShowItemMenu(std::vector<CTreeNode*>& selection)
+{
+    if (g_pMenuManager == nullptr)
+        return;
+    QString path;
+    switch (selection.front()->kind) {
+    case IContactListItem::kContact:
+        path = QStringLiteral("ZAQ/Menu/Contact");
+        break;
+    case IContactListItem::kMetaContact:
+        path = QStringLiteral("ZAQ/Menu/MContact");
+        break;
+    case IContactListItem::kGroup:
+        path = QStringLiteral("ZAQ/Menu/Group");
+        break;
+    default:
+        return;
+    }
+    const MenuSelection items = AsMenuSelection(selection);
+    CUIMenu* menu = g_pMenuManager->BuildMenu(path, kLocation, 0, items);
+    if (menu == nullptr)
+        return;
+    m_pendingSelection = items;
+    const QPoint at = QCursor::pos();
+    menu->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, at.x(), at.y(), m_hWnd);
+}
+
+void CZAQDlg::OnSize(UINT type, int cx, int cy)
+{
+    CDialog::OnSize(type, cx, cy);
+    LayOutChildren();
+}
+
+// The list fills the client area below the menu bar, which lies over the top of it.
+void CZAQDlg::LayOutChildren()
+{
+    if (isMinimized() || m_wndContactList.GetSafeHwnd() == nullptr)
+        return;
+    CRect client;
+    GetClientRect(&client);
+    const int top = GetMenuBarHeight(m_hWnd);
+    m_wndContactList.MoveWindow(0, top, client.Width(), std::max(client.Height() - top, 0));
+    m_wndContactList.Invalidate();
+}
+
+// The hint tool-tip follows the pointer through the input of the window and its children.
+BOOL CZAQDlg::PreTranslateMessage(MSG* msg)
+{
+    m_hintToolTip.RelayEvent(msg);
+    return CDialog::PreTranslateMessage(msg);
+}
+
+void CZAQDlg::OnActivate(UINT state, CWnd* other, BOOL minimized)
+{
+    CDialog::OnActivate(state, other, minimized);
+    if (state != WA_INACTIVE && m_wndContactList.GetSafeHwnd() != nullptr)
+        m_wndContactList.SetFocus();
 }
 
 // Win+W anywhere on the desktop shows or hides the window; a key another program holds stays unregistered.
@@ -145,11 +326,19 @@ void CZAQDlg::BindKeys()
     }
 }
 
-// The keys act on the contact list's selection, so they pass while the focus is outside the list, and there is no
-// list in this window yet.
+// The keys act on the contact list's selection: they pass while the focus is outside the list.
 int CZAQDlg::KeyProc(CHotKeyManager::HotKey*, UINT)
 {
-    return 0;
+    if (g_pMainWnd == nullptr)
+        return 0;
+    CContactCtrl& list = g_pMainWnd->m_wndContactList;
+    const QWidget* focus = GetFocus();
+    if (focus == nullptr || (focus != &list && !list.isAncestorOf(focus)))
+        return 0;
+    std::vector<CTreeNode*> selected;
+    list.GetSelectedItems(selected);
+    g_pMainWnd->m_pendingSelection = AsMenuSelection(selected);
+    return 1;
 }
 
 CRect CZAQDlg::PlacementRect(int32_t x, int32_t y, int32_t width, int32_t height, const std::vector<CRect>& monitors)
@@ -217,6 +406,7 @@ void CZAQDlg::SaveState()
         g_pSettingsStore->SetInt(QStringLiteral("MW/Pos/W"), rect.Width());
         g_pSettingsStore->SetInt(QStringLiteral("MW/Pos/H"), rect.Height());
     }
+    m_wndContactList.SaveGroupState();
     if (m_nHotKeyAtom != 0) {
         UnregisterHotKey(m_hWnd, m_nHotKeyAtom);
         GlobalDeleteAtom(m_nHotKeyAtom);

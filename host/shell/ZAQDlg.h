@@ -1,10 +1,12 @@
 #pragma once
 
+#include "ContactCtrl.h"
 #include "Dialog.h"
 #include "GlobalHotKey.h"
 #include "HotKeyManager.h"
 #include "MenuManager.h"
 #include "Rect.h"
+#include "UIToolTip.h"
 #include "TrayManager.h"
 #include "TrayTooltip.h"
 
@@ -38,6 +40,13 @@ public:
     void SetPendingSelection(MenuSelection selection) { m_pendingSelection = std::move(selection); }
     const MenuSelection& PendingSelection() const { return m_pendingSelection; }
 
+    CContactCtrl& ContactList() { return m_wndContactList; }
+    // The contact list's display flags, line limit of descriptions and font from the user-interface settings
+    // (g_UiSettings), as the options window changed them; repaints the list.
+    void ApplyUiSettings();
+    // The hint tool-tip's text for one of its tools at a point in screen coordinates; empty shows nothing.
+    QString OnHintNeedText(UINT toolId, const QPoint& screenPoint);
+
     // The options window, made by the start-up and deleted at shutdown; null until then.
     CWndOptions* m_pWndOptions = nullptr;
     // The file-transfer window with every transfer's rows, made with this object by the start-up and deleted at
@@ -51,6 +60,9 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnOK() override;
     void changeEvent(QEvent* event) override;
+    void OnSize(UINT type, int cx, int cy) override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+    void OnActivate(UINT state, CWnd* other, BOOL minimized) override;
 
 private:
     static int KeyProc(CHotKeyManager::HotKey* hotKey, UINT message);
@@ -61,12 +73,23 @@ private:
     LRESULT OnPowerBroadcast(WPARAM event);
 
     void RegisterRecallKey();
+    void SetUpContactList();
+    void LayOutChildren();
+    void SetUpHintToolTip();
+    void OnContactListNotify(std::vector<CTreeNode*>& selection, UINT message);
+    bool ActivateIconAt(CTreeNode* item);
+    void ShowItemMenu(std::vector<CTreeNode*>& selection);
+    void ReleaseHintImages();
     void AddTrayIcon();
 
     // The atom naming the system-wide key Win+W that brings the window back; 0 for none.
     ATOM m_nHotKeyAtom = 0;
     int32_t m_nStatusBeforeSuspend = 7;
     MenuSelection m_pendingSelection;
+    CContactCtrl m_wndContactList;
+    CUIToolTip m_hintToolTip;
+    // The images the current hint names, lent to the tool-tip until the hint changes.
+    std::vector<CUIToolTip::ImageHandle> m_hintImages;
     std::unique_ptr<CTrayManager> m_pTrayManager;
     std::unique_ptr<CTrayTooltip> m_pTrayTooltip;
 };

@@ -4,6 +4,7 @@
 #include "zaq/zaqArchive.h"
 #include "zaq/zaqCommandLine.h"
 #include "zaq/zaqContact.h"
+#include "zaq/zaqContactList.h"
 #include "zaq/zaqHostTable.h"
 #include "zaq/zaqImages.h"
 #include "zaq/zaqLog.h"

@@ -6,6 +6,8 @@
 //   --descman           the predefined descriptions dialog with a description chosen
 //   --warn-cert         the certificate question, for the certificate of a TLS server on 127.0.0.1 that no
 //                       trusted authority signed
+//   --contactlist VIEW  the main window with a filled contact list: "list", "hint" (the pointer rests on a contact),
+//                       "search" (a search typed), "filter" (the filter bar) or "empty"
 //   --download URL FILE the download dialog fetching URL into FILE at a limited rate, so that it can be watched;
 //                       URL is on 127.0.0.1 or ::1, or a path, which a loopback server of the demo serves with 2 MiB
 //   --popups            three popup notifications stacked at the bottom-right corner of the screen
@@ -14,12 +16,15 @@
 //   --screenshot FILE   saves a picture of the window (as the screen shows it) and quits
 #include "BuildPaths.h"
 #include "AboutService.h"
+#include "BuiltinImages.h"
+#include "ContactListServices.h"
 #include "ComboBox.h"
 #include "DemoProtocols.h"
 #include "DemoTray.h"
 #include "DescriptionManager.h"
 #include "EventManager.h"
 #include "FunctionManager.h"
+#include "GraphManager.h"
 #include "ProtocolManager.h"
 #include "StatesMapper.h"
 #include "UIListBoxEx.h"
@@ -33,14 +38,18 @@
 #include "NetLib.h"
 #include "TestTlsServer.h"
 #include "WndWarnCert.h"
+#include "ZAQDlg.h"
 #include "HttpDownloadDlg.h"
 #include "LoopbackHttpServer.h"
 
+#include "zaq/zaqContactList.h"
 #include "zaq/zaqServiceNames.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
+#include <QPainter>
 #include <QCommandLineParser>
 #include <QEvent>
 #include <QIcon>
@@ -264,6 +273,137 @@ int ShowWarnCert(const std::function<void(QWidget*)>& whenSettled)
     return result;
 }
 
+struct DemoContact
+{
+    const char16_t* id;
+    const char16_t* name;
+    const char16_t* group;
+    int32_t status;
+    const char16_t* description;
+    QColor avatar; // invalid: none
+};
+
+// A square picture in one colour with a lighter circle, standing in for a contact's photograph.
+QString MakeAvatar(const QTemporaryDir& folder, const QString& name, const QColor& colour)
+{
+    QImage picture(64, 64, QImage::Format_ARGB32);
+    picture.fill(colour);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(colour.lighter(160));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QRect(16, 8, 32, 32));
+    painter.drawEllipse(QRect(6, 42, 52, 40));
+    painter.end();
+    const QString path = folder.filePath(name + QStringLiteral(".png"));
+    picture.save(path);
+    return path;
+}
+
+void AddDemoContacts(const QTemporaryDir& folder)
+{
+    const DemoContact contacts[] = {
+        {u"anna", u"Anna Nowak", u"Rodzina", 1, u"W domu, zapraszam do rozmowy", QColor(0xC0, 0x60, 0x60)},
+        {u"piotr", u"Piotr", u"Rodzina", 4, u"Zaraz wracam", QColor()},
+        {u"babcia", u"Babcia Zosia", u"Rodzina", 7, u"", QColor()},
+        {u"ewa", u"Ewa Kowalczyk", u"Praca", 3, u"Spotkanie do 15:00\r\nPotem dostępna\r\nPiszcie maile",
+         QColor(0x50, 0x80, 0xC0)},
+        {u"marek", u"Marek Żak", u"Praca", 2, u"", QColor(0x60, 0xA0, 0x60)},
+        {u"lukasz", u"Łukasz", u"Praca", 7, u"urlop", QColor()},
+        {u"kasia", u"Kasia", u"Znajomi", 1, u"", QColor()},
+        {u"tomek", u"Tomek", u"Znajomi", 5, u"na rowerze", QColor()},
+    };
+    for (const DemoContact& demo : contacts) {
+        zaqContact record{};
+        record.size = sizeof(zaqContact);
+        record.contact.contactId = demo.id;
+        record.contact.netClass = u"ZAQ";
+        record.contact.netId = 1;
+        record.displayName = demo.name;
+        record.group = demo.group;
+        record.kind = zaqItemContact;
+        record.listState = 2;
+        const zaqResult item =
+            g_pFunctionManager->CallService(ZAQ_SERVICE_CTL_ADD_CONTACT, reinterpret_cast<zaqWParam>(&record), 0);
+        zaqContactIcon icon{};
+        icon.size = sizeof(icon);
+        icon.iconSet = u"ZAQ/Icon";
+        icon.place = 1;
+        icon.flags = zaqContactIconValid;
+        g_pFunctionManager->CallService(ZAQ_SERVICE_CTL_ADD_CONTACT_ICON, static_cast<zaqWParam>(item),
+                                        reinterpret_cast<zaqLParam>(&icon));
+        zaqContactResource resource{sizeof(zaqContactResource), u"dom", 0, 0, 0, 0};
+        zaqPresence presence{};
+        presence.size = sizeof(presence);
+        presence.contact = &record.contact;
+        presence.status = demo.status;
+        presence.description = demo.description;
+        presence.resource = demo.status < 7 ? &resource : nullptr;
+        presence.flags = zaqPresenceNoOnlineNotice;
+        g_pFunctionManager->CallService(ZAQ_SERVICE_CTL_SET_CONTACT_STATE, reinterpret_cast<zaqWParam>(&presence),
+                                        item);
+        if (demo.avatar.isValid()) {
+            const std::u16string file = MakeAvatar(folder, QString::fromUtf16(demo.id), demo.avatar).toStdU16String();
+            zaqAvatar avatar{sizeof(zaqAvatar), file.c_str(), 0, reinterpret_cast<void*>(item), nullptr, 0};
+            g_pFunctionManager->CallService(ZAQ_SERVICE_CTL_SET_AVATAR, reinterpret_cast<zaqWParam>(&avatar), 0);
+        }
+    }
+}
+
+// The main window as the program shows it, its list filled through the contact-list services.
+int ShowContactList(const QString& view, const std::function<void(QWidget*)>& whenSettled)
+{
+    DemoRegistry registry;
+    const QString programDir = kThemeDir.chopped(QStringLiteral("theme/").size());
+    QTemporaryDir folder;
+    CGraphManager images(folder.path() + u'/', programDir, [](const QString&, const QString&) {});
+    g_pGraphManager = &images;
+    loadBuiltinImages(images);
+    auto window = std::make_unique<CZAQDlg>();
+    g_pMainWnd = window.get();
+    window->Create(CZAQDlg::IDD, nullptr);
+    CContactCtrl& list = window->ContactList();
+    list.Theme().Load(folder.path() + u'/', programDir);
+    list.SetLogoImage(images.GetImage(QStringLiteral("Image/IconMain48")));
+    registerContactListServices([&list] { return &list; });
+    if (view != u"empty")
+        AddDemoContacts(folder);
+    window->resize(280, 520);
+    window->show();
+    new QuitWhenHidden(window.get());
+    QTimer::singleShot(kSettleMs / 2, [&] {
+        if (view == u"search") {
+            list.SetFocus();
+            for (const char16_t c : u"ew")
+                if (c != 0)
+                    list.OnChar(c);
+        } else if (view == u"filter") {
+            list.ShowFilterBar(true);
+        } else if (view == u"hint") {
+            const CTreeNode* ewa = list.FindItemByKey(QStringLiteral("ewa/1/ZAQ"));
+            if (ewa != nullptr)
+                QCursor::setPos(list.mapToGlobal(ewa->itemRect.center()));
+        }
+    });
+    QTimer::singleShot(kSettleMs * 2, [&] {
+        if (view == u"hint") {
+            // The hint is a window of its own: the picture takes the screen round the main window.
+            QWidget screenArea;
+            screenArea.setGeometry(window->frameGeometry().adjusted(0, 0, 420, 80));
+            whenSettled(&screenArea);
+            return;
+        }
+        whenSettled(window.get());
+    });
+    const int result = QApplication::exec();
+    unregisterContactListServices();
+    window->DestroyWindow();
+    g_pMainWnd = nullptr;
+    window.reset();
+    g_pGraphManager = nullptr;
+    return result;
+}
+
 // Watchable: about 100 KB a second.
 constexpr double kDemoRateBytesPerMs = 100;
 constexpr size_t kDemoFileBytes = 2 * 1024 * 1024;
@@ -321,14 +461,16 @@ int main(int argc, char** argv)
     const QCommandLineOption statesMap(QStringLiteral("statesmap"), QStringLiteral("Show the status map dialog."));
     const QCommandLineOption descMan(QStringLiteral("descman"), QStringLiteral("Show the descriptions dialog."));
     const QCommandLineOption warnCert(QStringLiteral("warn-cert"), QStringLiteral("Show the certificate question."));
+    const QCommandLineOption contactList(QStringLiteral("contactlist"), QStringLiteral("Show the contact list."),
+                                         QStringLiteral("view"));
     const QCommandLineOption download(
         QStringLiteral("download"),
         QStringLiteral("Download URL into the FILE given after it, in the download dialog."), QStringLiteral("url"));
     const QCommandLineOption popups(QStringLiteral("popups"), QStringLiteral("Show three popup notifications."));
     const QCommandLineOption trayMenu(QStringLiteral("tray-menu"), QStringLiteral("Show the tray menu."));
     const QCommandLineOption trayTip(QStringLiteral("tray-tip"), QStringLiteral("Show the tray icon's rich tip."));
-    parser.addOptions(
-        {console, warnings, about, statesMap, descMan, warnCert, download, popups, trayMenu, trayTip, screenshot});
+    parser.addOptions({console, warnings, about, statesMap, descMan, warnCert, download, popups, trayMenu, trayTip,
+                       contactList, screenshot});
     parser.process(application);
 
     const std::function<void(QWidget*)> whenSettled = [&](QWidget* window) {
@@ -356,6 +498,8 @@ int main(int argc, char** argv)
         return ShowDescMan(whenSettled);
     if (parser.isSet(warnCert))
         return ShowWarnCert(whenSettled);
+    if (parser.isSet(contactList))
+        return ShowContactList(parser.value(contactList), whenSettled);
     if (parser.isSet(download) && parser.positionalArguments().size() == 1)
         return ShowDownload(parser.value(download), parser.positionalArguments().front(), whenSettled);
     if (parser.isSet(popups))

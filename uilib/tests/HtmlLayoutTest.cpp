@@ -2,6 +2,7 @@
 
 #include "UIFontMetrics.h"
 #include "UIHtmlDrawer.h"
+#include "UIToolTip.h"
 
 #include <QImage>
 #include <QPainter>
@@ -195,6 +196,21 @@ TEST_F(HtmlLayout, TextTransformsAndEscapeSequences)
     drawer.EnableEscapeSequences(false);
     drawer.SetCssStyles(QString());
     EXPECT_EQ(drawer.MeasureMarkup(QStringLiteral("a\r\nb\tc")), QSize(19, 14));
+}
+
+TEST_F(HtmlLayout, EscapedTextIsMeasuredCharacterForCharacterAsPlainText)
+{
+    for (const QString& text :
+         {QStringLiteral("<b>x</b>"), QStringLiteral("<ximage handle=1>"), QStringLiteral("a & b;c"),
+          QStringLiteral("\"q\" > <<"), QStringLiteral("&#10;&nbsp")}) {
+        const QSize escaped = drawer.MeasureMarkup(CUIToolTip::EscapeText(text));
+        EXPECT_EQ(escaped, drawer.MeasureMarkup(QString(text.size(), u'a'))) << text.toStdString();
+        for (const auto& [measured, font] : *log)
+            EXPECT_EQ(font.weight, 400) << text.toStdString();
+    }
+    // Entities are decoded one name after the other, so a peer's "&lt;" reads back as "<", still text.
+    EXPECT_EQ(drawer.MeasureMarkup(CUIToolTip::EscapeText(QStringLiteral("&lt;b&gt;x"))),
+              drawer.MeasureMarkup(QStringLiteral("aaaa")));
 }
 
 TEST_F(HtmlLayout, EmptyLayoutIsNotDrawn)

@@ -45,6 +45,9 @@ public:
     BOOL DestroyWindow() override;
     BOOL PreTranslateMessage(MSG* msg) override;
 
+    // The text written so that the tip shows it as it is, never as markup: & < > " as the entities the tip reads back.
+    static QString EscapeText(const QString& text);
+
     static QString GetVersionC();
     static int GetVersionI();
 

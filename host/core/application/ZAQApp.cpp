@@ -9,11 +9,13 @@
 #include "AppStyle.h"
 #include "BuiltinImages.h"
 #include "CommandArgService.h"
+#include "ContactListServices.h"
 #include "CrashReporter.h"
 #include "DescriptionManager.h"
 #include "EventManager.h"
 #include "FileTypes.h"
 #include "FunctionManager.h"
+#include "GraphEntry.h"
 #include "GraphManager.h"
 #include "HostMenus.h"
 #include "HostOptionPages.h"
@@ -245,6 +247,15 @@ bool CZAQApp::InitInstance()
     if (!CreateMainWindow())
         return false;
     PrepareOptions();
+    registerContactListServices([] { return g_pMainWnd != nullptr ? &g_pMainWnd->ContactList() : nullptr; });
+    SetContactPopupProc([](const CGraphEntry* image, const QString& caption, CTreeNode* item, const QString& text) {
+        if (g_pTraySupport == nullptr)
+            return;
+        zaqContactId contact{};
+        item->contact.AsContactId(contact);
+        g_pTraySupport->ShowContactNotify(image != nullptr ? &image->image : nullptr, caption, &item->avatar, &contact,
+                                          text);
+    });
 
     Log(QStringLiteral("Loading plugins"));
     g_pPluginManager->StartAll();
@@ -487,6 +498,13 @@ void CZAQApp::PrepareOptions()
     Log(QStringLiteral("Preparing options interface"));
     OptionsEnvironment& environment = GetOptionsEnvironment();
     environment.mainWindow = [] { return static_cast<QWidget*>(g_pMainWnd); };
+    environment.applyContactListLook = [](const OptionsEnvironment::ContactListLook& look) {
+        if (g_pMainWnd == nullptr)
+            return;
+        CContactCtrl& list = g_pMainWnd->ContactList();
+        list.SetTextFont(look.fontSize, false, false, look.fontFace, look.quality);
+        list.SetDisplayOptions(static_cast<int>(look.flags), look.descriptionLimit);
+    };
     if (g_pMainWnd->m_pWndOptions == nullptr)
         g_pMainWnd->m_pWndOptions = new CWndOptions();
     AddHostOptionPages(*g_pMainWnd->m_pWndOptions);

@@ -3,6 +3,7 @@
 #include "FunctionManager.h"
 #include "LogSink.h"
 #include "ModulesManager.h"
+#include "UIToolTip.h"
 
 #include <array>
 
@@ -128,14 +129,14 @@ bool StartImageStore(const QString& profileDir, const QString& programDir, CGrap
     return true;
 }
 
-zaqResult phoneIconPrepare(zaqIconPrepare* record, zaqWParam)
+zaqResult phoneIconPrepare(zaqHintRequest* record, zaqWParam)
 {
     if (record == nullptr)
         return 0;
-    const bool phone = ContactText(record->setName) == QStringLiteral("IC/Phone");
+    const bool phone = ContactText(record->where) == QStringLiteral("IC/Phone");
     switch (record->kind) {
     case zaqIconPrepareHint: {
-        if (record->contact == nullptr || record->hintText == nullptr || !g_readExtendedField)
+        if (record->contact == nullptr || record->text == nullptr || !g_readExtendedField)
             return 0;
         const zaqContactId& contact = *record->contact;
         const QString value =
@@ -143,7 +144,7 @@ zaqResult phoneIconPrepare(zaqIconPrepare* record, zaqWParam)
                                 phone ? QStringLiteral("phone") : QStringLiteral("cell"), QString());
         if (value.isEmpty())
             return 0;
-        record->hintText->append(value);
+        static_cast<QString*>(record->text)->append(CUIToolTip::EscapeText(value));
         return 1;
     }
     case zaqIconPrepareActivate:
@@ -151,7 +152,7 @@ zaqResult phoneIconPrepare(zaqIconPrepare* record, zaqWParam)
             return 0;
         return g_pFunctionManager->CallService(phone ? u"EXT/Phone/Prepare" : u"EXT/Cell/Prepare",
                                                reinterpret_cast<zaqWParam>(record->contact),
-                                               reinterpret_cast<zaqLParam>(record->setName));
+                                               reinterpret_cast<zaqLParam>(record->where));
     default:
         return 0;
     }

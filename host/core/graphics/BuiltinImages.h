@@ -19,7 +19,7 @@ bool StartImageStore(const QString& profileDir, const QString& programDir, CGrap
 
 // The procedure of the sets "IC/Phone" and "IC/Mobile": the contact's "phone" or "cell" field as the hint, and a
 // double-click handed to "EXT/Phone/Prepare" or "EXT/Cell/Prepare" when a plug-in offers it.
-zaqResult phoneIconPrepare(zaqIconPrepare* record, zaqWParam reserved);
+zaqResult phoneIconPrepare(zaqHintRequest* record, zaqWParam reserved);
 
 // Reads an extended contact field: contact id, net class, net id, field name, default. The extended-field store sets
 // it when it starts; until then every field reads as its default.

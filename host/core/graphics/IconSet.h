@@ -1,6 +1,6 @@
 #pragma once
 
-#include "zaq/zaqContact.h"
+#include "zaq/zaqContactList.h"
 #include "zaq/zaqTypes.h"
 
 #include <QRect>
@@ -12,28 +12,6 @@
 #include <vector>
 
 class CGraphEntry;
-
-// What a contact-list item asks of its icon set's procedure (valid during the call).
-struct zaqIconPrepare
-{
-    uint32_t size; // 32
-    uint32_t kind; // zaqIconPrepareHint or zaqIconPrepareActivate
-    const char16_t* setName;
-    const zaqContactId* contact; // a copy made for the call
-    QString* hintText;           // kind 1: the text the procedure appends its hint to; null for kind 2
-};
-static_assert(sizeof(zaqIconPrepare) == 32 && offsetof(zaqIconPrepare, setName) == 8 &&
-              offsetof(zaqIconPrepare, contact) == 16 && offsetof(zaqIconPrepare, hintText) == 24);
-
-enum : uint32_t
-{
-    zaqIconPrepareHint = 1,    // the pointer rests on the icon
-    zaqIconPrepareActivate = 2 // the icon was double-clicked
-};
-
-// Nonzero means handled: for a hint request the appended text becomes the hint; for an activation the item's default
-// double-click action is not taken.
-using zaqIconPrepareProc = zaqResult (*)(zaqIconPrepare* record, zaqWParam reserved);
 
 // A named set of status and overlay images (or a single decoration) that contact-list items draw. A value type: the
 // store keeps its own sets and items keep copies; the image entries stay owned by the store.

@@ -7,6 +7,7 @@
 #include "ProtocolManager.h"
 #include "RegistryFixture.h"
 #include "SettingsStore.h"
+#include "UiSettings.h"
 #include "ZAQDlg.h"
 
 #include "zaq/zaqProtocol.h"
@@ -332,6 +333,116 @@ TEST_F(ZAQDlgTest, TogglingHidesAVisibleWindowAndShowsAHiddenOne)
     EXPECT_TRUE(window->isVisible());
     window->ToggleVisible();
     EXPECT_FALSE(window->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+CTreeNode* AddListContact(CContactCtrl& list, const char16_t* id, const char16_t* name)
+{
+    zaqContact record{};
+    record.size = sizeof(zaqContact);
+    record.contact.contactId = id;
+    record.contact.netClass = u"TEST";
+    record.contact.netId = 1;
+    record.displayName = name;
+    record.group = u"Dom";
+    record.kind = zaqItemContact;
+    record.listState = 1;
+    return list.AddContact(&record);
+}
+
+TEST_F(ZAQDlgTest, TheContactListFillsTheClientAreaBelowTheMenuBar)
+{
+    Create();
+    window->show();
+    window->MoveWindow(60, 70, 310, 520);
+    QCoreApplication::processEvents();
+    const CContactCtrl& list = window->ContactList();
+    EXPECT_EQ(list.GetDlgCtrlID(), 1003u);
+    EXPECT_EQ(list.geometry(), QRect(0, GetMenuBarHeight(window->m_hWnd), window->width(),
+                                     window->height() - GetMenuBarHeight(window->m_hWnd)));
+    EXPECT_GT(GetMenuBarHeight(window->m_hWnd), 0);
+}
+
+TEST_F(ZAQDlgTest, TheListsDisplayFlagsComeFromTheUserInterfaceSettings)
+{
+    const UiSettings saved = g_UiSettings;
+    struct Case
+    {
+        int32_t avatars, avatarAlign, descEnable, avatarFrame, shiftDesc, irta, descLimit;
+        int flags;
+    };
+    const Case cases[] = {
+        {1, 0, 1, 1, 0, 0, 0, 0x1 | 0x4 | 0x80},
+        {2, 1, 0, 0, 1, 1, 3, 0x1 | 0x2 | 0x8 | 0x100 | 0x200 | 0x400},
+        {3, 0, 0, 0, 0, 0, 0, 0x1 | 0x800},
+        {0, 0, 0, 0, 0, 0, 0, 0},
+    };
+    for (const Case& test : cases) {
+        g_UiSettings.avatars = test.avatars;
+        g_UiSettings.avatarAlign = test.avatarAlign;
+        g_UiSettings.descEnable = test.descEnable;
+        g_UiSettings.avatarFrame = test.avatarFrame;
+        g_UiSettings.shiftDesc = test.shiftDesc;
+        g_UiSettings.irta = test.irta;
+        g_UiSettings.descLimit = test.descLimit;
+        Create();
+        EXPECT_EQ(window->ContactList().DisplayFlags(), test.flags) << test.avatars;
+        EXPECT_EQ(window->ContactList().LineLimit(), test.descLimit);
+        window.reset();
+    }
+    g_UiSettings = saved;
+}
+
+TEST_F(ZAQDlgTest, TheListsToolShowsTheHintOfTheItemUnderThePointer)
+{
+    Create();
+    window->show();
+    CContactCtrl& list = window->ContactList();
+    CTreeNode* anna = AddListContact(list, u"anna", u"Anna <b>");
+    QImage image(list.size(), QImage::Format_ARGB32);
+    list.PaintInto(image);
+    const QPoint onAnna = list.mapToGlobal(anna->itemRect.center());
+    const QString hint = window->OnHintNeedText(1003, onAnna);
+    EXPECT_TRUE(hint.contains(QStringLiteral("<b>Anna &lt;b&gt;</b> (anna)"))) << hint.toStdString();
+    EXPECT_TRUE(hint.contains(QStringLiteral("Sieć: TEST :: 1")));
+    EXPECT_TRUE(window->OnHintNeedText(1003, list.mapToGlobal(QPoint(5, list.height() - 5))).isEmpty());
+    EXPECT_TRUE(window->OnHintNeedText(4097, onAnna).isEmpty());
+}
+
+TEST_F(ZAQDlgTest, ADoubleClickOnAContactOpensItsChatThroughItsProtocol)
+{
+    Create();
+    window->show();
+    CContactCtrl& list = window->ContactList();
+    CTreeNode* anna = AddListContact(list, u"anna", u"Anna");
+    QImage image(list.size(), QImage::Format_ARGB32);
+    list.PaintInto(image);
+    static QString opened;
+    static void* openedItem = nullptr;
+    g_pFunctionManager->AddService(u"TEST/1/PFInitChat", [](zaqWParam wParam, zaqLParam lParam, void*) -> zaqResult {
+        opened = QString::fromUtf16(reinterpret_cast<const zaqContactId*>(wParam)->contactId);
+        openedItem = reinterpret_cast<void*>(lParam);
+        return 0;
+    });
+    const QPoint at = anna->itemRect.center();
+    list.OnLButtonDown(0, CPoint(at.x(), at.y()));
+    list.OnLButtonDblClk(0, CPoint(at.x(), at.y()));
+    EXPECT_EQ(opened, QStringLiteral("anna"));
+    EXPECT_EQ(openedItem, anna);
+}
+
+TEST_F(ZAQDlgTest, ADeletedItemLeavesThePendingSelection)
+{
+    Create();
+    CContactCtrl& list = window->ContactList();
+    CTreeNode* anna = AddListContact(list, u"anna", u"Anna");
+    CTreeNode* ewa = AddListContact(list, u"ewa", u"Ewa");
+    window->SetPendingSelection({anna, ewa});
+    list.DeleteItem(anna, true);
+    EXPECT_EQ(window->PendingSelection(), MenuSelection{ewa});
 }
 
 } // namespace

@@ -2,10 +2,13 @@
 #include "EventManager.h"
 #include "FunctionManager.h"
 #include "HotKeyManager.h"
+#include "TraySupport.h"
+#include "GraphManager.h"
 #include "LogSink.h"
 #include "MenuBar.h"
 #include "MenuManager.h"
 #include "ModulesManager.h"
+#include "OptionsEnvironment.h"
 #include "PluginFolders.h"
 #include "PluginManager.h"
 #include "ProfileManager.h"
@@ -351,6 +354,76 @@ TEST_F(AppTest, ProtocolManagersStartInTheirPlacesAndTheAccountsGoUnavailableBef
     EXPECT_TRUE(QFile::exists(profile + QStringLiteral(".db/descs.xml")));
     qunsetenv("ZAQ_TEST_PROTOCOL_SCRIPT");
     qunsetenv("ZAQ_TEST_PROTOCOL_JOURNAL");
+}
+
+TEST_F(AppTest, AProtocolFillsTheMainWindowsListWhoseGroupsAreSavedAtShutdownAndThenTheServicesFindNoList)
+{
+    const QString profile = AddProfile(QStringLiteral("Jan"));
+    ASSERT_TRUE(QDir().mkpath(DataRootPlugins()));
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("ZAQ_PLUGIN_TEST_DIR") + QStringLiteral("/zaq_test_protocol.plug"),
+                            DataRootPlugins() + QStringLiteral("zaq_test_protocol.plug")));
+    WritePlugSettings(profile, {{QStringLiteral("zaq_test_protocol.plug"), QStringLiteral("1")}});
+    const QString script = home.Path() + QStringLiteral("/script.txt");
+    QFile scriptFile(script);
+    ASSERT_TRUE(scriptFile.open(QIODevice::WriteOnly));
+    scriptFile.write("account TEST Test - 0\ncontacts 0 6 2\n");
+    scriptFile.close();
+    qputenv("ZAQ_TEST_PROTOCOL_SCRIPT", script.toUtf8());
+
+    ASSERT_TRUE(MakeApp({}).InitInstance());
+    ASSERT_NE(g_pMainWnd, nullptr);
+    CContactCtrl& list = g_pMainWnd->ContactList();
+    QStringList groups;
+    for (CTreeNode* group = list.Root()->firstChild; group != nullptr; group = group->next)
+        groups << group->displayName + u'/' + QString::number(group->firstChild != nullptr);
+    EXPECT_EQ(groups, (QStringList{QStringLiteral("Grupa 0/1"), QStringLiteral("Grupa 1/1")}));
+    CTreeNode* found = list.FindItemByKey(QStringLiteral("kontakt3@test/1/TEST"));
+    ASSERT_NE(found, nullptr);
+    found->parent->expanded = false;
+
+    // A contact coming online is announced with a popup.
+    CIconSet* statusSet = g_pGraphManager->AddIconSet(QStringLiteral("TEST/Icon"), 1, nullptr);
+    statusSet->statusImages.push_back(g_pGraphManager->FindImage(QStringLiteral("ZAQ/Icon/available")));
+    statusSet->statusMap.emplace_back(1, 0);
+    ASSERT_EQ(found->AddIcon(QStringLiteral("TEST/Icon"), 0, QString()), 0);
+    zaqContactId online{};
+    online.contactId = u"kontakt3@test";
+    online.netClass = u"TEST";
+    online.netId = 1;
+    zaqPresence presence{sizeof(zaqPresence), &online, 1, u"jestem", 0, nullptr, nullptr, 0};
+    const size_t popupsBefore = g_pTraySupport->OpenPopups().size();
+    EXPECT_EQ(g_pFunctionManager->CallService(u"ZAQ/CTL/SetContactState", reinterpret_cast<zaqWParam>(&presence), 0),
+              1);
+    EXPECT_EQ(g_pTraySupport->OpenPopups().size(), popupsBefore + 1);
+
+    OptionsEnvironment::ContactListLook look;
+    look.fontFace = QStringLiteral("Tahoma");
+    look.descriptionLimit = 2;
+    look.flags = 0x404;
+    GetOptionsEnvironment().applyContactListLook(look);
+    EXPECT_EQ(list.DisplayFlags(), 0x404) << "the options window's changes reach the list";
+    EXPECT_EQ(list.LineLimit(), 2);
+
+    zaqContactId contact{};
+    contact.contactId = u"kontakt3@test";
+    contact.netClass = u"TEST";
+    contact.netId = 1;
+    EXPECT_EQ(g_pFunctionManager->CallService(u"ZAQ/CTL/FndContact", reinterpret_cast<zaqWParam>(&contact), 0),
+              reinterpret_cast<zaqResult>(found));
+    g_pMainWnd->SaveState();
+    g_pMainWnd->DestroyWindow();
+    CZAQDlg* window = g_pMainWnd;
+    g_pMainWnd = nullptr;
+    EXPECT_EQ(g_pFunctionManager->CallService(u"ZAQ/CTL/FndContact", reinterpret_cast<zaqWParam>(&contact), 0), 0);
+    g_pMainWnd = window;
+    EXPECT_EQ(app->ExitInstance(), 0);
+    qunsetenv("ZAQ_TEST_PROTOCOL_SCRIPT");
+
+    QFile state(profile + QStringLiteral(".db/groups.xml"));
+    ASSERT_TRUE(state.open(QIODevice::ReadOnly));
+    const QByteArray saved = state.readAll();
+    EXPECT_TRUE(saved.contains(R"(<group id="Grupa 1" expanded="0" />)")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains(R"(<group id="Grupa 0" expanded="1" />)")) << saved.toStdString();
 }
 
 struct ChooserCase

@@ -223,25 +223,39 @@ TEST_F(BuiltinImagesTest, PhoneIconHintComesFromTheContactsPhoneOrCellField)
     contact.netId = 2;
 
     QString hint = QStringLiteral("Tel: ");
-    zaqIconPrepare mobile{32, zaqIconPrepareHint, u"IC/Mobile", &contact, &hint};
+    zaqHintRequest mobile{32, zaqIconPrepareHint, u"IC/Mobile", &contact, &hint};
     EXPECT_EQ(phoneIconPrepare(&mobile, 0), 1);
     EXPECT_EQ(hint, QStringLiteral("Tel: +48 600 100 200"));
 
     QString phoneHint;
-    zaqIconPrepare phone{32, zaqIconPrepareHint, u"IC/Phone", &contact, &phoneHint};
+    zaqHintRequest phone{32, zaqIconPrepareHint, u"IC/Phone", &contact, &phoneHint};
     EXPECT_EQ(phoneIconPrepare(&phone, 0), 0) << "an empty field leaves the fixed hint";
     EXPECT_TRUE(phoneHint.isEmpty());
     EXPECT_EQ(reads, (QStringList{QStringLiteral("anna/TLEN/2/cell"), QStringLiteral("anna/TLEN/2/phone")}));
 
-    zaqIconPrepare other{32, 3, u"IC/Phone", &contact, &phoneHint};
+    zaqHintRequest other{32, 3, u"IC/Phone", &contact, &phoneHint};
     EXPECT_EQ(phoneIconPrepare(&other, 0), 0);
+}
+
+TEST_F(BuiltinImagesTest, PhoneIconHintShowsTheStoredNumberAsTextNotMarkup)
+{
+    SetExtendedFieldReader([](const QString&, const QString&, int32_t, const QString&, const QString&) {
+        return QStringLiteral("<ximage handle=1>\"&amp;");
+    });
+    zaqContactId contact{};
+    contact.contactId = u"anna";
+    contact.netClass = u"TLEN";
+    QString hint;
+    zaqHintRequest mobile{32, zaqIconPrepareHint, u"IC/Mobile", &contact, &hint};
+    EXPECT_EQ(phoneIconPrepare(&mobile, 0), 1);
+    EXPECT_EQ(hint, QStringLiteral("&lt;ximage handle=1&gt;&quot;&amp;amp;"));
 }
 
 TEST_F(BuiltinImagesTest, PhoneIconDoubleClickGoesToTheServiceAPluginOffers)
 {
     zaqContactId contact{};
     contact.contactId = u"anna";
-    zaqIconPrepare mobile{32, zaqIconPrepareActivate, u"IC/Mobile", &contact, nullptr};
+    zaqHintRequest mobile{32, zaqIconPrepareActivate, u"IC/Mobile", &contact, nullptr};
     EXPECT_EQ(phoneIconPrepare(&mobile, 0), 0) << "no service: the contact list opens a chat";
 
     static const zaqContactId* seenContact = nullptr;
@@ -251,7 +265,7 @@ TEST_F(BuiltinImagesTest, PhoneIconDoubleClickGoesToTheServiceAPluginOffers)
         seenSet = QString::fromUtf16(reinterpret_cast<const char16_t*>(lParam));
         return 1;
     });
-    zaqIconPrepare phone{32, zaqIconPrepareActivate, u"IC/Phone", &contact, nullptr};
+    zaqHintRequest phone{32, zaqIconPrepareActivate, u"IC/Phone", &contact, nullptr};
     EXPECT_EQ(phoneIconPrepare(&phone, 0), 1);
     EXPECT_EQ(seenContact, &contact);
     EXPECT_EQ(seenSet, QStringLiteral("IC/Phone"));

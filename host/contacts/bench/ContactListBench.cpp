@@ -1,0 +1,174 @@
+// The contact list with 10,000 contacts in 200 groups: each added through "ZAQ/CTL/AddContact" as a protocol plug-in
+// adds it, then one paint of the list into an off-screen image by the window's own drawing code. Beside it, in the
+// same iterations, the same rows in a QStandardItemModel shown by a sorted QTreeView rendered into an image of the
+// same size. Counters per iteration: "add_ms" (the adding), "paint_ms" (the paint, the list's destruction included),
+// "list_ms" (both) and "qt_ms"; "ratio" is the list's time over Qt's. Runs on one processor.
+#include "ContactCtrl.h"
+#include "ContactListServices.h"
+#include "EventManager.h"
+#include "FunctionManager.h"
+#include "GraphEntry.h"
+#include "GraphManager.h"
+#include "zaq/zaqContactList.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QStandardItemModel>
+#include <QTreeView>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include <sched.h>
+
+namespace {
+
+constexpr int kContacts = 10000;
+constexpr int kGroups = 200;
+constexpr QSize kListSize(300, 800);
+
+struct Row
+{
+    std::u16string id;
+    std::u16string name;
+    std::u16string group;
+    std::u16string description;
+    int32_t listState;
+};
+
+const std::vector<Row>& Rows()
+{
+    static const std::vector<Row> rows = [] {
+        std::vector<Row> made;
+        for (int index = 0; index < kContacts; ++index) {
+            // Names out of order, so that sorting has work to do.
+            const int scrambled = (index * 7919) % kContacts;
+            made.push_back({QStringLiteral("user%1").arg(index).toStdU16String(),
+                            QStringLiteral("Kontakt %1").arg(scrambled).toStdU16String(),
+                            QStringLiteral("Grupa %1").arg(index % kGroups).toStdU16String(),
+                            index % 3 == 0 ? u"opis statusu" : u"", index % 4 == 0 ? 1 : 2});
+        }
+        return made;
+    }();
+    return rows;
+}
+
+double Milliseconds(std::chrono::steady_clock::duration duration)
+{
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+struct ListTimes
+{
+    double add = 0;
+    double paint = 0;
+};
+
+ListTimes FillAndPaintList(CWnd& parent)
+{
+    const auto start = std::chrono::steady_clock::now();
+    CContactCtrl list;
+    list.Create(CRect(0, 0, kListSize.width(), kListSize.height()), &parent, 1003);
+    list.SetTextFont(8, false, false, QStringLiteral("Verdana"), 1);
+    registerContactListServices([&list] { return &list; });
+    for (const Row& row : Rows()) {
+        zaqContact record{};
+        record.size = sizeof(zaqContact);
+        record.contact.contactId = row.id.c_str();
+        record.contact.netClass = u"BENCH";
+        record.contact.netId = 1;
+        record.displayName = row.name.c_str();
+        record.group = row.group.c_str();
+        record.description = row.description.c_str();
+        record.kind = zaqItemContact;
+        record.listState = row.listState;
+        g_pFunctionManager->CallService(ZAQ_SERVICE_CTL_ADD_CONTACT, reinterpret_cast<zaqWParam>(&record), 0);
+    }
+    const auto added = std::chrono::steady_clock::now();
+    QImage image(kListSize, QImage::Format_ARGB32);
+    list.PaintInto(image);
+    benchmark::DoNotOptimize(image.constBits());
+    unregisterContactListServices();
+    const auto end = std::chrono::steady_clock::now();
+    return {Milliseconds(added - start), Milliseconds(end - added)};
+}
+
+double FillAndRenderTreeView()
+{
+    const auto start = std::chrono::steady_clock::now();
+    QStandardItemModel model;
+    std::vector<QStandardItem*> groups;
+    for (int group = 0; group < kGroups; ++group) {
+        groups.push_back(new QStandardItem(QStringLiteral("Grupa %1").arg(group)));
+        model.appendRow(groups.back());
+    }
+    int index = 0;
+    for (const Row& row : Rows()) {
+        auto* item = new QStandardItem(QString::fromStdU16String(row.name));
+        item->setToolTip(QString::fromStdU16String(row.description));
+        groups[static_cast<size_t>(index++ % kGroups)]->appendRow(item);
+    }
+    QTreeView view;
+    view.setModel(&model);
+    view.setSortingEnabled(true);
+    view.sortByColumn(0, Qt::AscendingOrder);
+    view.expandAll();
+    view.resize(kListSize);
+    QImage image(kListSize, QImage::Format_ARGB32);
+    view.render(&image);
+    benchmark::DoNotOptimize(image.constBits());
+    const auto end = std::chrono::steady_clock::now();
+    return Milliseconds(end - start);
+}
+
+void ContactListBesideTreeView(benchmark::State& state)
+{
+    CreateFunctionManager();
+    CreateEventManager();
+    CWnd parent;
+    parent.resize(kListSize);
+    double addTotal = 0;
+    double paintTotal = 0;
+    double qtTotal = 0;
+    for (auto _ : state) {
+        const ListTimes list = FillAndPaintList(parent);
+        qtTotal += FillAndRenderTreeView();
+        addTotal += list.add;
+        paintTotal += list.paint;
+        state.SetIterationTime((list.add + list.paint) / 1000.0);
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    const double listTotal = addTotal + paintTotal;
+    state.counters["add_ms"] = addTotal / iterations;
+    state.counters["paint_ms"] = paintTotal / iterations;
+    state.counters["list_ms"] = listTotal / iterations;
+    state.counters["qt_ms"] = qtTotal / iterations;
+    state.counters["ratio"] = listTotal / qtTotal;
+    DeleteEventManager();
+    DeleteFunctionManager();
+}
+
+BENCHMARK(ContactListBesideTreeView)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    sched_setaffinity(0, sizeof(one), &one);
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_FONT_DPI", "96");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,390 @@
+#include "ContactListFixture.h"
+
+#include "ComboBox.h"
+#include "Keys.h"
+
+#include <QComboBox>
+#include <QTest>
+
+namespace {
+
+using ContactCtrlTest = ContactListFixture;
+
+TEST_F(ContactCtrlTest, AddingToAMissingGroupCreatesItAndAnUpdateMovesTheItemToTheFrontOfItsNewGroup)
+{
+    CTreeNode* anna = Add(QStringLiteral("anna"), QStringLiteral("Anna"), QStringLiteral("Praca"));
+    Add(QStringLiteral("ewa"), QStringLiteral("Ewa"), QStringLiteral("Dom"));
+    ASSERT_NE(anna, nullptr);
+    EXPECT_EQ(Names(list.Root()), QStringList({QStringLiteral("Praca"), QStringLiteral("Dom")}));
+    EXPECT_EQ(anna->parent->kind, IContactListItem::kGroup);
+
+    CTreeNode* moved = Add(QStringLiteral("anna"), QStringLiteral("Anna"), QStringLiteral("Dom"), 1, zaqContactUpdate);
+    EXPECT_EQ(moved, anna);
+    EXPECT_EQ(Names(anna->parent), QStringList({QStringLiteral("Anna"), QStringLiteral("Ewa")}));
+    EXPECT_EQ(list.Root()->firstChild->firstChild, nullptr);
+
+    CTreeNode* second = Add(QStringLiteral("anna"), QStringLiteral("Anna"), QStringLiteral("Dom"));
+    EXPECT_NE(second, anna);
+}
+
+TEST_F(ContactCtrlTest, AnUpdateKeepsDescriptionAndListStateUnlessTheStateIsAskedFor)
+{
+    CTreeNode* anna =
+        Add(QStringLiteral("anna"), QStringLiteral("Anna"), QStringLiteral("Dom"), 1, 0, QStringLiteral("w pracy"));
+    Add(QStringLiteral("anna"), QStringLiteral("Anka"), QStringLiteral("Dom"), 2, zaqContactUpdate,
+        QStringLiteral("nowy"));
+    EXPECT_EQ(anna->displayName, QStringLiteral("Anka"));
+    EXPECT_EQ(anna->description, QStringLiteral("w pracy"));
+    EXPECT_EQ(anna->listState, 1);
+    Add(QStringLiteral("anna"), QStringLiteral("Anka"), QStringLiteral("Dom"), 0,
+        zaqContactUpdate | zaqContactTakeState);
+    EXPECT_EQ(anna->listState, 2);
+}
+
+TEST_F(ContactCtrlTest, ANewItemIsAppendedLastAfterSortingMovingAndDeleting)
+{
+    CTreeNode* b = Add(QStringLiteral("b"), QStringLiteral("B"), QStringLiteral("G"));
+    CTreeNode* a = Add(QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("G"));
+    CTreeNode* group = a->parent;
+    list.SortItems();
+    Add(QStringLiteral("c"), QStringLiteral("C"), QStringLiteral("G"));
+    EXPECT_EQ(Names(group), QStringList({"A", "B", "C"}));
+    list.DeleteItem(group->lastChild, false);
+    Add(QStringLiteral("d"), QStringLiteral("D"), QStringLiteral("G"));
+    EXPECT_EQ(Names(group), QStringList({"A", "B", "D"}));
+    Add(QStringLiteral("d"), QStringLiteral("D"), QStringLiteral("H"), 1, zaqContactUpdate);
+    Add(QStringLiteral("e"), QStringLiteral("E"), QStringLiteral("G"));
+    EXPECT_EQ(Names(group), QStringList({"A", "B", "E"}));
+    list.MoveItem(b, group, list.FindItemByKey(QStringLiteral("H")));
+    list.MoveItem(a, group, list.FindItemByKey(QStringLiteral("H")));
+    Add(QStringLiteral("f"), QStringLiteral("F"), QStringLiteral("G"));
+    EXPECT_EQ(Names(group), QStringList({"E", "F"}));
+    EXPECT_EQ(Names(list.FindItemByKey(QStringLiteral("H"))), QStringList({"A", "B", "D"}));
+}
+
+TEST_F(ContactCtrlTest, ContactsWithoutAGroupNameShareOneUnnamedGroup)
+{
+    CTreeNode* first = Add(QStringLiteral("a"), QStringLiteral("A"), QString());
+    CTreeNode* second = Add(QStringLiteral("b"), QStringLiteral("B"), QString());
+    EXPECT_EQ(first->parent, second->parent);
+    EXPECT_EQ(list.Root()->firstChild->next, nullptr);
+}
+
+TEST_F(ContactCtrlTest, SortingPutsAvailableFirstThenNamesInPolishOrderIgnoringCase)
+{
+    const struct
+    {
+        QStringList added;
+        QStringList sorted;
+    } cases[] = {
+        {{QStringLiteral("bob"), QStringLiteral("Alice"), QStringLiteral("Carl")},
+         {QStringLiteral("Alice"), QStringLiteral("bob"), QStringLiteral("Carl")}},
+        {{QStringLiteral("Ździsław"), QStringLiteral("Łucja"), QStringLiteral("Zenon"), QStringLiteral("Lech"),
+          QStringLiteral("ćma"), QStringLiteral("Czesław")},
+         {QStringLiteral("Czesław"), QStringLiteral("ćma"), QStringLiteral("Lech"), QStringLiteral("Łucja"),
+          QStringLiteral("Zenon"), QStringLiteral("Ździsław")}},
+    };
+    for (const auto& sample : cases) {
+        list.DeleteItem(list.Root(), false);
+        for (const QString& name : sample.added)
+            Add(name, name, QStringLiteral("G"));
+        list.SortItems();
+        EXPECT_EQ(Names(list.Root()->firstChild), sample.sorted);
+    }
+    Add(QStringLiteral("off"), QStringLiteral("Aaron"), QStringLiteral("G"), 2);
+    list.SortItems();
+    EXPECT_EQ(Names(list.Root()->firstChild).last(), QStringLiteral("Aaron"));
+}
+
+TEST_F(ContactCtrlTest, MetaContactPicksLowestStatusThenLongerDescriptionThenTlen)
+{
+    struct Member
+    {
+        int32_t status;
+        QString description;
+        QString netClass;
+    };
+    const struct
+    {
+        std::vector<Member> members;
+        int chosen;
+    } cases[] = {
+        {{{2, QStringLiteral("ab"), QStringLiteral("GG")}, {2, QStringLiteral("abc"), QStringLiteral("GG")}}, 1},
+        {{{2, QStringLiteral("ab"), QStringLiteral("GG")}, {2, QStringLiteral("cd"), QStringLiteral("TLEN")}}, 1},
+        {{{2, QStringLiteral("ab"), QStringLiteral("TLEN")}, {2, QStringLiteral("cd"), QStringLiteral("GG")}}, 0},
+        {{{4, QStringLiteral("long one"), QStringLiteral("GG")}, {1, QString(), QStringLiteral("GG")}}, 1},
+        {{{0, QString(), QStringLiteral("GG")}, {5, QString(), QStringLiteral("GG")}}, 1},
+    };
+    for (const auto& sample : cases) {
+        CTreeNode meta;
+        std::vector<std::unique_ptr<CTreeNode>> members;
+        CTreeNode** link = &meta.firstChild;
+        for (const Member& member : sample.members) {
+            auto& item = members.emplace_back(std::make_unique<CTreeNode>());
+            item->status = member.status;
+            item->description = member.description;
+            item->contact.netClass = member.netClass;
+            *link = item.get();
+            link = &item->next;
+        }
+        EXPECT_EQ(CContactCtrl::PickMetaSubcontact(meta.firstChild), members[static_cast<size_t>(sample.chosen)].get());
+        meta.firstChild = nullptr;
+    }
+    EXPECT_EQ(CContactCtrl::PickMetaSubcontact(nullptr), nullptr);
+}
+
+TEST_F(ContactCtrlTest, LookUpsFindByExactKeyAndByContactAndClass)
+{
+    CTreeNode* anna = Add(QStringLiteral("anna"), QStringLiteral("Anna"), QStringLiteral("Dom"));
+    EXPECT_EQ(list.FindItemByKey(QStringLiteral("anna/1/TEST")), anna);
+    EXPECT_EQ(list.FindItemByKey(QStringLiteral("Anna/1/TEST")), nullptr);
+    EXPECT_EQ(list.FindItemByKey(QStringLiteral("Dom")), anna->parent);
+    EXPECT_EQ(list.FindItemByKey(QString()), nullptr);
+    EXPECT_EQ(list.FindContact(QStringLiteral("anna"), QStringLiteral("TEST")), anna);
+    EXPECT_EQ(list.FindContact(QStringLiteral("anna"), QStringLiteral("GG")), nullptr);
+    EXPECT_EQ(list.FindContact(QString(), QString()), nullptr);
+}
+
+TEST_F(ContactCtrlTest, DeletingAProtocolsItemsLeavesTheOthersAndTellsTheListenerOfEveryItemFreed)
+{
+    std::vector<CTreeNode*> freed;
+    list.SetItemListener([&](CTreeNode* item) { freed.push_back(item); });
+    CTreeNode* anna = Add(QStringLiteral("anna"), QStringLiteral("Anna"), QStringLiteral("Dom"));
+    m_netClass = QStringLiteral("GG");
+    CTreeNode* ewa = Add(QStringLiteral("ewa"), QStringLiteral("Ewa"), QStringLiteral("Dom"));
+    EXPECT_EQ(list.DeleteProtocolItems(QStringLiteral("TEST"), 1), 1);
+    EXPECT_EQ(freed, std::vector<CTreeNode*>{anna});
+    EXPECT_FALSE(list.IsLiveItem(anna));
+    EXPECT_TRUE(list.IsLiveItem(ewa));
+    list.DeleteItem(ewa->parent, true);
+    EXPECT_EQ(freed.size(), 3u);
+    EXPECT_EQ(list.Root()->firstChild, nullptr);
+}
+
+TEST_F(ContactCtrlTest, EnumItemsReportsEveryItemAndStopsWhenTheCallbackAsks)
+{
+    Add(QStringLiteral("anna"), QStringLiteral("Anna"), QStringLiteral("Dom"));
+    Add(QStringLiteral("ewa"), QStringLiteral("Ewa"), QStringLiteral("Praca"));
+    QStringList seen;
+    EXPECT_EQ(list.EnumItems(
+                  [&](zaqContact* contact, uintptr_t user) {
+                      EXPECT_EQ(contact->size, 112u);
+                      EXPECT_EQ(user, 7u);
+                      seen << QString::fromUtf16(contact->displayName) + u'/' + QString::number(contact->kind);
+                      return intptr_t(0);
+                  },
+                  7),
+              0);
+    EXPECT_EQ(seen, QStringList({"Dom/1", "Anna/3", "Praca/1", "Ewa/3"}));
+    int calls = 0;
+    EXPECT_EQ(list.EnumItems([&](zaqContact*, uintptr_t) { return intptr_t(++calls == 2); }, 0), -1);
+    EXPECT_EQ(calls, 2);
+}
+
+TEST_F(ContactCtrlTest, CombosListContactsWithTheirIdentityAndGroupsByName)
+{
+    CTreeNode* anna = Add(QStringLiteral("anna"), QStringLiteral("Anna"), QStringLiteral("Dom"));
+    QComboBox contacts;
+    list.FillContactCombo(&contacts);
+    ASSERT_EQ(contacts.count(), 1);
+    EXPECT_EQ(contacts.itemText(0), QStringLiteral("Anna (anna/TEST::1)"));
+    EXPECT_EQ(contacts.itemData(0).value<quintptr>(), reinterpret_cast<quintptr>(anna));
+    QComboBox groups;
+    list.FillGroupCombo(&groups);
+    EXPECT_EQ(groups.itemText(0), QStringLiteral("Dom"));
+}
+
+struct Notice
+{
+    std::vector<CTreeNode*> items;
+    UINT message;
+};
+
+TEST_F(ContactCtrlTest, ClicksNotifyTheOwnerWithTheItemsConcerned)
+{
+    std::vector<Notice> notices;
+    list.SetNotifyCallback([&](std::vector<CTreeNode*>& items, CWnd* owner, UINT message, CIconSet*, WPARAM, LPARAM) {
+        EXPECT_EQ(owner, &parent);
+        notices.push_back({items, message});
+    });
+    CTreeNode* anna = Add(QStringLiteral("anna"), QStringLiteral("Anna"), QStringLiteral("Dom"));
+    CTreeNode* ewa = Add(QStringLiteral("ewa"), QStringLiteral("Ewa"), QStringLiteral("Dom"));
+    Paint();
+    const CPoint onAnna(60, anna->itemRect.center().y());
+    const CPoint onEwa(60, ewa->itemRect.center().y());
+    list.OnLButtonDown(0, onAnna);
+    list.OnLButtonUp(0, onAnna);
+    list.OnLButtonDblClk(0, onAnna);
+    list.OnRButtonDown(0, onEwa);
+    list.OnRButtonUp(0, onEwa);
+    ASSERT_EQ(notices.size(), 5u);
+    const UINT expected[] = {513, 514, 515, 516, 517};
+    for (size_t index = 0; index < notices.size(); ++index)
+        EXPECT_EQ(notices[index].message, expected[index]);
+    EXPECT_EQ(notices[0].items, std::vector<CTreeNode*>{anna});
+    EXPECT_EQ(notices[4].items, std::vector<CTreeNode*>{ewa});
+    EXPECT_FALSE(anna->selected);
+}
+
+TEST_F(ContactCtrlTest, RightClickOnASelectedItemKeepsTheSelectionAndReportsAllSelected)
+{
+    std::vector<Notice> notices;
+    list.SetNotifyCallback([&](std::vector<CTreeNode*>& items, CWnd*, UINT message, CIconSet*, WPARAM, LPARAM) {
+        notices.push_back({items, message});
+    });
+    CTreeNode* anna = Add(QStringLiteral("anna"), QStringLiteral("Anna"), QStringLiteral("Dom"));
+    CTreeNode* ewa = Add(QStringLiteral("ewa"), QStringLiteral("Ewa"), QStringLiteral("Dom"));
+    Paint();
+    anna->selected = true;
+    ewa->selected = true;
+    const CPoint onEwa(60, ewa->itemRect.center().y());
+    list.OnRButtonDown(0, onEwa);
+    list.OnRButtonUp(0, onEwa);
+    EXPECT_EQ(notices.back().items, (std::vector<CTreeNode*>{anna, ewa}));
+}
+
+TEST_F(ContactCtrlTest, WithoutACallbackNothingIsNotifiedAndGroupIconsDoNotToggle)
+{
+    CTreeNode* anna = Add(QStringLiteral("anna"), QStringLiteral("Anna"), QStringLiteral("Dom"));
+    Paint();
+    CTreeNode* group = anna->parent;
+    const QPoint icon = group->FindIcon(QStringLiteral("IC/Group"))->area.center();
+    list.OnLButtonDown(0, CPoint(icon.x(), icon.y()));
+    EXPECT_TRUE(group->expanded);
+    list.SetNotifyCallback([](std::vector<CTreeNode*>&, CWnd*, UINT, CIconSet*, WPARAM, LPARAM) {});
+    list.OnLButtonDown(0, CPoint(icon.x(), icon.y()));
+    EXPECT_FALSE(group->expanded);
+    EXPECT_EQ(group->FindIcon(QStringLiteral("IC/Group"))->currentStatus, 0);
+}
+
+TEST_F(ContactCtrlTest, SearchSelectsTheFirstMatchStopsAt21CharactersAndClearsOnItsTimer)
+{
+    Add(QStringLiteral("anna"), QStringLiteral("Anna"), QStringLiteral("Dom"));
+    CTreeNode* ewa = Add(QStringLiteral("ewa"), QStringLiteral("Ewelina"), QStringLiteral("Dom"));
+    Paint();
+    for (const char c : {'e', 'W'})
+        list.OnChar(static_cast<UINT>(c));
+    EXPECT_TRUE(ewa->selected);
+    EXPECT_TRUE(list.SearchFound());
+    for (int typed = 2; typed < 30; ++typed)
+        list.OnChar('x');
+    EXPECT_EQ(list.SearchText().size(), 21);
+    EXPECT_FALSE(list.SearchFound());
+    list.OnChar(VK_BACK);
+    EXPECT_EQ(list.SearchText().size(), 20);
+    list.OnChar(VK_TAB);
+    EXPECT_EQ(list.SearchText().size(), 20);
+
+    list.SendMessage(WM_TIMER, CContactCtrl::kSearchTimer);
+    EXPECT_TRUE(list.SearchText().isEmpty());
+}
+
+TEST_F(ContactCtrlTest, SearchClearsSevenSecondsAfterTheLastKey)
+{
+    Add(QStringLiteral("anna"), QStringLiteral("Anna"), QStringLiteral("Dom"));
+    list.OnChar('a');
+    QTest::qWait(3000);
+    list.OnChar('n');
+    QTest::qWait(5000);
+    EXPECT_EQ(list.SearchText(), QStringLiteral("an"));
+    QTest::qWait(2500);
+    EXPECT_TRUE(list.SearchText().isEmpty());
+}
+
+TEST_F(ContactCtrlTest, ArrowsWalkTheVisibleTree)
+{
+    CTreeNode* anna = Add(QStringLiteral("anna"), QStringLiteral("Anna"), QStringLiteral("Dom"));
+    CTreeNode* ewa = Add(QStringLiteral("ewa"), QStringLiteral("Ewa"), QStringLiteral("Dom"));
+    CTreeNode* jan = Add(QStringLiteral("jan"), QStringLiteral("Jan"), QStringLiteral("Praca"));
+    CTreeNode* dom = anna->parent;
+    CTreeNode* praca = jan->parent;
+    Paint();
+    auto selectedAfter = [&](UINT key) {
+        list.OnKeyDown(key, 1, 0);
+        std::vector<CTreeNode*> selected;
+        list.GetSelectedItems(selected);
+        return selected.size() == 1 ? selected.front() : nullptr;
+    };
+    EXPECT_EQ(selectedAfter(VK_DOWN), anna);
+    EXPECT_EQ(selectedAfter(VK_DOWN), ewa);
+    EXPECT_EQ(selectedAfter(VK_DOWN), praca);
+    EXPECT_EQ(selectedAfter(VK_UP), ewa);
+    EXPECT_EQ(selectedAfter(VK_UP), anna);
+    EXPECT_EQ(selectedAfter(VK_UP), dom);
+    EXPECT_EQ(selectedAfter(VK_LEFT), dom);
+    EXPECT_FALSE(dom->expanded);
+    EXPECT_EQ(selectedAfter(VK_DOWN), praca);
+    EXPECT_EQ(selectedAfter(VK_UP), dom);
+    EXPECT_EQ(selectedAfter(VK_RIGHT), dom);
+    EXPECT_TRUE(dom->expanded);
+    EXPECT_EQ(dom->FindIcon(QStringLiteral("IC/Group"))->currentStatus, 1);
+}
+
+TEST_F(ContactCtrlTest, EnterActsAsADoubleClickOnTheSelectedItem)
+{
+    std::vector<Notice> notices;
+    list.SetNotifyCallback([&](std::vector<CTreeNode*>& items, CWnd*, UINT message, CIconSet*, WPARAM, LPARAM) {
+        notices.push_back({items, message});
+    });
+    CTreeNode* anna = Add(QStringLiteral("anna"), QStringLiteral("Anna"), QStringLiteral("Dom"));
+    Paint();
+    anna->selected = true;
+    list.OnKeyDown(VK_RETURN, 1, 0);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].message, 515u);
+    EXPECT_EQ(notices[0].items, std::vector<CTreeNode*>{anna});
+}
+
+TEST_F(ContactCtrlTest, NetworkFilterLeavesOutContactsOfOtherNetworks)
+{
+    CTreeNode* anna = Add(QStringLiteral("anna"), QStringLiteral("Anna"), QStringLiteral("Dom"));
+    m_netClass = QStringLiteral("GG");
+    CTreeNode* ewa = Add(QStringLiteral("ewa"), QStringLiteral("Ewa"), QStringLiteral("Dom"));
+    list.ShowFilterBar(true);
+    EXPECT_TRUE(list.FilterBarShown());
+    auto* networks = dynamic_cast<CComboBox*>(list.GetDlgItem(CContactCtrl::kNetworkCombo));
+    ASSERT_NE(networks, nullptr);
+    EXPECT_EQ(networks->itemText(0), QStringLiteral("<Wszystkie>"));
+    networks->addItem(QStringLiteral("GG"));
+    networks->SetCurSel(networks->count() - 1);
+    list.SendMessage(WM_COMMAND, CContactCtrl::kFilterOk);
+    EXPECT_FALSE(list.FilterBarShown());
+    EXPECT_EQ(list.NetworkFilter(), QStringLiteral("GG"));
+    Paint();
+    EXPECT_FALSE(anna->visible);
+    EXPECT_TRUE(ewa->visible);
+}
+
+TEST_F(ContactCtrlTest, TheListKeepsTheFocusOnTabAndTypingSearches)
+{
+    QWidget next(&parent);
+    next.setFocusPolicy(Qt::StrongFocus);
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    Add(QStringLiteral("anna"), QStringLiteral("Anna"), QStringLiteral("Dom"));
+    list.setFocus();
+    QTest::keyClick(&list, Qt::Key_Tab);
+    EXPECT_TRUE(list.hasFocus());
+    QTest::keyClicks(&list, QStringLiteral("an"));
+    EXPECT_EQ(list.SearchText(), QStringLiteral("an"));
+    QTest::keyClick(&list, Qt::Key_Escape);
+    EXPECT_TRUE(list.SearchText().isEmpty());
+}
+
+TEST_F(ContactCtrlTest, CtrlFTogglesTheFilterBarAndOtherCtrlKeysStayInTheList)
+{
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    list.setFocus();
+    QTest::keyClick(&list, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(list.FilterBarShown());
+    QTest::keyClick(&list, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_TRUE(list.SearchText().isEmpty());
+    QTest::keyClick(&list, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_FALSE(list.FilterBarShown());
+    QTest::keyClick(&list, Qt::Key_F);
+    EXPECT_FALSE(list.FilterBarShown());
+    EXPECT_EQ(list.SearchText(), QStringLiteral("f"));
+}
+
+} // namespace
