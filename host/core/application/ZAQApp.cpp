@@ -14,6 +14,7 @@
 #include "FunctionManager.h"
 #include "GraphManager.h"
 #include "HostMenus.h"
+#include "HostStatusWindow.h"
 #include "HotKeyManager.h"
 #include "HostProcTable.h"
 #include "ImageErrorBox.h"
@@ -484,6 +485,7 @@ void CZAQApp::ShutdownCore()
 {
     if (g_pFunctionManager != nullptr)
         g_pFunctionManager->RemoveAboutService();
+    DestroyHostStatusWindow();
     DeleteFunctionManager();
     DeleteEventManager();
     delete g_pLogWindow;
