@@ -67,6 +67,12 @@ QString CurrentDescription()
 
 } // namespace
 
+QString CollapsedDescriptionText(const QFontMetrics& metrics, const QString& description, int width)
+{
+    const QString line = QStringLiteral(" - ") + QString(description).replace(u'\n', u' ').remove(u'\r');
+    return metrics.elidedText(line, Qt::ElideRight, width);
+}
+
 const QString CStatusCtrl::kWindowClass = QStringLiteral("22CE91C3-9FD2-4a71-BD10-64C1F9474760");
 
 CStatusCtrl::CStatusCtrl()
@@ -363,9 +369,8 @@ void CStatusCtrl::PaintTexts(QPainter& painter, const ContactColorSet& bar) cons
         return;
     painter.setFont(m_fontNormal);
     painter.setPen(WindowColor(bar.descriptionText));
-    const QString line = QStringLiteral(" - ") + QString(description).replace(u'\n', u' ').remove(u'\r');
     painter.drawText(rest, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     painter.fontMetrics().elidedText(line, Qt::ElideRight, rest.width()));
+                     CollapsedDescriptionText(painter.fontMetrics(), description, rest.width()));
 }
 
 void CStatusCtrl::PaintExpanded(QPainter& painter) const

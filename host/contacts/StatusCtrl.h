@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QFontMetrics;
 class QPainter;
 class QPlainTextEdit;
 
@@ -87,3 +88,7 @@ private:
     MenuOpener m_menuOpener;
     QPointer<QWidget> m_pCollapsedFocus;
 };
+
+// What the collapsed box shows after the profile's name: " - " and the description on one line, ended with an
+// ellipsis when it is wider than `width`.
+QString CollapsedDescriptionText(const QFontMetrics& metrics, const QString& description, int width);
