@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 
 #include <memory>
 
@@ -165,6 +166,18 @@ TEST_F(StatusCtrlTest, StartsCollapsedAndTheBarTogglesOnlyWhenReleasedWhereItWas
     EXPECT_EQ(control.height(), CStatusCtrl::kExpandedHeight);
     EXPECT_TRUE(control.DescriptionEdit()->isVisible());
     EXPECT_TRUE(control.DescriptionEdit()->hasFocus()) << "an expanded box gives the focus to its text";
+}
+
+TEST_F(StatusCtrlTest, CtrlASelectsTheWholeTextWhenTheKeyComesUp)
+{
+    QTest::mouseClick(&control, Qt::LeftButton, {}, BarPoint());
+    QPlainTextEdit* edit = control.DescriptionEdit();
+    QTest::keyClicks(edit, QStringLiteral("na obiedzie"));
+    QTest::keyPress(edit, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(edit->toPlainText(), QStringLiteral("na obiedzie"));
+    EXPECT_FALSE(edit->textCursor().hasSelection()) << "swallowed while Ctrl is held";
+    QTest::keyRelease(edit, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(edit->textCursor().selectedText(), QStringLiteral("na obiedzie"));
 }
 
 TEST_F(StatusCtrlTest, TheStatusButtonOpensTheMenuBelowItsTopLeftCorner)
