@@ -11,6 +11,8 @@
 //   --status VIEW       the status box and its windows: "collapsed" or "expanded" (the main window with the box),
 //                       "host" (the host's set-status window), "protocol" (an account's own set-status window) or
 //                       "authorization" (two authorization requests waiting)
+//   --download URL FILE the download dialog fetching URL into FILE at a limited rate, so that it can be watched;
+//                       URL is on 127.0.0.1 or ::1, or a path, which a loopback server of the demo serves with 2 MiB
 //   --screenshot FILE   saves a picture of the window (as the screen shows it) and quits
 #include "AboutService.h"
 #include "BuiltinImages.h"
@@ -40,6 +42,8 @@
 #include "TestTlsServer.h"
 #include "WndWarnCert.h"
 #include "ZAQDlg.h"
+#include "HttpDownloadDlg.h"
+#include "LoopbackHttpServer.h"
 
 #include "zaq/zaqContactList.h"
 #include "zaq/zaqServiceNames.h"
@@ -56,6 +60,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -500,6 +505,45 @@ int ShowStatus(const QString& view, const std::function<void(QWidget*)>& whenSet
     return result;
 }
 
+// Watchable: about 100 KB a second.
+constexpr double kDemoRateBytesPerMs = 100;
+constexpr size_t kDemoFileBytes = 2 * 1024 * 1024;
+// The screenshot waits until the rate and the time left have been shown.
+constexpr int kDownloadSettleMs = 3500;
+
+bool IsLoopback(const QUrl& url)
+{
+    const QString host = url.host();
+    return host == u"127.0.0.1" || host == u"::1";
+}
+
+int ShowDownload(const QString& address, const QString& file, const std::function<void(QWidget*)>& whenSettled)
+{
+    std::unique_ptr<LoopbackHttpServer> server;
+    QString url = address;
+    if (address.startsWith(u'/')) {
+        server = std::make_unique<LoopbackHttpServer>();
+        std::string sample(kDemoFileBytes, 0);
+        for (size_t at = 0; at < sample.size(); ++at)
+            sample[at] = static_cast<char>(at * 7 % 251);
+        server->ServeFile(address.toStdString(), std::move(sample));
+        url = QString::fromStdString(server->Address(address.toStdString()));
+    } else if (!IsLoopback(QUrl(address))) {
+        qWarning("The demo downloads only from 127.0.0.1 or ::1.");
+        return 1;
+    }
+    CHttpDownloadDlg dialog;
+    dialog.m_arrURLs = {url};
+    dialog.m_arrFiles = {file};
+    dialog.m_strUserAgent = QStringLiteral("Mozilla/5.0 (compatible; ZAQ Update Service 1.0;)");
+    dialog.m_dMaxRate = kDemoRateBytesPerMs;
+    QTimer::singleShot(kDownloadSettleMs, &dialog, [&] {
+        if (dialog.isVisible())
+            whenSettled(&dialog);
+    });
+    return dialog.DoModal() == IDOK ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -522,7 +566,11 @@ int main(int argc, char** argv)
                                          QStringLiteral("view"));
     const QCommandLineOption status(QStringLiteral("status"), QStringLiteral("Show the status box or its windows."),
                                     QStringLiteral("view"));
-    parser.addOptions({console, warnings, about, statesMap, descMan, warnCert, contactList, status, screenshot});
+    const QCommandLineOption download(
+        QStringLiteral("download"),
+        QStringLiteral("Download URL into the FILE given after it, in the download dialog."), QStringLiteral("url"));
+    parser.addOptions(
+        {console, warnings, about, statesMap, descMan, warnCert, contactList, status, download, screenshot});
     parser.process(application);
 
     const std::function<void(QWidget*)> whenSettled = [&](QWidget* window) {
@@ -533,6 +581,8 @@ int main(int argc, char** argv)
             dialog->EndDialog(IDOK);
         else if (auto* question = dynamic_cast<CWndWarnCert*>(window))
             question->EndDialog(CWndWarnCert::IDC_REJECT);
+        else if (auto* downloading = dynamic_cast<CHttpDownloadDlg*>(window))
+            downloading->SendMessage(WM_COMMAND, IDCANCEL);
         else
             QCoreApplication::quit();
     };
@@ -552,5 +602,7 @@ int main(int argc, char** argv)
         return ShowContactList(parser.value(contactList), whenSettled);
     if (parser.isSet(status))
         return ShowStatus(parser.value(status), whenSettled);
+    if (parser.isSet(download) && parser.positionalArguments().size() == 1)
+        return ShowDownload(parser.value(download), parser.positionalArguments().front(), whenSettled);
     parser.showHelp(1);
 }

@@ -51,6 +51,9 @@ private:
     void RegisterMainWindowClass();
     bool CreateMainWindow();
     void DestroyMainWindow();
+    void PrepareOptions();
+    void ShowOptions();
+    void DestroyOptions();
     HostMenuActions MenuActions();
     qintptr OnMainWindowRequest(const WindowRequest& request);
     void RequestQuit();

@@ -6,6 +6,7 @@
 #include "MenuBar.h"
 #include "MenuManager.h"
 #include "ModulesManager.h"
+#include "OptionsEnvironment.h"
 #include "PluginFolders.h"
 #include "PluginManager.h"
 #include "ProfileManager.h"
@@ -21,6 +22,7 @@
 #include "TimerManager.h"
 #include "UiSettings.h"
 #include "WndLogWindow.h"
+#include "WndOptions.h"
 #include "ZAQDlg.h"
 #include "ZAQApp.h"
 #include "zaq/zaqProtocol.h"
@@ -185,6 +187,7 @@ TEST_F(AppTest, StartsAndShutsDownInItsOrder)
                                QStringLiteral("MMDL Creating main window"),
                                QStringLiteral("MMMN Module \"MenuMan\""),
                                QStringLiteral("MMMN Module \"HotKeyM\""),
+                               QStringLiteral("MMDL Preparing options interface"),
                                QStringLiteral("MMDL Loading plugins"),
                                QStringLiteral("PLGE \tINFO: Plugin behave_good.plug up & running"),
                                QStringLiteral("MMDL Showing main window"),
@@ -205,7 +208,7 @@ TEST_F(AppTest, StartsAndShutsDownInItsOrder)
     for (const char16_t* service :
          {ZAQ_SERVICE_LOG, ZAQ_SERVICE_TEST_COMMAND_ARG, ZAQ_SERVICE_PROFILE_GET_NAME, ZAQ_SERVICE_GET_PROC_ADDR,
           u"ZAQ/Settings/Get", u"ZAQ/Timer/Create", u"ZAQ/NL/GetDefaultSettings", u"ZAQ/GetSettingsPtr",
-          u"NetLib/Create", u"NetLib/InitSSL"})
+          u"NetLib/Create", u"NetLib/InitSSL", ZAQ_SERVICE_ADD_OPTIONS_PAGE})
         EXPECT_EQ(g_pFunctionManager->ServiceExists(service), 1) << QString::fromUtf16(service).toStdString();
     EXPECT_EQ(ReadJournal(JournalPath()), QStringList({QStringLiteral("behave_good pluginLoad 1"),
                                                        QStringLiteral("behave_good OnPluginsLoaded 0")}));
@@ -219,6 +222,16 @@ TEST_F(AppTest, StartsAndShutsDownInItsOrder)
                   .value(QStringLiteral("ZAQ-Path"))
                   .toString(),
               RunningProgramFolder());
+
+    ASSERT_NE(g_pMainWnd->m_pWndOptions, nullptr);
+    EXPECT_EQ(g_pMainWnd->m_pWndOptions->GetEntries().size(), 7u);
+    EXPECT_EQ(g_pMainWnd->m_pWndOptions->GetSafeHwnd(), nullptr) << "the window is made when it is opened";
+    g_pMenuManager->ProcessCommand(
+        g_pMenuManager->GetCommandId(QStringLiteral("ZAQ/Menu/Main/Opt"), QStringLiteral("ZAQ/Options")), 0,
+        QStringLiteral("ZAQ/Loc/MainWND"), {});
+    EXPECT_TRUE(g_pMainWnd->m_pWndOptions->isVisible());
+    EXPECT_TRUE(LogLines().contains(QStringLiteral("MWND Creating option window")));
+    g_pMainWnd->m_pWndOptions->resize(700, 520);
 
     CSharedSection section;
     EXPECT_EQ(section.RunningCopies(), 1);
@@ -234,6 +247,8 @@ TEST_F(AppTest, StartsAndShutsDownInItsOrder)
     int32_t width = 0;
     saved.GetInt(QStringLiteral("MW/Pos/W"), 0, width);
     EXPECT_EQ(width, 320) << "the main window saved its position";
+    saved.GetInt(QStringLiteral("Options/Pos/W"), 0, width);
+    EXPECT_GE(width, 700) << "the options window was destroyed and saved its position";
     // The plug-in was stopped while the host's services still answered.
     EXPECT_EQ(ReadJournal(JournalPath()).mid(2), QStringList({QStringLiteral("behave_good pluginUnload 4"),
                                                               QStringLiteral("behave_good logServiceAtUnload 1")}));
@@ -336,6 +351,14 @@ TEST_F(AppTest, AProtocolFillsTheMainWindowsListWhoseGroupsAreSavedAtShutdownAnd
     CTreeNode* found = list.FindItemByKey(QStringLiteral("kontakt3@test/1/TEST"));
     ASSERT_NE(found, nullptr);
     found->parent->expanded = false;
+
+    OptionsEnvironment::ContactListLook look;
+    look.fontFace = QStringLiteral("Tahoma");
+    look.descriptionLimit = 2;
+    look.flags = 0x404;
+    GetOptionsEnvironment().applyContactListLook(look);
+    EXPECT_EQ(list.DisplayFlags(), 0x404) << "the options window's changes reach the list";
+    EXPECT_EQ(list.LineLimit(), 2);
 
     zaqContactId contact{};
     contact.contactId = u"kontakt3@test";
