@@ -82,3 +82,29 @@ function(zaq_precompile_qt_headers target)
         <QPainter> <QImage> <QPixmap> <QFont> <QFontMetrics> <QColor> <QRect> <QPointer>
         <functional> <memory> <string> <vector>)
 endfunction()
+
+# Hands TARGET the places it needs at run time (NAME VALUE pairs; VALUE may hold generator expressions) as constant
+# strings `NAME` declared in "BuildPaths.h". They are defined in a generated source of their own rather than as
+# compile definitions, so that only that small source names the folder of the build and every other source of the
+# target is found in the compiler cache after a build in another folder.
+function(zaq_build_paths target)
+    set(declarations "")
+    set(definitions "")
+    set(arguments ${ARGN})
+    while(arguments)
+        list(POP_FRONT arguments name value)
+        string(APPEND declarations "extern const char ${name}[];\n")
+        string(APPEND definitions "extern const char ${name}[] = \"${value}\";\n")
+    endwhile()
+    set(folder ${CMAKE_CURRENT_BINARY_DIR}/${target}_paths)
+    file(GENERATE OUTPUT ${folder}/BuildPaths.h CONTENT "#pragma once\n\n${declarations}")
+    file(GENERATE OUTPUT ${folder}/BuildPaths.cpp CONTENT "#include \"BuildPaths.h\"\n\n${definitions}")
+    target_sources(${target} PRIVATE ${folder}/BuildPaths.cpp)
+    target_include_directories(${target} PRIVATE ${folder})
+endfunction()
+
+# Runs Qt's meta-object compiler over TARGET's sources. Only the few targets with Q_OBJECT classes use it: it is not
+# on for all, as it runs for every target at the first build in a new folder.
+function(zaq_use_moc target)
+    set_target_properties(${target} PROPERTIES AUTOMOC ON)
+endfunction()

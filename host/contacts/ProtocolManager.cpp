@@ -9,6 +9,7 @@
 #include "LogSink.h"
 #include "PluginEntry.h"
 #include "StatesMapper.h"
+#include "StatusTray.h"
 #include "WndAuthorization.h"
 #include "WndSetStatus.h"
 #include "Wnd.h"
@@ -444,6 +445,8 @@ void CProtocolManager::UpdateTrayStatus()
         if (!account->IsHidden() && status > 0 && status <= m_nOverallStatus)
             m_nOverallStatus = status;
     }
+    if (m_pStatusTray != nullptr)
+        m_pStatusTray->ShowStatusImage(GetOverallIconName());
     if (m_pAccountMenus != nullptr)
         m_pAccountMenus->SetStatusImage(GetOverallIconName());
 }

@@ -200,6 +200,13 @@ int32_t OptionsProc(const zaqMenuItem*, const zaqMenuContext*, void*)
     return 0;
 }
 
+int32_t FileTransfersProc(const zaqMenuItem*, const zaqMenuContext*, void*)
+{
+    if (s_actions.showFileTransfers)
+        s_actions.showFileTransfers();
+    return 0;
+}
+
 int32_t ChangeLogProc(const zaqMenuItem*, const zaqMenuContext*, void*)
 {
     if (g_pProfileManager != nullptr)
@@ -431,7 +438,7 @@ void AddItems(CMenuManager& menus)
         {u"ZAQ/Console", kOpt, u"&Konsola...\tCtrl+K", 0, 1002, u"Image/Console", LogWindowProc},
         {u"ZAQ/ProtoConsole", kOpt, u"&Konsola protokołow...", 0, 1003, nullptr, ProtocolConsoleProc},
         {u"SEPARATOR/2", kOpt, nullptr, S, 1004, nullptr, nullptr},
-        {u"ZAQ/TrasMan", kOpt, u"&Manager transferów...", 0, 1005, nullptr, nullptr},
+        {u"ZAQ/TrasMan", kOpt, u"&Manager transferów...", 0, 1005, nullptr, FileTransfersProc},
         {u"SEPARATOR/3", kOpt, nullptr, S, 1006, nullptr, nullptr},
         {u"ZAQ/Arch/Archive", kOpt, u"&Archiwum...", 0, 1012, u"Image/Archive", nullptr},
         {u"ZAQ/Info/Help", kInf, u"&Pomoc", 0, 12000, nullptr, WebPageProc},

@@ -21,6 +21,7 @@ struct HostMenuActions
     std::function<void()> showLogWindow;
     std::function<void()> showProtocolConsole;
     std::function<void()> showOptions;
+    std::function<void()> showFileTransfers;
     std::function<void()> showAbout;
 };
 

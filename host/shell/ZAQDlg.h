@@ -8,10 +8,14 @@
 #include "Rect.h"
 #include "StatusCtrl.h"
 #include "UIToolTip.h"
+#include "TrayManager.h"
+#include "TrayTooltip.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+class CWndFileTransfers;
 class CWndOptions;
 
 // The main window (dialog 102): the menu bar "ZAQ/Menu/Main", the keys bound to the host's items, the command routing
@@ -26,8 +30,11 @@ public:
     ~CZAQDlg() override;
 
     BOOL OnInitDialog() override;
-    // Stores the position unless the window is minimised and releases the system-wide key.
+    // Stores the position unless the window is minimised, removes the tray icon and releases the system-wide key.
     void SaveState();
+
+    CTrayManager* TrayManager() const { return m_pTrayManager.get(); }
+    CTrayTooltip* TrayTooltip() const { return m_pTrayTooltip.get(); }
 
     // Hidden: shown and brought to the front; visible: hidden.
     void ToggleVisible();
@@ -44,6 +51,9 @@ public:
 
     // The options window, made by the start-up and deleted at shutdown; null until then.
     CWndOptions* m_pWndOptions = nullptr;
+    // The file-transfer window with every transfer's rows, made with this object by the start-up and deleted at
+    // shutdown; its window opens on demand.
+    CWndFileTransfers* m_pWndFileTransfers = nullptr;
 
     // The stored rectangle moved, with its size, into the nearest of the monitors.
     static CRect PlacementRect(int32_t x, int32_t y, int32_t width, int32_t height, const std::vector<CRect>& monitors);
@@ -73,6 +83,7 @@ private:
     bool ActivateIconAt(CTreeNode* item);
     void ShowItemMenu(std::vector<CTreeNode*>& selection);
     void ReleaseHintImages();
+    void AddTrayIcon();
 
     // The atom naming the system-wide key Win+W that brings the window back; 0 for none.
     ATOM m_nHotKeyAtom = 0;
@@ -83,6 +94,8 @@ private:
     CUIToolTip m_hintToolTip;
     // The images the current hint names, lent to the tool-tip until the hint changes.
     std::vector<CUIToolTip::ImageHandle> m_hintImages;
+    std::unique_ptr<CTrayManager> m_pTrayManager;
+    std::unique_ptr<CTrayTooltip> m_pTrayTooltip;
 };
 
 extern CZAQDlg* g_pMainWnd;

@@ -1,15 +1,15 @@
 #include "AsyncProxySocketLayer.h"
 
 #include "AsyncSocketEx.h"
+#include "NameLookup.h"
 
-#include <QHostAddress>
-#include <QHostInfo>
 #include <QList>
 #include <QObject>
 
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 
 namespace {
 
@@ -96,27 +96,19 @@ void CAsyncProxySocketLayer::OnConnect(int errorCode)
 void CAsyncProxySocketLayer::StartNegotiation()
 {
     const QString target = QString::fromUtf8(m_targetHost);
-    const QHostAddress literal(target);
     switch (m_type) {
     case PROXYTYPE_SOCKS4:
-        if (literal.protocol() == QAbstractSocket::IPv4Protocol) {
-            SendSocks4Request(literal.toIPv4Address());
+        if (const std::optional<quint32> literal = CNameLookup::Ipv4Literal(target)) {
+            SendSocks4Request(*literal);
             return;
         }
         m_state = State::Resolving;
-        m_lookupContext = std::make_unique<QObject>();
-        QHostInfo::lookupHost(target, m_lookupContext.get(), [this](const QHostInfo& info) {
-            quint32 address = 0;
-            for (const QHostAddress& found : info.addresses())
-                if (found.protocol() == QAbstractSocket::IPv4Protocol) {
-                    address = found.toIPv4Address();
-                    break;
-                }
+        m_lookup = std::make_unique<CNameLookup>(target, [this](std::optional<quint32> address) {
             PostToSocket([this, address] {
-                if (address == 0)
+                if (!address || *address == 0)
                     Fail(0, EHOSTUNREACH);
                 else
-                    SendSocks4Request(address);
+                    SendSocks4Request(*address);
             });
         });
         return;
@@ -162,9 +154,8 @@ void CAsyncProxySocketLayer::SendSocks5Request()
 {
     m_state = State::Requesting;
     QByteArray request = Bytes({kSocks5Version, kSocksConnect, 0});
-    const QHostAddress literal(QString::fromUtf8(m_targetHost));
-    if (literal.protocol() == QAbstractSocket::IPv4Protocol)
-        request += Bytes({kSocks5AddressIpv4}) + Address32(literal.toIPv4Address());
+    if (const std::optional<quint32> literal = CNameLookup::Ipv4Literal(QString::fromUtf8(m_targetHost)))
+        request += Bytes({kSocks5AddressIpv4}) + Address32(*literal);
     else
         request += Bytes({kSocks5AddressName, static_cast<char>(m_targetHost.size())}) + m_targetHost;
     SendToProxy(request + Port16(m_targetPort));

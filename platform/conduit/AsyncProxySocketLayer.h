@@ -7,7 +7,7 @@
 
 #include <memory>
 
-class QObject;
+class CNameLookup;
 
 // Opens a tunnel to the connect target through a proxy: SOCKS 4 (the target's name resolved here, off the
 // user-interface thread), SOCKS 4A, SOCKS 5 (no authentication, or user name and password) and HTTP 1.1 CONNECT
@@ -82,5 +82,5 @@ private:
     QByteArray m_answer;   // read from the proxy, not yet understood
     QByteArray m_toProxy;  // the negotiation's bytes the network did not take yet
     QByteArray m_leftover; // bytes of the target that came with the proxy's last answer
-    std::unique_ptr<QObject> m_lookupContext;
+    std::unique_ptr<CNameLookup> m_lookup;
 };

@@ -1,10 +1,9 @@
 #include "AsyncSocketEx.h"
 
 #include "AsyncSocketExLayer.h"
+#include "NameLookup.h"
 
 #include <QCoreApplication>
-#include <QHostAddress>
-#include <QHostInfo>
 #include <QObject>
 #include <QSocketNotifier>
 
@@ -127,16 +126,15 @@ int CAsyncSocketEx::RawConnect(const QString& host, unsigned port)
         return 0;
     }
     m_state = State::Resolving;
-    QHostInfo::lookupHost(host, m_context.get(), [this, port](const QHostInfo& info) {
-        for (const QHostAddress& found : info.addresses())
-            if (found.protocol() == QAbstractSocket::IPv4Protocol) {
-                const int error = ConnectToAddress(found.toIPv4Address(), port);
-                if (error != 0)
-                    Post([this, error] { Deliver(kConnect, error); });
-                return;
-            }
-        m_state = State::Connecting;
-        Post([this] { Deliver(kConnect, EHOSTUNREACH); });
+    m_lookup = std::make_unique<CNameLookup>(host, [this, port](std::optional<quint32> address) {
+        if (!address) {
+            m_state = State::Connecting;
+            Post([this] { Deliver(kConnect, EHOSTUNREACH); });
+            return;
+        }
+        const int error = ConnectToAddress(*address, port);
+        if (error != 0)
+            Post([this, error] { Deliver(kConnect, error); });
     });
     return 1;
 }
@@ -232,6 +230,7 @@ int CAsyncSocketEx::RawReceive(void* buffer, int size, int flags)
 void CAsyncSocketEx::Close()
 {
     CancelPosted();
+    m_lookup.reset();
     m_context.reset();
     m_readNotifier = nullptr;
     m_writeNotifier = nullptr;

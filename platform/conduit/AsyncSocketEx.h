@@ -7,6 +7,7 @@
 #include <vector>
 
 class CAsyncSocketExLayer;
+class CNameLookup;
 class QSocketNotifier;
 class QObject;
 
@@ -111,7 +112,8 @@ private:
     State m_state = State::None;
     quint32 m_bindAddress = 0;
     unsigned m_bindPort = 0;
-    std::unique_ptr<QObject> m_context; // owns the notifiers; a name lookup in flight ends with it
+    std::unique_ptr<CNameLookup> m_lookup; // the name being resolved for Connect
+    std::unique_ptr<QObject> m_context;    // owns the notifiers
     QSocketNotifier* m_readNotifier = nullptr;
     QSocketNotifier* m_writeNotifier = nullptr;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true); // posted notices run only while it is the same

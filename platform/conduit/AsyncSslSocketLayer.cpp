@@ -3,7 +3,6 @@
 #include "AsyncSocketEx.h"
 
 #include <QFileInfo>
-#include <QHostAddress>
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -11,6 +10,9 @@
 
 #include <cerrno>
 #include <ctime>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
 
 namespace {
 
@@ -30,7 +32,9 @@ QString NameEntry(X509_NAME* name, int nid)
 
 bool IsAddress(const QString& host)
 {
-    return !QHostAddress(host).isNull();
+    const QByteArray text = host.toLatin1();
+    unsigned char address[sizeof(in6_addr)];
+    return inet_pton(AF_INET, text.constData(), address) == 1 || inet_pton(AF_INET6, text.constData(), address) == 1;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,36 @@ bool SetMilliseconds(DWORD& field, const void* buffer, DWORD bufferLength)
     return true;
 }
 
+// The time-outs set through a null handle: those of every session opened afterwards.
+struct ProcessTimeouts
+{
+    std::mutex lock;
+    CInternetHandle::Settings values;
+};
+
+ProcessTimeouts& Defaults()
+{
+    static ProcessTimeouts defaults;
+    return defaults;
+}
+
+BOOL SetProcessTimeout(DWORD option, const void* buffer, DWORD bufferLength)
+{
+    ProcessTimeouts& defaults = Defaults();
+    const std::lock_guard<std::mutex> guard(defaults.lock);
+    switch (option) {
+    case INTERNET_OPTION_CONNECT_TIMEOUT:
+        return SetMilliseconds(defaults.values.connectTimeoutMs, buffer, bufferLength) ? TRUE : FALSE;
+    case INTERNET_OPTION_SEND_TIMEOUT:
+        return SetMilliseconds(defaults.values.sendTimeoutMs, buffer, bufferLength) ? TRUE : FALSE;
+    case INTERNET_OPTION_RECEIVE_TIMEOUT:
+        return SetMilliseconds(defaults.values.receiveTimeoutMs, buffer, bufferLength) ? TRUE : FALSE;
+    default:
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+}
+
 } // namespace
 
 HINTERNET InternetOpenW(const char16_t* agent, DWORD accessType, const char16_t* proxy, const char16_t*, DWORD)
@@ -94,6 +125,13 @@ HINTERNET InternetOpenW(const char16_t* agent, DWORD accessType, const char16_t*
         return nullptr;
     }
     CInternetHandle::Settings settings;
+    {
+        ProcessTimeouts& defaults = Defaults();
+        const std::lock_guard<std::mutex> guard(defaults.lock);
+        settings.connectTimeoutMs = defaults.values.connectTimeoutMs;
+        settings.sendTimeoutMs = defaults.values.sendTimeoutMs;
+        settings.receiveTimeoutMs = defaults.values.receiveTimeoutMs;
+    }
     settings.agent = Narrow(agent);
     settings.accessType = accessType;
     settings.proxy = Narrow(proxy);
@@ -201,6 +239,8 @@ BOOL InternetReadFile(HINTERNET request, void* buffer, DWORD numberOfBytesToRead
 
 BOOL InternetSetOptionW(HINTERNET handle, DWORD option, void* buffer, DWORD bufferLength)
 {
+    if (handle == nullptr)
+        return SetProcessTimeout(option, buffer, bufferLength);
     auto found = CInternetHandleTable::Instance().Find(handle);
     if (!found) {
         SetLastError(ERROR_INVALID_HANDLE);

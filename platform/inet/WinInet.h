@@ -124,6 +124,7 @@ BOOL InternetWriteFile(HINTERNET request, const void* buffer, DWORD numberOfByte
 BOOL HttpEndRequestW(HINTERNET request, INTERNET_BUFFERSW* buffersOut, DWORD flags, DWORD_PTR context);
 BOOL HttpQueryInfoW(HINTERNET request, DWORD infoLevel, void* buffer, DWORD* bufferLength, DWORD* index);
 BOOL InternetReadFile(HINTERNET request, void* buffer, DWORD numberOfBytesToRead, DWORD* numberOfBytesRead);
+// With a null handle, a time-out option sets that time-out for the sessions opened afterwards (30 s until then).
 BOOL InternetSetOptionW(HINTERNET handle, DWORD option, void* buffer, DWORD bufferLength);
 INTERNET_STATUS_CALLBACK InternetSetStatusCallbackW(HINTERNET internet, INTERNET_STATUS_CALLBACK callback);
 BOOL InternetCloseHandle(HINTERNET handle);

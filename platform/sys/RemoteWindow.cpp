@@ -1,9 +1,8 @@
 #include "sys/RemoteWindow.h"
 
+#include "sys/LocalSocket.h"
 #include "sys/PeerCredentials.h"
 #include "sys/WindowClassServer.h"
-
-#include <QLocalSocket>
 
 namespace {
 constexpr int kConnectTimeoutMs = 2000;
@@ -11,14 +10,13 @@ constexpr int kConnectTimeoutMs = 2000;
 
 std::unique_ptr<CRemoteWindow> CRemoteWindow::Find(const QString& className)
 {
-    auto socket = std::make_unique<QLocalSocket>();
-    socket->connectToServer(WindowClassSocketPath(className));
-    if (!socket->waitForConnected(kConnectTimeoutMs) || !IsPeerOfThisUser(socket->socketDescriptor()))
+    std::unique_ptr<CLocalSocket> socket = CLocalSocket::Connect(WindowClassSocketPath(className), kConnectTimeoutMs);
+    if (socket == nullptr || !IsPeerOfThisUser(socket->Descriptor()))
         return nullptr;
     return std::unique_ptr<CRemoteWindow>(new CRemoteWindow(std::move(socket)));
 }
 
-CRemoteWindow::CRemoteWindow(std::unique_ptr<QLocalSocket> socket) : m_socket(std::move(socket)) {}
+CRemoteWindow::CRemoteWindow(std::unique_ptr<CLocalSocket> socket) : m_socket(std::move(socket)) {}
 
 CRemoteWindow::~CRemoteWindow() = default;
 
@@ -47,17 +45,13 @@ qintptr CRemoteWindow::SendMessage(const QString& registeredMessage, quintptr wP
 
 std::optional<qintptr> CRemoteWindow::Ask(const QByteArray& request)
 {
-    if (m_socket->state() != QLocalSocket::ConnectedState)
+    if (!m_socket->WriteAll(request, kAnswerTimeoutMs))
         return std::nullopt;
-    m_socket->write(request);
-    while (m_socket->bytesToWrite() > 0)
-        if (!m_socket->waitForBytesWritten(kAnswerTimeoutMs))
-            return std::nullopt;
-    while (!m_socket->canReadLine())
-        if (!m_socket->waitForReadyRead(kAnswerTimeoutMs))
-            return std::nullopt;
+    const std::optional<QByteArray> line = m_socket->ReadLine(kAnswerTimeoutMs);
+    if (!line)
+        return std::nullopt;
     bool isNumber = false;
-    const qlonglong answer = m_socket->readLine().trimmed().toLongLong(&isNumber);
+    const qlonglong answer = line->trimmed().toLongLong(&isNumber);
     if (!isNumber)
         return std::nullopt;
     return static_cast<qintptr>(answer);

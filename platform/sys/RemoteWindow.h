@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-class QLocalSocket;
+class CLocalSocket;
 
 // The window that another process of this user registered under a class name (`CWindowClassServer`), found by that
 // name. Each call waits until that process has answered; a process that does not answer within kAnswerTimeoutMs
@@ -29,8 +29,8 @@ public:
     static constexpr int kAnswerTimeoutMs = 10000;
 
 private:
-    explicit CRemoteWindow(std::unique_ptr<QLocalSocket> socket);
+    explicit CRemoteWindow(std::unique_ptr<CLocalSocket> socket);
     std::optional<qintptr> Ask(const QByteArray& request);
 
-    std::unique_ptr<QLocalSocket> m_socket;
+    std::unique_ptr<CLocalSocket> m_socket;
 };

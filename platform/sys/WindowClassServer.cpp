@@ -1,17 +1,34 @@
 #include "sys/WindowClassServer.h"
 
+#include "sys/LocalSocket.h"
 #include "sys/PeerCredentials.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 
 #include <optional>
 
 #include <unistd.h>
 
+// One process's link to the window: its requests not yet whole and the answers the socket did not take yet.
+struct CWindowClassServer::Connection
+{
+    std::unique_ptr<CLocalSocket> socket;
+    std::unique_ptr<QObject> context; // owns the notifiers
+    QSocketNotifier* readable = nullptr;
+    QSocketNotifier* writable = nullptr;
+    QByteArray requests;
+    QByteArray answers;
+    bool serving = false; // its requests are being answered
+    bool closing = false; // dropped: nothing more is read or sent
+};
+
 namespace {
+
+// A request is a short line; a process that sends more without ending it is not speaking to a window.
+constexpr qsizetype kMaxRequestBytes = 64 * 1024;
 
 QString RuntimeFolder()
 {
@@ -23,9 +40,7 @@ QString RuntimeFolder()
 
 bool SomeoneAnswers(const QString& path)
 {
-    QLocalSocket probe;
-    probe.connectToServer(path);
-    return probe.waitForConnected(1000);
+    return CLocalSocket::Connect(path, 1000) != nullptr;
 }
 
 std::optional<WindowRequest> ParseRequest(const QByteArray& line)
@@ -64,39 +79,89 @@ bool CWindowClassServer::Register(const QString& className)
     const QString path = WindowClassSocketPath(className);
     if (SomeoneAnswers(path))
         return false;
-    QLocalServer::removeServer(path);
-    auto server = std::make_unique<QLocalServer>();
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(path))
+    QFile::remove(path);
+    std::unique_ptr<CLocalSocket> listener = CLocalSocket::Listen(path);
+    if (listener == nullptr)
         return false;
-    m_server = std::move(server);
-    QObject::connect(m_server.get(), &QLocalServer::newConnection, m_server.get(), [this] { Accept(); });
+    m_listener = std::move(listener);
+    m_acceptNotifier = std::make_unique<QSocketNotifier>(m_listener->Descriptor(), QSocketNotifier::Read);
+    QObject::connect(m_acceptNotifier.get(), &QSocketNotifier::activated, m_acceptNotifier.get(), [this] { Accept(); });
     return true;
 }
 
 void CWindowClassServer::Accept()
 {
-    while (QLocalSocket* connection = m_server->nextPendingConnection()) {
-        if (!IsPeerOfThisUser(connection->socketDescriptor())) {
-            connection->deleteLater();
+    m_connections.remove_if([](const std::unique_ptr<Connection>& held) { return held->closing && !held->serving; });
+    while (std::unique_ptr<CLocalSocket> socket = m_listener->Accept()) {
+        if (!IsPeerOfThisUser(socket->Descriptor()))
             continue;
-        }
-        QObject::connect(connection, &QLocalSocket::disconnected, connection, &QObject::deleteLater);
-        QObject::connect(connection, &QLocalSocket::readyRead, connection, [this, connection] { Serve(connection); });
-        Serve(connection);
+        auto connection = std::make_unique<Connection>();
+        Connection& link = *connection;
+        link.socket = std::move(socket);
+        link.context = std::make_unique<QObject>();
+        link.readable = new QSocketNotifier(link.socket->Descriptor(), QSocketNotifier::Read, link.context.get());
+        link.writable = new QSocketNotifier(link.socket->Descriptor(), QSocketNotifier::Write, link.context.get());
+        link.writable->setEnabled(false);
+        QObject::connect(link.readable, &QSocketNotifier::activated, link.context.get(),
+                         [this, &link] { Serve(link); });
+        QObject::connect(link.writable, &QSocketNotifier::activated, link.context.get(),
+                         [this, &link] { SendPending(link); });
+        m_connections.push_back(std::move(connection));
+        Serve(link);
     }
 }
 
-void CWindowClassServer::Serve(QLocalSocket* connection)
+void CWindowClassServer::Serve(Connection& connection)
 {
-    while (connection->canReadLine()) {
-        const std::optional<WindowRequest> request = ParseRequest(connection->readLine());
+    // The handler may turn the event loop; the connection waits meanwhile rather than being served twice at once.
+    connection.serving = true;
+    connection.readable->setEnabled(false);
+    const bool open = connection.socket->ReadAvailable(connection.requests);
+    AnswerWholeRequests(connection);
+    connection.serving = false;
+    if (connection.closing)
+        return;
+    if (!open || connection.requests.size() > kMaxRequestBytes) {
+        Drop(connection);
+        return;
+    }
+    connection.readable->setEnabled(true);
+}
+
+void CWindowClassServer::AnswerWholeRequests(Connection& connection)
+{
+    qsizetype end = 0;
+    while (!connection.closing && (end = connection.requests.indexOf('\n')) >= 0) {
+        const std::optional<WindowRequest> request = ParseRequest(connection.requests.left(end));
+        connection.requests.remove(0, end + 1);
         if (!request) {
-            connection->abort();
+            Drop(connection);
             return;
         }
         const qintptr answer = m_handler(*request);
-        connection->write(QByteArray::number(static_cast<qlonglong>(answer)) + '\n');
-        connection->flush();
+        if (connection.closing)
+            return;
+        connection.answers += QByteArray::number(static_cast<qlonglong>(answer)) + '\n';
+        SendPending(connection);
     }
+}
+
+void CWindowClassServer::SendPending(Connection& connection)
+{
+    const qint64 sent = connection.socket->WriteSome(connection.answers);
+    if (sent < 0) {
+        Drop(connection);
+        return;
+    }
+    connection.answers.remove(0, sent);
+    connection.writable->setEnabled(!connection.answers.isEmpty());
+}
+
+void CWindowClassServer::Drop(Connection& connection)
+{
+    // Often called from the connection's own notifier, so the record with its notifiers goes at the next accept.
+    connection.closing = true;
+    connection.readable->setEnabled(false);
+    connection.writable->setEnabled(false);
+    connection.socket.reset();
 }

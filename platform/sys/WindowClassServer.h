@@ -3,10 +3,11 @@
 #include <QString>
 
 #include <functional>
+#include <list>
 #include <memory>
 
-class QLocalServer;
-class QLocalSocket;
+class CLocalSocket;
+class QSocketNotifier;
 
 // What another process of this user asks of the window registered under a class name.
 struct WindowRequest
@@ -49,9 +50,16 @@ public:
     bool Register(const QString& className);
 
 private:
+    struct Connection;
+
     void Accept();
-    void Serve(QLocalSocket* connection);
+    void Serve(Connection& connection);
+    void AnswerWholeRequests(Connection& connection);
+    void SendPending(Connection& connection);
+    void Drop(Connection& connection);
 
     Handler m_handler;
-    std::unique_ptr<QLocalServer> m_server;
+    std::unique_ptr<CLocalSocket> m_listener;
+    std::unique_ptr<QSocketNotifier> m_acceptNotifier;
+    std::list<std::unique_ptr<Connection>> m_connections;
 };

@@ -145,8 +145,8 @@ LoopbackHttpServer::LoopbackHttpServer(const Tls& tls) : m_status(200)
     // ignored.
     signal(SIGPIPE, SIG_IGN);
     m_tls = SSL_CTX_new(TLS_server_method());
-    SSL_CTX_use_certificate_file(m_tls, tls.certificateFile.c_str(), SSL_FILETYPE_PEM);
-    SSL_CTX_use_PrivateKey_file(m_tls, tls.keyFile.c_str(), SSL_FILETYPE_PEM);
+    SSL_CTX_use_certificate(m_tls, tls.certificate.certificate.get());
+    SSL_CTX_use_PrivateKey(m_tls, tls.certificate.key.get());
     if (tls.demandClientCertificate)
         SSL_CTX_set_verify(m_tls, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
     if (!tls.clientAuthorityFile.empty())

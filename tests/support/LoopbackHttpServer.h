@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestAuthority.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -48,8 +50,7 @@ public:
     // one, or with one that the client authority did not sign.
     struct Tls
     {
-        std::string certificateFile;
-        std::string keyFile;
+        TestAuthority::Server certificate;
         bool demandClientCertificate = false;
         std::string clientAuthorityFile = {};
     };

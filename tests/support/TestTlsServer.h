@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestAuthority.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -8,9 +10,9 @@
 #include <memory>
 #include <thread>
 
-// A TLS server on 127.0.0.1 for tests, with a certificate authority made when it is constructed, so nothing that
-// expires is kept in the sources. The authority's certificate is written to AuthorityFile() for the client to trust
-// (point SSL_CERT_FILE at it). The server echoes every byte it reads back to the client, one client at a time.
+// A TLS server on 127.0.0.1 for tests, with the certificates of a test authority made when it is constructed. The
+// authority's certificate is in AuthorityFile() for the client to trust (point SSL_CERT_FILE at it). The server
+// echoes every byte it reads back to the client, one client at a time.
 class TestTlsServer
 {
 public:
@@ -19,17 +21,17 @@ public:
         Good,          // for 127.0.0.1 and localhost, signed by the authority
         WrongName,     // signed by the authority, for another name
         Expired,       // signed by the authority, ended yesterday
-        UntrustedRoot, // signed by a second authority, which the server sends along (verification result 19)
-        Replaced       // like Good, but from the second authority: a different certificate for the same names
+        UntrustedRoot, // signed by the untrusted authority, which the server sends along (verification result 19)
+        Replaced       // like Good, but from the untrusted authority: a different certificate for the same names
     };
 
-    explicit TestTlsServer(const QString& folder);
+    TestTlsServer();
     ~TestTlsServer();
 
     TestTlsServer(const TestTlsServer&) = delete;
     TestTlsServer& operator=(const TestTlsServer&) = delete;
 
-    QString AuthorityFile() const { return m_authorityFile; }
+    QString AuthorityFile() const { return QString::fromStdString(m_authority.AuthorityFile()); }
 
     // Serves `certificate` on a fresh port; false when the server could not start.
     bool Start(Certificate certificate);
@@ -41,16 +43,11 @@ public:
     // How many handshakes completed since Start.
     int CompletedHandshakes() const { return m_handshakes; }
 
-    // A key with its certificate, and the authority that signed it.
-    struct Issued;
-
 private:
     void Serve(Certificate certificate);
 
-    QString m_authorityFile;
-    std::map<Certificate, std::shared_ptr<Issued>> m_issued;
-    std::shared_ptr<Issued> m_authority;
-    std::shared_ptr<Issued> m_otherAuthority;
+    TestAuthority m_authority;
+    std::map<Certificate, TestAuthority::Server> m_issued;
     int m_listener = -1;
     int m_stopPipe[2] = {-1, -1};
     quint16 m_port = 0;

@@ -13,12 +13,17 @@
 //                       "authorization" (two authorization requests waiting)
 //   --download URL FILE the download dialog fetching URL into FILE at a limited rate, so that it can be watched;
 //                       URL is on 127.0.0.1 or ::1, or a path, which a loopback server of the demo serves with 2 MiB
+//   --popups            three popup notifications stacked at the bottom-right corner of the screen
+//   --tray-menu         the tray menu of the main window's tray icon
+//   --tray-tip          the rich tip of the tray icon, under the pointer resting on it (needs a tray host)
 //   --screenshot FILE   saves a picture of the window (as the screen shows it) and quits
+#include "BuildPaths.h"
 #include "AboutService.h"
 #include "BuiltinImages.h"
 #include "ContactListServices.h"
 #include "ComboBox.h"
 #include "DemoProtocols.h"
+#include "DemoTray.h"
 #include "DescriptionManager.h"
 #include "EventManager.h"
 #include "FunctionManager.h"
@@ -69,7 +74,7 @@ namespace {
 
 constexpr int kSettleMs = 1500;
 
-const QString kThemeDir = QStringLiteral(ZAQ_DEMO_THEME_DIR);
+const QString kThemeDir = QString::fromUtf8(ZAQ_DEMO_THEME_DIR);
 
 // Saves the window as the screen shows it: the web view draws only on the screen.
 void SaveWindow(QWidget* window, const QString& file)
@@ -236,7 +241,7 @@ int ShowWarnCert(const std::function<void(QWidget*)>& whenSettled)
 {
     CreateFunctionManager();
     QTemporaryDir folder;
-    TestTlsServer server(folder.path());
+    TestTlsServer server;
     qputenv("SSL_CERT_FILE", server.AuthorityFile().toLocal8Bit());
     if (!server.Start(TestTlsServer::Certificate::UntrustedRoot))
         return 1;
@@ -569,8 +574,11 @@ int main(int argc, char** argv)
     const QCommandLineOption download(
         QStringLiteral("download"),
         QStringLiteral("Download URL into the FILE given after it, in the download dialog."), QStringLiteral("url"));
-    parser.addOptions(
-        {console, warnings, about, statesMap, descMan, warnCert, contactList, status, download, screenshot});
+    const QCommandLineOption popups(QStringLiteral("popups"), QStringLiteral("Show three popup notifications."));
+    const QCommandLineOption trayMenu(QStringLiteral("tray-menu"), QStringLiteral("Show the tray menu."));
+    const QCommandLineOption trayTip(QStringLiteral("tray-tip"), QStringLiteral("Show the tray icon's rich tip."));
+    parser.addOptions({console, warnings, about, statesMap, descMan, warnCert, contactList, status, download, popups,
+                       trayMenu, trayTip, screenshot});
     parser.process(application);
 
     const std::function<void(QWidget*)> whenSettled = [&](QWidget* window) {
@@ -604,5 +612,9 @@ int main(int argc, char** argv)
         return ShowStatus(parser.value(status), whenSettled);
     if (parser.isSet(download) && parser.positionalArguments().size() == 1)
         return ShowDownload(parser.value(download), parser.positionalArguments().front(), whenSettled);
+    if (parser.isSet(popups))
+        return ShowPopups(parser.value(screenshot));
+    if (parser.isSet(trayMenu) || parser.isSet(trayTip))
+        return ShowTray(parser.isSet(trayMenu), parser.value(screenshot));
     parser.showHelp(1);
 }

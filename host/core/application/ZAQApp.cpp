@@ -2,6 +2,7 @@
 
 #include "AboutDlg.h"
 #include "AboutService.h"
+#include "ArchiveStartup.h"
 #include "AppPreTranslate.h"
 #include "AppStyle.h"
 #include "BuiltinImages.h"
@@ -36,11 +37,14 @@
 #include "SharedSection.h"
 #include "StatesMapper.h"
 #include "TimerManager.h"
+#include "TraySupport.h"
 #include "UiSettings.h"
 #include "WndLogWindow.h"
 #include "WndProtoConsole.h"
 #include "WndWarnCert.h"
 #include "WndOptions.h"
+#include "WndFileTransfers.h"
+#include "FileTransferServices.h"
 #include "WndWarnings.h"
 #include "ZAQDlg.h"
 #include "mortar/Sha1.h"
@@ -289,6 +293,10 @@ void CZAQApp::CoreStartup()
     netLib->LoadCertCache();
     netLib->SetCertAsker(CWndWarnCert::Ask);
     GetOptionsEnvironment().clearCertCache = [netLib] { netLib->ClearCertCache(); };
+    g_pModulesManager->Register(new CTraySupport(), QStringLiteral("TrayMan"), &g_pTraySupport);
+
+    registerFileTransferServices([] { return g_pMainWnd != nullptr ? g_pMainWnd->m_pWndFileTransfers : nullptr; });
+    Log(QStringLiteral("FTM initialized"));
 
     RegisterHostProcTable();
     Log(QStringLiteral("PAD support initialized"));
@@ -296,6 +304,8 @@ void CZAQApp::CoreStartup()
     g_pModulesManager->Register(
         new CStatesMapper(g_pProfileManager->GetProfileDir() + QStringLiteral(".db/statusMap.xml")),
         QStringLiteral("StatMap"), &g_pStatesMapper);
+    if (createArchive(g_pProfileManager->GetProfileDir(), g_pProfileManager->GetProfileName()))
+        Log(QStringLiteral("Archive support initialized"));
 
     // The loader finds the program's own libraries in libs/ through the run path the build gives the program.
     Log(QStringLiteral("Initializing plugin manager..."));
@@ -411,6 +421,7 @@ bool CZAQApp::CreateMainWindow()
 {
     Log(QStringLiteral("Creating main window"), 0);
     g_pMainWnd = new CZAQDlg();
+    g_pMainWnd->m_pWndFileTransfers = new CWndFileTransfers();
     g_pModulesManager->Register(new CMenuManager(), QStringLiteral("MenuMan"), &g_pMenuManager);
     AddHostMenus(*g_pMenuManager, MenuActions());
     g_pModulesManager->Register(new CHotKeyManager(), QStringLiteral("HotKeyM"), &g_pHotKeyManager);
@@ -424,6 +435,7 @@ bool CZAQApp::CreateMainWindow()
         return false;
     }
     g_pProtocolManager->SetAccountMenus(g_pMenuManager);
+    g_pProtocolManager->SetStatusTray(g_pMainWnd->TrayManager());
     return true;
 }
 
@@ -479,17 +491,32 @@ void CZAQApp::DestroyOptions()
     ResetOptionsEnvironment();
 }
 
+// The plug-ins have stopped, so no transfer thread reaches the rows any more.
+void CZAQApp::DestroyFileTransfers()
+{
+    CWndFileTransfers* transfers = g_pMainWnd->m_pWndFileTransfers;
+    g_pMainWnd->m_pWndFileTransfers = nullptr;
+    if (transfers == nullptr)
+        return;
+    if (transfers->GetSafeHwnd() != nullptr)
+        transfers->DestroyWindow();
+    delete transfers;
+}
+
 // Each part goes on its own: a failure in one leaves the others to run.
 void CZAQApp::DestroyMainWindow()
 {
     SetAppPreTranslate(nullptr);
-    if (g_pProtocolManager != nullptr)
+    if (g_pProtocolManager != nullptr) {
         g_pProtocolManager->SetAccountMenus(nullptr);
+        g_pProtocolManager->SetStatusTray(nullptr);
+    }
     m_pProtocolConsole.reset();
     RemoveHostMenus();
     if (g_pMainWnd == nullptr)
         return;
     DestroyOptions();
+    DestroyFileTransfers();
     try {
         g_pMainWnd->SaveState();
     } catch (...) {
@@ -533,6 +560,10 @@ HostMenuActions CZAQApp::MenuActions()
         m_pProtocolConsole->show();
     };
     actions.showOptions = [this] { ShowOptions(); };
+    actions.showFileTransfers = [] {
+        if (g_pMainWnd != nullptr && g_pMainWnd->m_pWndFileTransfers != nullptr)
+            g_pMainWnd->m_pWndFileTransfers->ShowTransfers();
+    };
     actions.showAbout = [] {
         CAboutDlg about;
         about.DoModal();
@@ -544,6 +575,7 @@ void CZAQApp::ShutdownCore()
 {
     if (g_pFunctionManager != nullptr)
         g_pFunctionManager->RemoveAboutService();
+    destroyArchive();
     DestroyHostStatusWindow();
     DeleteFunctionManager();
     DeleteEventManager();

@@ -54,6 +54,7 @@ private:
     void PrepareOptions();
     void ShowOptions();
     void DestroyOptions();
+    void DestroyFileTransfers();
     HostMenuActions MenuActions();
     qintptr OnMainWindowRequest(const WindowRequest& request);
     void RequestQuit();

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <shared_mutex>
 #include <system_error>
 
 CFunctionManager* g_pFunctionManager = nullptr;

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "NameIndex.h"
+#include "WriterFirstMutex.h"
 
 #include "zaq/zaqTypes.h"
 
 #include <optional>
-#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -13,7 +13,8 @@
 
 // The service registry: named services that the host and the plug-ins call by name.
 // Any thread may look up and call services; lookups share the registry's lock, registration and removal hold it
-// alone. The lock is released before a handler runs, so a handler may itself register or call services.
+// alone, ahead of lookups that come after them. The lock is released before a handler runs, so a handler may itself
+// register or call services.
 class CFunctionManager
 {
 public:
@@ -63,7 +64,7 @@ private:
     std::optional<Registration> FirstRegistration(std::u16string_view name) const;
     void Erase(Services::value_type& service, Registrations::iterator registration);
 
-    mutable std::shared_mutex m_lock;
+    mutable CWriterFirstMutex m_lock;
     Services m_services;
     // Where each handle's registration is kept (elements of the index stay in place while others come and go).
     std::unordered_map<zaqServiceHandle, Services::value_type*> m_serviceOfHandle;

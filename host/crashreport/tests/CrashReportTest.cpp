@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "CrashingProcess.h"
 #include "DumpReader.h"
 #include "LoopbackHttpServer.h"
@@ -48,7 +49,7 @@ protected:
             if (std::strncmp(*variable, "XDG_", 4) != 0 && std::strstr(*variable, "_proxy=") == nullptr &&
                 std::strstr(*variable, "_PROXY=") == nullptr)
                 environment.emplace_back(*variable);
-        std::vector<std::string> arguments{ZAQ_TEST_CRASHING_ZAQ, ZAQ_TEST_PROGRAM_DIR "/", kMachineId};
+        std::vector<std::string> arguments{ZAQ_TEST_CRASHING_ZAQ, std::string(ZAQ_TEST_PROGRAM_DIR) + "/", kMachineId};
         if (fullDump)
             arguments.emplace_back("fullDump");
         const CrashedProcess crashed = RunCrashingProgram(arguments, environment, std::chrono::seconds(120));

@@ -1,6 +1,8 @@
 #include "CrashUpload.h"
 #include "LoopbackHttpServer.h"
 
+#include "inet/WinInet.h"
+
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -117,11 +119,16 @@ TEST(CrashUpload, ServerThatNeverAnswersEndsTheUploadAfterTheTimeOut)
     LoopbackHttpServer server;
     server.StaySilent();
     UploadFile zip;
+    // The reporter keeps the client's time-outs; a short one spares the test the 30 s of the standard one.
+    DWORD timeout = 1000;
+    ASSERT_TRUE(InternetSetOptionW(nullptr, INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof(timeout)));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(UploadCrashZip(AddressOf(server), zip.path, kMachineId, {}));
     const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(took, std::chrono::seconds(29));
-    EXPECT_LT(took, std::chrono::seconds(60));
+    DWORD standard = 30000;
+    InternetSetOptionW(nullptr, INTERNET_OPTION_RECEIVE_TIMEOUT, &standard, sizeof(standard));
+    EXPECT_GE(took, std::chrono::seconds(1));
+    EXPECT_LT(took, std::chrono::seconds(20));
     const auto request = server.WaitForRequest(kWait);
     ASSERT_TRUE(request);
     EXPECT_EQ(request->parts.size(), 2u) << "the whole report was sent before the wait";

@@ -1,4 +1,5 @@
 #include "AsyncSocketExLayer.h"
+#include "NetEventRecorder.h"
 #include "NetLib.h"
 #include "NetLibSock.h"
 #include "RegistryFixture.h"
@@ -6,13 +7,11 @@
 #include "zaq/zaqNet.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 #include <sys/socket.h>
 
@@ -23,53 +22,6 @@
 #include <vector>
 
 namespace {
-
-struct SeenEvent
-{
-    uint32_t code;
-    intptr_t argument;
-    void* socket;
-    intptr_t systemSocket;
-    std::u16string id;
-    uintptr_t userData;
-    QByteArray data;
-    bool zeroAfterData = false;
-    bool onUserInterfaceThread = false;
-};
-
-std::vector<SeenEvent> g_events;
-std::function<void(const zaqNetEvent&)> g_reaction;
-
-void RecordEvent(const zaqNetEvent* event, intptr_t argument)
-{
-    SeenEvent seen{event->code, argument, event->socket, event->systemSocket, event->id, event->userData, {}};
-    if (event->code == zaqNetDataReceived) {
-        const auto* data = reinterpret_cast<const zaqNetData*>(argument);
-        seen.data = QByteArray(reinterpret_cast<const char*>(data->data), data->length);
-        seen.zeroAfterData = data->data[data->length] == 0;
-    }
-    seen.onUserInterfaceThread = QThread::currentThread() == QCoreApplication::instance()->thread();
-    g_events.push_back(seen);
-    if (g_reaction)
-        g_reaction(*event);
-}
-
-bool WaitFor(const std::function<bool()>& condition, int milliseconds = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
-
-std::vector<uint32_t> Codes()
-{
-    std::vector<uint32_t> codes;
-    for (const SeenEvent& event : g_events)
-        codes.push_back(event.code);
-    return codes;
-}
 
 zaqResult Call(const char16_t* service, const void* record)
 {

@@ -1,3 +1,4 @@
+#include "NetEventRecorder.h"
 #include "NetLib.h"
 #include "RegistryFixture.h"
 #include "TestProxyServer.h"
@@ -6,7 +7,6 @@
 #include "zaq/zaqNet.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -22,47 +22,6 @@ namespace {
 
 using Kind = TestProxyServer::Kind;
 using Failure = TestProxyServer::Failure;
-
-struct SeenEvent
-{
-    uint32_t code;
-    intptr_t argument;
-    zaqNetLayerNotice notice{};
-    QByteArray data;
-};
-
-std::vector<SeenEvent> g_events;
-
-void RecordEvent(const zaqNetEvent* event, intptr_t argument)
-{
-    SeenEvent seen{event->code, argument, {}, {}};
-    if (event->code == zaqNetLayerNoticeEvent)
-        seen.notice = *reinterpret_cast<const zaqNetLayerNotice*>(argument);
-    if (event->code == zaqNetDataReceived) {
-        const auto* data = reinterpret_cast<const zaqNetData*>(argument);
-        seen.data = QByteArray(reinterpret_cast<const char*>(data->data), data->length);
-    }
-    g_events.push_back(seen);
-    if (event->code == zaqNetConnected)
-        g_pFunctionManager->CallService(ZAQ_SERVICE_NETLIB_INIT_SSL, reinterpret_cast<zaqWParam>(event->id), 0);
-}
-
-bool WaitFor(const std::function<bool()>& condition, int milliseconds = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
-
-std::vector<uint32_t> Codes()
-{
-    std::vector<uint32_t> codes;
-    for (const SeenEvent& event : g_events)
-        codes.push_back(event.code);
-    return codes;
-}
 
 quint16 FreePort()
 {
@@ -80,13 +39,19 @@ protected:
     {
         RegistryFixture::SetUp();
         g_events.clear();
-        tls = std::make_unique<TestTlsServer>(folder.path());
+        // TLS starts as soon as the tunnel is open.
+        g_reaction = [](const zaqNetEvent& event) {
+            if (event.code == zaqNetConnected)
+                g_pFunctionManager->CallService(ZAQ_SERVICE_NETLIB_INIT_SSL, reinterpret_cast<zaqWParam>(event.id), 0);
+        };
+        tls = std::make_unique<TestTlsServer>();
         qputenv("SSL_CERT_FILE", tls->AuthorityFile().toLocal8Bit());
         ASSERT_TRUE(tls->Start(TestTlsServer::Certificate::Good));
         netLib = std::make_unique<CNetLib>(folder.path());
     }
     void TearDown() override
     {
+        g_reaction = nullptr;
         netLib.reset();
         tls.reset();
         QTest::qWait(10);
@@ -119,20 +84,7 @@ protected:
                g_events[1].notice.success == 1;
     }
 
-    QByteArray Echo(const QByteArray& bytes)
-    {
-        const size_t before = g_events.size();
-        zaqNetSend send{sizeof(zaqNetSend), bytes.constData(), static_cast<int32_t>(bytes.size()), kId};
-        g_pFunctionManager->CallService(ZAQ_SERVICE_NETLIB_SEND, reinterpret_cast<zaqWParam>(&send), 0);
-        QByteArray got;
-        WaitFor([&] {
-            got.clear();
-            for (size_t index = before; index < g_events.size(); ++index)
-                got += g_events[index].data;
-            return got.size() >= bytes.size();
-        });
-        return got;
-    }
+    QByteArray Echo(const QByteArray& bytes) { return ::Echo(kId, bytes); }
 
     void ExpectNoSecretShown(const QString& secret)
     {

@@ -1,3 +1,4 @@
+#include "NetEventRecorder.h"
 #include "NetLib.h"
 #include "RegistryFixture.h"
 #include "TestTlsServer.h"
@@ -5,7 +6,6 @@
 #include "zaq/zaqNet.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -20,40 +20,6 @@
 namespace {
 
 using Certificate = TestTlsServer::Certificate;
-
-struct SeenEvent
-{
-    uint32_t code;
-    intptr_t argument;
-    zaqNetLayerNotice notice{};
-    QByteArray data;
-};
-
-std::vector<SeenEvent> g_events;
-std::function<void(const zaqNetEvent&)> g_reaction;
-
-void RecordEvent(const zaqNetEvent* event, intptr_t argument)
-{
-    SeenEvent seen{event->code, argument, {}, {}};
-    if (event->code == zaqNetLayerNoticeEvent)
-        seen.notice = *reinterpret_cast<const zaqNetLayerNotice*>(argument);
-    if (event->code == zaqNetDataReceived) {
-        const auto* data = reinterpret_cast<const zaqNetData*>(argument);
-        seen.data = QByteArray(reinterpret_cast<const char*>(data->data), data->length);
-    }
-    g_events.push_back(seen);
-    if (g_reaction)
-        g_reaction(*event);
-}
-
-bool WaitFor(const std::function<bool()>& condition, int milliseconds = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
 
 const SeenEvent* LayerNotice()
 {
@@ -73,7 +39,7 @@ protected:
         RegistryFixture::SetUp();
         g_events.clear();
         g_reaction = nullptr;
-        server = std::make_unique<TestTlsServer>(folder.path());
+        server = std::make_unique<TestTlsServer>();
         qputenv("SSL_CERT_FILE", server->AuthorityFile().toLocal8Bit());
         netLib = std::make_unique<CNetLib>(folder.path());
         netLib->SetCertAsker([this](const QString& prompt) {
@@ -113,20 +79,7 @@ protected:
         return WaitFor([] { return LayerNotice() != nullptr; }, waitMs);
     }
 
-    QByteArray Echo(const QByteArray& bytes)
-    {
-        const qsizetype before = g_events.size();
-        zaqNetSend send{sizeof(zaqNetSend), bytes.constData(), static_cast<int32_t>(bytes.size()), kId};
-        g_pFunctionManager->CallService(ZAQ_SERVICE_NETLIB_SEND, reinterpret_cast<zaqWParam>(&send), 0);
-        QByteArray got;
-        WaitFor([&] {
-            got.clear();
-            for (size_t index = before; index < g_events.size(); ++index)
-                got += g_events[index].data;
-            return got.size() >= bytes.size();
-        });
-        return got;
-    }
+    QByteArray Echo(const QByteArray& bytes) { return ::Echo(kId, bytes); }
 
     QTemporaryDir folder;
     std::unique_ptr<TestTlsServer> server;

@@ -73,6 +73,7 @@ protected:
         actions.mainWindow = [this] { return &mainWindow; };
         actions.quit = [this] { ++quits; };
         actions.requestRestart = [this](const QString& program) { restart = program; };
+        actions.showFileTransfers = [this] { ++transferWindowShows; };
         actions.openUrl = [this](const QUrl& url) { opened.push_back(url.toString()); };
         actions.askYesNo = [this](const QString& title, const QString& text) {
             questions.push_back(title + u'|' + text);
@@ -113,6 +114,7 @@ protected:
     std::vector<QString> questions;
     bool answer = true;
     int quits = 0;
+    int transferWindowShows = 0;
     QString restart;
     QWidget mainWindow;
     std::unique_ptr<CProtocolManager> protocols;
@@ -322,6 +324,12 @@ TEST_F(HostMenusTest, ShowOrHideExitAndRestart)
     EXPECT_EQ(quits, 2);
     EXPECT_EQ(restart, QCoreApplication::applicationFilePath());
     EXPECT_EQ(log.LinesWithTag("MWND"), (QStringList{"Terminating...", "Restarting..."}));
+}
+
+TEST_F(HostMenusTest, TheTransferManagerItemShowsTheTransferWindow)
+{
+    Run("ZAQ/Menu/Main/Opt", "ZAQ/TrasMan");
+    EXPECT_EQ(transferWindowShows, 1);
 }
 
 TEST_F(HostMenusTest, ContactItemsCallTheProtocolsFunctions)

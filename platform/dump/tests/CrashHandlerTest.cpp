@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "CrashingProcess.h"
 #include "DumpReader.h"
 

@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "DumpReader.h"
 
 #include "dump/MiniDump.h"

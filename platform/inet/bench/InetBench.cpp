@@ -38,8 +38,7 @@ struct Servers
             file[i] = static_cast<char>(i * 131 % 251);
         const TestAuthority::Server certificate = authority.Issue("bench", "127.0.0.1");
         plain = std::make_unique<LoopbackHttpServer>();
-        tls = std::make_unique<LoopbackHttpServer>(
-            LoopbackHttpServer::Tls{certificate.certificateFile, certificate.keyFile});
+        tls = std::make_unique<LoopbackHttpServer>(LoopbackHttpServer::Tls{certificate});
         plain->ServeFile("/large.bin", file);
         tls->ServeFile("/large.bin", file);
         setenv("SSL_CERT_FILE", authority.AuthorityFile().c_str(), 1);

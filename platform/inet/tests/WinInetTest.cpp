@@ -212,6 +212,23 @@ TEST(WinInet, ServerThatNeverAnswersTimesOutAsSet)
     EXPECT_LT(took, std::chrono::seconds(3));
 }
 
+TEST(WinInet, TimeOutSetWithoutAHandleHoldsForSessionsOpenedAfterIt)
+{
+    LoopbackHttpServer server;
+    server.StaySilent();
+    DWORD timeout = 300;
+    ASSERT_TRUE(InternetSetOptionW(nullptr, INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof(timeout)));
+    Handles handles(server.Port(), "GET", "/silent");
+    DWORD standard = 30000;
+    InternetSetOptionW(nullptr, INTERNET_OPTION_RECEIVE_TIMEOUT, &standard, sizeof(standard));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(HttpSendRequestW(handles.request, nullptr, 0, nullptr, 0));
+    EXPECT_EQ(GetLastError(), ERROR_INTERNET_TIMEOUT);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_FALSE(InternetSetOptionW(nullptr, INTERNET_OPTION_USERNAME, const_cast<char*>("someone"), 7));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
 TEST(WinInet, CloseFromAnotherThreadEndsABlockedReadWithinASecond)
 {
     LoopbackHttpServer server;
@@ -277,7 +294,7 @@ TEST(WinInet, OnlyAGoodCertificateOfATrustedAuthorityPasses)
         {"untrusted", authority.Issue("untrusted", "127.0.0.1", -1, 30, false), ERROR_INTERNET_SEC_INVALID_CERT},
     };
     for (const Case& c : cases) {
-        LoopbackHttpServer server(LoopbackHttpServer::Tls{c.certificate.certificateFile, c.certificate.keyFile});
+        LoopbackHttpServer server(LoopbackHttpServer::Tls{c.certificate});
         server.ServeFile("/file.bin", "secret");
         Handles handles(server.Port(), "GET", "/file.bin", INTERNET_FLAG_SECURE);
         std::string body;
@@ -293,7 +310,7 @@ TEST(WinInet, ServerDemandingAClientCertificateGivesItsOwnError)
     TestAuthority authority;
     const ScopedAuthorityFile trusted(authority.AuthorityFile());
     const TestAuthority::Server certificate = authority.Issue("good", "127.0.0.1");
-    LoopbackHttpServer server(LoopbackHttpServer::Tls{certificate.certificateFile, certificate.keyFile, true});
+    LoopbackHttpServer server(LoopbackHttpServer::Tls{certificate, true});
     Handles handles(server.Port(), "GET", "/", INTERNET_FLAG_SECURE);
     EXPECT_FALSE(HttpSendRequestW(handles.request, nullptr, 0, nullptr, 0));
     EXPECT_EQ(GetLastError(), ERROR_INTERNET_CLIENT_AUTH_CERT_NEEDED) << InternetErrorText(GetLastError());
@@ -304,8 +321,7 @@ TEST(WinInet, ClientCertificateSetAfterTheDemandIsPresentedOnTheNextSend)
     TestAuthority authority;
     const ScopedAuthorityFile trusted(authority.AuthorityFile());
     const TestAuthority::Server serverCertificate = authority.Issue("server", "127.0.0.1");
-    LoopbackHttpServer server(LoopbackHttpServer::Tls{serverCertificate.certificateFile, serverCertificate.keyFile,
-                                                      true, authority.AuthorityFile()});
+    LoopbackHttpServer server(LoopbackHttpServer::Tls{serverCertificate, true, authority.AuthorityFile()});
     server.ServeFile("/file.bin", "for certified clients");
     Handles handles(server.Port(), "GET", "/file.bin", INTERNET_FLAG_SECURE);
     ASSERT_FALSE(HttpSendRequestW(handles.request, nullptr, 0, nullptr, 0));
@@ -330,8 +346,7 @@ TEST(WinInet, ClientCertificateOfAStrangerIsRefusedAndNoneIsAnInvalidOption)
     TestAuthority authority;
     const ScopedAuthorityFile trusted(authority.AuthorityFile());
     const TestAuthority::Server serverCertificate = authority.Issue("server", "127.0.0.1");
-    LoopbackHttpServer server(LoopbackHttpServer::Tls{serverCertificate.certificateFile, serverCertificate.keyFile,
-                                                      true, authority.AuthorityFile()});
+    LoopbackHttpServer server(LoopbackHttpServer::Tls{serverCertificate, true, authority.AuthorityFile()});
     Handles handles(server.Port(), "GET", "/", INTERNET_FLAG_SECURE);
     EXPECT_FALSE(InternetSetOptionW(handles.request, INTERNET_OPTION_CLIENT_CERT_CONTEXT, nullptr, 0));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);

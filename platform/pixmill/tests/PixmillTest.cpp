@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "XImage.h"
 #include "XImageConvert.h"
 #include "sys/Resource.h"
@@ -10,7 +11,7 @@ namespace {
 
 QString TestFile(const char* name)
 {
-    return QStringLiteral(ZAQ_PIXMILL_TEST_DATA "/") + QString::fromLatin1(name);
+    return QString::fromUtf8(ZAQ_PIXMILL_TEST_DATA) + QLatin1Char('/') + QString::fromLatin1(name);
 }
 
 // The fixture picture is 3 x 2: red, green at half opacity, fully transparent blue; white, black, grey.

@@ -95,3 +95,45 @@ TEST_F(WindowClass, OneLiveWindowPerClassAndALeftoverSocketIsReplaced)
     first.reset();
     EXPECT_EQ(CRemoteWindow::Find(windowClass), nullptr);
 }
+
+TEST_F(WindowClass, ARequestInPiecesIsAnsweredOnceWholeAndNonsenseEndsTheLink)
+{
+    const QString windowClass = TestClass("pieces");
+    std::vector<WindowRequest> received;
+    CWindowClassServer server([&received](const WindowRequest& request) -> qintptr {
+        received.push_back(request);
+        return 5;
+    });
+    ASSERT_TRUE(server.Register(windowClass));
+
+    const int client = socket(AF_UNIX, SOCK_STREAM, 0);
+    const timeval patience{5, 0};
+    setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof(patience));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(WindowClassSocketPath(windowClass));
+    std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    const auto sendText = [client](const char* text) { ASSERT_GT(::send(client, text, std::strlen(text), 0), 0); };
+    const auto turnLoop = [] {
+        for (int round = 0; round < 10; ++round)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+
+    sendText("mess");
+    turnLoop();
+    EXPECT_TRUE(received.empty());
+    sendText("age 1 2 ZAQ.TEST\n");
+    turnLoop();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].message, QStringLiteral("ZAQ.TEST"));
+    char answer[8] = {};
+    EXPECT_EQ(::recv(client, answer, sizeof(answer), 0), 2);
+    EXPECT_STREQ(answer, "5\n");
+
+    sendText("explode\nshow\n");
+    turnLoop();
+    EXPECT_EQ(received.size(), 1u) << "nothing after a request that is not one is served";
+    EXPECT_EQ(::recv(client, answer, sizeof(answer), 0), 0) << "the link is closed";
+    close(client);
+}

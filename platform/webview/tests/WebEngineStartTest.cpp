@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "FontConfigFile.h"
 
 #include <QDir>
@@ -44,7 +45,7 @@ protected:
         QProcess helper;
         helper.setProcessEnvironment(environment);
         helper.setProcessChannelMode(QProcess::SeparateChannels);
-        helper.start(QStringLiteral(ZAQ_WEBVIEW_START_HELPER), {mode});
+        helper.start(QString::fromUtf8(ZAQ_WEBVIEW_START_HELPER), {mode});
         EXPECT_TRUE(helper.waitForFinished(kWaitMs));
         HelperRun run;
         run.status = helper.exitStatus();

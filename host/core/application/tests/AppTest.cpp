@@ -1,3 +1,4 @@
+#include "ArchiveDatabase.h"
 #include "EventManager.h"
 #include "FunctionManager.h"
 #include "HostStatusWindow.h"
@@ -27,6 +28,7 @@
 #include "ZAQApp.h"
 #include "zaq/zaqProtocol.h"
 #include "zaq/zaqServiceNames.h"
+#include "zaq/zaqTransfer.h"
 
 #include "mortar/Sha1.h"
 #include "sys/XdgDirs.h"
@@ -126,6 +128,7 @@ protected:
         EXPECT_EQ(g_pPluginManager, nullptr);
         EXPECT_EQ(g_pSettingsStore, nullptr);
         EXPECT_EQ(g_pLogWindow, nullptr);
+        EXPECT_EQ(g_pArchive, nullptr);
     }
 
     QString ProfilesRoot() const { return home.DataHome() + QStringLiteral("/zaq/profiles/"); }
@@ -176,7 +179,10 @@ TEST_F(AppTest, StartsAndShutsDownInItsOrder)
                                QStringLiteral("MMDL Graphics loaded"),
                                QStringLiteral("MMMN Module \"TimeMan\""),
                                QStringLiteral("MMMN Module \"NetLib \""),
+                               QStringLiteral("MMDL FTM initialized"),
                                QStringLiteral("MMDL PAD support initialized"),
+                               QStringLiteral("ARSQ There is no archive database, making tables"),
+                               QStringLiteral("MMDL Archive support initialized"),
                                QStringLiteral("MMDL Initializing plugin manager..."),
                                QStringLiteral("MMDL Extra dll path is: "),
                                QStringLiteral("PLMG Detected paths:"),
@@ -194,6 +200,7 @@ TEST_F(AppTest, StartsAndShutsDownInItsOrder)
                                QStringLiteral("MMDL Startup time: ")});
     ASSERT_NE(g_pMainWnd, nullptr);
     EXPECT_TRUE(g_pMainWnd->isVisible());
+    EXPECT_NE(g_pMainWnd->m_pWndFileTransfers, nullptr) << "the transfer rows exist with the main window";
     ASSERT_NE(g_pMenuManager, nullptr);
     EXPECT_EQ(GetMenu(g_pMainWnd->m_hWnd), g_pMenuManager->FindMenu(QStringLiteral("ZAQ/Menu/Main"))->GetSafeHmenu());
     EXPECT_NE(g_pHotKeyManager, nullptr);
@@ -205,10 +212,15 @@ TEST_F(AppTest, StartsAndShutsDownInItsOrder)
     ASSERT_NE(g_pSettingsStore, nullptr);
     EXPECT_EQ(g_pSettingsStore->Path(), profile + QStringLiteral("zaq.config"));
     EXPECT_NE(g_pTimerManager, nullptr);
+    ASSERT_NE(g_pArchive, nullptr);
+    EXPECT_TRUE(g_pArchive->IsOpen());
+    EXPECT_TRUE(QFileInfo::exists(profile + QStringLiteral(".archive/database.sq3")));
     for (const char16_t* service :
          {ZAQ_SERVICE_LOG, ZAQ_SERVICE_TEST_COMMAND_ARG, ZAQ_SERVICE_PROFILE_GET_NAME, ZAQ_SERVICE_GET_PROC_ADDR,
           u"ZAQ/Settings/Get", u"ZAQ/Timer/Create", u"ZAQ/NL/GetDefaultSettings", u"ZAQ/GetSettingsPtr",
-          u"NetLib/Create", u"NetLib/InitSSL", ZAQ_SERVICE_ADD_OPTIONS_PAGE})
+          u"NetLib/Create", u"NetLib/InitSSL", ZAQ_SERVICE_ADD_OPTIONS_PAGE, u"Arch/WriteSMS",
+          ZAQ_SERVICE_FT_INIT_TRANSFER, ZAQ_SERVICE_FT_PREPARE_WND, ZAQ_SERVICE_FT_ADD_FILE, ZAQ_SERVICE_FT_DROP,
+          ZAQ_SERVICE_FT_ASK_FOR_CONFIRMATION})
         EXPECT_EQ(g_pFunctionManager->ServiceExists(service), 1) << QString::fromUtf16(service).toStdString();
     EXPECT_EQ(ReadJournal(JournalPath()), QStringList({QStringLiteral("behave_good pluginLoad 1"),
                                                        QStringLiteral("behave_good OnPluginsLoaded 0")}));
@@ -253,6 +265,28 @@ TEST_F(AppTest, StartsAndShutsDownInItsOrder)
     EXPECT_EQ(ReadJournal(JournalPath()).mid(2), QStringList({QStringLiteral("behave_good pluginUnload 4"),
                                                               QStringLiteral("behave_good logServiceAtUnload 1")}));
     EXPECT_GE(QFileInfo(profile + QStringLiteral("zaq.config")).size(), 48) << "the store is saved";
+}
+
+TEST_F(AppTest, AnArchiveThatCannotOpenIsReportedAndTheStartUpGoesOn)
+{
+    const QString profile = AddProfile(QStringLiteral("Jan"));
+    QFile blocker(profile + QStringLiteral(".archive"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.write("a file where the archive folder should be");
+    blocker.close();
+
+    ASSERT_TRUE(MakeApp({QStringLiteral("-debug")}).InitInstance());
+    ASSERT_NE(g_pArchive, nullptr);
+    EXPECT_FALSE(g_pArchive->IsOpen());
+    EXPECT_FALSE(LogLines().contains(QStringLiteral("MMDL Archive support initialized")));
+    ExpectInOrder(LogLines(),
+                  {QStringLiteral("ARSQ Opening the archive failed: unable to open database"),
+                   QStringLiteral("MMDL Initializing plugin manager..."), QStringLiteral("MMDL Startup time: ")});
+    const auto& warnings = g_pLogWindow->Warnings()->Warnings().Entries();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_TRUE(warnings[0].text.startsWith(QStringLiteral("Nastąpił wyjątek podczas tworzenia archiwum, to źle.")));
+    EXPECT_EQ(app->ExitInstance(), 0);
+    ExpectEverythingFreed();
 }
 
 TEST_F(AppTest, ProtocolManagersStartInTheirPlacesAndTheAccountsGoUnavailableBeforeThePluginsStop)

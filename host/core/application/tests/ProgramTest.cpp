@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "PluginFolders.h"
 #include "SecondStart.h"
 #include "TemporaryHome.h"
@@ -44,8 +45,8 @@ protected:
     {
         ASSERT_TRUE(QDir().mkpath(programDir + QStringLiteral("plugins")));
         ASSERT_TRUE(QDir().mkpath(programDir + QStringLiteral("libs")));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(ZAQ_PROGRAM), Program()));
-        const QDir libs(QStringLiteral(ZAQ_LIBS_DIR));
+        ASSERT_TRUE(QFile::copy(QString::fromUtf8(ZAQ_PROGRAM), Program()));
+        const QDir libs(QString::fromUtf8(ZAQ_LIBS_DIR));
         for (const QString& library : libs.entryList(QDir::Files))
             ASSERT_TRUE(QFile::copy(libs.filePath(library), programDir + QStringLiteral("libs/") + library));
         ASSERT_TRUE(QFile::link(QDir(libs.filePath(QStringLiteral("../theme"))).canonicalPath(),

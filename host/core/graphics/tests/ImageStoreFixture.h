@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BuildPaths.h"
 #include "GraphManager.h"
 #include "RegistryFixture.h"
 
@@ -37,13 +38,14 @@ protected:
     {
         QDir().mkpath(QFileInfo(path).path());
         QFile::remove(path);
-        ASSERT_TRUE(QFile::copy(QStringLiteral(ZAQ_TEST_THEME_DIR "/") + shippedName, path)) << path.toStdString();
+        ASSERT_TRUE(QFile::copy(QString::fromUtf8(ZAQ_TEST_THEME_DIR) + QLatin1Char('/') + shippedName, path))
+            << path.toStdString();
     }
 
     // Copies the whole shipped theme into the program folder's "theme/".
     void InstallShippedTheme() const
     {
-        const QDir shipped(QStringLiteral(ZAQ_TEST_THEME_DIR));
+        const QDir shipped(QString::fromUtf8(ZAQ_TEST_THEME_DIR));
         for (const QString& name : shipped.entryList({QStringLiteral("*.png")}, QDir::Files))
             PutPicture(name, ProgramDir() + QStringLiteral("theme/") + name);
         for (const QString& name : QDir(shipped.filePath(QStringLiteral("setZAQ"))).entryList(QDir::Files))

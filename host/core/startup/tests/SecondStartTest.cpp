@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "SecondStart.h"
 #include "SharedSection.h"
 
@@ -14,7 +15,7 @@
 
 namespace {
 
-const QString kHelper = QStringLiteral(ZAQ_STARTUP_HELPER);
+const QString kHelper = QString::fromUtf8(ZAQ_STARTUP_HELPER);
 constexpr int kWaitMs = 20000;
 
 QString UniqueSuffix()

@@ -442,8 +442,7 @@ TEST_F(HttpDownloadDlgTest, ChosenClientCertificateIsPresented)
     const ScopedAuthorityFile trusted(authority.AuthorityFile());
     const TestAuthority::Server serverCertificate = authority.Issue("server", "127.0.0.1");
     const TestAuthority::Server client = authority.Issue("client", "zaq client");
-    LoopbackHttpServer server(LoopbackHttpServer::Tls{serverCertificate.certificateFile, serverCertificate.keyFile,
-                                                      true, authority.AuthorityFile()});
+    LoopbackHttpServer server(LoopbackHttpServer::Tls{serverCertificate, true, authority.AuthorityFile()});
     server.ServeFile("/c", "for certified clients");
 
     TestDownloadDlg dialog;

@@ -303,7 +303,7 @@ TEST_F(HttpDownloaderTest, HttpsRequestsCheckTheCertificateInFull)
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        LoopbackHttpServer server(LoopbackHttpServer::Tls{test.certificate.certificateFile, test.certificate.keyFile});
+        LoopbackHttpServer server(LoopbackHttpServer::Tls{test.certificate});
         server.ServeFile("/s", "secret");
         RecordingDownloader secure;
         OneItem(secure, server.Address("/s"), Local("s"));
@@ -421,8 +421,7 @@ TEST_F(HttpDownloaderTest, ClientCertificateIsPresentedOnDemand)
     const ScopedAuthorityFile trusted(authority.AuthorityFile());
     const TestAuthority::Server serverCertificate = authority.Issue("server", "127.0.0.1");
     const TestAuthority::Server client = authority.Issue("client", "zaq client");
-    LoopbackHttpServer server(LoopbackHttpServer::Tls{serverCertificate.certificateFile, serverCertificate.keyFile,
-                                                      true, authority.AuthorityFile()});
+    LoopbackHttpServer server(LoopbackHttpServer::Tls{serverCertificate, true, authority.AuthorityFile()});
     server.ServeFile("/c", "for certified clients");
     const auto certificate = [&] {
         return CCertificateContext::FromPem(Contents(client.certificateFile), Contents(client.keyFile));
