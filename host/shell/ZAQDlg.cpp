@@ -184,7 +184,9 @@ void CZAQDlg::SetUpHintToolTip()
     m_hintToolTip.AddTool(&m_wndStatusCtrl, QString(), nullptr, kStatusToolId);
     OnMessage(WM_NOTIFY, [this](WPARAM, LPARAM lParam) {
         auto* notice = reinterpret_cast<NMTIPDISPLAY*>(lParam);
-        if (notice == nullptr || notice->header.code != TIPN_DISPLAY || notice->tool == nullptr)
+        // The tray's tool-tip tells this window too; its text is its own.
+        if (notice == nullptr || notice->header.hwndFrom != static_cast<HWND>(&m_hintToolTip) ||
+            notice->header.code != TIPN_DISPLAY || notice->tool == nullptr)
             return LRESULT(0);
         const QPoint at = notice->point != nullptr ? QPoint(notice->point->x, notice->point->y) : QCursor::pos();
         notice->tool->text = OnHintNeedText(notice->tool->toolId, at);
