@@ -80,6 +80,20 @@ QByteArray ReadThemeFile(const QString& profileDir, const QString& programDir, b
 
 } // namespace
 
+bool ReadThemeTextColor(const QString& value, COLORREF& color)
+{
+    uint32_t number = 0;
+    if (!ReadHex(value, number))
+        return false;
+    color = SwapRedBlue(number);
+    return true;
+}
+
+void ReadThemeColorGroup(const CXmlElement& group, ContactColorSet& set)
+{
+    ApplyState(group, set);
+}
+
 CContactListTheme::CContactListTheme()
 {
     Set(Group, false) = {0xFFF2F5FA, 0xFFDDE5F0, 0xFFC3CFDF, 0x5A3A1E, 0x8A7A6A, 3, 1, 1.0};

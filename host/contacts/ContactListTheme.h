@@ -25,6 +25,12 @@ struct ContactColorSet
     bool HasBackground() const { return ((start | end | border) & 0xFF000000u) != 0; }
 };
 
+// An RRGGBB text of a theme file as a window colour (0xBBGGRR); an empty or unreadable text changes nothing (false).
+bool ReadThemeTextColor(const QString& value, COLORREF& color);
+// One "group" element of a theme's colour set: its colour elements ("start", "end", "border" as 0xAARRGGBB, "text",
+// "description" as RRGGBB) and its "rounding", "vertical" and "pen" attributes (defaults 3, 1, 1.5).
+void ReadThemeColorGroup(const CXmlElement& group, ContactColorSet& set);
+
 // The contact list's theme: its background colour and the six colour sets (group, contact and meta-contact, each
 // normal and selected), read from "contactListTheme.xml". What the file does not mention keeps its value.
 class CContactListTheme

@@ -10,6 +10,8 @@
 #include "PluginEntry.h"
 #include "StatesMapper.h"
 #include "StatusTray.h"
+#include "WndAuthorization.h"
+#include "WndSetStatus.h"
 #include "Wnd.h"
 
 #include "sys/Module.h"
@@ -26,6 +28,7 @@ namespace {
 
 const QString kTag = QStringLiteral("PRTL");
 constexpr int32_t kSoundDisconnected = 5;
+constexpr int32_t kSoundAuthorizationRequest = 12;
 
 void Log(const QString& text)
 {
@@ -74,6 +77,33 @@ zaqResult OnSetInfoService(zaqWParam wParam, zaqLParam, void* owner)
     return Owner(owner).SetInfo(reinterpret_cast<const zaqAccountInfo*>(wParam));
 }
 
+zaqResult OnPrepareStatusWindowService(zaqWParam wParam, zaqLParam, void* owner)
+{
+    return Owner(owner).PrepareStatusWindow(reinterpret_cast<const zaqStatusWindow*>(wParam));
+}
+
+zaqResult OnShowStatusWindowService(zaqWParam wParam, zaqLParam, void* owner)
+{
+    return Owner(owner).ShowStatusWindow(reinterpret_cast<const zaqStatusWindowShow*>(wParam));
+}
+
+zaqResult OnAskForAuthService(zaqWParam wParam, zaqLParam, void* owner)
+{
+    return Owner(owner).AskForAuth(reinterpret_cast<const zaqContactId*>(wParam));
+}
+
+// The window first, while it still has one, then the object.
+void DestroyStatusWindow(CProtocolEntry& entry)
+{
+    auto* window = static_cast<CWndSetStatus*>(entry.statusWindow);
+    entry.statusWindow = nullptr;
+    if (window == nullptr)
+        return;
+    if (window->GetSafeHwnd() != nullptr)
+        window->DestroyWindow();
+    delete window;
+}
+
 zaqResult OnGetCountService(zaqWParam, zaqLParam, void* owner)
 {
     return Owner(owner).GetCount();
@@ -115,6 +145,8 @@ struct CProtocolManager::Account
     std::u16string statusDescription;
     std::u16string accountName;
     std::u16string server;
+
+    ~Account() { DestroyStatusWindow(entry); }
 
     // Points the entry's string members at the texts; after every change of a text.
     void PointStrings()
@@ -160,6 +192,9 @@ CProtocolManager::CProtocolManager()
 CProtocolManager::~CProtocolManager()
 {
     CPluginEntry::SetAccountRemover(nullptr);
+    if (m_pAuthorization != nullptr && m_pAuthorization->GetSafeHwnd() != nullptr)
+        m_pAuthorization->DestroyWindow();
+    m_pAuthorization.reset();
     if (g_pFunctionManager != nullptr)
         for (const zaqServiceHandle handle : m_services)
             g_pFunctionManager->RemoveService(handle);
@@ -173,6 +208,9 @@ void CProtocolManager::RegisterServices()
         {ZAQ_SERVICE_PROTOCOL_ADD, OnProtocolAddService},
         {ZAQ_SERVICE_PROTOCOL_DEL, OnProtocolDelService},
         {ZAQ_SERVICE_CALL_PROTOCOL_HOOKS, OnCallProtocolHooksService},
+        {ZAQ_SERVICE_STATUS_WINDOW_PREPARE, OnPrepareStatusWindowService},
+        {ZAQ_SERVICE_STATUS_WINDOW_SHOW, OnShowStatusWindowService},
+        {ZAQ_SERVICE_ASK_FOR_AUTH, OnAskForAuthService},
         {ZAQ_SERVICE_SET_INFO, OnSetInfoService},
         {ZAQ_SERVICE_GET_COUNT, OnGetCountService},
         {ZAQ_SERVICE_GET_ENTRY, OnGetEntryService},
@@ -233,6 +271,7 @@ int CProtocolManager::RemoveProtocol(const QString& netClass, int32_t netId)
     });
     if (found == m_accounts.end())
         return 0;
+    DestroyStatusWindow((*found)->entry);
     if (m_pAccountMenus != nullptr)
         m_pAccountMenus->RemoveAccountMenu(AccountMenuPath(netClass, netId));
     if (g_pEventManager != nullptr) {
@@ -451,6 +490,67 @@ void CProtocolManager::SetStatusAll(int32_t status, const QString& description, 
                                             reinterpret_cast<zaqWParam>(&presence), 0);
     }
     m_strCurrentDescription = description;
+}
+
+int CProtocolManager::PrepareStatusWindow(const zaqStatusWindow* window)
+{
+    if (window == nullptr)
+        return 0;
+    const QString netClass = FromUtf16(window->netClass);
+    for (const auto& account : m_accounts) {
+        if (account->NetClass() != netClass || account->entry.netId != window->netId)
+            continue;
+        DestroyStatusWindow(account->entry);
+        auto* dialog = new CWndSetStatus(nullptr);
+        dialog->m_pCallback = window->result;
+        dialog->m_strCaption = FromUtf16(window->caption);
+        dialog->m_nDescriptionLimit = window->descriptionLimit;
+        if (window->statuses != nullptr)
+            for (int32_t index = 0; index < window->statusCount; ++index)
+                dialog->m_statuses.push_back(window->statuses[index]);
+        account->entry.statusWindow = dialog;
+    }
+    return 0;
+}
+
+int CProtocolManager::ShowStatusWindow(const zaqStatusWindowShow* show)
+{
+    if (show == nullptr)
+        return 0;
+    CWndSetStatus* dialog = GetStatusWindow(FromUtf16(show->netClass), show->netId);
+    if (dialog == nullptr)
+        return 0;
+    if (dialog->GetSafeHwnd() == nullptr) {
+        dialog->Create(CWndSetStatus::IDD, nullptr);
+        dialog->FillStatusList();
+    }
+    dialog->SetState(show->status, FromUtf16(show->description), show->protectEnabled, show->protect);
+    dialog->ShowWindow(SW_SHOW);
+    return 1;
+}
+
+CWndSetStatus* CProtocolManager::GetStatusWindow(const QString& netClass, int32_t netId) const
+{
+    for (const auto& account : m_accounts)
+        if (account->entry.statusWindow != nullptr && account->entry.netId == netId && account->NetClass() == netClass)
+            return static_cast<CWndSetStatus*>(account->entry.statusWindow);
+    return nullptr;
+}
+
+int CProtocolManager::AskForAuth(const zaqContactId* contact)
+{
+    if (contact == nullptr)
+        return 1;
+    if (m_pAuthorization == nullptr) {
+        m_pAuthorization = std::make_unique<CWndAuthorization>(*this);
+        m_pAuthorization->Create(CWndAuthorization::IDD, nullptr);
+    }
+    if (!m_pAuthorization->isVisible()) {
+        FireSoundEvent(kSoundAuthorizationRequest, const_cast<zaqContactId*>(contact));
+        m_pAuthorization->setAttribute(Qt::WA_ShowWithoutActivating, true);
+        m_pAuthorization->ShowWindow(SW_SHOW);
+    }
+    return m_pAuthorization->AddRequest(contact);
 }
 
 int CProtocolManager::RemoveModuleAccounts(const void* module)

@@ -11,6 +11,8 @@
 #include <vector>
 
 class CComboBox;
+class CWndAuthorization;
+class CWndSetStatus;
 class IAccountMenus;
 class IStatusTray;
 
@@ -38,6 +40,20 @@ public:
     // "ZAQ/CallProtolHooks": phase 1 answers the first nonzero hook result, type 8 the hook result in every phase,
     // everything else 0; a null record answers 0 and does nothing.
     zaqResult OnProtocolEvent(const zaqProtocolEvent* event, zaqLParam data);
+    // "ZAQ/StatusWND/Prepare": a new set-status window object (not yet shown) for the record's account, in place of
+    // an earlier one; null texts read as empty and null statuses or a negative count offer none. Answers 0.
+    int PrepareStatusWindow(const zaqStatusWindow* window);
+    // "ZAQ/StatusWND/Show": creates the account's prepared window on its first showing, sets its state and shows it;
+    // 0 for a null record or when no window was prepared for that account, else 1.
+    int ShowStatusWindow(const zaqStatusWindowShow* show);
+    // "ZAQ/PFAskForAuth": the authorization window (made on the first request) lists the request; a hidden window
+    // first fires the sound of a request and shows itself without taking the focus. Answers what the window answers.
+    int AskForAuth(const zaqContactId* contact);
+    // The authorization window, null before the first request.
+    CWndAuthorization* GetAuthorizationWindow() const { return m_pAuthorization.get(); }
+    // The account's set-status window, null when none was prepared.
+    CWndSetStatus* GetStatusWindow(const QString& netClass, int32_t netId) const;
+
     // Sends `status` (translated per account by the status map) and `description` to every visible account's
     // "PFStatusSet"; a status of 0 or less sends each account's current status.
     void SetStatusAll(int32_t status, const QString& description, uint32_t flags);
@@ -89,6 +105,7 @@ private:
     QString m_strPendingDescription;
     QString m_strCurrentDescription;
     QPointer<QWidget> m_pConsole;
+    std::unique_ptr<CWndAuthorization> m_pAuthorization;
 };
 
 extern CProtocolManager* g_pProtocolManager;

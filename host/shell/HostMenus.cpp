@@ -4,10 +4,12 @@
 #include "EventManager.h"
 #include "FunctionManager.h"
 #include "GraphManager.h"
+#include "HostStatusWindow.h"
 #include "LogSink.h"
 #include "MenuManager.h"
 #include "ProfileManager.h"
 #include "ProtocolManager.h"
+#include "WndProtoSelect.h"
 #include "zaq/zaqServiceNames.h"
 
 #include <QApplication>
@@ -108,6 +110,22 @@ int32_t SetStatusProc(const zaqMenuItem* item, const zaqMenuContext*, void*)
     if (g_pProtocolManager != nullptr)
         g_pProtocolManager->SetStatusAll(StatusOfItemId(Text(item->itemId)),
                                          g_pProtocolManager->GetCurrentDescription(), zaqStatusFromMenu);
+    return 0;
+}
+
+int32_t StatusWindowProc(const zaqMenuItem*, const zaqMenuContext*, void*)
+{
+    ShowHostStatusWindow();
+    return 0;
+}
+
+// The account the new contact is for; its properties window follows once it exists.
+int32_t AddContactProc(const zaqMenuItem*, const zaqMenuContext*, void*)
+{
+    if (g_pProtocolManager == nullptr)
+        return 0;
+    CWndProtoSelect choice(*g_pProtocolManager);
+    choice.DoModal();
     return 0;
 }
 
@@ -362,7 +380,7 @@ const HostItem kStatusItems[] = {
 // The items after the status items of a menu: a separator, the description item and another separator.
 const HostItem kStatusTail[] = {
     {u"ZAQ/Menu/Status/Sep1", nullptr, nullptr, S, 2993, nullptr, nullptr},
-    {u"ZAQ/Status/Desc", nullptr, u"Opis...", 0, 1992, nullptr, nullptr},
+    {u"ZAQ/Status/Desc", nullptr, u"Opis...", 0, 1992, nullptr, StatusWindowProc},
     {u"ZAQ/Menu/Status/Sep2", nullptr, nullptr, S, 1991, nullptr, nullptr},
 };
 
@@ -421,7 +439,7 @@ void AddItems(CMenuManager& menus)
         {u"ZAQ/Restart", kMainZaq, u"&Uruchom ponownie", 0, 8400, nullptr, RestartProc},
         {u"ZAQ/Exit", kMainZaq, u"&Wyłącz", 0, 8000, u"Image/Exit", ExitProc},
         {u"ZAQ/Separator1", kMainZaq, nullptr, S, 8500, nullptr, nullptr},
-        {u"ZAQ/AddContact", kMainZaq, u"&Dodaj kontakt...", 0, 19000, nullptr, nullptr},
+        {u"ZAQ/AddContact", kMainZaq, u"&Dodaj kontakt...", 0, 19000, nullptr, AddContactProc},
         {u"ZAQ/Options", kOpt, u"&Opcje...\tCtrl+O", 0, 1000, u"Image/Settings", OptionsProc},
         {u"SEPARATOR/1", kOpt, nullptr, S, 1001, nullptr, nullptr},
         {u"ZAQ/Console", kOpt, u"&Konsola...\tCtrl+K", 0, 1002, u"Image/Console", LogWindowProc},

@@ -30,6 +30,8 @@ constexpr QSize kTemplateSize(300, 500);
 constexpr QSize kMinimumSize(200, 300);
 constexpr int kUnavailable = 7;
 constexpr UINT kContactListId = 1003;
+constexpr UINT kStatusControlId = 1017;
+constexpr UINT kStatusToolId = 4097;
 constexpr UINT kHintDisplayMs = 30000;
 constexpr COLORREF kTipBackground = 0xFAFAFA;
 constexpr COLORREF kTipBorder = 0xAAAAAA;
@@ -96,6 +98,7 @@ BOOL CZAQDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     BindKeys();
+    SetUpStatusControl();
     if (g_pGraphManager != nullptr) {
         QIcon icon;
         for (const char* name : {"Image/IconMain32", "Image/IconMain16"})
@@ -135,6 +138,24 @@ BOOL CZAQDlg::OnInitDialog()
     return TRUE;
 }
 
+// The status box across the top: its theme, the user-interface font, and collapsed once.
+void CZAQDlg::SetUpStatusControl()
+{
+    CRect client;
+    GetClientRect(&client);
+    m_wndStatusCtrl.Create(CRect(0, 0, client.Width(), CStatusCtrl::kExpandedHeight), this, kStatusControlId);
+    m_wndStatusCtrl.SetMenuOpener([this](const QPoint& at) {
+        if (g_pMenuManager == nullptr)
+            return;
+        if (CUIMenu* menu = g_pMenuManager->FindMenu(QStringLiteral("ZAQ/Menu/Main/States")))
+            menu->TrackPopupMenu(TPM_LEFTALIGN, at.x(), at.y(), m_hWnd);
+    });
+    m_wndStatusCtrl.SetCollapsedFocus(&m_wndContactList);
+    m_wndStatusCtrl.LoadTheme();
+    m_wndStatusCtrl.SetFont(g_UiSettings.font, g_UiSettings.fontSize);
+    m_wndStatusCtrl.ToggleExpanded();
+}
+
 // The list below the window's top, its look from the user-interface settings, and the saved state of its groups.
 void CZAQDlg::SetUpContactList()
 {
@@ -160,11 +181,12 @@ void CZAQDlg::SetUpHintToolTip()
     m_hintToolTip.SetBorder(kTipBorder, 1, 1);
     m_hintToolTip.SetDelayTime(TipDelayAutoPop, kHintDisplayMs);
     m_hintToolTip.AddTool(&m_wndContactList, QString(), nullptr, kContactListId);
+    m_hintToolTip.AddTool(&m_wndStatusCtrl, QString(), nullptr, kStatusToolId);
     OnMessage(WM_NOTIFY, [this](WPARAM, LPARAM lParam) {
         auto* notice = reinterpret_cast<NMTIPDISPLAY*>(lParam);
-        // The tray's tool-tip tells this window too; its tips are its own.
-        if (notice == nullptr || notice->header.code != TIPN_DISPLAY || notice->tool == nullptr ||
-            notice->header.hwndFrom != &m_hintToolTip)
+        // The tray's tool-tip tells this window too; its text is its own.
+        if (notice == nullptr || notice->header.hwndFrom != static_cast<HWND>(&m_hintToolTip) ||
+            notice->header.code != TIPN_DISPLAY || notice->tool == nullptr)
             return LRESULT(0);
         const QPoint at = notice->point != nullptr ? QPoint(notice->point->x, notice->point->y) : QCursor::pos();
         notice->tool->text = OnHintNeedText(notice->tool->toolId, at);
@@ -265,14 +287,20 @@ void CZAQDlg::OnSize(UINT type, int cx, int cy)
     LayOutChildren();
 }
 
-// The list fills the client area below the menu bar, which lies over the top of it.
+// Below the menu bar, which lies over the top of the client area: the status box at its own height across the
+// width, and the list filling the rest.
 void CZAQDlg::LayOutChildren()
 {
     if (isMinimized() || m_wndContactList.GetSafeHwnd() == nullptr)
         return;
     CRect client;
     GetClientRect(&client);
-    const int top = GetMenuBarHeight(m_hWnd);
+    int top = GetMenuBarHeight(m_hWnd);
+    if (m_wndStatusCtrl.GetSafeHwnd() != nullptr) {
+        m_wndStatusCtrl.MoveWindow(0, top, client.Width(), m_wndStatusCtrl.height());
+        m_wndStatusCtrl.Invalidate();
+        top += m_wndStatusCtrl.height();
+    }
     m_wndContactList.MoveWindow(0, top, client.Width(), std::max(client.Height() - top, 0));
     m_wndContactList.Invalidate();
 }

@@ -6,6 +6,7 @@
 #include "HotKeyManager.h"
 #include "MenuManager.h"
 #include "Rect.h"
+#include "StatusCtrl.h"
 #include "UIToolTip.h"
 #include "TrayManager.h"
 #include "TrayTooltip.h"
@@ -41,6 +42,7 @@ public:
     const MenuSelection& PendingSelection() const { return m_pendingSelection; }
 
     CContactCtrl& ContactList() { return m_wndContactList; }
+    CStatusCtrl& StatusControl() { return m_wndStatusCtrl; }
     // The contact list's display flags, line limit of descriptions and font from the user-interface settings
     // (g_UiSettings), as the options window changed them; repaints the list.
     void ApplyUiSettings();
@@ -73,6 +75,7 @@ private:
     LRESULT OnPowerBroadcast(WPARAM event);
 
     void RegisterRecallKey();
+    void SetUpStatusControl();
     void SetUpContactList();
     void LayOutChildren();
     void SetUpHintToolTip();
@@ -87,6 +90,7 @@ private:
     int32_t m_nStatusBeforeSuspend = 7;
     MenuSelection m_pendingSelection;
     CContactCtrl m_wndContactList;
+    CStatusCtrl m_wndStatusCtrl;
     CUIToolTip m_hintToolTip;
     // The images the current hint names, lent to the tool-tip until the hint changes.
     std::vector<CUIToolTip::ImageHandle> m_hintImages;

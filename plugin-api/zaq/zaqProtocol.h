@@ -208,7 +208,38 @@ ZAQ_STATIC_ASSERT(__builtin_offsetof(zaqAccountInfo, netClass) == 24, "netClass"
 ZAQ_STATIC_ASSERT(__builtin_offsetof(zaqAccountInfo, netId) == 32, "netId");
 #endif
 
-struct zaqStatusChoice;
+/* Actions of zaqStatusChoice. */
+enum
+{
+    zaqStatusChoiceConfirmed = 1,
+    zaqStatusChoiceCancelled = 2
+};
+
+/* The user's answer in a set-status window, built for the call and valid only during it. A cancelled choice carries
+   nothing else; every reserved byte is zero. */
+typedef struct zaqStatusChoice
+{
+    uint32_t size;  /* 80 */
+    int32_t action; /* zaqStatusChoiceConfirmed or zaqStatusChoiceCancelled */
+    uint8_t reserved1[16];
+    int32_t status;              /* the chosen status, -1 when none was chosen */
+    const char16_t* description; /* the description written */
+    uint8_t reserved2[32];
+    int32_t protect; /* 1 while the box that protects the description is checked */
+    uint8_t reserved3[4];
+} zaqStatusChoice;
+
+#if ZAQ_ABI_64
+ZAQ_STATIC_ASSERT(sizeof(zaqStatusChoice) == 80, "zaqStatusChoice x64 size");
+ZAQ_STATIC_ASSERT(__builtin_offsetof(zaqStatusChoice, action) == 4, "action");
+ZAQ_STATIC_ASSERT(__builtin_offsetof(zaqStatusChoice, reserved1) == 8, "reserved1");
+ZAQ_STATIC_ASSERT(__builtin_offsetof(zaqStatusChoice, status) == 24, "status");
+ZAQ_STATIC_ASSERT(__builtin_offsetof(zaqStatusChoice, description) == 32, "description");
+ZAQ_STATIC_ASSERT(__builtin_offsetof(zaqStatusChoice, reserved2) == 40, "reserved2");
+ZAQ_STATIC_ASSERT(__builtin_offsetof(zaqStatusChoice, protect) == 72, "protect");
+ZAQ_STATIC_ASSERT(__builtin_offsetof(zaqStatusChoice, reserved3) == 76, "reserved3");
+#endif
+
 /* Called by a set-status window with the user's choice and 0. */
 typedef zaqResult (*zaqStatusChoiceProc)(struct zaqStatusChoice* choice, zaqLParam reserved);
 

@@ -8,6 +8,9 @@
 //                       trusted authority signed
 //   --contactlist VIEW  the main window with a filled contact list: "list", "hint" (the pointer rests on a contact),
 //                       "search" (a search typed), "filter" (the filter bar) or "empty"
+//   --status VIEW       the status box and its windows: "collapsed" or "expanded" (the main window with the box),
+//                       "host" (the host's set-status window), "protocol" (an account's own set-status window) or
+//                       "authorization" (two authorization requests waiting)
 //   --download URL FILE the download dialog fetching URL into FILE at a limited rate, so that it can be watched;
 //                       URL is on 127.0.0.1 or ::1, or a path, which a loopback server of the demo serves with 2 MiB
 //   --popups            three popup notifications stacked at the bottom-right corner of the screen
@@ -25,6 +28,11 @@
 #include "EventManager.h"
 #include "FunctionManager.h"
 #include "GraphManager.h"
+#include "HostStatusWindow.h"
+#include "ListCtrl.h"
+#include "ProfileManager.h"
+#include "WndAuthorization.h"
+#include "WndSetStatus.h"
 #include "ProtocolManager.h"
 #include "StatesMapper.h"
 #include "UIListBoxEx.h"
@@ -404,6 +412,104 @@ int ShowContactList(const QString& view, const std::function<void(QWidget*)>& wh
     return result;
 }
 
+void ReportOwnStatus(int32_t netId, int32_t status, const char16_t* description)
+{
+    zaqPresence presence{};
+    presence.size = sizeof(presence);
+    presence.status = status;
+    presence.description = description;
+    const zaqProtocolEvent event{sizeof(zaqProtocolEvent), u"TLEN", netId, zaqEventOwnStatus, zaqPhaseAfter, nullptr};
+    g_pFunctionManager->CallService(ZAQ_SERVICE_CALL_PROTOCOL_HOOKS, reinterpret_cast<zaqWParam>(&event),
+                                    reinterpret_cast<zaqLParam>(&presence));
+}
+
+void AskForAuthorization(const char16_t* contactId, int32_t netId)
+{
+    zaqContactId contact{sizeof(zaqContactId), nullptr, contactId, u"TLEN", netId, 0, 0, nullptr};
+    g_pFunctionManager->CallService(ZAQ_SERVICE_ASK_FOR_AUTH, reinterpret_cast<zaqWParam>(&contact), 0);
+}
+
+zaqResult IgnoreChoice(zaqStatusChoice*, zaqLParam)
+{
+    return 0;
+}
+
+// The status box over the main window's list, the host's and an account's set-status windows and the authorization
+// window, for a profile "Jan Kowalski" whose accounts report their own status.
+int ShowStatus(const QString& view, const std::function<void(QWidget*)>& whenSettled)
+{
+    QTemporaryDir folder;
+    qputenv("XDG_DATA_HOME", folder.path().toUtf8());
+    DemoRegistry registry;
+    g_pProtocolManager = registry.protocols.get();
+    const QString programDir = kThemeDir.chopped(QStringLiteral("theme/").size());
+    CProfileManager profiles(programDir);
+    g_pProfileManager = &profiles;
+    CProfileInfo request;
+    request.name = QStringLiteral("Jan Kowalski");
+    request.flags = CProfileInfo::kCreateInUserRoot;
+    profiles.CreateProfile(request);
+    profiles.LoadProfiles();
+    profiles.SelectProfile(0);
+    CGraphManager images(profiles.GetProfileDir(), programDir, [](const QString&, const QString&) {});
+    g_pGraphManager = &images;
+    loadBuiltinImages(images);
+    ReportOwnStatus(1, 4, u"Na spotkaniu, wracam o 15:00");
+    ReportOwnStatus(2, 4, u"Na spotkaniu, wracam o 15:00");
+    registry.protocols->SetStatusAll(-1, QStringLiteral("Na spotkaniu, wracam o 15:00 - pilne sprawy przez SMS"), 0);
+
+    std::unique_ptr<CZAQDlg> window;
+    QWidget* shown = nullptr;
+    if (view == u"collapsed" || view == u"expanded") {
+        window = std::make_unique<CZAQDlg>();
+        g_pMainWnd = window.get();
+        window->Create(CZAQDlg::IDD, nullptr);
+        CContactCtrl& list = window->ContactList();
+        list.Theme().Load(profiles.GetProfileDir(), programDir);
+        registerContactListServices([&list] { return &list; });
+        AddDemoContacts(folder);
+        window->resize(280, 420);
+        if (view == u"expanded")
+            window->StatusControl().ToggleExpanded();
+        window->show();
+        shown = window.get();
+    } else if (view == u"host") {
+        ShowHostStatusWindow();
+        shown = g_pWndSetStatus;
+    } else if (view == u"protocol") {
+        const int32_t statuses[] = {1, 2, 3, 4, 6, 7};
+        const zaqStatusWindow prepare{
+            sizeof(zaqStatusWindow), u"Tlen (jan.kowalski) - ustaw stan", statuses, 6, 255, u"TLEN", 1, IgnoreChoice};
+        g_pFunctionManager->CallService(ZAQ_SERVICE_STATUS_WINDOW_PREPARE, reinterpret_cast<zaqWParam>(&prepare), 0);
+        const zaqStatusWindowShow show{
+            sizeof(zaqStatusWindowShow), u"Na spotkaniu, wracam o 15:00", 4, u"TLEN", 1, 1, 1};
+        g_pFunctionManager->CallService(ZAQ_SERVICE_STATUS_WINDOW_SHOW, reinterpret_cast<zaqWParam>(&show), 0);
+        shown = registry.protocols->GetStatusWindow(QStringLiteral("TLEN"), 1);
+    } else if (view == u"authorization") {
+        AskForAuthorization(u"anna.nowak", 1);
+        AskForAuthorization(u"marek.zak", 2);
+        CWndAuthorization* requests = registry.protocols->GetAuthorizationWindow();
+        requests->SetChecked(0, true);
+        shown = requests;
+    }
+    if (shown == nullptr)
+        return 1;
+    new QuitWhenHidden(shown);
+    QTimer::singleShot(kSettleMs, [&] { whenSettled(shown); });
+    const int result = QApplication::exec();
+    if (window != nullptr) {
+        unregisterContactListServices();
+        window->DestroyWindow();
+        g_pMainWnd = nullptr;
+        window.reset();
+    }
+    DestroyHostStatusWindow();
+    g_pGraphManager = nullptr;
+    g_pProfileManager = nullptr;
+    g_pProtocolManager = nullptr;
+    return result;
+}
+
 // Watchable: about 100 KB a second.
 constexpr double kDemoRateBytesPerMs = 100;
 constexpr size_t kDemoFileBytes = 2 * 1024 * 1024;
@@ -463,14 +569,16 @@ int main(int argc, char** argv)
     const QCommandLineOption warnCert(QStringLiteral("warn-cert"), QStringLiteral("Show the certificate question."));
     const QCommandLineOption contactList(QStringLiteral("contactlist"), QStringLiteral("Show the contact list."),
                                          QStringLiteral("view"));
+    const QCommandLineOption status(QStringLiteral("status"), QStringLiteral("Show the status box or its windows."),
+                                    QStringLiteral("view"));
     const QCommandLineOption download(
         QStringLiteral("download"),
         QStringLiteral("Download URL into the FILE given after it, in the download dialog."), QStringLiteral("url"));
     const QCommandLineOption popups(QStringLiteral("popups"), QStringLiteral("Show three popup notifications."));
     const QCommandLineOption trayMenu(QStringLiteral("tray-menu"), QStringLiteral("Show the tray menu."));
     const QCommandLineOption trayTip(QStringLiteral("tray-tip"), QStringLiteral("Show the tray icon's rich tip."));
-    parser.addOptions({console, warnings, about, statesMap, descMan, warnCert, download, popups, trayMenu, trayTip,
-                       contactList, screenshot});
+    parser.addOptions({console, warnings, about, statesMap, descMan, warnCert, contactList, status, download, popups,
+                       trayMenu, trayTip, screenshot});
     parser.process(application);
 
     const std::function<void(QWidget*)> whenSettled = [&](QWidget* window) {
@@ -500,6 +608,8 @@ int main(int argc, char** argv)
         return ShowWarnCert(whenSettled);
     if (parser.isSet(contactList))
         return ShowContactList(parser.value(contactList), whenSettled);
+    if (parser.isSet(status))
+        return ShowStatus(parser.value(status), whenSettled);
     if (parser.isSet(download) && parser.positionalArguments().size() == 1)
         return ShowDownload(parser.value(download), parser.positionalArguments().front(), whenSettled);
     if (parser.isSet(popups))

@@ -1,3 +1,5 @@
+#include "BuildPaths.h"
+
 #include "ContactListDrawing.h"
 #include "ContactListFixture.h"
 #include "ContactListTheme.h"
@@ -74,7 +76,7 @@ TEST(ContactListThemeTest, TheProfilesThemeComesBeforeTheProgramsAndTheShippedTh
     ASSERT_TRUE(user.open(QIODevice::WriteOnly));
     user.write(R"(<t><color type="crBack" value="000001"/></t>)");
     user.close();
-    QFile::copy(QStringLiteral(ZAQ_SHIPPED_THEME), program.path() + QStringLiteral("/theme/contactListTheme.xml"));
+    QFile::copy(QString::fromUtf8(ZAQ_SHIPPED_THEME), program.path() + QStringLiteral("/theme/contactListTheme.xml"));
     CContactListTheme theme;
     EXPECT_TRUE(theme.Load(profile.path() + u'/', program.path() + u'/'));
     EXPECT_EQ(theme.background, 0x010000u);

@@ -9,11 +9,14 @@
 #include "ProtocolManager.h"
 #include "RecordingLogView.h"
 #include "StatesMapper.h"
+#include "StatusCtrl.h"
 #include "TemporaryHome.h"
 
 #include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -157,6 +160,42 @@ TEST_F(ProtocolPluginTest, OwnStatusEventsMoveTheOverallStatusAndTheStatusMapRea
     // The contact list does not exist yet: its services answer 0.
     Run(QStringLiteral("contacts 0 5 2"));
     EXPECT_TRUE(Journal().contains(QStringLiteral("contacts TLEN 1 5 added 0")));
+}
+
+TEST_F(ProtocolPluginTest, EnterInTheStatusBoxSendsItsTextToEveryAccountWithItsOwnStatus)
+{
+    WriteScript("account TLEN Tlen uuid-a 0\naccount GG Gadu uuid-b 0\n");
+    Start();
+    Run(QStringLiteral("own 0 2"));
+    Run(QStringLiteral("own 1 4"));
+    CWnd parent;
+    parent.resize(300, 200);
+    CStatusCtrl box;
+    box.Create(CRect(0, 0, 300, CStatusCtrl::kExpandedHeight), &parent, 1017);
+    box.SetFont(QStringLiteral("Verdana"), 8);
+    box.ToggleExpanded();
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    const QPoint bar(250, 16);
+
+    QTest::mouseClick(&box, Qt::LeftButton, {}, bar);
+    ASSERT_FALSE(box.IsCollapsed());
+    QTest::keyClicks(box.DescriptionEdit(), QStringLiteral("brb"));
+    QTest::keyClick(box.DescriptionEdit(), Qt::Key_Return);
+    EXPECT_EQ(JournalOf(QStringLiteral("PFStatusSet")), QStringList({QStringLiteral("PFStatusSet TLEN 1 2 0x4 brb"),
+                                                                     QStringLiteral("PFStatusSet GG 1 4 0x4 brb")}));
+    EXPECT_TRUE(box.IsCollapsed());
+    EXPECT_EQ(protocols->GetCurrentDescription(), QStringLiteral("brb"));
+
+    QTest::mouseClick(&box, Qt::LeftButton, {}, bar);
+    EXPECT_EQ(box.DescriptionEdit()->toPlainText(), QStringLiteral("brb")) << "expanding shows the current description";
+    QTest::keyClick(box.DescriptionEdit(), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(JournalOf(QStringLiteral("PFStatusSet")).size(), 4);
+    EXPECT_FALSE(box.IsCollapsed()) << "Shift+Enter keeps the box open";
+
+    QTest::keyClick(box.DescriptionEdit(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(JournalOf(QStringLiteral("PFStatusSet")).size(), 4) << "Ctrl+Enter sends nothing";
+    EXPECT_FALSE(box.IsCollapsed());
 }
 
 TEST_F(ProtocolPluginTest, TheShutdownSetsStatusSevenBeforeThePluginStops)

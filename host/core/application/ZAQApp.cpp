@@ -19,6 +19,7 @@
 #include "GraphManager.h"
 #include "HostMenus.h"
 #include "HostOptionPages.h"
+#include "HostStatusWindow.h"
 #include "HotKeyManager.h"
 #include "HostProcTable.h"
 #include "ImageErrorBox.h"
@@ -631,6 +632,7 @@ void CZAQApp::ShutdownCore()
         g_pFunctionManager->RemoveAboutService();
     destroyAutoUpdater();
     destroyArchive();
+    DestroyHostStatusWindow();
     DeleteFunctionManager();
     DeleteEventManager();
     delete g_pLogWindow;

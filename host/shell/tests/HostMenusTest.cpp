@@ -1,15 +1,24 @@
 #include "HostMenus.h"
+#include "HostStatusWindow.h"
 #include "MenuManager.h"
 #include "MenuTestSupport.h"
 #include "ProfileManager.h"
 #include "ProtocolManager.h"
 #include "RegistryFixture.h"
+#include "WndSetStatus.h"
+
+#include "ComboBox.h"
 
 #include "zaq/zaqProtocol.h"
 #include "zaq/zaqServiceNames.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QUrl>
 #include <QWidget>
 
@@ -74,6 +83,7 @@ protected:
     }
     void TearDown() override
     {
+        DestroyHostStatusWindow();
         RemoveHostMenus();
         menus.reset();
         g_pProtocolManager = nullptr;
@@ -254,6 +264,42 @@ TEST_F(HostMenusTest, SetStatusItemsReachEveryAccountWithTheMenuFlag)
     EXPECT_EQ(presences[0].status, 5);
     EXPECT_EQ(presences[0].flags, 1u);
     EXPECT_EQ(presences[1].status, 3);
+}
+
+TEST_F(HostMenusTest, TheDescriptionItemShowsTheHostsOneSetStatusWindowWhoseChoiceReachesEveryAccount)
+{
+    AddAccount(u"TEST");
+    g_pFunctionManager->AddService(u"TEST/1/PFStatusSet", StatusSet);
+    protocols->SetStatusAll(3, QStringLiteral("przy biurku"), zaqStatusFromMenu);
+    presences.clear();
+
+    Run("ZAQ/Menu/Main/States", "ZAQ/Status/Desc");
+    CWndSetStatus* window = g_pWndSetStatus;
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Ustaw stan"));
+    EXPECT_EQ(window->StatusList()->GetCount(), 7);
+    EXPECT_EQ(window->StatusList()->GetCurSel(), 6) << "the overall status";
+    EXPECT_EQ(window->DescriptionEdit()->toPlainText(), QStringLiteral("przy biurku"));
+    EXPECT_EQ(window->Counter()->text(), QStringLiteral("Znaków: 11 z dostępnych: 1024"));
+    EXPECT_FALSE(window->ProtectBox()->isEnabled());
+
+    window->StatusList()->SetCurSel(1);
+    window->DescriptionEdit()->setPlainText(QStringLiteral("porozmawiam"));
+    QTest::mouseClick(qobject_cast<QPushButton*>(window->GetDlgItem(IDOK)), Qt::LeftButton);
+    ASSERT_EQ(presences.size(), 1u);
+    EXPECT_EQ(presences[0].status, 2);
+    EXPECT_EQ(presences[0].flags, 4u);
+    EXPECT_EQ(protocols->GetCurrentDescription(), QStringLiteral("porozmawiam"));
+
+    Run("ZAQ/Menu/TrayMenu", "ZAQ/Status/Desc");
+    EXPECT_EQ(g_pWndSetStatus, window) << "made once and shown again";
+    EXPECT_EQ(window->DescriptionEdit()->toPlainText(), QStringLiteral("porozmawiam"));
+    QTest::mouseClick(qobject_cast<QPushButton*>(window->GetDlgItem(IDCANCEL)), Qt::LeftButton);
+    EXPECT_EQ(presences.size(), 1u) << "a cancelled choice sets nothing";
+
+    DestroyHostStatusWindow();
+    EXPECT_EQ(g_pWndSetStatus, nullptr);
 }
 
 TEST_F(HostMenusTest, ShowOrHideExitAndRestart)

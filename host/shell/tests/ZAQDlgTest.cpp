@@ -13,11 +13,13 @@
 #include "zaq/zaqProtocol.h"
 #include "zaq/zaqServiceNames.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -353,17 +355,51 @@ CTreeNode* AddListContact(CContactCtrl& list, const char16_t* id, const char16_t
     return list.AddContact(&record);
 }
 
-TEST_F(ZAQDlgTest, TheContactListFillsTheClientAreaBelowTheMenuBar)
+TEST_F(ZAQDlgTest, TheStatusBoxLiesCollapsedBelowTheMenuBarAndTheContactListFillsTheRest)
 {
     Create();
     window->show();
     window->MoveWindow(60, 70, 310, 520);
     QCoreApplication::processEvents();
+    const int menuBar = GetMenuBarHeight(window->m_hWnd);
+    EXPECT_GT(menuBar, 0);
+    CStatusCtrl& box = window->StatusControl();
+    EXPECT_EQ(box.GetDlgCtrlID(), 1017u);
+    EXPECT_TRUE(box.IsCollapsed());
+    EXPECT_EQ(box.geometry(), QRect(0, menuBar, window->width(), CStatusCtrl::kCollapsedHeight));
     const CContactCtrl& list = window->ContactList();
     EXPECT_EQ(list.GetDlgCtrlID(), 1003u);
-    EXPECT_EQ(list.geometry(), QRect(0, GetMenuBarHeight(window->m_hWnd), window->width(),
-                                     window->height() - GetMenuBarHeight(window->m_hWnd)));
-    EXPECT_GT(GetMenuBarHeight(window->m_hWnd), 0);
+    const int listTop = menuBar + CStatusCtrl::kCollapsedHeight;
+    EXPECT_EQ(list.geometry(), QRect(0, listTop, window->width(), window->height() - listTop));
+
+    box.ToggleExpanded();
+    EXPECT_EQ(box.geometry(), QRect(0, menuBar, window->width(), CStatusCtrl::kExpandedHeight));
+    EXPECT_EQ(list.y(), menuBar + CStatusCtrl::kExpandedHeight) << "the list moves down for the expanded box";
+}
+
+TEST_F(ZAQDlgTest, TheStatusButtonOpensTheStatusMenu)
+{
+    Create();
+    window->show();
+    QCoreApplication::processEvents();
+    CUIMenu* states = menus->FindMenu(QStringLiteral("ZAQ/Menu/Main/States"));
+    ASSERT_NE(states, nullptr);
+    QMenu* shown = nullptr;
+    QTimer::singleShot(0, [&shown] {
+        shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (shown != nullptr)
+            shown->close();
+    });
+    QTest::mouseClick(&window->StatusControl(), Qt::LeftButton, {}, QPoint(20, 16));
+    QCoreApplication::processEvents();
+    ASSERT_NE(shown, nullptr);
+    const QStringList texts = [shown] {
+        QStringList list;
+        for (QAction* action : shown->actions())
+            list << action->text();
+        return list;
+    }();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Opis..."))) << texts.join(u',').toStdString();
 }
 
 TEST_F(ZAQDlgTest, TheListsDisplayFlagsComeFromTheUserInterfaceSettings)

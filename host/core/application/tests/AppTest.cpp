@@ -1,6 +1,7 @@
 #include "ArchiveDatabase.h"
 #include "EventManager.h"
 #include "FunctionManager.h"
+#include "HostStatusWindow.h"
 #include "HotKeyManager.h"
 #include "TraySupport.h"
 #include "GraphManager.h"
@@ -27,6 +28,7 @@
 #include "WndOptions.h"
 #include "ZAQDlg.h"
 #include "ZAQApp.h"
+#include "zaq/zaqProtocol.h"
 #include "zaq/zaqServiceNames.h"
 #include "zaq/zaqTransfer.h"
 
@@ -328,6 +330,11 @@ TEST_F(AppTest, ProtocolManagersStartInTheirPlacesAndTheAccountsGoUnavailableBef
     EXPECT_EQ(g_pProtocolManager->GetCurrentDescription(), QStringLiteral("w pracy"));
 
     g_pProtocolManager->SetStatusAll(2, QStringLiteral("pogadamy"), zaqStatusFromMenu);
+    // The host's set-status window and a waiting authorization request go with the shutdown.
+    ShowHostStatusWindow();
+    ASSERT_NE(g_pWndSetStatus, nullptr);
+    zaqContactId asking{sizeof(zaqContactId), nullptr, u"ala", u"TLEN", 1, 0, 0, nullptr};
+    EXPECT_EQ(g_pFunctionManager->CallService(ZAQ_SERVICE_ASK_FOR_AUTH, reinterpret_cast<zaqWParam>(&asking), 0), 0);
     // The shutdown's wait turns the event loop while the plug-ins still run.
     bool turnedWhilePluginsRan = false;
     QTimer::singleShot(0, [&] { turnedWhilePluginsRan = g_pPluginManager != nullptr; });
@@ -337,6 +344,7 @@ TEST_F(AppTest, ProtocolManagersStartInTheirPlacesAndTheAccountsGoUnavailableBef
     EXPECT_EQ(g_pProtocolManager, nullptr);
     EXPECT_EQ(g_pStatesMapper, nullptr);
     EXPECT_EQ(g_pDescriptionManager, nullptr);
+    EXPECT_EQ(g_pWndSetStatus, nullptr);
 
     const QStringList lines = ReadJournal(journal);
     const qsizetype shutdown = lines.indexOf(QStringLiteral("PFStatusSet TLEN 1 7 0x10 pogadamy"));

@@ -1,0 +1,49 @@
+// A status-box theme file as it may be found in a theme folder. Any bytes must apply without harm, and what they set
+// stays drawable: window colours are colour values, corners and borders keep within their limits.
+#include "StatusCtrlTheme.h"
+#include "XmlParser.h"
+
+#include <QByteArray>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+void Fail(const char* what)
+{
+    std::fprintf(stderr, "%s\n", what);
+    std::abort();
+}
+
+void CheckGroup(const ContactColorSet& group)
+{
+    if (group.text > 0xFFFFFF || group.descriptionText > 0xFFFFFF)
+        Fail("a text colour is no colour value");
+    if (group.rounding < 0 || group.rounding > 64)
+        Fail("a rounding outside its limits");
+    if (!std::isfinite(group.pen) || group.pen < 0 || group.pen > 16)
+        Fail("a pen width outside its limits");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray content(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const std::vector<CXmlElement> roots = CXmlParser().Parse(content.constData());
+    if (roots.empty())
+        return 0;
+    CStatusCtrlTheme theme;
+    theme.Apply(roots.front());
+    for (const COLORREF color : {theme.crBackStart, theme.crBackEnd, theme.crTextBorder, theme.crAvaBorder})
+        if (color > 0xFFFFFF)
+            Fail("a window colour is no colour value");
+    for (const StatusColorSet* set : {&theme.dropDown, &theme.expander, &theme.main})
+        for (const ContactColorSet* group : {&set->normal, &set->selected, &set->hover})
+            CheckGroup(*group);
+    return 0;
+}
