@@ -33,6 +33,21 @@ void CHtmlDocument::ScrollTo(int x, int y)
     m_browser.RunScript(QStringLiteral("window.scrollTo(%1, %2);").arg(x).arg(y));
 }
 
+void CHtmlDocument::ScrollBy(int dx, int dy)
+{
+    m_browser.RunScript(QStringLiteral("window.scrollBy(%1, %2);").arg(dx).arg(dy));
+}
+
+void CHtmlDocument::Close()
+{
+    m_browser.RunScript(QStringLiteral("document.close();"));
+}
+
+void CHtmlDocument::ExecCommand(const QString& command)
+{
+    m_browser.RunScript(QStringLiteral("document.execCommand(%1);").arg(ScriptString(command)));
+}
+
 QString CHtmlDocument::SelectionText() const
 {
     return m_browser.m_pView != nullptr ? m_browser.m_pView->SelectedText() : QString();

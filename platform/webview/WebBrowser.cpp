@@ -14,9 +14,13 @@ BOOL CWebBrowser::Create(const QString& windowName, DWORD style, const RECT& rec
     if (!CWnd::Create(QString(), windowName, style | WS_CHILD, rect, parent, id))
         return FALSE;
     m_pView = CWebEngine::CreateView(
-        this, {[this] { OnLoadFinished(); }, [this](const QPoint& position) { OnContextMenu(position); }});
+        this, {[this] { OnLoadFinished(); },
+               [this](const QPoint& position, const QUrl& link) { OnContextMenu(position, link); }});
     if (m_pView == nullptr)
         return FALSE;
+    m_pView->SetPageScripts(m_bPageScripts);
+    for (const QString& script : m_documentScripts)
+        m_pView->AddDocumentScript(script);
     CRect client;
     GetClientRect(&client);
     m_pView->Widget()->setGeometry(client.ToQRect());
@@ -28,6 +32,25 @@ BOOL CWebBrowser::Create(const QString& windowName, DWORD style, const RECT& rec
 void CWebBrowser::Navigate(const QString& url)
 {
     Enqueue({true, [this, url] { m_pView->Load(QUrl(url)); }});
+}
+
+void CWebBrowser::LoadHtml(const QString& html, const QUrl& baseUrl)
+{
+    Enqueue({true, [this, html, baseUrl] { m_pView->SetHtml(html, baseUrl); }});
+}
+
+void CWebBrowser::SetPageScripts(bool enabled)
+{
+    m_bPageScripts = enabled;
+    if (m_pView != nullptr)
+        m_pView->SetPageScripts(enabled);
+}
+
+void CWebBrowser::AddDocumentScript(const QString& source)
+{
+    m_documentScripts.append(source);
+    if (m_pView != nullptr)
+        m_pView->AddDocumentScript(source);
 }
 
 void CWebBrowser::Refresh()
@@ -85,9 +108,10 @@ void CWebBrowser::OnLoadFinished()
     RunQueue();
 }
 
-void CWebBrowser::OnContextMenu(const QPoint& position)
+void CWebBrowser::OnContextMenu(const QPoint& position, const QUrl& link)
 {
     ContextMenuRequest request;
+    request.link = link;
     const QPoint global = m_pView->Widget()->mapToGlobal(position);
     request.point = POINT{global.x(), global.y()};
     const UINT message = RegisterWindowMessage(QString::fromUtf16(kControlSiteMessage));

@@ -4,6 +4,8 @@
 
 #include "Wnd.h"
 
+#include <QStringList>
+#include <QUrl>
 #include <QVariant>
 
 #include <deque>
@@ -31,6 +33,7 @@ struct ContextMenuRequest
     void* commandTarget = nullptr;
     void* element = nullptr;
     HRESULT result = S_FALSE;
+    QUrl link; // the address of the link under the mouse, empty elsewhere
 };
 
 // The browser control: a child window that shows one HTML document through QtWebEngine. Navigation, refresh and the
@@ -46,7 +49,13 @@ public:
     BOOL Create(const QString& windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id);
 
     void Navigate(const QString& url);
+    // Loads `html` as the document, with `baseUrl` as its base: one queued load.
+    void LoadHtml(const QString& html, const QUrl& baseUrl);
     void Refresh();
+    // Whether the page's own scripts run (off unless switched on); may be set before the control is created.
+    void SetPageScripts(bool enabled);
+    // A script of the program that runs in the page's world as each document is created, before the page's own.
+    void AddDocumentScript(const QString& source);
     // The control's document; null before the control is created.
     CHtmlDocument* GetDocument();
 
@@ -71,9 +80,11 @@ private:
     void Enqueue(Operation operation);
     void RunQueue();
     void OnLoadFinished();
-    void OnContextMenu(const QPoint& position);
+    void OnContextMenu(const QPoint& position, const QUrl& link);
 
     std::unique_ptr<IWebView> m_pView;
+    bool m_bPageScripts = false;
+    QStringList m_documentScripts;
     std::unique_ptr<CHtmlDocument> m_pDocument;
     std::deque<Operation> m_queue;
     bool m_bLoading = false;

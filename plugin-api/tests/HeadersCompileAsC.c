@@ -7,6 +7,7 @@
 #include "zaq/zaqImages.h"
 #include "zaq/zaqLog.h"
 #include "zaq/zaqMenu.h"
+#include "zaq/zaqMessage.h"
 #include "zaq/zaqModule.h"
 #include "zaq/zaqNet.h"
 #include "zaq/zaqPlugin.h"

@@ -14,6 +14,7 @@
 #include "GraphManager.h"
 #include "HostMenus.h"
 #include "HotKeyManager.h"
+#include "ImpIDispatch.h"
 #include "HostProcTable.h"
 #include "ImageErrorBox.h"
 #include "LogService.h"
@@ -30,7 +31,9 @@
 #include "SettingsServices.h"
 #include "SettingsStore.h"
 #include "SharedSection.h"
+#include "SpellChecker.h"
 #include "StatesMapper.h"
+#include "ThemeParser.h"
 #include "TimerManager.h"
 #include "UiSettings.h"
 #include "WndLogWindow.h"
@@ -154,7 +157,10 @@ CZAQApp::CZAQApp(int& argc, char** argv) : QApplication(argc, argv)
     setQuitOnLastWindowClosed(false);
 }
 
-CZAQApp::~CZAQApp() = default;
+CZAQApp::~CZAQApp()
+{
+    g_pImpIDispatch = nullptr;
+}
 
 int CZAQApp::Run()
 {
@@ -167,6 +173,8 @@ bool CZAQApp::InitInstance()
 {
     g_pModulesManager = new CModulesManager();
     m_commandLine.Parse(CommandLineFromArguments(arguments()));
+    m_pImpIDispatch = std::make_unique<CImpIDispatch>();
+    g_pImpIDispatch = m_pImpIDispatch.get();
 
     if (m_commandLine.GetSwitch(QStringLiteral("register")) != 0) {
         RegisterFileTypes(m_commandLine, ShowInformation, RunningProgramFolder());
@@ -199,6 +207,7 @@ bool CZAQApp::InitInstance()
 
     if (!WriteProgramPath(g_pProfileManager->GetProgramDir()))
         Log(QStringLiteral("Error writing current path into registry"), 0);
+    startSpellChecker(*g_pSettingsStore, g_pProfileManager->GetProgramDir());
 
     if (!CreateMainWindow())
         return false;
@@ -277,6 +286,8 @@ void CZAQApp::CoreStartup()
     RegisterNetSettingsServices();
 
     g_pModulesManager->Register(new CTimerManager(), QStringLiteral("TimeMan"), &g_pTimerManager);
+    g_pModulesManager->Register(new CThemeParser(QStringLiteral("chatTheme.html")), QStringLiteral("ThemMan"),
+                                &g_pThemeParser);
     CNetLib* netLib =
         g_pModulesManager->Register(new CNetLib(g_pProfileManager->GetProfileDir()), QStringLiteral("NetLib "));
     netLib->LoadCertCache();
@@ -386,6 +397,7 @@ int CZAQApp::ExitInstance()
         g_pSettingsStore = nullptr;
     }
 
+    shutdownSpellChecker();
     dozerWTSSetHandler(nullptr);
     dozerTerminate();
 

@@ -171,6 +171,7 @@ TEST_F(AppTest, StartsAndShutsDownInItsOrder)
                                QStringLiteral("MMMN Module \"GrapMan\""),
                                QStringLiteral("MMDL Graphics loaded"),
                                QStringLiteral("MMMN Module \"TimeMan\""),
+                               QStringLiteral("MMMN Module \"ThemMan\""),
                                QStringLiteral("MMMN Module \"NetLib \""),
                                QStringLiteral("MMDL PAD support initialized"),
                                QStringLiteral("MMDL Initializing plugin manager..."),

@@ -1,0 +1,42 @@
+#include "WebEnginePage.h"
+
+#include <QDesktopServices>
+
+namespace {
+
+bool OpensOutside(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == u"http" || scheme == u"https" || scheme == u"mailto";
+}
+
+} // namespace
+
+CWebEnginePage::CWebEnginePage(QObject* parent) : QWebEnginePage(parent)
+{
+    setUrlRequestInterceptor(&m_filter);
+    QObject::connect(this, &QWebEnginePage::loadFinished, this, [this] { m_expectedNavigations = 0; });
+}
+
+CWebEnginePage::~CWebEnginePage()
+{
+    setUrlRequestInterceptor(nullptr);
+}
+
+bool CWebEnginePage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
+{
+    if (type == NavigationTypeLinkClicked) {
+        if (OpensOutside(url))
+            QDesktopServices::openUrl(url);
+        return false;
+    }
+    if (!isMainFrame || m_expectedNavigations == 0)
+        return false;
+    --m_expectedNavigations;
+    return true;
+}
+
+QWebEnginePage* CWebEnginePage::createWindow(WebWindowType)
+{
+    return nullptr;
+}
