@@ -1,6 +1,7 @@
 #include "WebEnginePage.h"
 
 #include <QDesktopServices>
+#include <QWidget>
 
 namespace {
 
@@ -12,7 +13,7 @@ bool OpensOutside(const QUrl& url)
 
 } // namespace
 
-CWebEnginePage::CWebEnginePage(QObject* parent) : QWebEnginePage(parent)
+CWebEnginePage::CWebEnginePage(QWidget* view) : QWebEnginePage(view), m_pGestures(new CUserGestureFilter(view))
 {
     setUrlRequestInterceptor(&m_filter);
     QObject::connect(this, &QWebEnginePage::loadFinished, this, [this] { m_expectedNavigations = 0; });
@@ -26,7 +27,8 @@ CWebEnginePage::~CWebEnginePage()
 bool CWebEnginePage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
     if (type == NavigationTypeLinkClicked) {
-        if (OpensOutside(url))
+        // A script's navigation is reported as a clicked link too; only one the user just started leaves the view.
+        if (OpensOutside(url) && m_pGestures->Recent())
             QDesktopServices::openUrl(url);
         return false;
     }

@@ -1,15 +1,17 @@
 #pragma once
 
+#include "UserGestureFilter.h"
 #include "WebRequestFilter.h"
 
 #include <QWebEnginePage>
 
-// The page of a view: it goes only where the program sends it (a load, a document, a reload), hands clicked http,
-// https and mailto links to QDesktopServices and opens no windows. User-interface thread only.
+// The page of a view: it goes only where the program sends it (a load, a document, a reload), hands http, https and
+// mailto links the user clicked to QDesktopServices and opens no windows. User-interface thread only.
 class CWebEnginePage : public QWebEnginePage
 {
 public:
-    explicit CWebEnginePage(QObject* parent);
+    // `view` is the widget the user clicks in.
+    explicit CWebEnginePage(QWidget* view);
     ~CWebEnginePage() override;
 
     // The program is about to navigate the page; the next navigation of the main frame is accepted.
@@ -22,5 +24,6 @@ protected:
 
 private:
     CWebRequestFilter m_filter;
+    CUserGestureFilter* m_pGestures; // a child of the view
     int m_expectedNavigations = 0;
 };

@@ -200,7 +200,7 @@ TEST_F(DescriptionsDialog, EditsTheListAndSavingTakesItIntoTheManager)
     EXPECT_EQ(dialog.List()->GetCount(), 2);
 
     Select(1);
-    EXPECT_EQ(dialog.Editor()->GetText(), QStringLiteral("dwie\nlinie"));
+    EXPECT_EQ(dialog.Editor()->GetText(), QStringLiteral("dwie\r\nlinie")) << "the line break as stored";
     dialog.Editor()->SetText(QStringLiteral("C:\\nowy"));
     Click(dialog, CWndDescMan::IDC_REPLACE);
     EXPECT_EQ(dialog.List()->GetCurSel(), 1);

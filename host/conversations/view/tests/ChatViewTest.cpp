@@ -90,12 +90,7 @@ protected:
                        m_theme->ThemeFolder());
     }
 
-    void TearDown() override
-    {
-        g_pImpIDispatch = nullptr;
-        for (const char* scheme : {"http", "https", "mailto", "ftp", "file"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    }
+    void TearDown() override { g_pImpIDispatch = nullptr; }
 
     static void WriteFile(const QString& path, const QByteArray& content)
     {
@@ -220,6 +215,7 @@ TEST_F(ChatView, HostileNamesIdsAndTextsAddNoElementOrAttribute)
     }
     QTest::qWait(300);
     EXPECT_EQ(EvaluateInPage(QStringLiteral("typeof window.canary")).toString(), QStringLiteral("undefined"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
 }
 
 TEST_F(ChatView, ClickedWebAndMailLinksGoToTheDesktopOtherSchemesNowhere)
@@ -243,6 +239,8 @@ TEST_F(ChatView, ClickedWebAndMailLinksGoToTheDesktopOtherSchemesNowhere)
                                             QUrl(QStringLiteral("mailto:ala@example.com"))}));
     EXPECT_EQ(Evaluate(*m_browser, QStringLiteral("document.getElementById('web') !== null")).toBool(), true)
         << "the view stayed where it was";
+    for (const char* scheme : {"http", "https", "mailto", "ftp", "file"})
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
 }
 
 TEST_F(ChatView, PageScriptsOpenNothingAndReachNoNetworkOrOtherFile)
@@ -262,8 +260,9 @@ TEST_F(ChatView, PageScriptsOpenNothingAndReachNoNetworkOrOtherFile)
         QStringLiteral("location.href = 'file://%1'; 0").arg(m_folder.filePath(QStringLiteral("secret.txt"))));
     QTest::qWait(1000);
     EXPECT_FALSE(server.hasPendingConnections());
-    EXPECT_TRUE(recorder.opened.isEmpty());
+    EXPECT_EQ(recorder.opened, QList<QUrl>{});
     EXPECT_EQ(EvaluateInPage(QStringLiteral("typeof window.leak")).toString(), QStringLiteral("undefined"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     EXPECT_EQ(Evaluate(*m_browser, QStringLiteral("document.getElementById('logo') !== null")).toBool(), true)
         << "the view stayed where it was";
 }
@@ -293,8 +292,8 @@ QStringList MenuItems(const QMenu& menu)
 
 TEST_F(ChatView, ContextMenuOffersTheLinkTargetOnlyOverALinkAndCopies)
 {
-    Evaluate(*m_browser, QStringLiteral("document.body.innerHTML = '<p style=\"font-size: 30px\">plain text "
-                                        "<a id=\"l\" href=\"http://127.0.0.1/x\">link</a></p>'; 0"));
+    Evaluate(*m_browser, QStringLiteral("document.body.innerHTML = '<p style=\"font-size: 30px\"><span id=\"t\">plain "
+                                        "text</span> <a id=\"l\" href=\"http://127.0.0.1/x\">link</a></p>'; 0"));
     const auto openMenu = [&](const QPoint& point) -> QMenu* {
         QTest::mouseClick(ViewInput(), Qt::RightButton, {}, point);
         QMenu* menu = nullptr;
@@ -311,7 +310,7 @@ TEST_F(ChatView, ContextMenuOffersTheLinkTargetOnlyOverALinkAndCopies)
     overLink->close();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("http://127.0.0.1/x"));
 
-    QMenu* elsewhere = openMenu(CenterOf(QStringLiteral("p")) - QPoint(60, 0));
+    QMenu* elsewhere = openMenu(CenterOf(QStringLiteral("#t")));
     ASSERT_NE(elsewhere, nullptr);
     EXPECT_EQ(MenuItems(*elsewhere),
               (QStringList{QStringLiteral("Kopiuj"), QStringLiteral("-"), QStringLiteral("Zaznacz wszystko")}));
