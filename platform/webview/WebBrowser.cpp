@@ -5,7 +5,7 @@
 
 #include <QUrl>
 
-CWebBrowser::CWebBrowser() = default;
+CWebBrowser::CWebBrowser() : m_pDocument(std::make_unique<CHtmlDocument>(*this)) {}
 
 CWebBrowser::~CWebBrowser() = default;
 
@@ -25,7 +25,7 @@ BOOL CWebBrowser::Create(const QString& windowName, DWORD style, const RECT& rec
     GetClientRect(&client);
     m_pView->Widget()->setGeometry(client.ToQRect());
     m_pView->Widget()->show();
-    m_pDocument = std::make_unique<CHtmlDocument>(*this);
+    RunQueue();
     return TRUE;
 }
 
@@ -81,24 +81,25 @@ void CWebBrowser::OnSize(UINT, int cx, int cy)
 
 void CWebBrowser::RunScript(const QString& script)
 {
-    Enqueue({false, [this, script] { m_pView->RunScript(script); }});
+    Enqueue({false, nullptr, script});
 }
 
 void CWebBrowser::Enqueue(Operation operation)
 {
-    if (m_pView == nullptr)
-        return;
     m_queue.push_back(std::move(operation));
     RunQueue();
 }
 
 void CWebBrowser::RunQueue()
 {
-    while (!m_bLoading && !m_queue.empty()) {
+    while (m_pView != nullptr && !m_bLoading && !m_queue.empty()) {
         Operation operation = std::move(m_queue.front());
         m_queue.pop_front();
         m_bLoading = operation.load;
-        operation.run();
+        if (operation.run)
+            operation.run();
+        else
+            m_pView->RunScript(operation.script);
     }
 }
 

@@ -37,8 +37,9 @@ struct ContextMenuRequest
 };
 
 // The browser control: a child window that shows one HTML document through QtWebEngine. Navigation, refresh and the
-// document calls are queued and run in order; a call waits until the loads asked for before it have finished. The
-// web engine starts with the first control created (CWebEngine). User-interface thread only.
+// document calls are queued and run in order; a call waits until the loads asked for before it have finished, and
+// calls made before the control is created wait for its creation. The web engine starts with the first control
+// created (CWebEngine). User-interface thread only.
 class CWebBrowser : public CWnd
 {
 public:
@@ -56,13 +57,15 @@ public:
     void SetPageScripts(bool enabled);
     // A script of the program that runs in the page's world as each document is created, before the page's own.
     void AddDocumentScript(const QString& source);
-    // The control's document; null before the control is created.
+    // The control's document.
     CHtmlDocument* GetDocument();
 
     // The engine's page, for what the control's calls do not cover (tests read the page text through it).
     QWebEnginePage* Page() const;
-    // True while a queued call waits for a load.
+    // True while a queued call waits for a load or for the control's creation.
     bool IsBusy() const;
+    // The calls waiting to run.
+    size_t QueuedCalls() const { return m_queue.size(); }
 
 protected:
     void OnSize(UINT type, int cx, int cy) override;
@@ -70,10 +73,12 @@ protected:
 private:
     friend class CHtmlDocument;
 
+    // A load, a script, or another call.
     struct Operation
     {
         bool load;
         std::function<void()> run;
+        QString script;
     };
 
     void RunScript(const QString& script);

@@ -1,5 +1,6 @@
 #include "ThemeParser.h"
 
+#include "LineTimes.h"
 #include "ThemeText.h"
 
 #include "GraphManager.h"
@@ -9,6 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
+
+#include <ctime>
+#include <vector>
 
 CThemeParser* g_pThemeParser = nullptr;
 
@@ -81,28 +85,43 @@ QString ProgramDir()
 }
 
 // Every placeholder of the template replaced by its value in one pass, so that a value is never searched for
-// placeholders itself: a name holding "%text%" stays that name. Unknown placeholders stay as they are.
-QString FillTemplate(const QString& line, const CThemeParser::Placeholders& values)
+// placeholders itself: a name holding "%text%" stays that name. `value` answers false for a name that is no
+// placeholder, which then stays as it is.
+template <typename Value> QString FillTemplate(const QString& line, Value&& value)
 {
-    QString filled;
-    filled.reserve(line.size() + 256);
+    struct Piece
+    {
+        QStringView fixed;
+        QString value;
+    };
+    std::vector<Piece> pieces;
     qsizetype copied = 0;
+    qsizetype length = 0;
     qsizetype open = line.indexOf(u'%');
+    QString replacement;
     while (open >= 0) {
         const qsizetype close = line.indexOf(u'%', open + 1);
         if (close < 0)
             break;
-        const auto value = values.find(line.mid(open + 1, close - open - 1));
-        if (value == values.end()) {
+        if (!value(QStringView(line).mid(open + 1, close - open - 1), replacement)) {
             open = close;
             continue;
         }
-        filled += QStringView(line).mid(copied, open - copied);
-        filled += value->second;
+        pieces.push_back({QStringView(line).mid(copied, open - copied), replacement});
+        length += pieces.back().fixed.size() + replacement.size();
         copied = close + 1;
         open = line.indexOf(u'%', copied);
     }
-    filled += QStringView(line).mid(copied);
+    if (pieces.empty())
+        return line;
+    const QStringView rest = QStringView(line).mid(copied);
+    QString filled;
+    filled.reserve(length + rest.size());
+    for (const Piece& piece : pieces) {
+        filled += piece.fixed;
+        filled += piece.value;
+    }
+    filled += rest;
     return filled;
 }
 
@@ -149,6 +168,7 @@ bool CThemeParser::Load(const QString& path)
     m_error = Section(theme, QStringLiteral("ERROR"));
     m_info = Section(theme, QStringLiteral("INFO"));
     m_themeFolder = QFileInfo(path).absolutePath() + u'/';
+    m_themeFolderUrl = FileUrl(m_themeFolder);
     return true;
 }
 
@@ -183,45 +203,81 @@ QString CThemeParser::Template(int kind) const
 QString CThemeParser::Format(int kind, const zaqMessage* message, const zaqContactId* sender, int escape) const
 {
     const QString line = Template(kind);
-    if (message == nullptr)
-        return FillTemplate(line, {{QStringLiteral("path"), FileUrl(m_themeFolder)}});
+    if (message == nullptr) {
+        return FillTemplate(line, [this](QStringView name, QString& value) {
+            value = m_themeFolderUrl;
+            return name == u"path";
+        });
+    }
 
-    QString text = Utf16(message->text);
-    if (escape != 0)
-        text = EscapeMessageText(text);
-    if ((message->flags & zaqMessageNoLinks) == 0)
-        LinkifyText(text);
-
-    Placeholders values = SenderValues(*message, sender);
-    values[QStringLiteral("path")] = FileUrl(m_themeFolder);
-    values[QStringLiteral("time")] = EscapeTemplateValue(FormatTimeStamp(message->time, 2));
-    values[QStringLiteral("date")] = EscapeTemplateValue(FormatTimeStamp(message->time, 1));
-    values[QStringLiteral("datetime")] = EscapeTemplateValue(FormatTimeStamp(message->time, 0));
-    values[QStringLiteral("text")] = text;
-    return FillTemplate(line, values);
+    std::optional<LineSender> lineSender;
+    CLineTimes times(message->time, static_cast<int64_t>(std::time(nullptr)));
+    const auto senderValue = [&]() -> const LineSender& {
+        if (!lineSender)
+            lineSender = Sender(*message, sender);
+        return *lineSender;
+    };
+    return FillTemplate(line, [&](QStringView name, QString& value) {
+        if (name == u"text")
+            value = PreparedText(*message, escape);
+        else if (name == u"name")
+            value = senderValue().name;
+        else if (name == u"id")
+            value = senderValue().id;
+        else if (name == u"avatar")
+            value = AvatarUrl(senderValue().avatarPath);
+        else if (name == u"path")
+            value = m_themeFolderUrl;
+        else if (name == u"time")
+            value = EscapeTemplateValue(times.Time());
+        else if (name == u"date")
+            value = EscapeTemplateValue(times.Date());
+        else if (name == u"datetime")
+            value = EscapeTemplateValue(times.DateTime());
+        else
+            return false;
+        return true;
+    });
 }
 
-CThemeParser::Placeholders CThemeParser::SenderValues(const zaqMessage& message, const zaqContactId* sender) const
+QString CThemeParser::PreparedText(const zaqMessage& message, int escape)
 {
-    Placeholders values;
-    QString avatar;
+    const QStringView raw = message.text != nullptr ? QStringView(message.text) : QStringView();
+    QString text = escape != 0 ? EscapeMessageText(raw) : raw.toString();
+    if ((message.flags & zaqMessageNoLinks) == 0)
+        LinkifyText(text);
+    return text;
+}
+
+CThemeParser::LineSender CThemeParser::Sender(const zaqMessage& message, const zaqContactId* sender) const
+{
+    LineSender line;
     if (sender != nullptr) {
-        values[QStringLiteral("name")] = EscapeTemplateValue(OwnDisplayName(*sender));
-        values[QStringLiteral("id")] = EscapeTemplateValue(Utf16(sender->contactId));
+        line.name = EscapeTemplateValue(OwnDisplayName(*sender));
+        line.id = EscapeTemplateValue(Utf16(sender->contactId));
         if (m_sources.ownAvatarPath)
-            avatar = m_sources.ownAvatarPath();
+            line.avatarPath = m_sources.ownAvatarPath();
     } else {
         const QString contactId = Utf16(message.contact.contactId);
         std::optional<ThemeSources::Contact> contact;
         if (m_sources.findContact)
             contact = m_sources.findContact(contactId, Utf16(message.contact.netClass));
-        values[QStringLiteral("name")] = EscapeTemplateValue(contact ? contact->displayName : contactId);
-        values[QStringLiteral("id")] = EscapeTemplateValue(contactId);
+        line.name = EscapeTemplateValue(contact ? contact->displayName : contactId);
+        line.id = EscapeTemplateValue(contactId);
         if (contact)
-            avatar = contact->avatarPath;
+            line.avatarPath = contact->avatarPath;
     }
-    if (avatar.isEmpty() && m_sources.defaultAvatarPath)
-        avatar = m_sources.defaultAvatarPath();
-    values[QStringLiteral("avatar")] = FileUrl(avatar);
-    return values;
+    if (line.avatarPath.isEmpty() && m_sources.defaultAvatarPath)
+        line.avatarPath = m_sources.defaultAvatarPath();
+    return line;
+}
+
+// The URL of the avatar last shown is kept: a conversation shows the same few avatars over and over.
+QString CThemeParser::AvatarUrl(const QString& path) const
+{
+    if (path != m_lastAvatarPath || m_lastAvatarUrl.isNull()) {
+        m_lastAvatarPath = path;
+        m_lastAvatarUrl = FileUrl(path);
+    }
+    return m_lastAvatarUrl;
 }

@@ -5,7 +5,6 @@
 #include <QString>
 
 #include <functional>
-#include <map>
 #include <optional>
 
 struct zaqContactId;
@@ -28,8 +27,8 @@ struct ThemeSources
 // The chat theme: the nine templates of "chatTheme.html", loaded once (the user's "userTheme/htmlChat/" first, else
 // the program's "theme/htmlChat/"), and the line formatter that fills them. Every value put into a template is
 // escaped for HTML, quotes included; "%path%" and "%avatar%" become file:// URLs. All placeholders are filled in one
-// pass, so a value (a name holding "%text%", say) is never filled in turn. Loading runs at start-up,
-// formatting on the user-interface thread; the templates never change after loading.
+// pass, so a value (a name holding "%text%", say) is never filled in turn; only the values the template asks for are
+// made. Loading runs at start-up, formatting on the user-interface thread; the templates never change after loading.
 class CThemeParser : public CBaseManager
 {
 public:
@@ -62,13 +61,20 @@ public:
     // The folder of the loaded theme, ending with '/'; empty when no theme was found.
     QString ThemeFolder() const { return m_themeFolder; }
 
-    // Placeholder names (without their "%") and the texts that replace them.
-    using Placeholders = std::map<QString, QString>;
-
 private:
+    // The sender's values of a line, escaped, and its avatar's file.
+    struct LineSender
+    {
+        QString name;
+        QString id;
+        QString avatarPath;
+    };
+
     bool Load(const QString& path);
     QString Template(int kind) const;
-    Placeholders SenderValues(const zaqMessage& message, const zaqContactId* sender) const;
+    static QString PreparedText(const zaqMessage& message, int escape);
+    LineSender Sender(const zaqMessage& message, const zaqContactId* sender) const;
+    QString AvatarUrl(const QString& path) const;
 
     ThemeSources m_sources;
     QString m_header;
@@ -81,6 +87,9 @@ private:
     QString m_error;
     QString m_info;
     QString m_themeFolder;
+    QString m_themeFolderUrl;
+    mutable QString m_lastAvatarPath;
+    mutable QString m_lastAvatarUrl;
 };
 
 extern CThemeParser* g_pThemeParser;

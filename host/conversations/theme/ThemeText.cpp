@@ -1,5 +1,8 @@
 #include "ThemeText.h"
 
+#include "LineTimes.h"
+
+#include <algorithm>
 #include <ctime>
 #include <vector>
 
@@ -65,21 +68,42 @@ std::vector<Link> FindLinks(const QString& text)
     return links;
 }
 
-QString MakeAnchor(const QString& address)
+void AppendAttribute(QString& linked, QStringView address)
 {
-    const QString attribute =
-        QString(address).replace(u'"', QStringLiteral("&quot;")).replace(u'\'', QStringLiteral("&#39;"));
-    return QStringLiteral("<a href=\"%1\" target=\"_self\" title=\"%1\">%2</a>").arg(attribute, address);
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < address.size(); ++i) {
+        if (address[i] != u'"' && address[i] != u'\'')
+            continue;
+        linked += address.mid(copied, i - copied);
+        linked += address[i] == u'"' ? QStringView(u"&quot;") : QStringView(u"&#39;");
+        copied = i + 1;
+    }
+    linked += address.mid(copied);
+}
+
+void AppendAnchor(QString& linked, QStringView address)
+{
+    linked += QStringLiteral("<a href=\"");
+    AppendAttribute(linked, address);
+    linked += QStringLiteral("\" target=\"_self\" title=\"");
+    AppendAttribute(linked, address);
+    linked += QStringLiteral("\">");
+    linked += address;
+    linked += QStringLiteral("</a>");
 }
 
 QString InsertLinks(const QString& text, const std::vector<Link>& links)
 {
+    constexpr qsizetype kAnchorMarkup = 48;
+    qsizetype length = text.size();
+    for (const Link& link : links)
+        length += 3 * (link.end - link.start) + kAnchorMarkup;
     QString linked;
-    linked.reserve(text.size() + static_cast<qsizetype>(links.size()) * 64);
+    linked.reserve(length);
     qsizetype copied = 0;
     for (const Link& link : links) {
         linked += QStringView(text).mid(copied, link.start - copied);
-        linked += MakeAnchor(text.mid(link.start, link.end - link.start));
+        AppendAnchor(linked, QStringView(text).mid(link.start, link.end - link.start));
         copied = link.end;
     }
     linked += QStringView(text).mid(copied);
@@ -91,15 +115,14 @@ bool ResetsRun(QChar c)
     return c == u' ' || c == u'.' || c == u',' || c == u'*';
 }
 
-QString BreakLongWords(const QString& text)
+// The position after which the break pass puts its first "<wbr/>", or -1 when it puts none.
+qsizetype FirstBreak(const QString& text)
 {
-    QString broken;
-    broken.reserve(text.size() + text.size() / 8);
     bool inTag = false;
     bool inEntity = false;
     int run = 0;
-    for (const QChar c : text) {
-        broken += c;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
         if (inTag) {
             if (c != u'>')
                 continue;
@@ -118,79 +141,123 @@ QString BreakLongWords(const QString& text)
         if (ResetsRun(c))
             run = 0;
         if (run % kBreakEvery == kBreakEvery - 1)
-            broken += QStringLiteral("<wbr/>");
+            return i;
         ++run;
     }
+    return -1;
+}
+
+// Runs between the breaks are copied whole; a text that needs no break is handed back as it is.
+QString BreakLongWords(const QString& text)
+{
+    if (FirstBreak(text) < 0)
+        return text;
+    QString broken;
+    broken.reserve(text.size() + text.size() / 8);
+    bool inTag = false;
+    bool inEntity = false;
+    int run = 0;
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (inTag) {
+            if (c != u'>')
+                continue;
+            inTag = false;
+        } else if (inEntity) {
+            if (c != u';')
+                continue;
+            inEntity = false;
+        } else if (c == u'<') {
+            inTag = true;
+            continue;
+        } else if (c == u'&') {
+            inEntity = true;
+            continue;
+        }
+        if (ResetsRun(c))
+            run = 0;
+        if (run % kBreakEvery == kBreakEvery - 1) {
+            broken += QStringView(text).mid(copied, i + 1 - copied);
+            broken += QStringLiteral("<wbr/>");
+            copied = i + 1;
+        }
+        ++run;
+    }
+    broken += QStringView(text).mid(copied);
     return broken;
 }
 
-struct LocalDate
+// `text` with each character that `entity` names an entity for replaced by it.
+template <typename Entity> QString ReplaceByEntities(QStringView text, Entity&& entity)
 {
-    QString time;
-    QString day;
-    QString month;
-    QString year;
-};
-
-QString Print(const char* format, const std::tm& parts)
-{
-    char buffer[1024] = {};
-    const size_t length = std::strftime(buffer, sizeof(buffer), format, &parts);
-    return QString::fromLatin1(buffer, static_cast<qsizetype>(length));
-}
-
-LocalDate ToLocalDate(int64_t seconds)
-{
-    const std::time_t time = static_cast<std::time_t>(seconds);
-    std::tm parts{};
-    if (localtime_r(&time, &parts) == nullptr)
-        return {};
-    return {Print("%H:%M:%S", parts), Print("%d", parts), Print("%m", parts), Print("%Y", parts)};
+    qsizetype first = 0;
+    while (first < text.size() && entity(text[first]).isEmpty())
+        ++first;
+    if (first == text.size())
+        return text.toString();
+    QString replaced;
+    replaced.reserve(text.size() + 16);
+    qsizetype copied = 0;
+    for (qsizetype i = first; i < text.size(); ++i) {
+        const QStringView name = entity(text[i]);
+        if (name.isEmpty())
+            continue;
+        replaced += text.mid(copied, i - copied);
+        replaced += name;
+        copied = i + 1;
+    }
+    replaced += text.mid(copied);
+    return replaced;
 }
 
 } // namespace
 
-QString EscapeMessageText(const QString& text)
+QString EscapeMessageText(QStringView text)
 {
-    QString escaped = text;
-    escaped.replace(u'&', QStringLiteral("&amp;"));
-    escaped.replace(u'<', QStringLiteral("&lt;"));
-    escaped.replace(u'>', QStringLiteral("&gt;"));
-    escaped.replace(u'\n', QStringLiteral("\n<br/>"));
-    return escaped;
+    return ReplaceByEntities(text, [](QChar c) -> QStringView {
+        switch (c.unicode()) {
+        case u'&':
+            return u"&amp;";
+        case u'<':
+            return u"&lt;";
+        case u'>':
+            return u"&gt;";
+        case u'\n':
+            return u"\n<br/>";
+        default:
+            return {};
+        }
+    });
 }
 
 QString EscapeTemplateValue(const QString& value)
 {
-    QString escaped;
-    escaped.reserve(value.size());
-    for (const QChar c : value) {
+    const auto entity = [](QChar c) -> QStringView {
         switch (c.unicode()) {
         case u'&':
-            escaped += QStringLiteral("&amp;");
-            break;
+            return u"&amp;";
         case u'<':
-            escaped += QStringLiteral("&lt;");
-            break;
+            return u"&lt;";
         case u'>':
-            escaped += QStringLiteral("&gt;");
-            break;
+            return u"&gt;";
         case u'"':
-            escaped += QStringLiteral("&quot;");
-            break;
+            return u"&quot;";
         case u'\'':
-            escaped += QStringLiteral("&#39;");
-            break;
+            return u"&#39;";
         default:
-            escaped += c;
+            return {};
         }
-    }
-    return escaped;
+    };
+    if (std::none_of(value.begin(), value.end(), [&](QChar c) { return !entity(c).isEmpty(); }))
+        return value;
+    return ReplaceByEntities(value, entity);
 }
 
 void LinkifyText(QString& text)
 {
-    text = BreakLongWords(InsertLinks(text, FindLinks(text)));
+    const std::vector<Link> links = FindLinks(text);
+    text = BreakLongWords(links.empty() ? text : InsertLinks(text, links));
 }
 
 QString FormatTimeStamp(int64_t time, int mode)
@@ -200,13 +267,8 @@ QString FormatTimeStamp(int64_t time, int mode)
 
 QString FormatTimeStamp(int64_t time, int mode, int64_t now)
 {
-    const LocalDate line = ToLocalDate(time);
+    CLineTimes times(time, now);
     if (mode == 1)
-        return QStringLiteral("%1/%2/%3").arg(line.day, line.month, line.year);
-    if (mode != 0)
-        return line.time;
-    const LocalDate today = ToLocalDate(now);
-    if (line.day == today.day && line.month == today.month && line.year == today.year)
-        return line.time;
-    return QStringLiteral("%1/%2/%3 %4").arg(line.day, line.month, line.year, line.time);
+        return times.Date();
+    return mode == 0 ? times.DateTime() : times.Time();
 }

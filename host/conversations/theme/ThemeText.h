@@ -9,7 +9,7 @@
 
 // A message text made fit for HTML element content: "&", "<" and ">" become entities and every line feed is
 // followed by "<br/>". Quotes stay as they are.
-QString EscapeMessageText(const QString& text);
+QString EscapeMessageText(QStringView text);
 
 // A value for a template, which may stand inside an attribute: "&", "<", ">", '"' and "'" become entities.
 QString EscapeTemplateValue(const QString& value);
