@@ -251,7 +251,11 @@ TEST_F(ChatView, PageScriptsOpenNothingAndReachNoNetworkOrOtherFile)
     UrlRecorder recorder;
     QDesktopServices::setUrlHandler(QStringLiteral("http"), &recorder, "Open");
 
+    QApplication::clipboard()->setText(QStringLiteral("kept"));
     EXPECT_EQ(EvaluateInPage(QStringLiteral("window.open('%1') === null").arg(address)).toBool(), true);
+    EvaluateInPage(
+        QStringLiteral("window.getSelection().selectAllChildren(document.body); document.execCommand('copy'); "
+                       "navigator.clipboard && navigator.clipboard.writeText('leak').catch(() => {}); 0"));
     EvaluateInPage(QStringLiteral("fetch('%1').catch(() => {}); new Image().src = '%1p.png'; "
                                   "fetch('file://%2').then(r => r.text()).then(t => window.leak = t, () => {}); 0")
                        .arg(address, m_folder.filePath(QStringLiteral("secret.txt"))));
@@ -260,6 +264,7 @@ TEST_F(ChatView, PageScriptsOpenNothingAndReachNoNetworkOrOtherFile)
         QStringLiteral("location.href = 'file://%1'; 0").arg(m_folder.filePath(QStringLiteral("secret.txt"))));
     QTest::qWait(1000);
     EXPECT_FALSE(server.hasPendingConnections());
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("kept"));
     EXPECT_EQ(recorder.opened, QList<QUrl>{});
     EXPECT_EQ(EvaluateInPage(QStringLiteral("typeof window.leak")).toString(), QStringLiteral("undefined"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
