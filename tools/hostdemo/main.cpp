@@ -9,6 +9,7 @@
 //   --chat              a conversation view in the program's theme above a chat input control with markup, an
 //                       address and a misspelt word, its spelling suggestions open
 //   --chat-menu         the same, with the input control's context menu over the misspelt word
+//   --chat-view-menu    the same, with the conversation view's context menu over a link
 //   --screenshot FILE   saves a picture of the window (as the screen shows it) and quits
 #include "AboutService.h"
 #include "ChatViewDocument.h"
@@ -44,12 +45,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QDateTime>
 #include <QDir>
 #include <QCommandLineParser>
 #include <QEvent>
 #include <QIcon>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -307,7 +310,33 @@ void AddLine(CWebBrowser& browser, const CThemeParser& theme, int kind, const ch
     AppendViewLine(browser, theme.Format(kind, &message, sent ? &own : nullptr, 1), kConversationScroll);
 }
 
-int ShowChat(const std::function<void(QWidget*)>& whenSettled, bool withMenu)
+// A right click where the sample's first link shows, as the user makes it.
+void RightClickFirstLink(CWebBrowser& browser)
+{
+    constexpr QPoint kFirstLink(200, 53);
+    for (QWidget* child : browser.findChildren<QWidget*>()) {
+        QWidget* input = child->focusProxy();
+        if (input == nullptr)
+            continue;
+        const QPointF point = input->mapFrom(&browser, kFirstLink);
+        QCursor::setPos(input->mapToGlobal(point).toPoint());
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, point, input->mapToGlobal(point), Qt::RightButton,
+                              type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(input, &event);
+        }
+        return;
+    }
+}
+
+enum class ChatMenu
+{
+    None,
+    Input,
+    View
+};
+
+int ShowChat(const std::function<void(QWidget*)>& whenSettled, ChatMenu shownMenu)
 {
     const QString programDir = QDir::cleanPath(kThemeDir + QStringLiteral("..")) + u'/';
     ThemeSources sources;
@@ -357,9 +386,14 @@ int ShowChat(const std::function<void(QWidget*)>& whenSettled, bool withMenu)
     window.input->Send(QsciScintillaBase::SCI_GOTOPOS, misspelt);
     new QuitWhenHidden(&window);
     QTimer::singleShot(kSettleMs, &window, [&] {
-        if (!withMenu) {
+        if (shownMenu == ChatMenu::None) {
             window.input->ShowSuggestions();
             QTimer::singleShot(300, &window, [&] { whenSettled(&window); });
+            return;
+        }
+        if (shownMenu == ChatMenu::View) {
+            RightClickFirstLink(*window.browser);
+            QTimer::singleShot(800, &window, [&] { whenSettled(&window); });
             return;
         }
         auto* menu = new QMenu(&window);
@@ -398,13 +432,17 @@ int main(int argc, char** argv)
     const QCommandLineOption chat(QStringLiteral("chat"), QStringLiteral("Show a conversation view and input."));
     const QCommandLineOption chatMenu(QStringLiteral("chat-menu"),
                                       QStringLiteral("Show the input control's context menu too."));
-    parser.addOptions({console, warnings, about, statesMap, descMan, warnCert, chat, chatMenu, screenshot});
+    const QCommandLineOption chatViewMenu(QStringLiteral("chat-view-menu"),
+                                          QStringLiteral("Show the conversation view's context menu too."));
+    parser.addOptions(
+        {console, warnings, about, statesMap, descMan, warnCert, chat, chatMenu, chatViewMenu, screenshot});
     parser.process(application);
 
     const std::function<void(QWidget*)> whenSettled = [&](QWidget* window) {
         if (!parser.isSet(screenshot))
             return;
-        SaveWindow(window, parser.value(screenshot), parser.isSet(chat) || parser.isSet(chatMenu) ? 260 : 0);
+        SaveWindow(window, parser.value(screenshot),
+                   parser.isSet(chat) || parser.isSet(chatMenu) || parser.isSet(chatViewMenu) ? 260 : 0);
         if (auto* dialog = dynamic_cast<CDialog*>(window); dialog != nullptr && parser.isSet(about))
             dialog->EndDialog(IDOK);
         else if (auto* question = dynamic_cast<CWndWarnCert*>(window))
@@ -424,7 +462,11 @@ int main(int argc, char** argv)
         return ShowDescMan(whenSettled);
     if (parser.isSet(warnCert))
         return ShowWarnCert(whenSettled);
-    if (parser.isSet(chat) || parser.isSet(chatMenu))
-        return ShowChat(whenSettled, parser.isSet(chatMenu));
+    if (parser.isSet(chat))
+        return ShowChat(whenSettled, ChatMenu::None);
+    if (parser.isSet(chatMenu))
+        return ShowChat(whenSettled, ChatMenu::Input);
+    if (parser.isSet(chatViewMenu))
+        return ShowChat(whenSettled, ChatMenu::View);
     parser.showHelp(1);
 }
