@@ -31,12 +31,12 @@ BOOL CWebBrowser::Create(const QString& windowName, DWORD style, const RECT& rec
 
 void CWebBrowser::Navigate(const QString& url)
 {
-    Enqueue({true, [this, url] { m_pView->Load(QUrl(url)); }});
+    Enqueue({true, [this, url] { m_pView->Load(QUrl(url)); }, QString()});
 }
 
 void CWebBrowser::LoadHtml(const QString& html, const QUrl& baseUrl)
 {
-    Enqueue({true, [this, html, baseUrl] { m_pView->SetHtml(html, baseUrl); }});
+    Enqueue({true, [this, html, baseUrl] { m_pView->SetHtml(html, baseUrl); }, QString()});
 }
 
 void CWebBrowser::SetPageScripts(bool enabled)
@@ -55,7 +55,7 @@ void CWebBrowser::AddDocumentScript(const QString& source)
 
 void CWebBrowser::Refresh()
 {
-    Enqueue({true, [this] { m_pView->Reload(); }});
+    Enqueue({true, [this] { m_pView->Reload(); }, QString()});
 }
 
 CHtmlDocument* CWebBrowser::GetDocument()

@@ -115,8 +115,9 @@ bool ResetsRun(QChar c)
     return c == u' ' || c == u'.' || c == u',' || c == u'*';
 }
 
-// The position after which the break pass puts its first "<wbr/>", or -1 when it puts none.
-qsizetype FirstBreak(const QString& text)
+// Calls `breakAfter` with each position after which the break pass puts a "<wbr/>", until it answers false. A character
+// beyond the basic plane (two UTF-16 units) counts once, at its second unit, so that no break splits it.
+template <typename BreakAfter> void FindBreaks(const QString& text, BreakAfter&& breakAfter)
 {
     bool inTag = false;
     bool inEntity = false;
@@ -137,53 +138,33 @@ qsizetype FirstBreak(const QString& text)
         } else if (c == u'&') {
             inEntity = true;
             continue;
+        } else if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            continue;
         }
         if (ResetsRun(c))
             run = 0;
-        if (run % kBreakEvery == kBreakEvery - 1)
-            return i;
+        if (run % kBreakEvery == kBreakEvery - 1 && !breakAfter(i))
+            return;
         ++run;
     }
-    return -1;
 }
 
 // Runs between the breaks are copied whole; a text that needs no break is handed back as it is.
 QString BreakLongWords(const QString& text)
 {
-    if (FirstBreak(text) < 0)
+    bool needed = false;
+    FindBreaks(text, [&](qsizetype) { return !(needed = true); });
+    if (!needed)
         return text;
     QString broken;
     broken.reserve(text.size() + text.size() / 8);
-    bool inTag = false;
-    bool inEntity = false;
-    int run = 0;
     qsizetype copied = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (inTag) {
-            if (c != u'>')
-                continue;
-            inTag = false;
-        } else if (inEntity) {
-            if (c != u';')
-                continue;
-            inEntity = false;
-        } else if (c == u'<') {
-            inTag = true;
-            continue;
-        } else if (c == u'&') {
-            inEntity = true;
-            continue;
-        }
-        if (ResetsRun(c))
-            run = 0;
-        if (run % kBreakEvery == kBreakEvery - 1) {
-            broken += QStringView(text).mid(copied, i + 1 - copied);
-            broken += QStringLiteral("<wbr/>");
-            copied = i + 1;
-        }
-        ++run;
-    }
+    FindBreaks(text, [&](qsizetype position) {
+        broken += QStringView(text).mid(copied, position + 1 - copied);
+        broken += QStringLiteral("<wbr/>");
+        copied = position + 1;
+        return true;
+    });
     broken += QStringView(text).mid(copied);
     return broken;
 }

@@ -80,6 +80,17 @@ INSTANTIATE_TEST_SUITE_P(
                  QStringLiteral("ab ") + QString(14, u'c') + QStringLiteral("<wbr/>") + QString(6, u'c')}),
     [](const testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
 
+TEST(ThemeText, BreaksNeverSplitACharacterBeyondTheBasicPlane)
+{
+    const QString smile = QString::fromUtf16(u"\U0001F600");
+    QString text;
+    for (int i = 0; i < 20; ++i)
+        text += smile;
+    const QString linked = Linked(text);
+    EXPECT_EQ(linked, text.left(2 * 15) + QStringLiteral("<wbr/>") + text.mid(2 * 15));
+    EXPECT_TRUE(linked.isValidUtf16());
+}
+
 TEST(ThemeText, MessageTextEscapesAmpersandOnceAndBreaksLines)
 {
     EXPECT_EQ(EscapeMessageText(QStringLiteral("a & <b>\r\n\"c\"")), QStringLiteral("a &amp; &lt;b&gt;\r\n<br/>\"c\""));
