@@ -115,6 +115,8 @@ void CUILexEdit::InitEditor()
     Send(Sci::SCI_SETCODEPAGE, Sci::SC_CP_UTF8);
     Send(Sci::SCI_AUTOCSETFILLUPS, 0, Pointer(kFillUps));
     Send(Sci::SCI_AUTOCSETMAXWIDTH, 0);
+    // Lists come in the word list's order, which is not the editor's case-blind order; it searches them itself.
+    Send(Sci::SCI_AUTOCSETORDER, Sci::SC_ORDER_CUSTOM);
     Send(Sci::SCI_STYLESETFORE, Sci::STYLE_DEFAULT, Colour(palette.color(QPalette::WindowText)));
     Send(Sci::SCI_STYLESETBACK, Sci::STYLE_DEFAULT, Colour(palette.color(QPalette::Base)));
     Send(Sci::SCI_STYLECLEARALL);

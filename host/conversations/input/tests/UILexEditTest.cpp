@@ -188,6 +188,17 @@ TEST_F(UILexEdit, CompletionListShowsMixedCaseEntries)
     EXPECT_EQ(m_edit->GetText(), QStringLiteral("Alabama"));
 }
 
+TEST_F(UILexEdit, CompletionFollowsTheTypingWhateverTheListsCase)
+{
+    m_edit->wordList = {QStringLiteral("ALAbama"), QStringLiteral("Alarm"), QStringLiteral("alabaster")};
+    m_edit->Focus();
+    QTest::keyClicks(m_edit->Editor(), QStringLiteral("alab"));
+    ASSERT_NE(m_edit->Send(Sci::SCI_AUTOCACTIVE), 0);
+    QTest::keyClicks(m_edit->Editor(), QStringLiteral("as"));
+    QTest::keyClick(m_edit->Editor(), Qt::Key_Return);
+    EXPECT_EQ(m_edit->GetText(), QStringLiteral("alabaster"));
+}
+
 TEST_F(UILexEdit, ControlCharactersAreRemovedAtOnce)
 {
     Show(QStringLiteral("ab"));
