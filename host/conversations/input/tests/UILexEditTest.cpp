@@ -150,6 +150,24 @@ TEST_F(UILexEdit, ContextMenuOffersPolishSuggestionsAndReplacesTheWord)
     EXPECT_EQ(m_edit->GetText(), QStringLiteral("mój żółw"));
 }
 
+TEST_F(UILexEdit, ControlTabListsSuggestionsThatReplaceTheWholeWord)
+{
+    const QString text = QStringLiteral("mój zolw idzie");
+    Show(text);
+    m_edit->Focus();
+    m_edit->Send(Sci::SCI_GOTOPOS, ByteOf(text, QStringLiteral("lw")));
+    QTest::keyClick(m_edit->Editor(), Qt::Key_Tab, Qt::ControlModifier);
+    ASSERT_NE(m_edit->Send(Sci::SCI_AUTOCACTIVE), 0);
+    m_edit->Send(Sci::SCI_AUTOCSELECT, 0, reinterpret_cast<intptr_t>(QByteArray("żółw").constData()));
+    QTest::keyClick(m_edit->Editor(), Qt::Key_Return);
+    EXPECT_EQ(m_edit->GetText(), QStringLiteral("mój żółw idzie"));
+
+    shutdownSpellChecker();
+    QTest::keyClick(m_edit->Editor(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(m_edit->Send(Sci::SCI_AUTOCACTIVE), 0) << "no dictionary, no suggestions";
+    EXPECT_EQ(m_edit->GetText(), QStringLiteral("mój żółw idzie"));
+}
+
 TEST_F(UILexEdit, WithoutDictionaryTheMenuHoldsOnlyTheSixEditingItems)
 {
     shutdownSpellChecker();
