@@ -50,10 +50,11 @@ QString OwnDisplayName(const zaqContactId& sender)
     return Utf16(reinterpret_cast<const char16_t*>(sender.reserved));
 }
 
-// A file the image store or the profile knows, when it is a real file (not a resource of the program).
+// A picture the image store or the profile loaded, when it came from a file (not from the program's resources, and
+// not the profile's "NULL" for none).
 QString RealFile(const QString& path)
 {
-    return !path.isEmpty() && !path.startsWith(u':') && QFileInfo(path).isFile() ? path : QString();
+    return path.startsWith(u'/') ? path : QString();
 }
 
 ThemeSources HostSources()
