@@ -12,16 +12,7 @@ public:
     virtual ~CUILexEditContextMenuInterface() = default;
 
     // Adds items numbered from `nextId` on, and moves `nextId` past them.
-    virtual void AddMenuItems(QMenu* menu, UINT& nextId)
-    {
-        (void)menu;
-        (void)nextId;
-    }
+    virtual void AddMenuItems(QMenu* /*menu*/, UINT& /*nextId*/) {}
     // True when the command was one of this extension's.
-    virtual bool OnMenuCommand(UINT id, CUILexEdit* control)
-    {
-        (void)id;
-        (void)control;
-        return false;
-    }
+    virtual bool OnMenuCommand(UINT /*id*/, CUILexEdit* /*control*/) { return false; }
 };
