@@ -10,9 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
+#include <QVarLengthArray>
 
 #include <ctime>
-#include <vector>
 
 CThemeParser* g_pThemeParser = nullptr;
 
@@ -95,7 +95,7 @@ template <typename Value> QString FillTemplate(const QString& line, Value&& valu
         QStringView fixed;
         QString value;
     };
-    std::vector<Piece> pieces;
+    QVarLengthArray<Piece, 16> pieces;
     qsizetype copied = 0;
     qsizetype length = 0;
     qsizetype open = line.indexOf(u'%');

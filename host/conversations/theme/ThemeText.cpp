@@ -2,9 +2,10 @@
 
 #include "LineTimes.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <ctime>
-#include <vector>
 
 namespace {
 
@@ -45,9 +46,9 @@ bool IsWebScheme(QStringView scheme)
 }
 
 // Every address as the search meets it; only http and https ones are kept.
-std::vector<Link> FindLinks(const QString& text)
+QVarLengthArray<Link, 4> FindLinks(const QString& text)
 {
-    std::vector<Link> links;
+    QVarLengthArray<Link, 4> links;
     qsizetype from = 0;
     for (;;) {
         const qsizetype mark = text.indexOf(QStringView(kSchemeMark), from);
@@ -92,7 +93,7 @@ void AppendAnchor(QString& linked, QStringView address)
     linked += QStringLiteral("</a>");
 }
 
-QString InsertLinks(const QString& text, const std::vector<Link>& links)
+QString InsertLinks(const QString& text, const QVarLengthArray<Link, 4>& links)
 {
     constexpr qsizetype kAnchorMarkup = 48;
     qsizetype length = text.size();
@@ -237,7 +238,7 @@ QString EscapeTemplateValue(const QString& value)
 
 void LinkifyText(QString& text)
 {
-    const std::vector<Link> links = FindLinks(text);
+    const QVarLengthArray<Link, 4> links = FindLinks(text);
     text = BreakLongWords(links.empty() ? text : InsertLinks(text, links));
 }
 
