@@ -145,12 +145,17 @@ void CUILexEdit::InitEditor()
     Send(Sci::SCI_STYLESETHOTSPOT, kStyleLink, 1);
 }
 
-QString CUILexEdit::TextRange(intptr_t start, intptr_t end) const
+QByteArray CUILexEdit::ByteRange(intptr_t start, intptr_t end) const
 {
     if (end <= start)
         return {};
     const auto* text = reinterpret_cast<const char*>(Send(Sci::SCI_GETRANGEPOINTER, start, end - start));
-    return text != nullptr ? QString::fromUtf8(text, end - start) : QString();
+    return text != nullptr ? QByteArray(text, end - start) : QByteArray();
+}
+
+QString CUILexEdit::TextRange(intptr_t start, intptr_t end) const
+{
+    return QString::fromUtf8(ByteRange(start, end));
 }
 
 QString CUILexEdit::GetText() const
@@ -200,7 +205,8 @@ void CUILexEdit::StyleMarkupAndLinks(intptr_t start, intptr_t end)
         Send(Sci::SCI_STARTSTYLING, end);
         return;
     }
-    const QByteArray text = TextRange(start, end).toUtf8();
+    // The document's own bytes, whatever they hold: one style byte each.
+    const QByteArray text = ByteRange(start, end);
     QByteArray styles(text.size(), '\0');
     const auto apply = [&](const std::vector<LexSpan>& spans, int offset, int style) {
         for (const LexSpan& span : spans)

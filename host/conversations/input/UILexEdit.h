@@ -75,6 +75,7 @@ private:
     bool OnEditorKey(QKeyEvent* event);
     void OnContextMenu(const QPoint& globalPosition, bool keyboard);
     QString WordAt(intptr_t position);
+    QByteArray ByteRange(intptr_t start, intptr_t end) const;
     QString TextRange(intptr_t start, intptr_t end) const;
     void StyleMarkupAndLinks(intptr_t start, intptr_t end);
     void MarkSpelling();

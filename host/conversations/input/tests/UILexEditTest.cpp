@@ -96,6 +96,18 @@ TEST_F(UILexEdit, MarkupAndAddressesAreStyled)
     EXPECT_EQ(StyleAt(ByteOf(text, QStringLiteral(" a.pl")) + 1), 0);
 }
 
+TEST_F(UILexEdit, StylesKeepTheirPlacesAfterBytesThatAreNoText)
+{
+    const QByteArray bytes("\xff\xfe *gruby* http://a.pl");
+    m_edit->Send(Sci::SCI_CLEARALL);
+    m_edit->Send(Sci::SCI_ADDTEXT, bytes.size(), reinterpret_cast<intptr_t>(bytes.constData()));
+    m_edit->Send(Sci::SCI_COLOURISE, 0, -1);
+    EXPECT_EQ(StyleAt(bytes.indexOf("gruby")), 14);
+    EXPECT_EQ(StyleAt(bytes.indexOf("*gruby")), 0);
+    EXPECT_EQ(StyleAt(bytes.indexOf("http")), 17);
+    EXPECT_EQ(StyleAt(bytes.size() - 1), 17);
+}
+
 TEST_F(UILexEdit, MisspeltWordsAreUnderlinedOutsideLinks)
 {
     const QString text = QStringLiteral("To jest błędnyy tekst 2qwxzt 'kot', źdźbło źdźbłq http://qwxzt.pl dobryQwxzt");
