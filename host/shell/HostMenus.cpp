@@ -175,6 +175,13 @@ int32_t ProtocolConsoleProc(const zaqMenuItem*, const zaqMenuContext*, void*)
     return 0;
 }
 
+int32_t OptionsProc(const zaqMenuItem*, const zaqMenuContext*, void*)
+{
+    if (s_actions.showOptions)
+        s_actions.showOptions();
+    return 0;
+}
+
 int32_t ChangeLogProc(const zaqMenuItem*, const zaqMenuContext*, void*)
 {
     if (g_pProfileManager != nullptr)
@@ -401,7 +408,7 @@ void AddItems(CMenuManager& menus)
         {u"ZAQ/Exit", kMainZaq, u"&Wyłącz", 0, 8000, u"Image/Exit", ExitProc},
         {u"ZAQ/Separator1", kMainZaq, nullptr, S, 8500, nullptr, nullptr},
         {u"ZAQ/AddContact", kMainZaq, u"&Dodaj kontakt...", 0, 19000, nullptr, nullptr},
-        {u"ZAQ/Options", kOpt, u"&Opcje...\tCtrl+O", 0, 1000, u"Image/Settings", nullptr},
+        {u"ZAQ/Options", kOpt, u"&Opcje...\tCtrl+O", 0, 1000, u"Image/Settings", OptionsProc},
         {u"SEPARATOR/1", kOpt, nullptr, S, 1001, nullptr, nullptr},
         {u"ZAQ/Console", kOpt, u"&Konsola...\tCtrl+K", 0, 1002, u"Image/Console", LogWindowProc},
         {u"ZAQ/ProtoConsole", kOpt, u"&Konsola protokołow...", 0, 1003, nullptr, ProtocolConsoleProc},

@@ -20,6 +20,7 @@ struct HostMenuActions
     std::function<bool(const QString& title, const QString& text)> askYesNo;
     std::function<void()> showLogWindow;
     std::function<void()> showProtocolConsole;
+    std::function<void()> showOptions;
     std::function<void()> showAbout;
 };
 

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+class CWndOptions;
+
 // The main window (dialog 102): the menu bar "ZAQ/Menu/Main", the keys bound to the host's items, the command routing
 // to the menu registry with the pending selection, power notices, and the position kept in the settings.
 // User-interface thread only.
@@ -28,6 +30,9 @@ public:
     void ToggleVisible();
     void SetPendingSelection(MenuSelection selection) { m_pendingSelection = std::move(selection); }
     const MenuSelection& PendingSelection() const { return m_pendingSelection; }
+
+    // The options window, made by the start-up and deleted at shutdown; null until then.
+    CWndOptions* m_pWndOptions = nullptr;
 
     // The stored rectangle moved, with its size, into the nearest of the monitors.
     static CRect PlacementRect(int32_t x, int32_t y, int32_t width, int32_t height, const std::vector<CRect>& monitors);

@@ -5,6 +5,10 @@
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -92,6 +96,28 @@ bool CopyNumber(const std::string& text, void* buffer, DWORD* bufferLength)
     std::memcpy(buffer, &number, sizeof(number));
     *bufferLength = sizeof(DWORD);
     return true;
+}
+
+// libcurl resolves before it opens a socket, so the name's steps are told together with the connection's start.
+curl_socket_t OpenSocket(void* self, curlsocktype, curl_sockaddr* address)
+{
+    auto& request = *static_cast<CInternetRequest*>(self);
+    char text[INET6_ADDRSTRLEN] = {};
+    const void* bytes =
+        address->family == AF_INET6
+            ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in6*>(&address->addr)->sin6_addr)
+            : static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(&address->addr)->sin_addr);
+    inet_ntop(address->family, bytes, text, sizeof(text));
+    request.TellStatus(INTERNET_STATUS_RESOLVING_NAME, request.HandleSettingsConst().server);
+    request.TellStatus(INTERNET_STATUS_NAME_RESOLVED, text);
+    request.TellStatus(INTERNET_STATUS_CONNECTING_TO_SERVER, text);
+    return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+int ConnectionReady(void* self, char* primaryAddress, char*, int, int)
+{
+    static_cast<CInternetRequest*>(self)->TellConnected(primaryAddress);
+    return CURL_PREREQFUNC_OK;
 }
 
 } // namespace
@@ -194,6 +220,10 @@ bool CInternetRequest::Start(bool streamedBody, const void* body, uint64_t bodyL
     curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(m_easy, CURLOPT_SSL_CTX_FUNCTION, &CInternetRequest::OnTlsContext);
     curl_easy_setopt(m_easy, CURLOPT_SSL_CTX_DATA, this);
+    curl_easy_setopt(m_easy, CURLOPT_OPENSOCKETFUNCTION, &OpenSocket);
+    curl_easy_setopt(m_easy, CURLOPT_OPENSOCKETDATA, this);
+    curl_easy_setopt(m_easy, CURLOPT_PREREQFUNCTION, &ConnectionReady);
+    curl_easy_setopt(m_easy, CURLOPT_PREREQDATA, this);
     if (const char* authorities = std::getenv("SSL_CERT_FILE"); authorities != nullptr && *authorities != 0)
         curl_easy_setopt(m_easy, CURLOPT_CAINFO, authorities);
     if (settings.accessType == INTERNET_OPEN_TYPE_DIRECT)
@@ -258,6 +288,7 @@ void CInternetRequest::Restart()
     m_result = CURLE_OK;
     m_protocolError = 0;
     m_certificateRequested = false;
+    m_redirectsTold = 0;
     m_uploadTotal = m_uploadSent = 0;
     m_uploadStarted = false;
     m_headerCheck = CResponseHeaderCheck((m_flags & INTERNET_FLAG_NO_AUTO_REDIRECT) == 0);
@@ -460,6 +491,26 @@ int CInternetRequest::OnCertificateRequest(ssl_st* tls, x509_st**, evp_pkey_st**
     if (request != nullptr)
         request->m_certificateRequested = true;
     return 0;
+}
+
+void CInternetRequest::TellStatus(DWORD status, const std::string& information)
+{
+    if (const INTERNET_STATUS_CALLBACK callback = HandleSettingsConst().callback)
+        callback(this, Context(), status, const_cast<char*>(information.c_str()),
+                 static_cast<DWORD>(information.size() + 1));
+}
+
+void CInternetRequest::TellConnected(const char* address)
+{
+    long redirects = 0;
+    curl_easy_getinfo(m_easy, CURLINFO_REDIRECT_COUNT, &redirects);
+    if (redirects > m_redirectsTold) {
+        m_redirectsTold = redirects;
+        const char* url = nullptr;
+        curl_easy_getinfo(m_easy, CURLINFO_EFFECTIVE_URL, &url);
+        TellStatus(INTERNET_STATUS_REDIRECT, url != nullptr ? url : "");
+    }
+    TellStatus(INTERNET_STATUS_CONNECTED_TO_SERVER, address != nullptr ? address : "");
 }
 
 int CInternetRequest::OnTlsContext(void*, void* context, void* self)

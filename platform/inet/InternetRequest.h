@@ -40,6 +40,11 @@ public:
 
     void Close() override;
 
+    // Tells the status callback a step towards the answer, with its text.
+    void TellStatus(DWORD status, const std::string& information);
+    // Tells that the connection stands, after the redirect that led to it when there was one.
+    void TellConnected(const char* address);
+
 private:
     enum class Phase
     {
@@ -78,6 +83,7 @@ private:
     int m_result = 0;
     DWORD m_protocolError = 0;
     bool m_certificateRequested = false;
+    long m_redirectsTold = 0;
     std::chrono::steady_clock::time_point m_lastActivity;
 
     uint64_t m_uploadTotal = 0;

@@ -16,8 +16,12 @@ using DWORD = uint32_t;
 using DWORD_PTR = uintptr_t;
 using INTERNET_PORT = uint16_t;
 
-constexpr BOOL FALSE = 0;
+// Defined once for the window layer and the WinINet stand-in, which one file may include together.
+#ifndef ZAQ_BOOL_CONSTANTS
+#define ZAQ_BOOL_CONSTANTS
 constexpr BOOL TRUE = 1;
+constexpr BOOL FALSE = 0;
+#endif
 
 constexpr DWORD INTERNET_OPEN_TYPE_PRECONFIG = 0;
 constexpr DWORD INTERNET_OPEN_TYPE_DIRECT = 1;
@@ -25,6 +29,13 @@ constexpr DWORD INTERNET_OPEN_TYPE_PROXY = 3;
 
 constexpr DWORD INTERNET_SERVICE_HTTP = 3;
 
+constexpr DWORD INTERNET_DEFAULT_HTTP_PORT = 80;
+constexpr DWORD INTERNET_DEFAULT_HTTPS_PORT = 443;
+
+// RELOAD, NO_CACHE_WRITE and KEEP_CONNECTION change nothing here: nothing is cached, and connections are kept.
+constexpr DWORD INTERNET_FLAG_RELOAD = 0x80000000;
+constexpr DWORD INTERNET_FLAG_NO_CACHE_WRITE = 0x04000000;
+constexpr DWORD INTERNET_FLAG_KEEP_CONNECTION = 0x00400000;
 constexpr DWORD INTERNET_FLAG_SECURE = 0x00800000;
 constexpr DWORD INTERNET_FLAG_NO_AUTO_REDIRECT = 0x00200000;
 constexpr DWORD INTERNET_FLAG_PRAGMA_NOCACHE = 0x00000100;
@@ -47,7 +58,14 @@ constexpr DWORD INTERNET_OPTION_PROXY_PASSWORD = 44;
 // the handle keeps a duplicate, so the caller may free its own at once.
 constexpr DWORD INTERNET_OPTION_CLIENT_CERT_CONTEXT = 84;
 
+// What the status callback hears on the way to an answer; the information is the server's name or address as a
+// zero-terminated 8-bit text (its length counts the zero), or the new URL for a redirect.
+constexpr DWORD INTERNET_STATUS_RESOLVING_NAME = 10;
+constexpr DWORD INTERNET_STATUS_NAME_RESOLVED = 11;
+constexpr DWORD INTERNET_STATUS_CONNECTING_TO_SERVER = 20;
+constexpr DWORD INTERNET_STATUS_CONNECTED_TO_SERVER = 21;
 constexpr DWORD INTERNET_STATUS_HANDLE_CLOSING = 70;
+constexpr DWORD INTERNET_STATUS_REDIRECT = 110;
 
 // The errors callers test, with WinINet's numbers.
 constexpr DWORD ERROR_INVALID_HANDLE = 6;

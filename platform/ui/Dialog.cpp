@@ -67,15 +67,18 @@ INT_PTR CDialog::DoModal()
 {
     const DialogTemplate* dialogTemplate =
         m_strTemplateName.isEmpty() ? FindDialogTemplate(m_nIDTemplate) : FindDialogTemplate(m_strTemplateName);
+    m_nModalResult = -1;
     if (!CreateFromTemplate(dialogTemplate, m_pParentWnd))
         return -1;
-    QEventLoop loop;
-    m_pModalLoop = &loop;
-    m_nModalResult = -1;
-    setWindowModality(Qt::ApplicationModal);
-    ShowWindow(SW_SHOW);
-    loop.exec();
-    m_pModalLoop = nullptr;
+    // A dialog whose OnInitDialog already ended it is never shown.
+    if (m_nModalResult == -1) {
+        QEventLoop loop;
+        m_pModalLoop = &loop;
+        setWindowModality(Qt::ApplicationModal);
+        ShowWindow(SW_SHOW);
+        loop.exec();
+        m_pModalLoop = nullptr;
+    }
     DestroyWindow();
     return m_nModalResult;
 }

@@ -2,8 +2,11 @@
 
 #include "Wnd.h"
 
+#include <QFont>
 #include <QHeaderView>
 #include <QMouseEvent>
+
+#include <algorithm>
 
 CListCtrl::CListCtrl(QWidget* parent) : QTreeWidget(parent)
 {
@@ -12,12 +15,18 @@ CListCtrl::CListCtrl(QWidget* parent) : QTreeWidget(parent)
     setUniformRowHeights(true);
     setAllColumnsShowFocus(true);
     setColumnCount(0);
+    setIndentation(0);
     header()->setStretchLastSection(false);
     QObject::connect(this, &QTreeWidget::itemSelectionChanged, this,
                      [this] { Notify(LVN_ITEMCHANGED, GetNextItem(-1, LVNI_SELECTED)); });
 }
 
-CListCtrl::~CListCtrl() = default;
+CListCtrl::~CListCtrl()
+{
+    for (QTreeWidgetItem* group : m_groups)
+        if (group->treeWidget() == nullptr)
+            delete group;
+}
 
 BOOL CListCtrl::Create(DWORD style, const RECT& rect, QWidget* parent, UINT id)
 {
@@ -42,6 +51,7 @@ int CListCtrl::InsertColumn(int column, const QString& heading, int, int width)
     setHeaderLabels(labels);
     if (width >= 0)
         setColumnWidth(at, width);
+    SpanGroupHeaders();
     return at;
 }
 
@@ -50,21 +60,78 @@ int CListCtrl::GetColumnWidth(int column) const
     return columnWidth(column);
 }
 
+namespace {
+
+constexpr int kDataRole = Qt::UserRole;
+constexpr int kGroupRole = Qt::UserRole + 1;
+constexpr int kHeaderRole = Qt::UserRole + 2;
+
+// Takes an item out of the tree without deleting it.
+void Detach(QTreeWidget& tree, QTreeWidgetItem* item)
+{
+    if (QTreeWidgetItem* parent = item->parent())
+        parent->removeChild(item);
+    else if (const int index = tree.indexOfTopLevelItem(item); index >= 0)
+        tree.takeTopLevelItem(index);
+}
+
+} // namespace
+
+QTreeWidgetItem* CListCtrl::Row(int item) const
+{
+    return item >= 0 && static_cast<size_t>(item) < m_rows.size() ? m_rows[static_cast<size_t>(item)] : nullptr;
+}
+
+int CListCtrl::IndexOf(const QTreeWidgetItem* row) const
+{
+    const auto found = std::find(m_rows.begin(), m_rows.end(), row);
+    return found != m_rows.end() ? static_cast<int>(found - m_rows.begin()) : -1;
+}
+
+QTreeWidgetItem* CListCtrl::GroupHeader(int groupId) const
+{
+    for (QTreeWidgetItem* header : m_groups)
+        if (header->data(0, kHeaderRole).toInt() == groupId)
+            return header;
+    return nullptr;
+}
+
+void CListCtrl::PlaceRow(QTreeWidgetItem* row)
+{
+    Detach(*this, row);
+    QTreeWidgetItem* header = m_bGroupView ? GroupHeader(row->data(0, kGroupRole).toInt()) : nullptr;
+    int position = 0;
+    for (QTreeWidgetItem* before : m_rows) {
+        if (before == row)
+            break;
+        if (before->parent() == header && (header != nullptr || indexOfTopLevelItem(before) >= 0))
+            ++position;
+    }
+    if (header != nullptr) {
+        header->insertChild(position, row);
+        return;
+    }
+    const int headersShown = m_bGroupView ? static_cast<int>(m_groups.size()) : 0;
+    insertTopLevelItem(headersShown + position, row);
+}
+
 int CListCtrl::InsertItem(int item, const QString& text)
 {
     if (item < 0)
         return -1;
-    const int at = std::min(item, topLevelItemCount());
+    const int at = std::min(item, GetItemCount());
     auto* row = new QTreeWidgetItem;
     row->setText(0, text);
-    row->setData(0, Qt::UserRole, QVariant::fromValue<qulonglong>(0));
-    insertTopLevelItem(at, row);
+    row->setData(0, kDataRole, QVariant::fromValue<qulonglong>(0));
+    row->setData(0, kGroupRole, -1);
+    m_rows.insert(m_rows.begin() + at, row);
+    PlaceRow(row);
     return at;
 }
 
 BOOL CListCtrl::SetItemText(int item, int subItem, const QString& text)
 {
-    QTreeWidgetItem* row = topLevelItem(item);
+    QTreeWidgetItem* row = Row(item);
     if (row == nullptr || subItem < 0 || subItem >= std::max(columnCount(), 1))
         return FALSE;
     row->setText(subItem, text);
@@ -73,56 +140,60 @@ BOOL CListCtrl::SetItemText(int item, int subItem, const QString& text)
 
 QString CListCtrl::GetItemText(int item, int subItem) const
 {
-    const QTreeWidgetItem* row = topLevelItem(item);
+    const QTreeWidgetItem* row = Row(item);
     return row != nullptr ? row->text(subItem) : QString();
 }
 
 BOOL CListCtrl::SetItemData(int item, DWORD_PTR data)
 {
-    QTreeWidgetItem* row = topLevelItem(item);
+    QTreeWidgetItem* row = Row(item);
     if (row == nullptr)
         return FALSE;
-    row->setData(0, Qt::UserRole, QVariant::fromValue<qulonglong>(data));
+    row->setData(0, kDataRole, QVariant::fromValue<qulonglong>(data));
     return TRUE;
 }
 
 DWORD_PTR CListCtrl::GetItemData(int item) const
 {
-    const QTreeWidgetItem* row = topLevelItem(item);
-    return row != nullptr ? static_cast<DWORD_PTR>(row->data(0, Qt::UserRole).toULongLong()) : 0;
+    const QTreeWidgetItem* row = Row(item);
+    return row != nullptr ? static_cast<DWORD_PTR>(row->data(0, kDataRole).toULongLong()) : 0;
 }
 
 BOOL CListCtrl::DeleteItem(int item)
 {
-    QTreeWidgetItem* row = topLevelItem(item);
+    QTreeWidgetItem* row = Row(item);
     if (row == nullptr)
         return FALSE;
+    m_rows.erase(m_rows.begin() + item);
     delete row;
     return TRUE;
 }
 
 BOOL CListCtrl::DeleteAllItems()
 {
-    clear();
+    std::vector<QTreeWidgetItem*> rows;
+    rows.swap(m_rows);
+    for (QTreeWidgetItem* row : rows)
+        delete row;
     return TRUE;
 }
 
 int CListCtrl::GetItemCount() const
 {
-    return topLevelItemCount();
+    return static_cast<int>(m_rows.size());
 }
 
 int CListCtrl::GetNextItem(int start, UINT flags) const
 {
-    for (int item = std::max(start + 1, 0); item < topLevelItemCount(); ++item)
-        if ((flags & LVNI_SELECTED) == 0 || topLevelItem(item)->isSelected())
+    for (int item = std::max(start + 1, 0); item < GetItemCount(); ++item)
+        if ((flags & LVNI_SELECTED) == 0 || Row(item)->isSelected())
             return item;
     return -1;
 }
 
 BOOL CListCtrl::SetItemState(int item, UINT state, UINT mask)
 {
-    QTreeWidgetItem* row = topLevelItem(item);
+    QTreeWidgetItem* row = Row(item);
     if (row == nullptr)
         return FALSE;
     if ((mask & LVIS_FOCUSED) != 0 && (state & LVIS_FOCUSED) != 0)
@@ -134,11 +205,81 @@ BOOL CListCtrl::SetItemState(int item, UINT state, UINT mask)
 
 BOOL CListCtrl::EnsureVisible(int item, BOOL)
 {
-    QTreeWidgetItem* row = topLevelItem(item);
+    QTreeWidgetItem* row = Row(item);
     if (row == nullptr)
         return FALSE;
     scrollToItem(row);
     return TRUE;
+}
+
+int CListCtrl::InsertGroup(int index, int groupId, const QString& header)
+{
+    auto* group = new QTreeWidgetItem;
+    group->setText(0, header);
+    group->setData(0, kHeaderRole, groupId);
+    group->setFlags(Qt::ItemIsEnabled);
+    QFont font = group->font(0);
+    font.setBold(true);
+    group->setFont(0, font);
+    const size_t at = index < 0 ? m_groups.size() : std::min(static_cast<size_t>(index), m_groups.size());
+    m_groups.insert(m_groups.begin() + static_cast<std::ptrdiff_t>(at), group);
+    if (m_bGroupView)
+        EnableGroupView(TRUE);
+    return static_cast<int>(at);
+}
+
+int CListCtrl::EnableGroupView(BOOL enable)
+{
+    for (QTreeWidgetItem* row : m_rows)
+        Detach(*this, row);
+    for (QTreeWidgetItem* group : m_groups)
+        Detach(*this, group);
+    m_bGroupView = enable != FALSE;
+    if (m_bGroupView)
+        for (QTreeWidgetItem* group : m_groups) {
+            addTopLevelItem(group);
+            group->setExpanded(true);
+        }
+    for (QTreeWidgetItem* row : m_rows)
+        PlaceRow(row);
+    SpanGroupHeaders();
+    return 1;
+}
+
+// A header's text runs across all columns; the view forgets that whenever its columns change.
+void CListCtrl::SpanGroupHeaders()
+{
+    for (QTreeWidgetItem* group : m_groups)
+        if (group->treeWidget() == this)
+            group->setFirstColumnSpanned(true);
+}
+
+BOOL CListCtrl::SetItemGroupId(int item, int groupId)
+{
+    QTreeWidgetItem* row = Row(item);
+    if (row == nullptr || (groupId != -1 && GroupHeader(groupId) == nullptr))
+        return FALSE;
+    row->setData(0, kGroupRole, groupId);
+    PlaceRow(row);
+    return TRUE;
+}
+
+int CListCtrl::GetItemGroupId(int item) const
+{
+    const QTreeWidgetItem* row = Row(item);
+    return row != nullptr ? row->data(0, kGroupRole).toInt() : -1;
+}
+
+QString CListCtrl::GetGroupHeader(int groupId) const
+{
+    const QTreeWidgetItem* header = GroupHeader(groupId);
+    return header != nullptr ? header->text(0) : QString();
+}
+
+int CListCtrl::GroupShowing(int item) const
+{
+    const QTreeWidgetItem* row = Row(item);
+    return row != nullptr && row->parent() != nullptr ? row->parent()->data(0, kHeaderRole).toInt() : -1;
 }
 
 LRESULT CListCtrl::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -162,7 +303,7 @@ void CListCtrl::mousePressEvent(QMouseEvent* event)
 {
     QTreeWidget::mousePressEvent(event);
     if (event->button() == Qt::RightButton)
-        Notify(NM_RCLICK, indexOfTopLevelItem(itemAt(event->position().toPoint())));
+        Notify(NM_RCLICK, IndexOf(itemAt(event->position().toPoint())));
 }
 
 void CListCtrl::Notify(UINT code, int item)

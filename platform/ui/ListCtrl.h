@@ -6,6 +6,8 @@
 
 #include <QTreeWidget>
 
+#include <vector>
+
 // List view styles.
 constexpr DWORD LVS_REPORT = 0x0001;
 constexpr DWORD LVS_SINGLESEL = 0x0004;
@@ -41,7 +43,9 @@ struct NMLISTVIEW
 };
 
 // The report view of a list: rows of texts under a header of columns, each row with a pointer-sized data slot.
-// A thin shell over Qt's tree widget used as a flat list. It answers the LVM_ messages through SendMessage and tells
+// A thin shell over Qt's tree widget used as a flat list. With group view on, the rows of a group are shown under
+// its header row, groups in the order they were inserted; row indexes stay those of the rows themselves, whatever
+// group shows them. It answers the LVM_ messages through SendMessage and tells
 // its parent window (WM_NOTIFY with an NMLISTVIEW) NM_RCLICK for a right click, with the row under the mouse, and
 // LVN_ITEMCHANGED when the selected row changes. User-interface thread only.
 class ZAQUI_EXPORT CListCtrl : public QTreeWidget
@@ -70,6 +74,18 @@ public:
     BOOL SetItemState(int item, UINT state, UINT mask);
     BOOL EnsureVisible(int item, BOOL partialOK);
 
+    // Adds a group with its header text at `index` among the groups (-1 or past the end: last); answers its index.
+    int InsertGroup(int index, int groupId, const QString& header);
+    int EnableGroupView(BOOL enable);
+    BOOL IsGroupViewEnabled() const { return m_bGroupView; }
+    // Puts the row into the group (-1: none); FALSE when either is missing.
+    BOOL SetItemGroupId(int item, int groupId);
+    int GetItemGroupId(int item) const;
+    // The header text of a group, or empty.
+    QString GetGroupHeader(int groupId) const;
+    // The group that shows a row, or -1: the id of the header row above it in group view.
+    int GroupShowing(int item) const;
+
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 
 protected:
@@ -77,4 +93,14 @@ protected:
 
 private:
     void Notify(UINT code, int item);
+    QTreeWidgetItem* Row(int item) const;
+    int IndexOf(const QTreeWidgetItem* row) const;
+    QTreeWidgetItem* GroupHeader(int groupId) const;
+    // Shows the row under its group's header in group view, else at the top level, after the rows before it.
+    void PlaceRow(QTreeWidgetItem* row);
+    void SpanGroupHeaders();
+
+    std::vector<QTreeWidgetItem*> m_rows;
+    std::vector<QTreeWidgetItem*> m_groups;
+    bool m_bGroupView = false;
 };

@@ -1,5 +1,8 @@
 #include "MenuBar.h"
 
+#include "MenuEdit.h"
+#include "Messages.h"
+
 #include <QActionEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -10,13 +13,15 @@ namespace {
 
 const char* const kBarName = "zaqMenuBar";
 
-// Keeps the bar's actions those of its menu and its width the window's.
+// Keeps the bar's actions those of its menu and its width the window's, and tells the window the command chosen in
+// the bar's menus.
 class MenuBarFollower : public QObject
 {
 public:
     MenuBarFollower(QMenuBar* bar, QMenu* menu) : QObject(bar), m_bar(bar), m_menu(menu)
     {
         m_bar->addActions(menu->actions());
+        QObject::connect(bar, &QMenuBar::triggered, this, [this](QAction* chosen) { Chosen(chosen); });
         menu->installEventFilter(this);
         bar->parentWidget()->installEventFilter(this);
         FitWidth();
@@ -42,6 +47,14 @@ private:
             return;
         }
         m_bar->insertAction(event->before(), event->action());
+    }
+    // WM_COMMAND with the item's command id, or WM_MENUCOMMAND for a menu that reports by position.
+    void Chosen(const QAction* chosen)
+    {
+        const UINT command = chosen->menu() == nullptr ? chosen->data().toUInt() : 0;
+        QWidget* window = m_bar->parentWidget();
+        if (command != 0 && !PostMenuCommandByPosition(chosen, window))
+            PostMessage(window, WM_COMMAND, command, 0);
     }
     void FitWidth() { m_bar->setGeometry(0, 0, m_bar->parentWidget()->width(), m_bar->sizeHint().height()); }
 

@@ -8,8 +8,12 @@ class QWidget;
 
 // The scalar types and small helpers of the window interfaces, with the widths the records and messages rely on.
 using BOOL = int;
+// Defined once for the window layer and the WinINet stand-in, which one file may include together.
+#ifndef ZAQ_BOOL_CONSTANTS
+#define ZAQ_BOOL_CONSTANTS
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
+#endif
 
 using BYTE = uint8_t;
 using WORD = uint16_t;

@@ -10,6 +10,7 @@
 #include "zaq/zaqMessage.h"
 #include "zaq/zaqModule.h"
 #include "zaq/zaqNet.h"
+#include "zaq/zaqOptions.h"
 #include "zaq/zaqPlugin.h"
 #include "zaq/zaqProtocol.h"
 #include "zaq/zaqServiceNames.h"

@@ -17,3 +17,8 @@
 #define ZAQ_SERVICE_MENU_ADD_DYNAMIC u"ZAQ/Menu/AddDynamic"
 #define ZAQ_EVENT_MENU_REBUILD u"ZAQ/OnMenuRebuild"
 #define ZAQ_EVENT_MENU_COMPLETED u"ZAQ/OnMenuCompleted"
+
+/* The options window. */
+#define ZAQ_SERVICE_ADD_OPTIONS_PAGE u"ZAQ/AddOptionsPage"
+#define ZAQ_EVENT_SETTINGS_SAVED u"ZAQ/OnSettingsSaved"
+#define ZAQ_EVENT_AVATAR_CHANGED u"ZAQ/OnAvatarChanged"

@@ -212,6 +212,12 @@ void LoopbackHttpServer::RequireProxyBasic(const std::string& user, const std::s
     m_proxyBasic = BasicCredentials(user, password);
 }
 
+void LoopbackHttpServer::SendEndlessChallengeBodies()
+{
+    std::lock_guard guard(m_lock);
+    m_endlessChallenge = true;
+}
+
 void LoopbackHttpServer::SetScriptedAnswer(std::string raw)
 {
     std::lock_guard guard(m_lock);
@@ -325,8 +331,11 @@ void LoopbackHttpServer::Answer(Link& link)
 bool LoopbackHttpServer::AnswerBeforeContent(Link& link, const Request& request)
 {
     std::string answer;
+    bool challenge = false;
+    bool endless = false;
     {
         std::lock_guard guard(m_lock);
+        endless = m_endlessChallenge;
         if (!m_proxyBasic.empty() && request.Header("Proxy-Authorization") != m_proxyBasic)
             answer = "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"zaq\"\r\n";
         else if (!m_basic.empty() && request.Header("Authorization") != m_basic)
@@ -336,11 +345,27 @@ bool LoopbackHttpServer::AnswerBeforeContent(Link& link, const Request& request)
                      "\r\n";
         if (answer.empty())
             return false;
+        challenge = answer.find(" 40") != std::string::npos;
         m_requests.push_back(request);
         m_received.notify_all();
     }
+    if (challenge && endless) {
+        if (link.SendAll(answer + "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n"))
+            SendEndlessBody(link);
+        return true;
+    }
     link.SendAll(answer + "Content-Length: 0\r\nConnection: close\r\n\r\n");
     return true;
+}
+
+void LoopbackHttpServer::SendEndlessBody(Link& link)
+{
+    // A client that neither reads nor goes must not hold the server's end.
+    const timeval timeout{kReadTimeoutMs / 1000, 0};
+    setsockopt(link.descriptor, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
+    const std::string chunk = "1000\r\n" + std::string(0x1000, 'x') + "\r\n";
+    while (!m_stop && link.SendAll(chunk)) {
+    }
 }
 
 void LoopbackHttpServer::AnswerChunked(Link& link, const std::string& content)

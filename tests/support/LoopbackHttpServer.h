@@ -16,7 +16,7 @@ struct ssl_ctx_st;
 
 // An HTTP/1.1 server on 127.0.0.1 for the tests, plain or TLS, one thread per connection. It keeps every request it
 // receives, with the parts of a multipart/form-data body taken apart, and answers
-// - with 407 or 401 when it lacks the proxy or server credentials asked for,
+// - with 407 or 401 when it lacks the proxy or server credentials asked for (with an empty body, or one without end),
 // - a path given to Redirect with its status and Location,
 // - a path given to ServeFile with that content (honouring one "Range: bytes=a-" or "a-b"), or to ServeChunked,
 // - any other path with the scripted answer when one is set (sent as it stands), else with the fixed status and a
@@ -73,6 +73,8 @@ public:
     // Acting as a proxy: every request must carry these proxy credentials (Basic), else it is answered 407. A request
     // in absolute form ("GET http://127.0.0.1:port/path") is served as its path.
     void RequireProxyBasic(const std::string& user, const std::string& password);
+    // 401 and 407 answers carry a body that never ends: chunks go out until the client drops the connection.
+    void SendEndlessChallengeBodies();
     void SetScriptedAnswer(std::string raw);
     void StaySilent();
 
@@ -89,6 +91,7 @@ private:
     bool AnswerBeforeContent(Link& link, const Request& request);
     void AnswerFile(Link& link, const Request& request, const std::string& content);
     void AnswerChunked(Link& link, const std::string& content);
+    void SendEndlessBody(Link& link);
 
     int m_status;
     ssl_ctx_st* m_tls = nullptr;
@@ -103,6 +106,7 @@ private:
     std::map<std::string, std::pair<int, std::string>> m_redirects;
     std::string m_basic;
     std::string m_proxyBasic;
+    bool m_endlessChallenge = false;
     std::optional<std::string> m_script;
     bool m_silent = false;
     std::thread m_thread;

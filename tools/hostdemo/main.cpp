@@ -6,6 +6,8 @@
 //   --descman           the predefined descriptions dialog with a description chosen
 //   --warn-cert         the certificate question, for the certificate of a TLS server on 127.0.0.1 that no
 //                       trusted authority signed
+//   --download URL FILE the download dialog fetching URL into FILE at a limited rate, so that it can be watched;
+//                       URL is on 127.0.0.1 or ::1, or a path, which a loopback server of the demo serves with 2 MiB
 //   --chat              a conversation view in the program's theme above a chat input control with markup, an
 //                       address and a misspelt word, its spelling suggestions open
 //   --chat-menu         the same, with the input control's context menu over the misspelt word
@@ -38,6 +40,8 @@
 #include "NetLib.h"
 #include "TestTlsServer.h"
 #include "WndWarnCert.h"
+#include "HttpDownloadDlg.h"
+#include "LoopbackHttpServer.h"
 
 #include "zaq/zaqMessage.h"
 #include "zaq/zaqServiceNames.h"
@@ -57,6 +61,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -411,6 +416,45 @@ int ShowChat(const std::function<void(QWidget*)>& whenSettled, ChatMenu shownMen
     return result;
 }
 
+// Watchable: about 100 KB a second.
+constexpr double kDemoRateBytesPerMs = 100;
+constexpr size_t kDemoFileBytes = 2 * 1024 * 1024;
+// The screenshot waits until the rate and the time left have been shown.
+constexpr int kDownloadSettleMs = 3500;
+
+bool IsLoopback(const QUrl& url)
+{
+    const QString host = url.host();
+    return host == u"127.0.0.1" || host == u"::1";
+}
+
+int ShowDownload(const QString& address, const QString& file, const std::function<void(QWidget*)>& whenSettled)
+{
+    std::unique_ptr<LoopbackHttpServer> server;
+    QString url = address;
+    if (address.startsWith(u'/')) {
+        server = std::make_unique<LoopbackHttpServer>();
+        std::string sample(kDemoFileBytes, 0);
+        for (size_t at = 0; at < sample.size(); ++at)
+            sample[at] = static_cast<char>(at * 7 % 251);
+        server->ServeFile(address.toStdString(), std::move(sample));
+        url = QString::fromStdString(server->Address(address.toStdString()));
+    } else if (!IsLoopback(QUrl(address))) {
+        qWarning("The demo downloads only from 127.0.0.1 or ::1.");
+        return 1;
+    }
+    CHttpDownloadDlg dialog;
+    dialog.m_arrURLs = {url};
+    dialog.m_arrFiles = {file};
+    dialog.m_strUserAgent = QStringLiteral("Mozilla/5.0 (compatible; ZAQ Update Service 1.0;)");
+    dialog.m_dMaxRate = kDemoRateBytesPerMs;
+    QTimer::singleShot(kDownloadSettleMs, &dialog, [&] {
+        if (dialog.isVisible())
+            whenSettled(&dialog);
+    });
+    return dialog.DoModal() == IDOK ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -429,13 +473,16 @@ int main(int argc, char** argv)
     const QCommandLineOption statesMap(QStringLiteral("statesmap"), QStringLiteral("Show the status map dialog."));
     const QCommandLineOption descMan(QStringLiteral("descman"), QStringLiteral("Show the descriptions dialog."));
     const QCommandLineOption warnCert(QStringLiteral("warn-cert"), QStringLiteral("Show the certificate question."));
+    const QCommandLineOption download(
+        QStringLiteral("download"),
+        QStringLiteral("Download URL into the FILE given after it, in the download dialog."), QStringLiteral("url"));
     const QCommandLineOption chat(QStringLiteral("chat"), QStringLiteral("Show a conversation view and input."));
     const QCommandLineOption chatMenu(QStringLiteral("chat-menu"),
                                       QStringLiteral("Show the input control's context menu too."));
     const QCommandLineOption chatViewMenu(QStringLiteral("chat-view-menu"),
                                           QStringLiteral("Show the conversation view's context menu too."));
     parser.addOptions(
-        {console, warnings, about, statesMap, descMan, warnCert, chat, chatMenu, chatViewMenu, screenshot});
+        {console, warnings, about, statesMap, descMan, warnCert, download, chat, chatMenu, chatViewMenu, screenshot});
     parser.process(application);
 
     const std::function<void(QWidget*)> whenSettled = [&](QWidget* window) {
@@ -447,6 +494,8 @@ int main(int argc, char** argv)
             dialog->EndDialog(IDOK);
         else if (auto* question = dynamic_cast<CWndWarnCert*>(window))
             question->EndDialog(CWndWarnCert::IDC_REJECT);
+        else if (auto* downloading = dynamic_cast<CHttpDownloadDlg*>(window))
+            downloading->SendMessage(WM_COMMAND, IDCANCEL);
         else
             QCoreApplication::quit();
     };
@@ -462,6 +511,8 @@ int main(int argc, char** argv)
         return ShowDescMan(whenSettled);
     if (parser.isSet(warnCert))
         return ShowWarnCert(whenSettled);
+    if (parser.isSet(download) && parser.positionalArguments().size() == 1)
+        return ShowDownload(parser.value(download), parser.positionalArguments().front(), whenSettled);
     if (parser.isSet(chat))
         return ShowChat(whenSettled, ChatMenu::None);
     if (parser.isSet(chatMenu))

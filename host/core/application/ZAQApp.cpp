@@ -13,6 +13,7 @@
 #include "FunctionManager.h"
 #include "GraphManager.h"
 #include "HostMenus.h"
+#include "HostOptionPages.h"
 #include "HotKeyManager.h"
 #include "ImpIDispatch.h"
 #include "HostProcTable.h"
@@ -23,6 +24,7 @@
 #include "ModulesManager.h"
 #include "NetLib.h"
 #include "NetSettingsServices.h"
+#include "OptionsEnvironment.h"
 #include "PluginManager.h"
 #include "ProfileDialogs.h"
 #include "ProfileManager.h"
@@ -39,6 +41,7 @@
 #include "WndLogWindow.h"
 #include "WndProtoConsole.h"
 #include "WndWarnCert.h"
+#include "WndOptions.h"
 #include "WndWarnings.h"
 #include "ZAQDlg.h"
 #include "mortar/Sha1.h"
@@ -211,6 +214,7 @@ bool CZAQApp::InitInstance()
 
     if (!CreateMainWindow())
         return false;
+    PrepareOptions();
 
     Log(QStringLiteral("Loading plugins"));
     g_pPluginManager->StartAll();
@@ -292,6 +296,7 @@ void CZAQApp::CoreStartup()
         g_pModulesManager->Register(new CNetLib(g_pProfileManager->GetProfileDir()), QStringLiteral("NetLib "));
     netLib->LoadCertCache();
     netLib->SetCertAsker(CWndWarnCert::Ask);
+    GetOptionsEnvironment().clearCertCache = [netLib] { netLib->ClearCertCache(); };
 
     RegisterHostProcTable();
     Log(QStringLiteral("PAD support initialized"));
@@ -431,6 +436,51 @@ bool CZAQApp::CreateMainWindow()
     return true;
 }
 
+// The options window object with the host's pages; the window itself is made when the user opens it.
+void CZAQApp::PrepareOptions()
+{
+    Log(QStringLiteral("Preparing options interface"));
+    OptionsEnvironment& environment = GetOptionsEnvironment();
+    environment.mainWindow = [] { return static_cast<QWidget*>(g_pMainWnd); };
+    if (g_pMainWnd->m_pWndOptions == nullptr)
+        g_pMainWnd->m_pWndOptions = new CWndOptions();
+    AddHostOptionPages(*g_pMainWnd->m_pWndOptions);
+}
+
+void CZAQApp::ShowOptions()
+{
+    if (g_pMainWnd == nullptr || g_pMainWnd->m_pWndOptions == nullptr)
+        return;
+    CWndOptions* options = g_pMainWnd->m_pWndOptions;
+    if (options->GetSafeHwnd() == nullptr) {
+        CLogSink::WriteLog(QStringLiteral("MWND"), QStringLiteral("Creating option window"), 5);
+        options->Create(CWndOptions::IDD, nullptr);
+    }
+    options->ShowWindow(SW_SHOW);
+    options->setWindowState(options->windowState() & ~Qt::WindowMinimized);
+    options->raise();
+    options->activateWindow();
+    options->setFocus();
+}
+
+// Each part goes on its own: a failure in one leaves the others to run.
+void CZAQApp::DestroyOptions()
+{
+    if (g_pMainWnd == nullptr || g_pMainWnd->m_pWndOptions == nullptr)
+        return;
+    try {
+        if (g_pMainWnd->m_pWndOptions->GetSafeHwnd() != nullptr)
+            g_pMainWnd->m_pWndOptions->DestroyWindow();
+    } catch (...) {
+    }
+    try {
+        delete g_pMainWnd->m_pWndOptions;
+    } catch (...) {
+    }
+    g_pMainWnd->m_pWndOptions = nullptr;
+    ResetOptionsEnvironment();
+}
+
 // Each part goes on its own: a failure in one leaves the others to run.
 void CZAQApp::DestroyMainWindow()
 {
@@ -441,6 +491,7 @@ void CZAQApp::DestroyMainWindow()
     RemoveHostMenus();
     if (g_pMainWnd == nullptr)
         return;
+    DestroyOptions();
     try {
         g_pMainWnd->SaveState();
     } catch (...) {
@@ -483,6 +534,7 @@ HostMenuActions CZAQApp::MenuActions()
         }
         m_pProtocolConsole->show();
     };
+    actions.showOptions = [this] { ShowOptions(); };
     actions.showAbout = [] {
         CAboutDlg about;
         about.DoModal();

@@ -52,6 +52,9 @@ private:
     void RegisterMainWindowClass();
     bool CreateMainWindow();
     void DestroyMainWindow();
+    void PrepareOptions();
+    void ShowOptions();
+    void DestroyOptions();
     HostMenuActions MenuActions();
     qintptr OnMainWindowRequest(const WindowRequest& request);
     void RequestQuit();

@@ -177,6 +177,21 @@ void CPluginEntry::SetAccountRemover(AccountRemover remover)
 
 namespace {
 
+CPluginEntry::OptionsPageRemover& OptionsPageRemoverSlot()
+{
+    static CPluginEntry::OptionsPageRemover s_remover;
+    return s_remover;
+}
+
+} // namespace
+
+void CPluginEntry::SetOptionsPageRemover(OptionsPageRemover remover)
+{
+    OptionsPageRemoverSlot() = std::move(remover);
+}
+
+namespace {
+
 CPluginEntry::MenuItemRemover& MenuItemRemoverSlot()
 {
     static CPluginEntry::MenuItemRemover s_remover;
@@ -190,12 +205,15 @@ void CPluginEntry::SetMenuItemRemover(MenuItemRemover remover)
     MenuItemRemoverSlot() = std::move(remover);
 }
 
-// A plug-in that leaves a service, a hook, a menu item or an account behind would have it called after its code is
-// gone; its menu items go whenever the library is released, whether it stopped, refused to start or never ran. Its
-// hooks go before its accounts, so that removing the accounts runs none of its code.
+// A plug-in that leaves an option page, a service, a hook, a menu item or an account behind would have it called after
+// its code is gone; its pages and menu items go whenever the library is released, whether it stopped, refused to
+// start or never ran. Its pages go first, while a shown page can still close with the services it uses; its hooks go
+// before its accounts, so that removing the accounts runs none of its code.
 void CPluginEntry::RemoveLeftovers()
 {
     const HMODULE module = m_pModule->Module();
+    if (OptionsPageRemoverSlot())
+        OptionsPageRemoverSlot()(module);
     const int services = g_pFunctionManager != nullptr ? g_pFunctionManager->RemoveServicesOfModule(module) : 0;
     const int hooks = g_pEventManager != nullptr ? g_pEventManager->UnhookModule(module) : 0;
     const int timers = g_pTimerManager != nullptr ? g_pTimerManager->RemoveModuleTimers(module) : 0;

@@ -50,6 +50,10 @@ public:
     // while it exists, so that releasing a library never leaves an account whose callbacks point into it.
     using AccountRemover = std::function<int(const void* module)>;
     static void SetAccountRemover(AccountRemover remover);
+    // Removes the option pages a module registered or whose procedure lies in its code; set by the options window
+    // while it exists.
+    using OptionsPageRemover = std::function<void(const void* module)>;
+    static void SetOptionsPageRemover(OptionsPageRemover remover);
     // Removes the menu items a module owns or whose procedure lies in its code; set by the menu registry while it
     // exists.
     using MenuItemRemover = std::function<void(const void* module)>;

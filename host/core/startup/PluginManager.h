@@ -7,6 +7,8 @@
 #include <QString>
 
 #include <memory>
+
+class CListCtrl;
 #include <vector>
 
 // Finds the plug-in libraries ("*.plug") in the plug-in folders, keeps one entry per library, reads which plug-ins
@@ -45,6 +47,11 @@ public:
     void StopPlugin(int index);
     // Stops every plug-in with reason 4 and releases every library; "plugsett.xml" is not written.
     void Shutdown();
+
+    // Refills the plug-ins page's list: one row per entry in list order, in the group of its type (types above 8 in
+    // group 2), with the file name without its extension, the name, the state text and the start mode; the row's
+    // data is the entry's index. Built with the option pages (zaqoptions).
+    void FillPluginList(CListCtrl* list) const;
 
     // `index` must lie within the list.
     CPluginEntry& GetPlugin(int index) { return *m_entries[static_cast<size_t>(index)]; }

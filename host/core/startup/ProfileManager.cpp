@@ -158,6 +158,17 @@ void CProfileManager::LoadAvatar()
     if (LoadPng(m_current.avatar, m_current.avatarPath))
         return;
     Log(QStringLiteral("\tAvatar not detected, defaulting to theme avatar"), 4);
+    LoadDefaultAvatar();
+}
+
+void CProfileManager::SetAvatar(const QImage& picture, const QString& path)
+{
+    m_current.avatar = picture;
+    m_current.avatarPath = path;
+}
+
+void CProfileManager::LoadDefaultAvatar()
+{
     const QString fallbacks[] = {m_current.folder + QStringLiteral("userTheme/defaultAvatar.png"),
                                  m_programDir + QStringLiteral("theme/defaultAvatar.png")};
     for (const QString& fallback : fallbacks) {

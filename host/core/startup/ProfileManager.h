@@ -32,6 +32,11 @@ public:
     QString GetProgramDir() const { return m_programDir; }
     QString GetDataRoot() const { return m_dataRoot; }
     const CProfileInfo& GetCurrentProfile() const { return m_current; }
+    // The current profile's avatar becomes `picture`, taken from the file `path`.
+    void SetAvatar(const QImage& picture, const QString& path);
+    // The current profile's avatar becomes its default: the first of the profile's "userTheme/defaultAvatar.png" and
+    // the program's "theme/defaultAvatar.png" that loads, else the built-in picture with the path "NULL".
+    void LoadDefaultAvatar();
     const std::vector<CProfileInfo>& GetProfiles() const { return m_profiles; }
 
     QString GetProgramRoot() const { return m_programRoot; }

@@ -1,4 +1,5 @@
 #include "mortar/CRC_32.h"
+#include "mortar/Md5.h"
 #include "mortar/Rijndael.h"
 #include "mortar/Sha1.h"
 #include "mortar/TextConvert.h"
@@ -112,6 +113,12 @@ TEST(Sha1, DigestTextIsLowerCaseHex)
 {
     EXPECT_EQ(lutSHA1("abc", 3), QStringLiteral("a9993e364706816aba3e25717850c26c9cd0d89d"));
     EXPECT_EQ(lutSHA1("", 0), QStringLiteral("da39a3ee5e6b4b0d3255bfef95601890afd80709"));
+}
+
+TEST(Md5, DigestTextIsLowerCaseHex)
+{
+    EXPECT_EQ(lutMD5("abc", 3), QStringLiteral("900150983cd24fb0d6963f7d28e17f72"));
+    EXPECT_EQ(lutMD5("", 0), QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"));
 }
 
 TEST(TextConvert, Utf8BothWays)

@@ -200,3 +200,51 @@ TEST(ListCtrl, ARightClickAndAChangedSelectionNotifyTheParent)
     EXPECT_EQ(seen, (std::vector<std::pair<UINT, int>>{
                         {LVN_ITEMCHANGED, 1}, {NM_RCLICK, 1}, {NM_RCLICK, -1}, {LVN_ITEMCHANGED, -1}}));
 }
+
+TEST(ListCtrl, GroupViewShowsRowsUnderTheirGroupsAndKeepsTheirIndexes)
+{
+    NoticeWindow parent;
+    auto* list = new CListCtrl;
+    ASSERT_TRUE(list->Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 300, 200), &parent, 1022));
+    EXPECT_EQ(list->InsertGroup(-1, 1, QStringLiteral("Protokoły")), 0);
+    EXPECT_EQ(list->InsertGroup(-1, 2, QStringLiteral("Inne")), 1);
+    list->EnableGroupView(TRUE);
+    list->InsertColumn(0, QStringLiteral("Plik"));
+    list->InsertColumn(1, QStringLiteral("Nazwa"));
+    EXPECT_TRUE(list->topLevelItem(0)->isFirstColumnSpanned()) << "a header runs across the columns";
+    for (const char* name : {"a", "b", "c", "d"})
+        list->InsertItem(list->GetItemCount(), QLatin1String(name));
+    ASSERT_TRUE(list->SetItemGroupId(0, 2));
+    ASSERT_TRUE(list->SetItemGroupId(1, 1));
+    ASSERT_TRUE(list->SetItemGroupId(2, 2));
+    EXPECT_FALSE(list->SetItemGroupId(3, 7)) << "no such group";
+    list->SetItemData(2, 42);
+
+    EXPECT_EQ(list->GetItemCount(), 4) << "group headers are no rows";
+    EXPECT_EQ(list->GetItemText(2, 0), QStringLiteral("c"));
+    EXPECT_EQ(list->GetItemData(2), DWORD_PTR(42));
+    EXPECT_EQ(list->GroupShowing(0), 2);
+    EXPECT_EQ(list->GroupShowing(1), 1);
+    EXPECT_EQ(list->GroupShowing(3), -1);
+    EXPECT_EQ(list->GetGroupHeader(2), QStringLiteral("Inne"));
+    // Shown: the groups in their order, each with its rows in row order.
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("Protokoły"));
+    EXPECT_EQ(list->topLevelItem(1)->child(0)->text(0), QStringLiteral("a"));
+    EXPECT_EQ(list->topLevelItem(1)->child(1)->text(0), QStringLiteral("c"));
+
+    list->SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);
+    EXPECT_EQ(list->GetNextItem(-1, LVNI_SELECTED), 2);
+    EXPECT_TRUE(list->DeleteItem(0));
+    EXPECT_EQ(list->GetItemText(1, 0), QStringLiteral("c"));
+    EXPECT_TRUE(list->DeleteAllItems());
+    EXPECT_EQ(list->GetItemCount(), 0);
+    EXPECT_EQ(list->topLevelItemCount(), 2) << "the groups stay";
+
+    list->InsertItem(0, QStringLiteral("e"));
+    list->SetItemGroupId(0, 1);
+    list->EnableGroupView(FALSE);
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("e"));
+    EXPECT_EQ(list->GetItemGroupId(0), 1);
+}

@@ -116,6 +116,39 @@ TEST(Dialog, ControlsAndTheDialogArePaintedOnTheBrushOnCtlColorAnswers)
     EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(255, 0, 0));
 }
 
+class EndedAtOnceDialog : public CDialog
+{
+public:
+    EndedAtOnceDialog() : CDialog(kTemplateId) {}
+
+    bool shown = false;
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        EndDialog(IDCANCEL);
+        return TRUE;
+    }
+    void showEvent(QShowEvent* event) override
+    {
+        shown = true;
+        CDialog::showEvent(event);
+    }
+};
+
+TEST(Dialog, DoModalEndedByOnInitDialogAnswersAtOnceWithoutShowing)
+{
+    RegisterTestTemplate();
+    EndedAtOnceDialog dialog;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &dialog, [&] { dialog.EndDialog(-2); });
+    guard.start(2000);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_FALSE(dialog.shown);
+}
+
 TEST(Dialog, DoModalRunsUntilEndDialogAndAnswersItsResult)
 {
     RegisterTestTemplate();

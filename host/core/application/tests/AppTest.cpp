@@ -23,6 +23,7 @@
 #include "TimerManager.h"
 #include "UiSettings.h"
 #include "WndLogWindow.h"
+#include "WndOptions.h"
 #include "ZAQDlg.h"
 #include "ZAQApp.h"
 #include "zaq/zaqServiceNames.h"
@@ -187,6 +188,7 @@ TEST_F(AppTest, StartsAndShutsDownInItsOrder)
                                QStringLiteral("MMDL Creating main window"),
                                QStringLiteral("MMMN Module \"MenuMan\""),
                                QStringLiteral("MMMN Module \"HotKeyM\""),
+                               QStringLiteral("MMDL Preparing options interface"),
                                QStringLiteral("MMDL Loading plugins"),
                                QStringLiteral("PLGE \tINFO: Plugin behave_good.plug up & running"),
                                QStringLiteral("MMDL Showing main window"),
@@ -214,7 +216,7 @@ TEST_F(AppTest, StartsAndShutsDownInItsOrder)
     for (const char16_t* service :
          {ZAQ_SERVICE_LOG, ZAQ_SERVICE_TEST_COMMAND_ARG, ZAQ_SERVICE_PROFILE_GET_NAME, ZAQ_SERVICE_GET_PROC_ADDR,
           u"ZAQ/Settings/Get", u"ZAQ/Timer/Create", u"ZAQ/NL/GetDefaultSettings", u"ZAQ/GetSettingsPtr",
-          u"NetLib/Create", u"NetLib/InitSSL"})
+          u"NetLib/Create", u"NetLib/InitSSL", ZAQ_SERVICE_ADD_OPTIONS_PAGE})
         EXPECT_EQ(g_pFunctionManager->ServiceExists(service), 1) << QString::fromUtf16(service).toStdString();
     EXPECT_EQ(ReadJournal(JournalPath()), QStringList({QStringLiteral("behave_good pluginLoad 1"),
                                                        QStringLiteral("behave_good OnPluginsLoaded 0")}));
@@ -228,6 +230,16 @@ TEST_F(AppTest, StartsAndShutsDownInItsOrder)
                   .value(QStringLiteral("ZAQ-Path"))
                   .toString(),
               RunningProgramFolder());
+
+    ASSERT_NE(g_pMainWnd->m_pWndOptions, nullptr);
+    EXPECT_EQ(g_pMainWnd->m_pWndOptions->GetEntries().size(), 7u);
+    EXPECT_EQ(g_pMainWnd->m_pWndOptions->GetSafeHwnd(), nullptr) << "the window is made when it is opened";
+    g_pMenuManager->ProcessCommand(
+        g_pMenuManager->GetCommandId(QStringLiteral("ZAQ/Menu/Main/Opt"), QStringLiteral("ZAQ/Options")), 0,
+        QStringLiteral("ZAQ/Loc/MainWND"), {});
+    EXPECT_TRUE(g_pMainWnd->m_pWndOptions->isVisible());
+    EXPECT_TRUE(LogLines().contains(QStringLiteral("MWND Creating option window")));
+    g_pMainWnd->m_pWndOptions->resize(700, 520);
 
     CSharedSection section;
     EXPECT_EQ(section.RunningCopies(), 1);
@@ -247,6 +259,8 @@ TEST_F(AppTest, StartsAndShutsDownInItsOrder)
     int32_t width = 0;
     saved.GetInt(QStringLiteral("MW/Pos/W"), 0, width);
     EXPECT_EQ(width, 320) << "the main window saved its position";
+    saved.GetInt(QStringLiteral("Options/Pos/W"), 0, width);
+    EXPECT_GE(width, 700) << "the options window was destroyed and saved its position";
     // The plug-in was stopped while the host's services still answered.
     EXPECT_EQ(ReadJournal(JournalPath()).mid(2), QStringList({QStringLiteral("behave_good pluginUnload 4"),
                                                               QStringLiteral("behave_good logServiceAtUnload 1")}));

@@ -1,0 +1,220 @@
+#include "WndOptNetwork.h"
+
+#include "OptionBindings.h"
+#include "OptionsEnvironment.h"
+#include "PageControls.h"
+#include "ProtocolManager.h"
+#include "SettingsStore.h"
+#include "StatesMapper.h"
+#include "WndStatesMap.h"
+
+#include "ComboBox.h"
+
+#include <QLineEdit>
+
+const QString CWndOptNetwork::kDefaultProxyHost = QStringLiteral("proxy.zaq.invalid");
+
+namespace {
+
+const QString kPassKey = QStringLiteral("NL/Proxy/Pass");
+// What the password edit holds while a password is stored; it never leaves the page.
+const QString kPlaceholder(8, u'\u2022');
+
+const struct
+{
+    const char* text;
+    int32_t status;
+} kStatuses[] = {{"Dostępny", 1},      {"Porozmawiajmy", 2}, {"Jestem zajęty", 3}, {"Zaraz wracam", 4},
+                 {"Wrócę później", 5}, {"Niewidoczny", 6},   {"Niedostępny", 7}};
+
+const char* const kProxyTypes[] = {"SOCKS v4.0", "SOCKS v4.0A", "SOCKS v5.0", "HTTP v1.1"};
+
+void CreateControls(CWnd& page)
+{
+    using namespace PageControls;
+    AddFrame(page, QStringLiteral("Stan początkowy"), QRect(8, 4, 424, 150));
+    AddCheck(page, CWndOptNetwork::IDC_INIT, QStringLiteral("Ustaw stan początkowy dla wszystkich sieci"),
+             QRect(20, 22, 400, 20));
+    AddDropDownList(page, CWndOptNetwork::IDC_INIT_TYPE, QRect(40, 46, 180, 22));
+    AddLabel(page, QStringLiteral("Opis:"), QRect(40, 74, 40, 20));
+    AddEdit(page, CWndOptNetwork::IDC_INIT_DESC, QRect(84, 72, 336, 22));
+    AddCheck(page, CWndOptNetwork::IDC_INIT_SAVE, QStringLiteral("Zapamiętaj ostatnio użyty"), QRect(40, 98, 380, 20));
+    AddCheck(page, CWndOptNetwork::IDC_INIT_REM, QStringLiteral("Usuń opis przy ręcznej zmianie stanu"),
+             QRect(40, 120, 380, 20));
+
+    AddFrame(page, QStringLiteral("Proxy"), QRect(8, 160, 424, 150));
+    AddCheck(page, CWndOptNetwork::IDC_PROXY_ENABLE, QStringLiteral("Używaj serwera proxy"), QRect(20, 178, 200, 20));
+    AddDropDownList(page, CWndOptNetwork::IDC_PROXY_TYPE, QRect(230, 176, 190, 22));
+    AddLabel(page, QStringLiteral("Host:"), QRect(20, 206, 40, 20));
+    AddEdit(page, CWndOptNetwork::IDC_PROXY_HOST, QRect(64, 204, 220, 22));
+    AddLabel(page, QStringLiteral("Port:"), QRect(294, 206, 40, 20));
+    AddEdit(page, CWndOptNetwork::IDC_PROXY_PORT, QRect(336, 204, 84, 22));
+    AddCheck(page, CWndOptNetwork::IDC_PROXY_AUTH, QStringLiteral("Autoryzacja"), QRect(20, 232, 200, 20));
+    AddLabel(page, QStringLiteral("Użytkownik:"), QRect(40, 258, 80, 20));
+    AddEdit(page, CWndOptNetwork::IDC_PROXY_USER, QRect(124, 256, 160, 22));
+    AddLabel(page, QStringLiteral("Hasło:"), QRect(40, 284, 80, 20));
+    AddEdit(page, CWndOptNetwork::IDC_PROXY_PASS, QRect(124, 282, 160, 22), true);
+
+    AddFrame(page, QStringLiteral("Inne"), QRect(8, 316, 424, 90));
+    AddCheck(page, CWndOptNetwork::IDC_RECONNECT, QStringLiteral("Przywróć połączenia przy wybudzeniu systemu"),
+             QRect(20, 334, 400, 20));
+    AddButton(page, CWndOptNetwork::IDC_STATUS_MAP, QStringLiteral("Map..."), QRect(20, 360, 80, 26));
+    AddButton(page, CWndOptNetwork::IDC_CLEAR_CERTS, QStringLiteral("Wyczyść magazyn zaufanych certyfikatów TLS"),
+              QRect(110, 360, 310, 26));
+}
+
+CComboBox* Combo(const CWnd& page, UINT id)
+{
+    return dynamic_cast<CComboBox*>(page.GetDlgItem(id));
+}
+
+QLineEdit* PasswordEdit(const CWnd& page)
+{
+    return qobject_cast<QLineEdit*>(page.GetDlgItem(CWndOptNetwork::IDC_PROXY_PASS));
+}
+
+} // namespace
+
+CWndOptNetwork::CWndOptNetwork(CWnd* parent) : CHostOptionsPage(IDD, parent, QStringLiteral("Image/IconMain32"))
+{
+    [[maybe_unused]] static const bool s_registered =
+        (PageControls::RegisterPageTemplate(IDD, 440, 420, CreateControls), true);
+    m_strTitle = QStringLiteral("Sieć");
+    m_strDescription = QStringLiteral("Wspólne opcje połączeń sieciowych.");
+}
+
+BOOL CWndOptNetwork::OnInitDialog()
+{
+    CHostOptionsPage::OnInitDialog();
+    if (CComboBox* statuses = Combo(*this, IDC_INIT_TYPE))
+        for (const auto& status : kStatuses)
+            statuses->SetItemData(statuses->AddString(QString::fromUtf8(status.text)),
+                                  static_cast<DWORD_PTR>(status.status));
+    return TRUE;
+}
+
+void CWndOptNetwork::OptionsLoad()
+{
+    int32_t type = 3;
+    int32_t initType = 7;
+    QString password;
+    if (g_pSettingsStore != nullptr) {
+        g_pSettingsStore->GetInt(QStringLiteral("NL/Proxy/Type"), 3, type);
+        g_pSettingsStore->GetInt(QStringLiteral("ZAQ/Init/Type"), 7, initType);
+        g_pSettingsStore->GetString(kPassKey, QString(), password);
+    }
+    if (CComboBox* types = Combo(*this, IDC_PROXY_TYPE)) {
+        types->ResetContent();
+        for (const char* name : kProxyTypes)
+            types->AddString(QLatin1String(name));
+        types->SetCurSel(type);
+    }
+    LoadText(QStringLiteral("NL/Proxy/Port"), QStringLiteral("8080"), IDC_PROXY_PORT, this);
+    LoadText(QStringLiteral("NL/Proxy/Host"), kDefaultProxyHost, IDC_PROXY_HOST, this);
+    LoadText(QStringLiteral("NL/Proxy/User"), QString(), IDC_PROXY_USER, this);
+    if (QLineEdit* edit = PasswordEdit(*this))
+        edit->setText(password.isEmpty() ? QString() : kPlaceholder);
+    LoadCheck(QStringLiteral("NL/Proxy/Enable"), 0, IDC_PROXY_ENABLE, this);
+    LoadCheck(QStringLiteral("NL/Proxy/Auth"), 0, IDC_PROXY_AUTH, this);
+
+    if (CComboBox* statuses = Combo(*this, IDC_INIT_TYPE)) {
+        statuses->SetCurSel(-1);
+        for (int index = 0; index < statuses->GetCount(); ++index)
+            if (static_cast<int32_t>(statuses->GetItemData(index)) == initType)
+                statuses->SetCurSel(index);
+    }
+    LoadText(QStringLiteral("ZAQ/Init/Desc"), QString(), IDC_INIT_DESC, this);
+    LoadCheck(QStringLiteral("ZAQ/Init/Init"), 1, IDC_INIT, this);
+    LoadCheck(QStringLiteral("ZAQ/Init/Rem"), 0, IDC_INIT_REM, this);
+    LoadCheck(QStringLiteral("ZAQ/Init/Save"), 1, IDC_INIT_SAVE, this);
+    LoadCheck(QStringLiteral("Main/ReconnOnResume"), 0, IDC_RECONNECT, this);
+    ApplyStartupRule();
+    ApplyProxyRule();
+}
+
+void CWndOptNetwork::OptionsSave()
+{
+    SaveText(QStringLiteral("NL/Proxy/Port"), IDC_PROXY_PORT, this);
+    SaveText(QStringLiteral("NL/Proxy/Host"), IDC_PROXY_HOST, this);
+    SaveText(QStringLiteral("NL/Proxy/User"), IDC_PROXY_USER, this);
+    if (QLineEdit* edit = PasswordEdit(*this); edit != nullptr && edit->isModified()) {
+        SaveText(kPassKey, IDC_PROXY_PASS, this);
+        edit->setModified(false);
+    }
+    SaveCheck(QStringLiteral("NL/Proxy/Enable"), IDC_PROXY_ENABLE, this);
+    SaveCheck(QStringLiteral("NL/Proxy/Auth"), IDC_PROXY_AUTH, this);
+    if (g_pSettingsStore != nullptr) {
+        const CComboBox* types = Combo(*this, IDC_PROXY_TYPE);
+        g_pSettingsStore->SetInt(QStringLiteral("NL/Proxy/Type"), types != nullptr ? types->GetCurSel() : -1);
+        const CComboBox* statuses = Combo(*this, IDC_INIT_TYPE);
+        const int chosen = statuses != nullptr ? statuses->GetCurSel() : -1;
+        g_pSettingsStore->SetInt(QStringLiteral("ZAQ/Init/Type"),
+                                 static_cast<int32_t>(statuses != nullptr ? statuses->GetItemData(chosen) : -1));
+    }
+    SaveText(QStringLiteral("ZAQ/Init/Desc"), IDC_INIT_DESC, this);
+    SaveCheck(QStringLiteral("ZAQ/Init/Init"), IDC_INIT, this);
+    SaveCheck(QStringLiteral("ZAQ/Init/Rem"), IDC_INIT_REM, this);
+    SaveCheck(QStringLiteral("ZAQ/Init/Save"), IDC_INIT_SAVE, this);
+    SaveCheck(QStringLiteral("Main/ReconnOnResume"), IDC_RECONNECT, this);
+}
+
+void CWndOptNetwork::ApplyStartupRule()
+{
+    const bool enable = PageControls::IsChecked(*this, IDC_INIT) != 0;
+    PageControls::EnableControl(*this, IDC_INIT_TYPE, enable);
+    PageControls::EnableControl(*this, IDC_INIT_DESC, enable);
+}
+
+void CWndOptNetwork::ApplyProxyRule()
+{
+    const bool proxy = PageControls::IsChecked(*this, IDC_PROXY_ENABLE) != 0;
+    for (const UINT id : {IDC_PROXY_HOST, IDC_PROXY_PORT, IDC_PROXY_TYPE, IDC_PROXY_AUTH})
+        PageControls::EnableControl(*this, id, proxy);
+    const bool credentials = proxy && PageControls::IsChecked(*this, IDC_PROXY_AUTH) != 0;
+    PageControls::EnableControl(*this, IDC_PROXY_USER, credentials);
+    PageControls::EnableControl(*this, IDC_PROXY_PASS, credentials);
+}
+
+void CWndOptNetwork::OnStatusMap()
+{
+    if (g_pProtocolManager == nullptr || g_pStatesMapper == nullptr)
+        return;
+    CWndStatesMap map(*g_pProtocolManager, *g_pStatesMapper, this);
+    map.DoModal();
+}
+
+void CWndOptNetwork::OnClearCertificates()
+{
+    const OptionsEnvironment& environment = GetOptionsEnvironment();
+    if (!environment.askYesNo(this, QStringLiteral("Czy jesteś pewien, iż chcesz wyczyścić cache?"),
+                              QStringLiteral("Potwierdź")))
+        return;
+    if (environment.clearCertCache)
+        environment.clearCertCache();
+    environment.messageBox(this, QStringLiteral("Cache TLS wyczyszczony."), QStringLiteral("OK"),
+                           OptionsEnvironment::Icon::Information);
+}
+
+BOOL CWndOptNetwork::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (HIWORD(wParam) == BN_CLICKED) {
+        switch (LOWORD(wParam)) {
+        case IDC_INIT:
+            ApplyStartupRule();
+            return TRUE;
+        case IDC_PROXY_ENABLE:
+        case IDC_PROXY_AUTH:
+            ApplyProxyRule();
+            return TRUE;
+        case IDC_STATUS_MAP:
+            OnStatusMap();
+            return TRUE;
+        case IDC_CLEAR_CERTS:
+            OnClearCertificates();
+            return TRUE;
+        default:
+            break;
+        }
+    }
+    return CHostOptionsPage::OnCommand(wParam, lParam);
+}
