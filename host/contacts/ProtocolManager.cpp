@@ -9,6 +9,7 @@
 #include "LogSink.h"
 #include "PluginEntry.h"
 #include "StatesMapper.h"
+#include "StatusTray.h"
 #include "Wnd.h"
 
 #include "sys/Module.h"
@@ -405,6 +406,8 @@ void CProtocolManager::UpdateTrayStatus()
         if (!account->IsHidden() && status > 0 && status <= m_nOverallStatus)
             m_nOverallStatus = status;
     }
+    if (m_pStatusTray != nullptr)
+        m_pStatusTray->ShowStatusImage(GetOverallIconName());
     if (m_pAccountMenus != nullptr)
         m_pAccountMenus->SetStatusImage(GetOverallIconName());
 }

@@ -12,6 +12,7 @@
 
 class CComboBox;
 class IAccountMenus;
+class IStatusTray;
 
 // The registry of protocol accounts ("ProtMan"). Every account a protocol opens registers here through
 // "ZAQ/ProtocolAdd", gets a net id and is named by (net class, net id) from then on; the registry carries the
@@ -57,7 +58,7 @@ public:
     int32_t GetOverallStatus() const { return m_nOverallStatus; }
     // "ZAQ/Icon/<status name>" of the overall status: the image of the main tray icon.
     QString GetOverallIconName() const;
-    // Recomputes the overall status from the visible accounts.
+    // Recomputes the overall status from the visible accounts and shows its image on the tray icon and the tray menu.
     void UpdateTrayStatus();
     QString GetCurrentDescription() const { return m_strCurrentDescription; }
     QString GetPendingDescription() const { return m_strPendingDescription; }
@@ -66,6 +67,8 @@ public:
     void SetConsole(QWidget* console) { m_pConsole = console; }
     // The menus that carry each account's status pop-up while they exist; null for none.
     void SetAccountMenus(IAccountMenus* menus) { m_pAccountMenus = menus; }
+    // The program's own tray icon, which shows the overall status while it exists; null for none.
+    void SetStatusTray(IStatusTray* tray) { m_pStatusTray = tray; }
     // Removes, as "ZAQ/ProtocolDel" does, every account whose callbacks lie in `module`; answers how many went.
     int RemoveModuleAccounts(const void* module);
 
@@ -82,6 +85,7 @@ private:
     std::vector<zaqServiceHandle> m_services;
     int32_t m_nOverallStatus = kStatusUnavailable;
     IAccountMenus* m_pAccountMenus = nullptr;
+    IStatusTray* m_pStatusTray = nullptr;
     QString m_strPendingDescription;
     QString m_strCurrentDescription;
     QPointer<QWidget> m_pConsole;

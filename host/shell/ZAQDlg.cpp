@@ -25,6 +25,8 @@ const QString kLocation = QStringLiteral("ZAQ/Loc/MainWND");
 constexpr QSize kTemplateSize(300, 500);
 constexpr QSize kMinimumSize(200, 300);
 constexpr int kUnavailable = 7;
+// Icon and callback given, both clicks handled; the tip is named but not marked as given, so none is set.
+constexpr uint32_t kOwnTrayFlags = 0x450000F0;
 
 int32_t Setting(const QString& key, int32_t defaultValue)
 {
@@ -55,9 +57,12 @@ void LogPower(const QString& text)
 
 } // namespace
 
-CZAQDlg::CZAQDlg() : CDialog(IDD, nullptr)
+CZAQDlg::CZAQDlg() : CDialog(IDD, nullptr), m_pTrayManager(std::make_unique<CTrayManager>(this))
 {
     RegisterTemplate();
+    OnMessage(CTrayManager::kTrayMessage, [this](WPARAM wParam, LPARAM lParam) {
+        return LRESULT(m_pTrayManager->OnTrayMessage(CTrayManager::kTrayMessage, wParam, lParam) ? 1 : 0);
+    });
     OnMessage(WM_MENUCOMMAND, [this](WPARAM wParam, LPARAM lParam) { return OnMenuCommand(wParam, lParam); });
     OnMessage(WM_POWERBROADCAST, [this](WPARAM wParam, LPARAM) { return OnPowerBroadcast(wParam); });
     OnMessage(WM_HOTKEY, [this](WPARAM wParam, LPARAM) {
@@ -92,6 +97,8 @@ BOOL CZAQDlg::OnInitDialog()
         }
     RegisterRecallKey();
     WatchPowerBroadcast(m_hWnd);
+    m_pTrayTooltip = std::make_unique<CTrayTooltip>(this);
+    AddTrayIcon();
     PlaceFromSettings();
 
     QString title = QStringLiteral("%name% @ Quarn");
@@ -183,8 +190,25 @@ void CZAQDlg::ApplyWindowKind()
     setAttribute(Qt::WA_ShowWithoutActivating, false);
 }
 
+void CZAQDlg::AddTrayIcon()
+{
+    CTrayIconInfo info{};
+    info.size = sizeof(CTrayIconInfo);
+    info.flags = kOwnTrayFlags;
+    info.id = u"ZAQ/Tray";
+    info.tip = u"ZAQ";
+    info.iconId = u"ZAQ/Icon/unavailable";
+    info.callback = CTrayTooltip::TrayProc;
+    info.userData = m_pTrayTooltip.get();
+    m_pTrayManager->AddIcon(&info);
+}
+
 void CZAQDlg::SaveState()
 {
+    CTrayIconInfo tray{};
+    tray.size = sizeof(CTrayIconInfo);
+    tray.id = u"ZAQ/Tray";
+    m_pTrayManager->DeleteIcon(&tray);
     if (!isMinimized() && g_pSettingsStore != nullptr) {
         CRect rect;
         GetWindowRect(&rect);

@@ -5,8 +5,11 @@
 #include "HotKeyManager.h"
 #include "MenuManager.h"
 #include "Rect.h"
+#include "TrayManager.h"
+#include "TrayTooltip.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CWndOptions;
@@ -23,8 +26,11 @@ public:
     ~CZAQDlg() override;
 
     BOOL OnInitDialog() override;
-    // Stores the position unless the window is minimised and releases the system-wide key.
+    // Stores the position unless the window is minimised, removes the tray icon and releases the system-wide key.
     void SaveState();
+
+    CTrayManager* TrayManager() const { return m_pTrayManager.get(); }
+    CTrayTooltip* TrayTooltip() const { return m_pTrayTooltip.get(); }
 
     // Hidden: shown and brought to the front; visible: hidden.
     void ToggleVisible();
@@ -51,11 +57,14 @@ private:
     LRESULT OnPowerBroadcast(WPARAM event);
 
     void RegisterRecallKey();
+    void AddTrayIcon();
 
     // The atom naming the system-wide key Win+W that brings the window back; 0 for none.
     ATOM m_nHotKeyAtom = 0;
     int32_t m_nStatusBeforeSuspend = 7;
     MenuSelection m_pendingSelection;
+    std::unique_ptr<CTrayManager> m_pTrayManager;
+    std::unique_ptr<CTrayTooltip> m_pTrayTooltip;
 };
 
 extern CZAQDlg* g_pMainWnd;

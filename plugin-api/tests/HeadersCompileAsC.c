@@ -9,6 +9,7 @@
 #include "zaq/zaqMenu.h"
 #include "zaq/zaqMessage.h"
 #include "zaq/zaqModule.h"
+#include "zaq/zaqNotify.h"
 #include "zaq/zaqNet.h"
 #include "zaq/zaqOptions.h"
 #include "zaq/zaqPlugin.h"

@@ -8,6 +8,9 @@
 //                       trusted authority signed
 //   --download URL FILE the download dialog fetching URL into FILE at a limited rate, so that it can be watched;
 //                       URL is on 127.0.0.1 or ::1, or a path, which a loopback server of the demo serves with 2 MiB
+//   --popups            three popup notifications stacked at the bottom-right corner of the screen
+//   --tray-menu         the tray menu of the main window's tray icon
+//   --tray-tip          the rich tip of the tray icon, under the pointer resting on it (needs a tray host)
 //   --chat              a conversation view in the program's theme above a chat input control with markup, an
 //                       address and a misspelt word, its spelling suggestions open
 //   --chat-menu         the same, with the input control's context menu over the misspelt word
@@ -24,6 +27,7 @@
 #include "WebBrowser.h"
 #include "ComboBox.h"
 #include "DemoProtocols.h"
+#include "DemoTray.h"
 #include "DescriptionManager.h"
 #include "EventManager.h"
 #include "FunctionManager.h"
@@ -476,13 +480,16 @@ int main(int argc, char** argv)
     const QCommandLineOption download(
         QStringLiteral("download"),
         QStringLiteral("Download URL into the FILE given after it, in the download dialog."), QStringLiteral("url"));
+    const QCommandLineOption popups(QStringLiteral("popups"), QStringLiteral("Show three popup notifications."));
+    const QCommandLineOption trayMenu(QStringLiteral("tray-menu"), QStringLiteral("Show the tray menu."));
+    const QCommandLineOption trayTip(QStringLiteral("tray-tip"), QStringLiteral("Show the tray icon's rich tip."));
     const QCommandLineOption chat(QStringLiteral("chat"), QStringLiteral("Show a conversation view and input."));
     const QCommandLineOption chatMenu(QStringLiteral("chat-menu"),
                                       QStringLiteral("Show the input control's context menu too."));
     const QCommandLineOption chatViewMenu(QStringLiteral("chat-view-menu"),
                                           QStringLiteral("Show the conversation view's context menu too."));
-    parser.addOptions(
-        {console, warnings, about, statesMap, descMan, warnCert, download, chat, chatMenu, chatViewMenu, screenshot});
+    parser.addOptions({console, warnings, about, statesMap, descMan, warnCert, download, popups, trayMenu, trayTip,
+                       chat, chatMenu, chatViewMenu, screenshot});
     parser.process(application);
 
     const std::function<void(QWidget*)> whenSettled = [&](QWidget* window) {
@@ -513,6 +520,10 @@ int main(int argc, char** argv)
         return ShowWarnCert(whenSettled);
     if (parser.isSet(download) && parser.positionalArguments().size() == 1)
         return ShowDownload(parser.value(download), parser.positionalArguments().front(), whenSettled);
+    if (parser.isSet(popups))
+        return ShowPopups(parser.value(screenshot));
+    if (parser.isSet(trayMenu) || parser.isSet(trayTip))
+        return ShowTray(parser.isSet(trayMenu), parser.value(screenshot));
     if (parser.isSet(chat))
         return ShowChat(whenSettled, ChatMenu::None);
     if (parser.isSet(chatMenu))

@@ -95,6 +95,7 @@ public:
 
     // Images a text may name by "handle".
     CUIImageRegistry& GetImageRegistry() { return m_images; }
+    const CUIImageRegistry& GetImageRegistry() const { return m_images; }
     // Folders a text may name files in.
     void SetThemeFolders(const QStringList& roots) { m_themeFolders.SetRoots(roots); }
 

@@ -282,6 +282,11 @@ void CUIToolTip::RemoveImage(ImageHandle handle)
     m_drawer.GetImageRegistry().Remove(handle);
 }
 
+const QImage* CUIToolTip::FindImage(ImageHandle handle) const
+{
+    return m_drawer.GetImageRegistry().Find(handle);
+}
+
 BOOL CUIToolTip::IsVisible() const
 {
     return IsWindowVisible();

@@ -96,6 +96,8 @@ public:
     // returned. The caller keeps the image alive until it takes it back with RemoveImage or the tool-tip goes.
     ImageHandle AddImage(const CxImage* image);
     void RemoveImage(ImageHandle handle);
+    // The image lent under the number, or null when none is.
+    const QImage* FindImage(ImageHandle handle) const;
 
     // Tools, keyed by window; a null rectangle makes a tool covering the whole window.
     void AddTool(QWidget* window, const tagUITOOLTIP_INFO& info);

@@ -37,6 +37,7 @@
 #include "StatesMapper.h"
 #include "ThemeParser.h"
 #include "TimerManager.h"
+#include "TraySupport.h"
 #include "UiSettings.h"
 #include "WndLogWindow.h"
 #include "WndProtoConsole.h"
@@ -297,6 +298,7 @@ void CZAQApp::CoreStartup()
     netLib->LoadCertCache();
     netLib->SetCertAsker(CWndWarnCert::Ask);
     GetOptionsEnvironment().clearCertCache = [netLib] { netLib->ClearCertCache(); };
+    g_pModulesManager->Register(new CTraySupport(), QStringLiteral("TrayMan"), &g_pTraySupport);
 
     RegisterHostProcTable();
     Log(QStringLiteral("PAD support initialized"));
@@ -433,6 +435,7 @@ bool CZAQApp::CreateMainWindow()
         return false;
     }
     g_pProtocolManager->SetAccountMenus(g_pMenuManager);
+    g_pProtocolManager->SetStatusTray(g_pMainWnd->TrayManager());
     return true;
 }
 
@@ -485,8 +488,10 @@ void CZAQApp::DestroyOptions()
 void CZAQApp::DestroyMainWindow()
 {
     SetAppPreTranslate(nullptr);
-    if (g_pProtocolManager != nullptr)
+    if (g_pProtocolManager != nullptr) {
         g_pProtocolManager->SetAccountMenus(nullptr);
+        g_pProtocolManager->SetStatusTray(nullptr);
+    }
     m_pProtocolConsole.reset();
     RemoveHostMenus();
     if (g_pMainWnd == nullptr)

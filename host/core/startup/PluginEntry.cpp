@@ -205,6 +205,21 @@ void CPluginEntry::SetMenuItemRemover(MenuItemRemover remover)
     MenuItemRemoverSlot() = std::move(remover);
 }
 
+namespace {
+
+CPluginEntry::PopupProcForgetter& PopupProcForgetterSlot()
+{
+    static CPluginEntry::PopupProcForgetter s_forgetter;
+    return s_forgetter;
+}
+
+} // namespace
+
+void CPluginEntry::SetPopupProcForgetter(PopupProcForgetter forgetter)
+{
+    PopupProcForgetterSlot() = std::move(forgetter);
+}
+
 // A plug-in that leaves an option page, a service, a hook, a menu item or an account behind would have it called after
 // its code is gone; its pages and menu items go whenever the library is released, whether it stopped, refused to
 // start or never ran. Its pages go first, while a shown page can still close with the services it uses; its hooks go
@@ -219,6 +234,8 @@ void CPluginEntry::RemoveLeftovers()
     const int timers = g_pTimerManager != nullptr ? g_pTimerManager->RemoveModuleTimers(module) : 0;
     if (MenuItemRemoverSlot())
         MenuItemRemoverSlot()(module);
+    if (PopupProcForgetterSlot())
+        PopupProcForgetterSlot()(module);
     const int accounts = AccountRemoverSlot() ? AccountRemoverSlot()(module) : 0;
     if (accounts != 0)
         Log(QStringLiteral("WARNING: Plugin %1 (%2) left %3 account(s) behind, removed")

@@ -58,6 +58,10 @@ public:
     // exists.
     using MenuItemRemover = std::function<void(const void* module)>;
     static void SetMenuItemRemover(MenuItemRemover remover);
+    // Makes open popups forget procedures that lie in a module's code; set by the popup notifications while they
+    // exist.
+    using PopupProcForgetter = std::function<void(const void* module)>;
+    static void SetPopupProcForgetter(PopupProcForgetter forgetter);
 
     // What the plug-ins page and the automatic update read: where the library lies and the copy of its record.
     QString path;

@@ -335,3 +335,36 @@ TEST_F(ZAQDlgTest, TogglingHidesAVisibleWindowAndShowsAHiddenOne)
 }
 
 } // namespace
+
+TEST_F(ZAQDlgTest, TheOwnTrayIconShowsTheOverallStatusTogglesTheWindowAndGoesWithTheSavedState)
+{
+    Create();
+    CTrayManager* tray = window->TrayManager();
+    const NOTIFYICONDATAW* data = tray->GetIconData("ZAQ/Tray");
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->uID, 1u);
+    EXPECT_EQ(data->uFlags, NIF_MESSAGE | NIF_ICON);
+
+    protocols->SetStatusTray(tray);
+    AddAccount();
+    zaqPresence presence{};
+    presence.size = sizeof(zaqPresence);
+    presence.status = 4;
+    const zaqProtocolEvent event{sizeof(zaqProtocolEvent), u"TEST", 1, zaqEventOwnStatus, zaqPhaseAfter, nullptr};
+    protocols->OnProtocolEvent(&event, reinterpret_cast<zaqLParam>(&presence));
+    EXPECT_EQ(data->uFlags, NIF_ICON);
+    // The icon now bears "ZAQ/Icon/away": no second icon may take that image.
+    const CTrayIconInfo away{sizeof(CTrayIconInfo), 0,       u"other", nullptr, nullptr, nullptr, nullptr,
+                             u"ZAQ/Icon/away",      nullptr, nullptr,  0,       nullptr};
+    EXPECT_EQ(tray->AddIcon(&away), 0);
+    protocols->SetStatusTray(nullptr);
+
+    window->hide();
+    window->SendMessage(CTrayManager::kTrayMessage, data->uID, WM_LBUTTONUP);
+    EXPECT_TRUE(window->isVisible());
+    window->SendMessage(CTrayManager::kTrayMessage, data->uID, WM_LBUTTONUP);
+    EXPECT_FALSE(window->isVisible());
+
+    window->SaveState();
+    EXPECT_EQ(tray->GetIconData("ZAQ/Tray"), nullptr);
+}
