@@ -2,11 +2,15 @@
 
 #include "DescriptionManager.h"
 
+#include "UILexEdit.h"
 #include "UIListBoxEx.h"
+
+#include "InkwellControl.h"
 #include "sys/Module.h"
 
-#include <QPlainTextEdit>
 #include <QPushButton>
+
+#include <memory>
 
 namespace {
 
@@ -33,7 +37,7 @@ void CreateControls(CWnd& window)
     list->Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_OWNERDRAWVARIABLE | LBS_HASSTRINGS |
                      LBS_NOINTEGRALHEIGHT,
                  RECT{0, 0, 10, 10}, &window, CWndDescMan::IDC_LIST);
-    auto* editor = new QPlainTextEdit(&window);
+    auto* editor = CInkwellControl::CreateForClass(QString::fromUtf16(CInkwellControl::kClassName), &window);
     CWnd::SetDlgCtrlID(editor, CWndDescMan::IDC_EDITOR);
     AddButton(window, QStringLiteral("&Dodaj"), CWndDescMan::IDC_ADD);
     AddButton(window, QStringLiteral("Zmień"), CWndDescMan::IDC_REPLACE);
@@ -74,14 +78,19 @@ CUIListBoxEx* CWndDescMan::List() const
     return dynamic_cast<CUIListBoxEx*>(GetDlgItem(IDC_LIST));
 }
 
-QPlainTextEdit* CWndDescMan::Editor() const
+CUILexEdit* CWndDescMan::Editor() const
 {
-    return qobject_cast<QPlainTextEdit*>(GetDlgItem(IDC_EDITOR));
+    return m_pEditor;
 }
 
 BOOL CWndDescMan::OnInitDialog()
 {
     CUIWin7Window::OnInitDialog();
+    auto editor = std::make_unique<CUILexEdit>();
+    if (editor->SubclassDlgItem(IDC_EDITOR, this)) {
+        m_pEditor = editor.release();
+        m_pEditor->InitEditor();
+    }
     if (m_pDescriptions != nullptr)
         m_pDescriptions->FillDescList(List());
     CRect client;
@@ -94,14 +103,14 @@ void CWndDescMan::OnSize(UINT type, int cx, int cy)
 {
     CUIWin7Window::OnSize(type, cx, cy);
     CUIListBoxEx* list = List();
-    QPlainTextEdit* editor = Editor();
+    CUILexEdit* editor = Editor();
     if (list == nullptr || editor == nullptr)
         return;
     const int pageBottom = cy - kBottomStrip - kMargin;
     const int editorTop = pageBottom - kEditorHeight;
     const int buttonsLeft = cx - kMargin - kButtonWidth;
     list->MoveWindow(kMargin, kHeaderHeight, buttonsLeft - 2 * kMargin, editorTop - kMargin - kHeaderHeight);
-    editor->setGeometry(kMargin, editorTop, buttonsLeft - 2 * kMargin, kEditorHeight);
+    editor->MoveWindow(kMargin, editorTop, buttonsLeft - 2 * kMargin, kEditorHeight);
     int top = kHeaderHeight;
     for (const UINT id : {IDC_ADD, IDC_REPLACE, IDC_REMOVE}) {
         GetDlgItem(id)->move(buttonsLeft, top);
@@ -114,7 +123,7 @@ void CWndDescMan::OnSize(UINT type, int cx, int cy)
 
 void CWndDescMan::OnAdd()
 {
-    List()->AddString(Editor()->toPlainText());
+    List()->AddString(Editor()->GetText());
 }
 
 void CWndDescMan::OnReplace()
@@ -123,7 +132,7 @@ void CWndDescMan::OnReplace()
     const int selected = list->GetCurSel();
     if (selected < 0)
         return;
-    list->ReplaceString(selected, Editor()->toPlainText());
+    list->ReplaceString(selected, Editor()->GetText());
     list->SetCurSel(selected);
 }
 
@@ -140,7 +149,7 @@ void CWndDescMan::OnSelect()
     CUIListBoxEx* list = List();
     QString text;
     if (list->GetText(list->GetCurSel(), text) >= 0)
-        Editor()->setPlainText(text);
+        Editor()->SetText(text);
 }
 
 void CWndDescMan::OnOK()

@@ -3,12 +3,12 @@
 #include "UIWin7Window.h"
 
 class CDescriptionManager;
+class CUILexEdit;
 class CUIListBoxEx;
-class QPlainTextEdit;
 
 // The description editor (175, "Zarządzanie opisami"): the list of predefined descriptions and a text box to add,
 // change and remove them. "&Zapisz" takes the list into the manager and closes with OK; "Z&amknij" closes without.
-// The text box is a plain multi-line edit.
+// The text box is the chat input control.
 class CWndDescMan : public CUIWin7Window
 {
 public:
@@ -23,7 +23,7 @@ public:
     ~CWndDescMan() override;
 
     CUIListBoxEx* List() const;
-    QPlainTextEdit* Editor() const;
+    CUILexEdit* Editor() const;
 
 protected:
     BOOL OnInitDialog() override;
@@ -38,4 +38,5 @@ private:
     void OnSelect();
 
     CDescriptionManager* m_pDescriptions;
+    CUILexEdit* m_pEditor = nullptr; // a child window once the dialog exists
 };

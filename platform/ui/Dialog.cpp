@@ -158,6 +158,11 @@ LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         SendMessage(WM_COMMAND, IDCANCEL, 0);
         return 0;
     }
+    if (message == WM_NEXTDLGCTL && lParam == 0) {
+        if (QWidget* next = GetNextDlgTabItem(QApplication::focusWidget(), wParam != 0 ? TRUE : FALSE))
+            next->setFocus(wParam != 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        return 0;
+    }
     if (message == WM_ERASEBKGND && wParam != 0) {
         auto* dc = reinterpret_cast<CDC*>(wParam);
         const auto brush =

@@ -5,7 +5,7 @@
 
 #include <QUrl>
 
-CWebBrowser::CWebBrowser() = default;
+CWebBrowser::CWebBrowser() : m_pDocument(std::make_unique<CHtmlDocument>(*this)) {}
 
 CWebBrowser::~CWebBrowser() = default;
 
@@ -14,25 +14,48 @@ BOOL CWebBrowser::Create(const QString& windowName, DWORD style, const RECT& rec
     if (!CWnd::Create(QString(), windowName, style | WS_CHILD, rect, parent, id))
         return FALSE;
     m_pView = CWebEngine::CreateView(
-        this, {[this] { OnLoadFinished(); }, [this](const QPoint& position) { OnContextMenu(position); }});
+        this, {[this] { OnLoadFinished(); },
+               [this](const QPoint& position, const QUrl& link) { OnContextMenu(position, link); }});
     if (m_pView == nullptr)
         return FALSE;
+    m_pView->SetPageScripts(m_bPageScripts);
+    for (const QString& script : m_documentScripts)
+        m_pView->AddDocumentScript(script);
     CRect client;
     GetClientRect(&client);
     m_pView->Widget()->setGeometry(client.ToQRect());
     m_pView->Widget()->show();
-    m_pDocument = std::make_unique<CHtmlDocument>(*this);
+    RunQueue();
     return TRUE;
 }
 
 void CWebBrowser::Navigate(const QString& url)
 {
-    Enqueue({true, [this, url] { m_pView->Load(QUrl(url)); }});
+    Enqueue({true, [this, url] { m_pView->Load(QUrl(url)); }, QString()});
+}
+
+void CWebBrowser::LoadHtml(const QString& html, const QUrl& baseUrl)
+{
+    Enqueue({true, [this, html, baseUrl] { m_pView->SetHtml(html, baseUrl); }, QString()});
+}
+
+void CWebBrowser::SetPageScripts(bool enabled)
+{
+    m_bPageScripts = enabled;
+    if (m_pView != nullptr)
+        m_pView->SetPageScripts(enabled);
+}
+
+void CWebBrowser::AddDocumentScript(const QString& source)
+{
+    m_documentScripts.append(source);
+    if (m_pView != nullptr)
+        m_pView->AddDocumentScript(source);
 }
 
 void CWebBrowser::Refresh()
 {
-    Enqueue({true, [this] { m_pView->Reload(); }});
+    Enqueue({true, [this] { m_pView->Reload(); }, QString()});
 }
 
 CHtmlDocument* CWebBrowser::GetDocument()
@@ -58,24 +81,25 @@ void CWebBrowser::OnSize(UINT, int cx, int cy)
 
 void CWebBrowser::RunScript(const QString& script)
 {
-    Enqueue({false, [this, script] { m_pView->RunScript(script); }});
+    Enqueue({false, nullptr, script});
 }
 
 void CWebBrowser::Enqueue(Operation operation)
 {
-    if (m_pView == nullptr)
-        return;
     m_queue.push_back(std::move(operation));
     RunQueue();
 }
 
 void CWebBrowser::RunQueue()
 {
-    while (!m_bLoading && !m_queue.empty()) {
+    while (m_pView != nullptr && !m_bLoading && !m_queue.empty()) {
         Operation operation = std::move(m_queue.front());
         m_queue.pop_front();
         m_bLoading = operation.load;
-        operation.run();
+        if (operation.run)
+            operation.run();
+        else
+            m_pView->RunScript(operation.script);
     }
 }
 
@@ -85,9 +109,10 @@ void CWebBrowser::OnLoadFinished()
     RunQueue();
 }
 
-void CWebBrowser::OnContextMenu(const QPoint& position)
+void CWebBrowser::OnContextMenu(const QPoint& position, const QUrl& link)
 {
     ContextMenuRequest request;
+    request.link = link;
     const QPoint global = m_pView->Widget()->mapToGlobal(position);
     request.point = POINT{global.x(), global.y()};
     const UINT message = RegisterWindowMessage(QString::fromUtf16(kControlSiteMessage));

@@ -16,11 +16,23 @@
 //   --popups            three popup notifications stacked at the bottom-right corner of the screen
 //   --tray-menu         the tray menu of the main window's tray icon
 //   --tray-tip          the rich tip of the tray icon, under the pointer resting on it (needs a tray host)
+//   --chat              a conversation view in the program's theme above a chat input control with markup, an
+//                       address and a misspelt word, its spelling suggestions open
+//   --chat-menu         the same, with the input control's context menu over the misspelt word
+//   --chat-view-menu    the same, with the conversation view's context menu over a link
 //   --screenshot FILE   saves a picture of the window (as the screen shows it) and quits
 #include "BuildPaths.h"
 #include "AboutService.h"
 #include "BuiltinImages.h"
 #include "ContactListServices.h"
+#include "ChatViewDocument.h"
+#include "ChatViewMenu.h"
+#include "ImpIDispatch.h"
+#include "InkwellControl.h"
+#include "SpellChecker.h"
+#include "ThemeParser.h"
+#include "UILexEdit.h"
+#include "WebBrowser.h"
 #include "ComboBox.h"
 #include "DemoProtocols.h"
 #include "DemoTray.h"
@@ -51,6 +63,7 @@
 #include "LoopbackHttpServer.h"
 
 #include "zaq/zaqContactList.h"
+#include "zaq/zaqMessage.h"
 #include "zaq/zaqServiceNames.h"
 
 #include <QAbstractButton>
@@ -58,9 +71,13 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QPainter>
+#include <QDateTime>
+#include <QDir>
 #include <QCommandLineParser>
 #include <QEvent>
 #include <QIcon>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -76,12 +93,13 @@ constexpr int kSettleMs = 1500;
 
 const QString kThemeDir = QString::fromUtf8(ZAQ_DEMO_THEME_DIR);
 
-// Saves the window as the screen shows it: the web view draws only on the screen.
-void SaveWindow(QWidget* window, const QString& file)
+// Saves the window as the screen shows it: the web view draws only on the screen. Popups of the window (a menu, a
+// list) may reach below it, so the picture takes in some room there.
+void SaveWindow(QWidget* window, const QString& file, int below = 0)
 {
     QScreen* screen = window->screen();
     const QRect frame = window->frameGeometry();
-    screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).save(file);
+    screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height() + below).save(file);
 }
 
 // The demo ends when its window is closed; the host's windows only hide then.
@@ -510,6 +528,144 @@ int ShowStatus(const QString& view, const std::function<void(QWidget*)>& whenSet
     return result;
 }
 
+// A conversation window's two halves: the view of the lines and the input control.
+class DemoChatWindow : public CWnd
+{
+public:
+    static constexpr int kWidth = 560;
+    static constexpr int kViewHeight = 330;
+    static constexpr int kInputHeight = 90;
+
+    CWebBrowser* browser = new CWebBrowser;
+    CUILexEdit* input = new CUILexEdit;
+    std::unique_ptr<CChatViewMenu> menu;
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
+    {
+        if (menu != nullptr && menu->OnCommand(LOWORD(wParam)))
+            return TRUE;
+        return CWnd::OnCommand(wParam, lParam);
+    }
+};
+
+void AddLine(CWebBrowser& browser, const CThemeParser& theme, int kind, const char16_t* text, int64_t time,
+             uint32_t flags = zaqMessageReceived | zaqMessageChat)
+{
+    zaqMessage message{};
+    message.contact.contactId = u"anna@tlen.pl";
+    message.contact.netClass = u"TLEN";
+    message.text = text;
+    message.flags = flags;
+    message.time = time;
+    zaqContactId own{};
+    own.contactId = u"jan.kowalski@tlen.pl";
+    own.reserved = reinterpret_cast<uintptr_t>(u"Jan Kowalski");
+    const bool sent = kind == CThemeParser::kFullSent || kind == CThemeParser::kPartSent;
+    AppendViewLine(browser, theme.Format(kind, &message, sent ? &own : nullptr, 1), kConversationScroll);
+}
+
+// A right click where the sample's first link shows, as the user makes it.
+void RightClickFirstLink(CWebBrowser& browser)
+{
+    constexpr QPoint kFirstLink(200, 53);
+    for (QWidget* child : browser.findChildren<QWidget*>()) {
+        QWidget* input = child->focusProxy();
+        if (input == nullptr)
+            continue;
+        const QPointF point = input->mapFrom(&browser, kFirstLink);
+        QCursor::setPos(input->mapToGlobal(point).toPoint());
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, point, input->mapToGlobal(point), Qt::RightButton,
+                              type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(input, &event);
+        }
+        return;
+    }
+}
+
+enum class ChatMenu
+{
+    None,
+    Input,
+    View
+};
+
+int ShowChat(const std::function<void(QWidget*)>& whenSettled, ChatMenu shownMenu)
+{
+    const QString programDir = QDir::cleanPath(kThemeDir + QStringLiteral("..")) + u'/';
+    ThemeSources sources;
+    sources.findContact = [](const QString&, const QString&) -> std::optional<ThemeSources::Contact> {
+        return ThemeSources::Contact{QStringLiteral("Anna Nowak"), QString()};
+    };
+    sources.defaultAvatarPath = [] { return kThemeDir + QStringLiteral("defaultAvatar.png"); };
+    sources.ownAvatarPath = [] { return kThemeDir + QStringLiteral("logoIcon48.png"); };
+    const CThemeParser theme(QStringLiteral("chatTheme.html"), QString(), programDir, sources);
+    CImpIDispatch external;
+    g_pImpIDispatch = &external;
+    initSpellChecker(QStringLiteral("pl_PL"), programDir);
+
+    DemoChatWindow window;
+    window.Create(
+        QString(), QStringLiteral("Rozmowa: Anna Nowak"), 0,
+        RECT{100, 100, 100 + DemoChatWindow::kWidth, 100 + DemoChatWindow::kViewHeight + DemoChatWindow::kInputHeight},
+        nullptr, 0);
+    window.browser->Create(QString(), WS_CHILD | WS_VISIBLE,
+                           RECT{0, 0, DemoChatWindow::kWidth, DemoChatWindow::kViewHeight}, &window, 1043);
+    window.menu = std::make_unique<CChatViewMenu>(window, *window.browser);
+    window.input->Create(WS_CHILD | WS_VISIBLE,
+                         RECT{0, DemoChatWindow::kViewHeight, DemoChatWindow::kWidth,
+                              DemoChatWindow::kViewHeight + DemoChatWindow::kInputHeight},
+                         &window, 1035);
+    window.input->InitEditor();
+
+    StartThemeView(*window.browser, theme.Format(CThemeParser::kDocument, nullptr, nullptr, 1), theme.ThemeFolder());
+    const int64_t now = QDateTime::currentSecsSinceEpoch();
+    AddLine(*window.browser, theme, CThemeParser::kFullReceived, u"Cześć! Masz chwilę?", now - 600);
+    AddLine(*window.browser, theme, CThemeParser::kPartReceived,
+            u"Zobacz to: http://127.0.0.1/galeria/zdjęcia?album=wakacje&strona=2", now - 590);
+    AddLine(*window.browser, theme, CThemeParser::kFullSent, u"Jasne, już patrzę.\nŁadne zdjęcia & widoki :)",
+            now - 500, zaqMessageSent | zaqMessageChat);
+    AddLine(*window.browser, theme, CThemeParser::kPartSent, u"<b>To</b> nie jest pogrubione, to zwykły tekst.",
+            now - 490, zaqMessageSent | zaqMessageChat);
+    AddLine(*window.browser, theme, CThemeParser::kInfo, u"Anna Nowak pisze...", now - 60, zaqMessageInfo);
+    AddLine(*window.browser, theme, CThemeParser::kWarning, u"Wiadomość nie została dostarczona", now - 30,
+            zaqMessageWarning);
+
+    const QString text = QStringLiteral("*Pogrubiony* ^wyżej^ _podkreślony_ http://127.0.0.1/strona i błędnyy wyraz");
+    window.input->SetText(text);
+    window.input->Send(QsciScintillaBase::SCI_COLOURISE, 0, -1);
+    window.ShowWindow(SW_SHOW);
+    window.input->Focus();
+    const intptr_t misspelt = text.left(text.indexOf(QStringLiteral("błędnyy")) + 2).toUtf8().size();
+    window.input->Send(QsciScintillaBase::SCI_GOTOPOS, misspelt);
+    new QuitWhenHidden(&window);
+    QTimer::singleShot(kSettleMs, &window, [&] {
+        if (shownMenu == ChatMenu::None) {
+            window.input->ShowSuggestions();
+            QTimer::singleShot(300, &window, [&] { whenSettled(&window); });
+            return;
+        }
+        if (shownMenu == ChatMenu::View) {
+            RightClickFirstLink(*window.browser);
+            QTimer::singleShot(800, &window, [&] { whenSettled(&window); });
+            return;
+        }
+        auto* menu = new QMenu(&window);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        window.input->FillContextMenu(*menu, misspelt);
+        const QPoint at(static_cast<int>(window.input->Send(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, misspelt)),
+                        static_cast<int>(window.input->Send(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, misspelt)) +
+                            16);
+        menu->popup(window.input->Editor()->viewport()->mapToGlobal(at));
+        QTimer::singleShot(300, &window, [&] { whenSettled(&window); });
+    });
+    const int result = QApplication::exec();
+    shutdownSpellChecker();
+    g_pImpIDispatch = nullptr;
+    return result;
+}
+
 // Watchable: about 100 KB a second.
 constexpr double kDemoRateBytesPerMs = 100;
 constexpr size_t kDemoFileBytes = 2 * 1024 * 1024;
@@ -577,14 +733,20 @@ int main(int argc, char** argv)
     const QCommandLineOption popups(QStringLiteral("popups"), QStringLiteral("Show three popup notifications."));
     const QCommandLineOption trayMenu(QStringLiteral("tray-menu"), QStringLiteral("Show the tray menu."));
     const QCommandLineOption trayTip(QStringLiteral("tray-tip"), QStringLiteral("Show the tray icon's rich tip."));
+    const QCommandLineOption chat(QStringLiteral("chat"), QStringLiteral("Show a conversation view and input."));
+    const QCommandLineOption chatMenu(QStringLiteral("chat-menu"),
+                                      QStringLiteral("Show the input control's context menu too."));
+    const QCommandLineOption chatViewMenu(QStringLiteral("chat-view-menu"),
+                                          QStringLiteral("Show the conversation view's context menu too."));
     parser.addOptions({console, warnings, about, statesMap, descMan, warnCert, contactList, status, download, popups,
-                       trayMenu, trayTip, screenshot});
+                       trayMenu, trayTip, chat, chatMenu, chatViewMenu, screenshot});
     parser.process(application);
 
     const std::function<void(QWidget*)> whenSettled = [&](QWidget* window) {
         if (!parser.isSet(screenshot))
             return;
-        SaveWindow(window, parser.value(screenshot));
+        SaveWindow(window, parser.value(screenshot),
+                   parser.isSet(chat) || parser.isSet(chatMenu) || parser.isSet(chatViewMenu) ? 260 : 0);
         if (auto* dialog = dynamic_cast<CDialog*>(window); dialog != nullptr && parser.isSet(about))
             dialog->EndDialog(IDOK);
         else if (auto* question = dynamic_cast<CWndWarnCert*>(window))
@@ -616,5 +778,11 @@ int main(int argc, char** argv)
         return ShowPopups(parser.value(screenshot));
     if (parser.isSet(trayMenu) || parser.isSet(trayTip))
         return ShowTray(parser.isSet(trayMenu), parser.value(screenshot));
+    if (parser.isSet(chat))
+        return ShowChat(whenSettled, ChatMenu::None);
+    if (parser.isSet(chatMenu))
+        return ShowChat(whenSettled, ChatMenu::Input);
+    if (parser.isSet(chatViewMenu))
+        return ShowChat(whenSettled, ChatMenu::View);
     parser.showHelp(1);
 }

@@ -5,6 +5,7 @@
 #include "ProtocolManager.h"
 #include "RecordingLogView.h"
 #include "StatesMapper.h"
+#include "UILexEdit.h"
 #include "UIListBoxEx.h"
 #include "WndDescMan.h"
 #include "WndStatesMap.h"
@@ -193,19 +194,19 @@ TEST_F(DescriptionsDialog, EditsTheListAndSavingTakesItIntoTheManager)
     EXPECT_EQ(ListTexts(*dialog.List()), QStringList({QStringLiteral("w pracy"), QStringLiteral("dwie\r\nlinie")}));
 
     // "Zmień" and "&Usuń" need a selected item.
-    dialog.Editor()->setPlainText(QStringLiteral("nic"));
+    dialog.Editor()->SetText(QStringLiteral("nic"));
     Click(dialog, CWndDescMan::IDC_REPLACE);
     Click(dialog, CWndDescMan::IDC_REMOVE);
     EXPECT_EQ(dialog.List()->GetCount(), 2);
 
     Select(1);
-    EXPECT_EQ(dialog.Editor()->toPlainText(), QStringLiteral("dwie\nlinie"));
-    dialog.Editor()->setPlainText(QStringLiteral("C:\\nowy"));
+    EXPECT_EQ(dialog.Editor()->GetText(), QStringLiteral("dwie\r\nlinie")) << "the line break as stored";
+    dialog.Editor()->SetText(QStringLiteral("C:\\nowy"));
     Click(dialog, CWndDescMan::IDC_REPLACE);
     EXPECT_EQ(dialog.List()->GetCurSel(), 1);
     Select(0);
     Click(dialog, CWndDescMan::IDC_REMOVE);
-    dialog.Editor()->clear();
+    dialog.Editor()->SetText(QString());
     Click(dialog, CWndDescMan::IDC_ADD);
     EXPECT_EQ(ListTexts(*dialog.List()), QStringList({QStringLiteral("C:\\nowy"), QString()}));
     EXPECT_EQ(descriptions.Descriptions().size(), 2) << "the manager's list changes only with \"&Zapisz\"";
@@ -237,7 +238,7 @@ TEST(DescriptionPick, ManageOpensTheEditorAndOnlySavingRefillsTheList)
 
     combo.SetCurSel(CDescriptionManager::kManageItem);
     WhenModal<CWndDescMan>([](CWndDescMan& editor) {
-        editor.Editor()->setPlainText(QStringLiteral("nowy"));
+        editor.Editor()->SetText(QStringLiteral("nowy"));
         Click(editor, CWndDescMan::IDC_ADD);
         Click(editor, IDCANCEL);
     });
@@ -246,7 +247,7 @@ TEST(DescriptionPick, ManageOpensTheEditorAndOnlySavingRefillsTheList)
     EXPECT_EQ(combo.GetCurSel(), CDescriptionManager::kManageItem);
 
     WhenModal<CWndDescMan>([](CWndDescMan& editor) {
-        editor.Editor()->setPlainText(QStringLiteral("nowy"));
+        editor.Editor()->SetText(QStringLiteral("nowy"));
         Click(editor, CWndDescMan::IDC_ADD);
         Click(editor, IDOK);
     });

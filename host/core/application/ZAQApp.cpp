@@ -21,6 +21,7 @@
 #include "HostOptionPages.h"
 #include "HostStatusWindow.h"
 #include "HotKeyManager.h"
+#include "ImpIDispatch.h"
 #include "HostProcTable.h"
 #include "ImageErrorBox.h"
 #include "LogService.h"
@@ -38,7 +39,9 @@
 #include "SettingsServices.h"
 #include "SettingsStore.h"
 #include "SharedSection.h"
+#include "SpellChecker.h"
 #include "StatesMapper.h"
+#include "ThemeParser.h"
 #include "TimerManager.h"
 #include "TraySupport.h"
 #include "UiSettings.h"
@@ -92,6 +95,17 @@ constexpr int kShutdownWaitMs = 100;
 void Log(const QString& text, int level = 5)
 {
     CLogSink::WriteLog(kTag, text, level);
+}
+
+// The chat theme's sender look-up: the main window's contact-list item of a contact, with its avatar when it has one.
+std::optional<ThemeSources::Contact> FindListedSender(const QString& contactId, const QString& netClass)
+{
+    if (g_pMainWnd == nullptr)
+        return std::nullopt;
+    const CTreeNode* item = g_pMainWnd->ContactList().FindContact(contactId, netClass);
+    if (item == nullptr)
+        return std::nullopt;
+    return ThemeSources::Contact{item->displayName, item->avatar.IsValid() ? item->avatarPath : QString()};
 }
 
 QString UserName()
@@ -195,7 +209,10 @@ CZAQApp::CZAQApp(int& argc, char** argv) : QApplication(argc, argv)
     setQuitOnLastWindowClosed(false);
 }
 
-CZAQApp::~CZAQApp() = default;
+CZAQApp::~CZAQApp()
+{
+    g_pImpIDispatch = nullptr;
+}
 
 int CZAQApp::Run()
 {
@@ -208,6 +225,8 @@ bool CZAQApp::InitInstance()
 {
     g_pModulesManager = new CModulesManager();
     m_commandLine.Parse(CommandLineFromArguments(arguments()));
+    m_pImpIDispatch = std::make_unique<CImpIDispatch>();
+    g_pImpIDispatch = m_pImpIDispatch.get();
 
     if (m_commandLine.GetSwitch(QStringLiteral("install")) != 0) {
         m_nExitCode = CAddonInstaller(ShowInstallerBox, RunningProgramFolder()).Run(m_commandLine);
@@ -244,6 +263,7 @@ bool CZAQApp::InitInstance()
 
     if (!WriteProgramPath(g_pProfileManager->GetProgramDir()))
         Log(QStringLiteral("Error writing current path into registry"), 0);
+    startSpellChecker(*g_pSettingsStore, g_pProfileManager->GetProgramDir());
 
     if (!CreateMainWindow())
         return false;
@@ -334,6 +354,8 @@ void CZAQApp::CoreStartup()
     RegisterNetSettingsServices();
 
     g_pModulesManager->Register(new CTimerManager(), QStringLiteral("TimeMan"), &g_pTimerManager);
+    g_pModulesManager->Register(new CThemeParser(QStringLiteral("chatTheme.html"), FindListedSender),
+                                QStringLiteral("ThemMan"), &g_pThemeParser);
     CNetLib* netLib =
         g_pModulesManager->Register(new CNetLib(g_pProfileManager->GetProfileDir()), QStringLiteral("NetLib "));
     netLib->LoadCertCache();
@@ -458,6 +480,7 @@ int CZAQApp::ExitInstance()
         g_pSettingsStore = nullptr;
     }
 
+    shutdownSpellChecker();
     dozerWTSSetHandler(nullptr);
     dozerTerminate();
 

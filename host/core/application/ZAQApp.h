@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class CImpIDispatch;
 class CQuitSignal;
 class CWndProtoConsole;
 struct HostMenuActions;
@@ -66,6 +67,7 @@ private:
     std::unique_ptr<CWindowClassServer> m_pMainWindowClass;
     std::unique_ptr<CQuitSignal> m_pQuitSignal;
     std::unique_ptr<CWndProtoConsole> m_pProtocolConsole;
+    std::unique_ptr<CImpIDispatch> m_pImpIDispatch; // window.external of the views
     bool m_bQuitRequested = false;
     int m_nExitCode = 0;
 };

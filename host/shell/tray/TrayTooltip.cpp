@@ -20,31 +20,6 @@ QString Text(const char16_t* text)
 
 } // namespace
 
-QString EscapeTipText(const QString& text)
-{
-    QString escaped;
-    escaped.reserve(text.size());
-    for (const QChar character : text) {
-        switch (character.unicode()) {
-        case u'&':
-            escaped += QStringLiteral("&amp;");
-            break;
-        case u'<':
-            escaped += QStringLiteral("&lt;");
-            break;
-        case u'>':
-            escaped += QStringLiteral("&gt;");
-            break;
-        case u'"':
-            escaped += QStringLiteral("&quot;");
-            break;
-        default:
-            escaped += character;
-        }
-    }
-    return escaped;
-}
-
 CTrayTooltip::CTrayTooltip(CWnd* mainWindow)
 {
     m_tip.Create(mainWindow);
@@ -97,8 +72,8 @@ QString CTrayTooltip::BuildTip()
     const QString description = g_pProtocolManager != nullptr ? g_pProtocolManager->GetCurrentDescription() : QString();
     QString html = QStringLiteral("<table><tr><td>") + StatusCaption(ownStatus);
     if (!description.isEmpty())
-        html +=
-            QStringLiteral("\r\n<font color=#666666 size=3>") + EscapeTipText(description) + QStringLiteral("</font>");
+        html += QStringLiteral("\r\n<font color=#666666 size=3>") + CUIToolTip::EscapeText(description) +
+                QStringLiteral("</font>");
     html += QStringLiteral("</td></tr></table><hr color=#DEDEDE><br><table>");
     const int count = g_pProtocolManager != nullptr ? g_pProtocolManager->GetCount() : 0;
     for (int index = 0; index < count; ++index) {
@@ -109,9 +84,9 @@ QString CTrayTooltip::BuildTip()
         if (name.isEmpty())
             name = QStringLiteral("%1 :: %2").arg(Text(account->netClass)).arg(account->netId);
         html += QStringLiteral("<tr><td align=left width=20>") + AccountIconCell(*account) +
-                QStringLiteral("</td><td align=left>") + EscapeTipText(name) +
+                QStringLiteral("</td><td align=left>") + CUIToolTip::EscapeText(name) +
                 QStringLiteral("</td><td align=left></td></tr><tr><td colspan=3><font color=#666666 size=3>") +
-                EscapeTipText(Text(account->statusDescription)) + QStringLiteral("</font></td></tr>");
+                CUIToolTip::EscapeText(Text(account->statusDescription)) + QStringLiteral("</font></td></tr>");
     }
     return html + QStringLiteral("</table>");
 }

@@ -38,6 +38,3 @@ private:
     CUIToolTip m_tip;
     std::vector<CUIToolTip::ImageHandle> m_lentImages;
 };
-
-// Text for the tip markup: & < > and " as the markup's entities.
-QString EscapeTipText(const QString& text);

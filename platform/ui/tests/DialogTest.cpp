@@ -1,6 +1,7 @@
 #include "Color.h"
 #include "Dialog.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -155,4 +156,22 @@ TEST(Dialog, DoModalRunsUntilEndDialogAndAnswersItsResult)
     QTimer::singleShot(0, &dialog, [&] { dialog.EndDialog(42); });
     EXPECT_EQ(dialog.DoModal(), 42);
     EXPECT_EQ(dialog.GetSafeHwnd(), nullptr);
+}
+
+TEST(Dialog, NextDialogControlMovesTheFocusForwardAndBack)
+{
+    RegisterTestTemplate();
+    TestDialog dialog;
+    ASSERT_TRUE(dialog.Create(kTemplateId));
+    dialog.ShowWindow(SW_SHOW);
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    auto* edit = qobject_cast<QLineEdit*>(dialog.GetDlgItem(kEditId));
+    auto* ok = qobject_cast<QPushButton*>(dialog.GetDlgItem(IDOK));
+    edit->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+    dialog.SendMessage(WM_NEXTDLGCTL, 0, 0);
+    EXPECT_EQ(QApplication::focusWidget(), ok);
+    dialog.SendMessage(WM_NEXTDLGCTL, 1, 0);
+    EXPECT_EQ(QApplication::focusWidget(), edit);
 }

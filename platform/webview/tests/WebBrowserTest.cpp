@@ -84,3 +84,17 @@ TEST_F(WebBrowser, PagesNamingTheWindowsConsoleFacesGetAMonospacedFace)
         EXPECT_EQ(width("narrow"), width("wide")) << face.toStdString();
     }
 }
+
+TEST(WebBrowserQueue, CallsMadeBeforeCreationRunOnceTheControlExists)
+{
+    CWnd parent;
+    ASSERT_TRUE(parent.Create(QString(), QString(), 0, RECT{0, 0, 300, 200}, nullptr, 0));
+    auto* browser = new CWebBrowser;
+    browser->Navigate(QStringLiteral("about:blank"));
+    browser->GetDocument()->Write(QStringLiteral("<html><head><title>early</title></head><body></body></html>"));
+    EXPECT_EQ(browser->QueuedCalls(), 2u);
+    EXPECT_TRUE(browser->IsBusy());
+    ASSERT_TRUE(browser->Create(QString(), WS_CHILD | WS_VISIBLE, RECT{0, 0, 300, 200}, &parent, 1043));
+    parent.ShowWindow(SW_SHOW);
+    EXPECT_EQ(Evaluate(*browser, QStringLiteral("document.title")).toString(), QStringLiteral("early"));
+}

@@ -5,6 +5,7 @@
 #include "HotKeyManager.h"
 #include "TraySupport.h"
 #include "GraphManager.h"
+#include "ImpIDispatch.h"
 #include "LogSink.h"
 #include "MenuBar.h"
 #include "MenuManager.h"
@@ -21,7 +22,9 @@
 #include "ScriptedProfileDialogs.h"
 #include "SettingsStore.h"
 #include "SharedSection.h"
+#include "SpellChecker.h"
 #include "TemporaryHome.h"
+#include "ThemeParser.h"
 #include "TimerManager.h"
 #include "UiSettings.h"
 #include "WndLogWindow.h"
@@ -180,6 +183,7 @@ TEST_F(AppTest, StartsAndShutsDownInItsOrder)
                                QStringLiteral("MMMN Module \"GrapMan\""),
                                QStringLiteral("MMDL Graphics loaded"),
                                QStringLiteral("MMMN Module \"TimeMan\""),
+                               QStringLiteral("MMMN Module \"ThemMan\""),
                                QStringLiteral("MMMN Module \"NetLib \""),
                                QStringLiteral("MMDL FTM initialized"),
                                QStringLiteral("MMDL Update seq initialized"),
@@ -204,6 +208,13 @@ TEST_F(AppTest, StartsAndShutsDownInItsOrder)
     ASSERT_NE(g_pMainWnd, nullptr);
     EXPECT_TRUE(g_pMainWnd->isVisible());
     EXPECT_NE(g_pMainWnd->m_pWndFileTransfers, nullptr) << "the transfer rows exist with the main window";
+    ASSERT_NE(g_pThemeParser, nullptr);
+    EXPECT_EQ(g_pThemeParser->ThemeFolder(), RunningProgramFolder() + QStringLiteral("theme/htmlChat/"));
+    EXPECT_TRUE(g_pThemeParser->Format(CThemeParser::kDocument, nullptr, nullptr, 1).contains(QStringLiteral("<body")));
+    ASSERT_NE(g_pImpIDispatch, nullptr);
+    EXPECT_EQ(g_pImpIDispatch->Invoke(g_pImpIDispatch->GetIDOfName(QStringLiteral("qobzaq"))),
+              QStringLiteral("qobzaq"));
+    EXPECT_EQ(SpellChecker(), nullptr) << "\"Main/NoDIC\" is 1 unless set";
     ASSERT_NE(g_pMenuManager, nullptr);
     EXPECT_EQ(GetMenu(g_pMainWnd->m_hWnd), g_pMenuManager->FindMenu(QStringLiteral("ZAQ/Menu/Main"))->GetSafeHmenu());
     EXPECT_NE(g_pHotKeyManager, nullptr);
@@ -257,6 +268,10 @@ TEST_F(AppTest, StartsAndShutsDownInItsOrder)
     EXPECT_EQ(g_pMainWnd, nullptr);
     EXPECT_EQ(g_pMenuManager, nullptr);
     EXPECT_EQ(g_pHotKeyManager, nullptr);
+    EXPECT_EQ(g_pThemeParser, nullptr);
+    EXPECT_NE(g_pImpIDispatch, nullptr) << "window.external lasts as long as the application object";
+    app.reset();
+    EXPECT_EQ(g_pImpIDispatch, nullptr);
     CSettingsStore saved(profile + QStringLiteral("zaq.config"));
     saved.Load();
     int32_t width = 0;
@@ -389,6 +404,14 @@ TEST_F(AppTest, AProtocolFillsTheMainWindowsListWhoseGroupsAreSavedAtShutdownAnd
     ASSERT_NE(found, nullptr);
     found->parent->expanded = false;
 
+    // The chat theme names a sender by its contact-list item's display name.
+    ASSERT_NE(g_pThemeParser, nullptr);
+    zaqMessage line{};
+    line.text = u"hej";
+    line.contact.netClass = u"TEST";
+    line.contact.contactId = u"kontakt3@test";
+    EXPECT_TRUE(g_pThemeParser->Format(CThemeParser::kFullReceived, &line, nullptr, 1).contains(found->displayName));
+
     // A contact coming online is announced with a popup.
     CIconSet* statusSet = g_pGraphManager->AddIconSet(QStringLiteral("TEST/Icon"), 1, nullptr);
     statusSet->statusImages.push_back(g_pGraphManager->FindImage(QStringLiteral("ZAQ/Icon/available")));
@@ -480,6 +503,21 @@ INSTANTIATE_TEST_SUITE_P(
                     ChooserCase{1, nullptr, false, "Only one profile, loading as default"},
                     ChooserCase{1, "-selectProfile", true, "Profile management requested"},
                     ChooserCase{2, nullptr, true, "No profiles detected or multiple profiles found, asking user"}));
+
+TEST_F(AppTest, TheSpellCheckerRunsWhenNoDicIsZeroUntilTheShutdown)
+{
+    const QString profile = AddProfile(QStringLiteral("Jan"));
+    {
+        CSettingsStore settings(profile + QStringLiteral("zaq.config"));
+        settings.SetInt(QStringLiteral("Main/NoDIC"), 0);
+        settings.Save();
+    }
+    ASSERT_TRUE(MakeApp({}).InitInstance());
+    ASSERT_NE(SpellChecker(), nullptr);
+    EXPECT_TRUE(SpellChecker()->Accepts(QStringLiteral("house")) || SpellChecker()->Accepts(QStringLiteral("dom")));
+    EXPECT_EQ(app->ExitInstance(), 0);
+    EXPECT_EQ(SpellChecker(), nullptr);
+}
 
 TEST_F(AppTest, CancellingTheChooserEndsTheStartUpWithCodeOne)
 {
