@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+class CThemeParser;
+
 // Formats one conversation line as the chat theme does (CThemeParser::Format with the text escaped): `kind` 1 or 3 for
 // a received line starting or continuing a run, 2 or 4 for a sent one; `sender` is the own identity of a sent line.
 using ChatLineFormatter = std::function<QString(int kind, const zaqMessage& message, const zaqContactId* sender)>;
@@ -68,6 +70,8 @@ public:
     // of the line before when its flags are the same; a sent line's sender carries the profile name as its display
     // name.
     int ChatToHtml(int32_t id, QString& output, const ChatLineFormatter& format);
+    // The same through a chat theme, its texts escaped.
+    int ChatToHtml(int32_t id, QString& output, const CThemeParser& theme);
     // The conversation as a well-formed XML document (one line after the declaration).
     int ChatToXml(int32_t id, QString& output);
 

@@ -1,9 +1,13 @@
 #include "ArchiveFixture.h"
+#include "ThemeParser.h"
 
 #include "sqlitedb/DatabaseError.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QXmlStreamReader>
 
 #include <set>
@@ -376,6 +380,28 @@ TEST_F(ArchiveDatabaseTest, HtmlExportFormatsRunsInWrittenOrder)
                                   QStringLiteral("2 ala/TLEN x<y 60 p56"), QStringLiteral("4 ala/TLEN x<y 70 p56"),
                                   QStringLiteral("1 ala/TLEN x<y 80 -"), QStringLiteral("1 ala/TLEN x<y 90 -")}));
     EXPECT_EQ(html, QStringLiteral("[1][3][2][4][1][1]"));
+}
+
+// Through a chat theme: its templates filled, the text escaped, a sent line named after the profile.
+TEST_F(ArchiveDatabaseTest, HtmlExportThroughAChatThemeEscapesTheTextAndNamesTheProfile)
+{
+    QTemporaryDir program;
+    ASSERT_TRUE(QDir().mkpath(program.filePath(QStringLiteral("theme/htmlChat"))));
+    QFile file(program.filePath(QStringLiteral("theme/htmlChat/exportTheme.html")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    for (const char* section : {"CHAT-FULL-RECV", "CHAT-PART-RECV", "CHAT-FULL-SEND", "CHAT-PART-SEND"})
+        file.write(QStringLiteral("<!-- %1::BEGIN -->(%1 %name%: %text%)<!-- %1::END -->\n").arg(section).toUtf8());
+    file.close();
+    ThemeSources nobody;
+    nobody.findContact = [](const QString&, const QString&) { return std::optional<ThemeSources::Contact>(); };
+    const CThemeParser theme(QStringLiteral("exportTheme.html"), QString(), program.path() + u'/', nobody);
+
+    int32_t id = -1;
+    archive.WriteChatLine(id, ChatMessage(u"ala", u"TLEN", u"a<b", 50, zaqMessageReceived | zaqMessageChat));
+    archive.WriteChatLine(id, ChatMessage(u"ala", u"TLEN", u"c&d", 60, zaqMessageSent | zaqMessageChat));
+    QString html;
+    EXPECT_EQ(archive.ChatToHtml(id, html, theme), 1);
+    EXPECT_EQ(html, QStringLiteral("(CHAT-FULL-RECV ala: a&lt;b)(CHAT-FULL-SEND p: c&amp;d)"));
 }
 
 TEST_F(ArchiveDatabaseTest, DeletionRemovesRowsAndReportsNothingForMissingIds)
