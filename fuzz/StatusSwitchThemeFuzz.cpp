@@ -1,35 +1,13 @@
 // A status-box theme file as it may be found in a theme folder. Any bytes must apply without harm, and what they set
 // stays drawable: window colours are colour values, corners and borders keep within their limits.
 #include "StatusCtrlTheme.h"
+#include "ThemeChecks.h"
 #include "XmlParser.h"
 
 #include <QByteArray>
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-
-namespace {
-
-void Fail(const char* what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
-
-void CheckGroup(const ContactColorSet& group)
-{
-    if (group.text > 0xFFFFFF || group.descriptionText > 0xFFFFFF)
-        Fail("a text colour is no colour value");
-    if (group.rounding < 0 || group.rounding > 64)
-        Fail("a rounding outside its limits");
-    if (!std::isfinite(group.pen) || group.pen < 0 || group.pen > 16)
-        Fail("a pen width outside its limits");
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -44,6 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Fail("a window colour is no colour value");
     for (const StatusColorSet* set : {&theme.dropDown, &theme.expander, &theme.main})
         for (const ContactColorSet* group : {&set->normal, &set->selected, &set->hover})
-            CheckGroup(*group);
+            CheckColorSet(*group);
     return 0;
 }
