@@ -20,6 +20,7 @@
 #include "zaq/zaqSettings.h"
 #include "zaq/zaqStringList.h"
 #include "zaq/zaqTimer.h"
+#include "zaq/zaqTlen.h"
 #include "zaq/zaqTransfer.h"
 
 int zaqPluginApiHeadersCompile(void)
