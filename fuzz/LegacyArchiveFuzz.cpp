@@ -46,9 +46,11 @@ void ReadPair(int pair, QByteArrayView index, QByteArrayView data)
         } else {
             const auto chat = CLegacyArchiveReader::ReadChat(index, data, record);
             CheckState(chat);
+            if (chat.item.lines.empty())
+                continue;
             int32_t allowed = 0;
             std::memcpy(&allowed, index.data() + record * sizes[pair] + 48, sizeof allowed);
-            if (!chat.item.lines.empty() && static_cast<int64_t>(chat.item.lines.size()) > allowed)
+            if (static_cast<int64_t>(chat.item.lines.size()) > allowed)
                 Fail("a conversation has more lines than its record");
             if (chat.item.lines.size() * CLegacyArchiveReader::kChatLineHeaderSize > static_cast<size_t>(data.size()))
                 Fail("a conversation has more lines than its data file holds");
