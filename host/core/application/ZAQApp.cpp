@@ -4,7 +4,9 @@
 #include "AddonInstaller.h"
 #include "AutoUpdateService.h"
 #include "AboutService.h"
+#include "ArchiveDatabase.h"
 #include "ArchiveStartup.h"
+#include "WndArchive.h"
 #include "AppPreTranslate.h"
 #include "AppStyle.h"
 #include "BuiltinImages.h"
@@ -106,6 +108,18 @@ std::optional<ThemeSources::Contact> FindListedSender(const QString& contactId, 
     if (item == nullptr)
         return std::nullopt;
     return ThemeSources::Contact{item->displayName, item->avatar.IsValid() ? item->avatarPath : QString()};
+}
+
+// The archive windows' names of contacts: the main window's contact-list item of a contact.
+ArchiveContactNames ListedContactNames()
+{
+    ArchiveContactNames names;
+    names.byContact = [](const QString& contactId, const QString& netClass) {
+        const CTreeNode* item =
+            g_pMainWnd != nullptr ? g_pMainWnd->ContactList().FindContact(contactId, netClass) : nullptr;
+        return item != nullptr ? item->displayName : QString();
+    };
+    return names;
 }
 
 QString UserName()
@@ -640,6 +654,10 @@ HostMenuActions CZAQApp::MenuActions()
     actions.showFileTransfers = [] {
         if (g_pMainWnd != nullptr && g_pMainWnd->m_pWndFileTransfers != nullptr)
             g_pMainWnd->m_pWndFileTransfers->ShowTransfers();
+    };
+    actions.showArchive = [](const QString& contactId, const QString& netClass) {
+        if (g_pArchive != nullptr)
+            ShowArchiveWindow(contactId, netClass, *g_pArchive, ListedContactNames());
     };
     actions.showAbout = [] {
         CAboutDlg about;
