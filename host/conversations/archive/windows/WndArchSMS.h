@@ -60,6 +60,7 @@ public:
     int SplitterPos() const;
     CListCtrl& List() { return *m_pList; }
     CWndArchFilter& Filter() { return *m_pFilter; }
+    CWebBrowser& Browser() { return *m_pBrowser; }
     // The body last given to the preview.
     const QString& PreviewHtml() const { return m_strPreview; }
 

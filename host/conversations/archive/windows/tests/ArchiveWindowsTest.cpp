@@ -1,0 +1,319 @@
+#include "ArchivePageModel.h"
+#include "ArchiveWindowFixture.h"
+#include "WebTestSupport.h"
+#include "WndArchFilter.h"
+#include "WndArchImp.h"
+#include "WndArchImport.h"
+#include "WndArchSMS.h"
+#include "WndArchive.h"
+
+#include "ComboBox.h"
+#include "ListCtrl.h"
+#include "ProgressCtrl.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTimer>
+
+namespace {
+
+constexpr int64_t kNoon = 1246874400;
+
+// Records the page's questions; answers Yes unless told otherwise, and the save dialog with `savePath`.
+struct RecordedQuestions
+{
+    CWndArchSMS::Questions Questions()
+    {
+        CWndArchSMS::Questions questions;
+        questions.askYesNo = [this](const QString& title, const QString& text) {
+            asked.push_back(title + u'|' + text);
+            return answer;
+        };
+        questions.askSavePath = [this](const QString& extension, const QString& filter) {
+            saveDialogs.push_back(extension + u'|' + filter);
+            return savePath;
+        };
+        questions.showError = [this](const QString& title, const QString& text) {
+            errors.push_back(title + u'|' + text);
+        };
+        return questions;
+    }
+
+    bool answer = true;
+    QString savePath;
+    std::vector<QString> asked;
+    std::vector<QString> saveDialogs;
+    std::vector<QString> errors;
+};
+
+class ArchiveWindowsTest : public ArchiveFixture
+{
+protected:
+    void SetUp() override
+    {
+        UseCentralEuropeanTime();
+        ArchiveFixture::SetUp();
+        preview = MarkedTheme(program, QStringLiteral("chatTheme.html"));
+        ASSERT_NE(preview, nullptr);
+        MarkedTheme(program, QStringLiteral("exportTheme.html"));
+    }
+
+    // A list page of `kind` made as the archive window makes it, in a window of the test's own.
+    CWndArchSMS& Page(int kind)
+    {
+        host = std::make_unique<CWnd>();
+        host->Create(QString(), QString(), 0, CRect(0, 0, 800, 600), nullptr, 0);
+        host->ShowWindow(SW_SHOW);
+        page = std::make_unique<CWndArchSMS>(kind, archive, TestContactNames(), host.get());
+        page->SetThemes(preview.get(), [this] { return MarkedTheme(program, QStringLiteral("exportTheme.html")); });
+        page->SetQuestions(questions.Questions());
+        page->Create(CWndArchSMS::IDD, host.get());
+        page->MoveWindow(0, 0, 780, 560);
+        page->ShowWindow(SW_SHOW);
+        return *page;
+    }
+
+    static QStringList Ids(CListCtrl& list)
+    {
+        QStringList ids;
+        for (int row = 0; row < list.GetItemCount(); ++row)
+            ids << list.GetItemText(row, 0);
+        return ids;
+    }
+
+    static void Select(CListCtrl& list, std::initializer_list<int> rows)
+    {
+        for (int row : rows)
+            list.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    }
+
+    QTemporaryDir program;
+    std::unique_ptr<CThemeParser> preview;
+    RecordedQuestions questions;
+    std::unique_ptr<CWnd> host;
+    std::unique_ptr<CWndArchSMS> page;
+};
+
+TEST_F(ArchiveWindowsTest, PageListsRowsAndItsFilterNamesContacts)
+{
+    archive.WriteMessage(QStringLiteral("ala"), QStringLiteral("TLEN"), QStringLiteral("a"), QString(), kNoon, 1);
+    archive.WriteMessage(QStringLiteral("ola"), QStringLiteral("TLEN"), QStringLiteral("b"), QString(), kNoon, 2);
+    CWndArchSMS& messages = Page(CArchivePageModel::kMessages);
+
+    CComboBox* combo = messages.Filter().Combo();
+    ASSERT_NE(combo, nullptr);
+    QStringList items;
+    for (int item = 0; item < combo->GetCount(); ++item) {
+        QString text;
+        combo->GetLBText(item, text);
+        items << text;
+    }
+    EXPECT_EQ(items.first(), QStringLiteral("  < Całość >"));
+    EXPECT_TRUE(items.contains(QStringLiteral(" (ola/TLEN)")));
+    EXPECT_TRUE(items.contains(QStringLiteral("Ala (ala/TLEN)")));
+    EXPECT_EQ(messages.List().GetItemCount(), 2);
+    EXPECT_EQ(messages.List().GetItemText(0, 3), QStringLiteral("12:00:00 06/07/2009"));
+
+    messages.ApplyContact(QStringLiteral("ola"), QStringLiteral("TLEN"));
+    ASSERT_EQ(messages.List().GetItemCount(), 1);
+    EXPECT_EQ(messages.List().GetItemText(0, 1), QStringLiteral("ola/TLEN"));
+    // An unknown contact leaves the selection as it was.
+    messages.ApplyContact(QStringLiteral("ola"), QStringLiteral("GG"));
+    EXPECT_EQ(messages.List().GetItemCount(), 1);
+}
+
+TEST_F(ArchiveWindowsTest, MarkupInAMessageIsPreviewedAsVisibleText)
+{
+    archive.WriteMessage(QStringLiteral("ala"), QStringLiteral("TLEN"), QStringLiteral("<b>x</b>\ny"), QString(), kNoon,
+                         1);
+    CWndArchSMS& messages = Page(CArchivePageModel::kMessages);
+    Select(messages.List(), {0});
+    messages.ShowPreview();
+
+    EXPECT_EQ(messages.PreviewHtml(), QStringLiteral("&lt;b&gt;x&lt;/b&gt;\n<br>y"));
+    CWebBrowser& browser = messages.Browser();
+    EXPECT_EQ(Evaluate(browser, QStringLiteral("document.body.querySelectorAll('b').length")).toInt(), 0);
+    EXPECT_TRUE(Evaluate(browser, QStringLiteral("document.body.innerText")).toString().contains(u"<b>x</b>"));
+}
+
+TEST_F(ArchiveWindowsTest, DeletionAsksThenSelectsAndPreviewsTheRowInTheFirstDeletedPlace)
+{
+    for (const char16_t* text : {u"1", u"2", u"3", u"4"})
+        WriteConversation(u"ala", text, kNoon);
+    CWndArchSMS& chats = Page(CArchivePageModel::kChats);
+    CListCtrl& list = chats.List();
+    const QStringList before = Ids(list);
+    ASSERT_EQ(before.size(), 4);
+    Select(list, {1, 2});
+
+    questions.answer = false;
+    chats.DeleteSelected();
+    EXPECT_EQ(Ids(list), before);
+
+    questions.answer = true;
+    chats.DeleteSelected();
+    EXPECT_EQ(Ids(list), (QStringList{before[0], before[3]}));
+    EXPECT_EQ(
+        questions.asked,
+        (std::vector<QString>(2, QStringLiteral("Potwierdź|Czy jesteś pewien, iz chcesz usunąć to co zaznaczono?"))));
+    EXPECT_EQ(list.GetNextItem(-1, LVNI_FOCUSED | LVNI_SELECTED), 1);
+    EXPECT_EQ(list.GetNextItem(1, LVNI_SELECTED), -1);
+    EXPECT_TRUE(chats.PreviewHtml().contains(QStringLiteral("CHAT-FULL-RECV")));
+
+    // The last rows gone: the new last row takes the selection.
+    Select(list, {1});
+    list.SetItemState(0, 0, LVIS_SELECTED);
+    chats.DeleteSelected();
+    EXPECT_EQ(Ids(list), QStringList{before[0]});
+    EXPECT_EQ(list.GetNextItem(-1, LVNI_FOCUSED | LVNI_SELECTED), 0);
+}
+
+TEST_F(ArchiveWindowsTest, DeletionWithoutSelectionAsksNothingAndRefreshes)
+{
+    WriteConversation(u"ala", u"1", kNoon);
+    CWndArchSMS& chats = Page(CArchivePageModel::kChats);
+    WriteConversation(u"ala", u"2", kNoon);
+    for (int row = 0; row < chats.List().GetItemCount(); ++row)
+        chats.List().SetItemState(row, 0, LVIS_SELECTED);
+
+    chats.SendMessage(WM_COMMAND, MAKEWPARAM(CWndArchSMS::ID_DELETE, 0), 0);
+
+    EXPECT_TRUE(questions.asked.empty());
+    EXPECT_EQ(chats.List().GetItemCount(), 2);
+}
+
+TEST_F(ArchiveWindowsTest, ExportsWriteTheChosenFilesAndAFailureIsShown)
+{
+    int32_t id = WriteConversation(u"ala", u"a<b", kNoon);
+    CWndArchSMS& chats = Page(CArchivePageModel::kChats);
+    Select(chats.List(), {0});
+
+    questions.savePath = folder.filePath(QStringLiteral("out.html"));
+    chats.SendMessage(WM_COMMAND, MAKEWPARAM(CWndArchSMS::ID_EXPORT_HTML, 0), 0);
+    QFile html(questions.savePath);
+    ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+    EXPECT_EQ(html.readAll(), QByteArray("<html><body><p>CHAT-FULL-RECV ala: a&lt;b</p></body></html>"));
+
+    questions.savePath = folder.filePath(QStringLiteral("out.xml"));
+    chats.SendMessage(WM_COMMAND, MAKEWPARAM(CWndArchSMS::ID_EXPORT_XML, 0), 0);
+    QString xml;
+    archive.ChatToXml(id, xml);
+    QFile xmlFile(questions.savePath);
+    ASSERT_TRUE(xmlFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(xmlFile.readAll(), xml.toUtf8());
+    EXPECT_EQ(questions.saveDialogs,
+              (std::vector<QString>{QStringLiteral("html|Hypertext (*.htm;*.html)|*.htm;*.html||"),
+                                    QStringLiteral("xml|eXtensible Markup Language (*.xml)|*.xml||")}));
+    EXPECT_TRUE(questions.errors.empty());
+
+    questions.savePath = folder.filePath(QStringLiteral("no/such/folder/out.html"));
+    chats.SendMessage(WM_COMMAND, MAKEWPARAM(CWndArchSMS::ID_EXPORT_HTML, 0), 0);
+    ASSERT_EQ(questions.errors.size(), 1u);
+    EXPECT_TRUE(
+        questions.errors[0].startsWith(QStringLiteral("Błąd|Nie można zapisać pliku %1.\n").arg(questions.savePath)));
+}
+
+TEST_F(ArchiveWindowsTest, DatabaseErrorsAreReportedAndThePageStaysUsable)
+{
+    WriteConversation(u"ala", u"1", kNoon);
+    CWndArchSMS& chats = Page(CArchivePageModel::kChats);
+    archive.Close();
+
+    EXPECT_NO_THROW(chats.Refresh());
+    EXPECT_NO_THROW(chats.DeleteSelected());
+    EXPECT_TRUE(std::any_of(log.lines.begin(), log.lines.end(), [](const LogLine& line) {
+        return line.level == -2 && line.text.startsWith(QStringLiteral("Błąd archiwum: "));
+    }));
+}
+
+TEST_F(ArchiveWindowsTest, DeleteKeyDeletesOnlyFromTheShownList)
+{
+    WriteConversation(u"ala", u"1", kNoon);
+    WriteConversation(u"ala", u"2", kNoon);
+    CWndArchive window(archive, TestContactNames());
+    window.Create(CWndArchive::IDD, nullptr);
+    window.ShowWindow(SW_SHOW);
+    window.activateWindow();
+    CWndArchSMS* chats = window.ListPage(CArchivePageModel::kChats);
+    ASSERT_NE(chats, nullptr);
+    chats->SetQuestions(questions.Questions());
+    Select(chats->List(), {0});
+
+    auto* edit = qobject_cast<QLineEdit*>(chats->Filter().GetDlgItem(CWndArchFilter::IDC_TEXT));
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == edit; }, 2000));
+    EXPECT_FALSE(window.OnDeleteKey(WM_KEYUP));
+    EXPECT_EQ(chats->List().GetItemCount(), 2);
+
+    chats->List().setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == &chats->List(); }, 2000));
+    EXPECT_TRUE(window.OnDeleteKey(WM_KEYDOWN));
+    EXPECT_EQ(chats->List().GetItemCount(), 2);
+    EXPECT_TRUE(window.OnDeleteKey(WM_KEYUP));
+    EXPECT_EQ(chats->List().GetItemCount(), 1);
+    EXPECT_EQ(questions.asked.size(), 1u);
+
+    // Pages other than the conversations' are made on their first selection.
+    EXPECT_EQ(window.ListPage(CArchivePageModel::kSms), nullptr);
+    window.SelectPage(QStringLiteral("ARCH/S"));
+    EXPECT_NE(window.ListPage(CArchivePageModel::kSms), nullptr);
+    window.DestroyWindow();
+}
+
+TEST_F(ArchiveWindowsTest, ImportButtonsRefuseWhileConnected)
+{
+    const struct
+    {
+        int status;
+        UINT button;
+        const char* refusal;
+        int imports;
+    } cases[] = {
+        {1, CWndArchImp::IDC_IMPORT_TLEN,
+         "Błąd|Nie można dokonać importu archiwum tlenu jeśli jesteś połączony z siecią.", 0},
+        {3, CWndArchImp::IDC_IMPORT_KONNEKTA,
+         "Błąd|Nie można dokonać importu archiwum konnekta jeśli jesteś połączony z siecią.", 0},
+        {0, CWndArchImp::IDC_IMPORT_TLEN, nullptr, 1},
+        {7, CWndArchImp::IDC_IMPORT_TLEN, nullptr, 1},
+        {7, CWndArchImp::IDC_IMPORT_KONNEKTA, nullptr, 0},
+    };
+    for (const auto& entry : cases) {
+        std::vector<QString> informed;
+        int imports = 0;
+        CWndArchImp::Actions actions;
+        actions.overallStatus = [&entry] { return entry.status; };
+        actions.inform = [&informed](const QString& title, const QString& text) {
+            informed.push_back(title + u'|' + text);
+        };
+        actions.runImport = [&imports] { ++imports; };
+        CWndArchImp importPage(actions, nullptr);
+        importPage.OnImportButton(entry.button);
+        EXPECT_EQ(informed, entry.refusal != nullptr ? std::vector<QString>{QString::fromUtf8(entry.refusal)}
+                                                     : std::vector<QString>{})
+            << entry.status;
+        EXPECT_EQ(imports, entry.imports) << entry.status;
+    }
+}
+
+TEST_F(ArchiveWindowsTest, ImportDialogCancelledShowsAnulowanoAndClosesWithOneAfterThreeSeconds)
+{
+    CWndArchImport dialog(archive, nullptr, [](QWidget*) { return QString(); });
+    QElapsedTimer clock;
+    QString lastStatus;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (dialog.GetSafeHwnd() != nullptr) {
+            dialog.OnCancel();
+            lastStatus = dialog.StatusText();
+        }
+    });
+    watch.start(100);
+    clock.start();
+    EXPECT_EQ(dialog.DoModal(), 1);
+    EXPECT_GE(clock.elapsed(), CWndArchImport::kCloseDelayMs);
+    EXPECT_EQ(lastStatus, QStringLiteral("Anulowano"));
+}
+
+} // namespace
