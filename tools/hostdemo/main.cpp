@@ -20,6 +20,8 @@
 //                       address and a misspelt word, its spelling suggestions open
 //   --chat-menu         the same, with the input control's context menu over the misspelt word
 //   --chat-view-menu    the same, with the conversation view's context menu over a link
+//   --archive VIEW      the archive window over a sample archive: "chats", "messages" or "sms" (that page with its
+//                       oldest row previewed), "import" (the import page), or "importing" (the import dialog at work)
 //   --screenshot FILE   saves a picture of the window (as the screen shows it) and quits
 #include "BuildPaths.h"
 #include "AboutService.h"
@@ -34,6 +36,7 @@
 #include "UILexEdit.h"
 #include "WebBrowser.h"
 #include "ComboBox.h"
+#include "DemoArchive.h"
 #include "DemoProtocols.h"
 #include "DemoTray.h"
 #include "DescriptionManager.h"
@@ -738,8 +741,10 @@ int main(int argc, char** argv)
                                       QStringLiteral("Show the input control's context menu too."));
     const QCommandLineOption chatViewMenu(QStringLiteral("chat-view-menu"),
                                           QStringLiteral("Show the conversation view's context menu too."));
+    const QCommandLineOption archive(QStringLiteral("archive"), QStringLiteral("Show the archive window."),
+                                     QStringLiteral("view"));
     parser.addOptions({console, warnings, about, statesMap, descMan, warnCert, contactList, status, download, popups,
-                       trayMenu, trayTip, chat, chatMenu, chatViewMenu, screenshot});
+                       trayMenu, trayTip, chat, chatMenu, chatViewMenu, archive, screenshot});
     parser.process(application);
 
     const std::function<void(QWidget*)> whenSettled = [&](QWidget* window) {
@@ -784,5 +789,7 @@ int main(int argc, char** argv)
         return ShowChat(whenSettled, ChatMenu::Input);
     if (parser.isSet(chatViewMenu))
         return ShowChat(whenSettled, ChatMenu::View);
+    if (parser.isSet(archive))
+        return ShowArchive(parser.value(archive), kThemeDir.chopped(QStringLiteral("theme/").size()), whenSettled);
     parser.showHelp(1);
 }

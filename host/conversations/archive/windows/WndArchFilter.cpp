@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int kWidth = 600;
-constexpr int kHeight = 70;
+constexpr int kHeight = 64;
 
 template <typename Control> Control* Place(CWnd& page, Control* control, int x, int y, int width, int height, UINT id)
 {

@@ -33,7 +33,7 @@ void RegisterTemplate()
 {
     [[maybe_unused]] static const bool s_registered = [] {
         DialogTemplate page;
-        page.size = QSize(600, 400);
+        page.size = QSize(400, 300);
         page.style = WS_CHILD;
         page.fontFace = QStringLiteral("Verdana");
         page.fontPoints = 8;
@@ -127,10 +127,10 @@ BOOL CWndArchSMS::OnInitDialog()
     m_pFilter->MoveWindow(0, 0, client.Width() - 5, kFilterHeight);
     m_pFilter->ShowWindow(SW_SHOW);
     m_pFilter->onApply = [this] { Refresh(); };
-    int position = kDefaultSplitter;
+    m_nSplitterPos = kDefaultSplitter;
     if (g_pSettingsStore != nullptr)
-        g_pSettingsStore->GetInt(SplitterKey(GetKind()), kDefaultSplitter, position);
-    m_splitter.SetSplitterPos(position);
+        g_pSettingsStore->GetInt(SplitterKey(GetKind()), kDefaultSplitter, m_nSplitterPos);
+    m_splitter.SetSplitterPos(m_nSplitterPos);
     ShowEmptyDocument();
     int column = 0;
     for (const ArchiveColumn& entry : CArchivePageModel::Columns(GetKind()))
@@ -289,6 +289,12 @@ void CWndArchSMS::OnSize(UINT type, int cx, int cy)
         return;
     m_pFilter->MoveWindow(0, 0, cx - 5, kFilterHeight);
     m_splitter.MoveWindow(0, kFilterHeight, cx, std::max(cy - kFilterHeight, 0));
+    // The splitter keeps the preview's height when it grows; the stored position holds for the size the page is
+    // first given, not for the template's.
+    if (m_nSplitterPos > 0 && cy - kFilterHeight > m_nSplitterPos) {
+        m_splitter.SetSplitterPos(m_nSplitterPos);
+        m_nSplitterPos = 0;
+    }
 }
 
 LRESULT CWndArchSMS::OnListNotify(LPARAM lParam)

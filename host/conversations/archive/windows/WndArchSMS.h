@@ -89,4 +89,6 @@ private:
     std::function<std::unique_ptr<CThemeParser>()> m_makeExportTheme;
     Questions m_questions;
     QString m_strPreview;
+    // The stored splitter position until the page has a size that holds it.
+    int m_nSplitterPos = 0;
 };
