@@ -33,7 +33,7 @@ QString CFileDialog::QtFilter(const QString& filter)
 {
     const QStringList parts = filter.split(u'|');
     QStringList lines;
-    for (qsizetype at = 0; at + 1 < parts.size() && !parts[at].isEmpty(); at += 2) {
+    for (qsizetype at = 0; at + 1 < parts.size() && !parts[at].isEmpty() && !parts[at + 1].isEmpty(); at += 2) {
         QString description = parts[at];
         const QString patterns = QString(parts[at + 1]).replace(u';', u' ');
         const qsizetype open = description.indexOf(u'(');

@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <cstring>
+
 namespace {
 
 constexpr int64_t kNoon = 1246874400;
@@ -297,23 +299,73 @@ TEST_F(ArchiveWindowsTest, ImportButtonsRefuseWhileConnected)
     }
 }
 
-TEST_F(ArchiveWindowsTest, ImportDialogCancelledShowsAnulowanoAndClosesWithOneAfterThreeSeconds)
+TEST_F(ArchiveWindowsTest, ImportDialogTellsTheOutcomeAndClosesWithOneThreeSecondsLater)
 {
-    CWndArchImport dialog(archive, nullptr, [](QWidget*) { return QString(); });
-    QElapsedTimer clock;
-    QString lastStatus;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (dialog.GetSafeHwnd() != nullptr) {
+    QTemporaryDir legacy;
+    QFile index(legacy.filePath(QStringLiteral("MSGS.IDX")));
+    QFile data(legacy.filePath(QStringLiteral("msgs.dat")));
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly) && data.open(QIODevice::WriteOnly));
+    QByteArray record(56, '\0');
+    std::memcpy(record.data(), "12345", 5);
+    const double date = 40000.5;
+    const int32_t length = 3;
+    std::memcpy(record.data() + 32, &date, sizeof date);
+    std::memcpy(record.data() + 48, &length, sizeof length);
+    index.write(record);
+    data.write("hej");
+    index.close();
+    data.close();
+
+    const struct
+    {
+        QString folder;
+        const char* status;
+        size_t messages;
+    } cases[] = {
+        {QString(), "Anulowano", 0},
+        {legacy.path(), "Operacja importu zakończona.", 1},
+    };
+    for (const auto& entry : cases) {
+        CWndArchImport dialog(archive, nullptr, [&entry](QWidget*) { return entry.folder; });
+        QString lastStatus;
+        int progressEnd = 0;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (dialog.GetSafeHwnd() == nullptr)
+                return;
             dialog.OnCancel();
             lastStatus = dialog.StatusText();
-        }
+            int lower = 0;
+            dialog.Progress()->GetRange(lower, progressEnd);
+        });
+        watch.start(100);
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(dialog.DoModal(), 1);
+        EXPECT_GE(clock.elapsed(), CWndArchImport::kCloseDelayMs);
+        EXPECT_EQ(lastStatus, QString::fromUtf8(entry.status));
+        CollectingSink sink;
+        archive.ListMessages(sink, QString(), QString(), QString());
+        EXPECT_EQ(sink.messages.size(), entry.messages);
+        if (entry.messages > 0)
+            EXPECT_EQ(progressEnd, 1000);
+    }
+}
+
+TEST_F(ArchiveWindowsTest, StoppingTheRunningImportWhileItAsksForTheFolderEndsItsWorker)
+{
+    QTemporaryDir legacy;
+    CWndArchImport* running = nullptr;
+    CWndArchImport dialog(archive, nullptr, [&](QWidget*) {
+        CWndArchImport::StopRunning();
+        running->EndDialog(2);
+        return legacy.path();
     });
-    watch.start(100);
-    clock.start();
-    EXPECT_EQ(dialog.DoModal(), 1);
-    EXPECT_GE(clock.elapsed(), CWndArchImport::kCloseDelayMs);
-    EXPECT_EQ(lastStatus, QStringLiteral("Anulowano"));
+    running = &dialog;
+    EXPECT_EQ(dialog.DoModal(), 2);
+    CollectingSink sink;
+    archive.ListMessages(sink, QString(), QString(), QString());
+    EXPECT_TRUE(sink.messages.empty());
 }
 
 } // namespace
