@@ -10,6 +10,7 @@
 #include "ComboBox.h"
 #include "ListCtrl.h"
 #include "ProgressCtrl.h"
+#include "SettingsStore.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -264,6 +265,43 @@ TEST_F(ArchiveWindowsTest, DeleteKeyDeletesOnlyFromTheShownList)
     window.DestroyWindow();
 }
 
+TEST_F(ArchiveWindowsTest, WindowKeepsItsPlaceAndEachMadePagesSplitterUnderItsKind)
+{
+    CSettingsStore settings(folder.filePath(QStringLiteral("settings.sdb")));
+    g_pSettingsStore = &settings;
+    settings.SetInt(QStringLiteral("Archive/X"), 40);
+    settings.SetInt(QStringLiteral("Archive/Y"), 30);
+    settings.SetInt(QStringLiteral("Archive/CX"), 700);
+    settings.SetInt(QStringLiteral("Archive/CY"), 520);
+    settings.SetInt(QStringLiteral("ARCH/Spliter/0"), 120);
+    {
+        CWndArchive window(archive, TestContactNames());
+        window.Create(CWndArchive::IDD, nullptr);
+        window.ShowWindow(SW_SHOW);
+        EXPECT_EQ(window.size(), QSize(700, 520));
+        window.SelectPage(QStringLiteral("ARCH/S"));
+        ASSERT_NE(window.ListPage(CArchivePageModel::kSms), nullptr);
+        EXPECT_EQ(window.ListPage(CArchivePageModel::kSms)->SplitterPos(), 120);
+        window.move(60, 50);
+        window.DestroyWindow();
+    }
+    g_pSettingsStore = nullptr;
+
+    const auto stored = [&settings](const char* key) {
+        int value = -1;
+        return settings.GetInt(QString::fromLatin1(key), -1, value) == 1 ? value : -1;
+    };
+    EXPECT_EQ(stored("Archive/Zoom"), 0);
+    EXPECT_EQ(stored("Archive/X"), 60);
+    EXPECT_EQ(stored("Archive/Y"), 50);
+    EXPECT_EQ(stored("Archive/CX"), 700);
+    EXPECT_EQ(stored("Archive/CY"), 520);
+    EXPECT_EQ(stored("ARCH/Spliter/0"), 120);
+    EXPECT_GT(stored("ARCH/Spliter/2"), 0);
+    // The single messages' page was never made.
+    EXPECT_EQ(stored("ARCH/Spliter/1"), -1);
+}
+
 TEST_F(ArchiveWindowsTest, ImportButtonsRefuseWhileConnected)
 {
     const struct
@@ -347,8 +385,9 @@ TEST_F(ArchiveWindowsTest, ImportDialogTellsTheOutcomeAndClosesWithOneThreeSecon
         CollectingSink sink;
         archive.ListMessages(sink, QString(), QString(), QString());
         EXPECT_EQ(sink.messages.size(), entry.messages);
-        if (entry.messages > 0)
+        if (entry.messages > 0) {
             EXPECT_EQ(progressEnd, 1000);
+        }
     }
 }
 
