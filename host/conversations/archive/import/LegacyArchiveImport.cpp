@@ -25,7 +25,6 @@ struct PairNames
 {
     const char* index;
     const char* data;
-    size_t recordSize;
 };
 
 // The whole file, opened for reading only; nothing, with errno in `error`, when it cannot be read.
@@ -60,6 +59,29 @@ zaqMessage ChatLineMessage(const LegacyChatLine& line, const LegacyChat& chat, b
     message.flags = line.flags;
     message.time = line.time;
     return message;
+}
+
+size_t RecordSize(CLegacyArchiveImport::Pair pair)
+{
+    switch (pair) {
+    case CLegacyArchiveImport::Pair::kMessages:
+        return CLegacyArchiveReader::kMessageRecordSize;
+    case CLegacyArchiveImport::Pair::kSms:
+        return CLegacyArchiveReader::kSmsRecordSize;
+    case CLegacyArchiveImport::Pair::kChats:
+        break;
+    }
+    return CLegacyArchiveReader::kChatRecordSize;
+}
+
+// Hands an item read to `write`; answers the damage, when the record is damaged: whether it lies in the data file.
+template <typename Item, typename Write> std::optional<bool> Written(const LegacyRecord<Item>& read, Write write)
+{
+    if (read.state == LegacyRecord<Item>::kDamaged)
+        return read.damagedData;
+    if (read.state == LegacyRecord<Item>::kItem)
+        write(read.item);
+    return std::nullopt;
 }
 
 } // namespace
@@ -120,9 +142,9 @@ QString CLegacyArchiveImport::FindFile(const QString& folder, const QString& nam
 void CLegacyArchiveImport::ImportPair(const QString& folder, Pair pair)
 {
     static const PairNames kNames[] = {
-        {"msgs.idx", "msgs.dat", CLegacyArchiveReader::kMessageRecordSize},
-        {"sms.idx", "sms.dat", CLegacyArchiveReader::kSmsRecordSize},
-        {"chats.idx", "chats.dat", CLegacyArchiveReader::kChatRecordSize},
+        {"msgs.idx", "msgs.dat"},
+        {"sms.idx", "sms.dat"},
+        {"chats.idx", "chats.dat"},
     };
     const PairNames& names = kNames[static_cast<int>(pair)];
     const QString indexName = FindFile(folder, QString::fromLatin1(names.index));
@@ -150,45 +172,41 @@ void CLegacyArchiveImport::ImportPair(const QString& folder, Pair pair)
 bool CLegacyArchiveImport::WriteRecords(Pair pair, const QString& indexName, const QString& dataName,
                                         const QByteArray& index, const QByteArray& data)
 {
-    const size_t recordSize = pair == Pair::kMessages ? CLegacyArchiveReader::kMessageRecordSize
-                              : pair == Pair::kSms    ? CLegacyArchiveReader::kSmsRecordSize
-                                                      : CLegacyArchiveReader::kChatRecordSize;
+    const size_t recordSize = RecordSize(pair);
     const size_t count = CLegacyArchiveReader::RecordCount(index, recordSize);
     for (size_t record = 0; record < count; ++record) {
         if (IsStopped())
             return false;
         ShowProgress(record, recordSize, static_cast<size_t>(index.size()));
-        bool damaged = false;
-        bool damagedData = false;
-        if (pair == Pair::kMessages) {
-            const LegacyRecord<LegacyMessage> read = CLegacyArchiveReader::ReadMessage(index, data, record);
-            damaged = read.state == LegacyRecord<LegacyMessage>::kDamaged;
-            damagedData = read.damagedData;
-            if (read.state == LegacyRecord<LegacyMessage>::kItem) {
-                const LegacyMessage& message = read.item;
-                m_archive.WriteMessage(message.contactId, message.netClass, message.text, QString(), message.time,
-                                       message.flags);
-            }
-        } else if (pair == Pair::kSms) {
-            const LegacyRecord<LegacySms> read = CLegacyArchiveReader::ReadSms(index, data, record);
-            damaged = read.state == LegacyRecord<LegacySms>::kDamaged;
-            damagedData = read.damagedData;
-            if (read.state == LegacyRecord<LegacySms>::kItem)
-                m_archive.WriteSms(read.item.phoneNumber, read.item.text, QString(), read.item.flags, read.item.time);
-        } else {
-            const LegacyRecord<LegacyChat> read = CLegacyArchiveReader::ReadChat(index, data, record);
-            damaged = read.state == LegacyRecord<LegacyChat>::kDamaged;
-            damagedData = read.damagedData;
-            int32_t conversation = -1;
-            for (const LegacyChatLine& line : read.item.lines)
-                m_archive.WriteChatLine(conversation, ChatLineMessage(line, read.item, conversation < 0));
-        }
-        if (damaged) {
-            ReportDamage(damagedData ? dataName : indexName, record + 1);
+        if (const std::optional<bool> damagedData = WriteRecord(pair, index, data, record)) {
+            ReportDamage(*damagedData ? dataName : indexName, record + 1);
             return false;
         }
     }
     return true;
+}
+
+std::optional<bool> CLegacyArchiveImport::WriteRecord(Pair pair, QByteArrayView index, QByteArrayView data,
+                                                      size_t record)
+{
+    switch (pair) {
+    case Pair::kMessages:
+        return Written(CLegacyArchiveReader::ReadMessage(index, data, record), [this](const LegacyMessage& message) {
+            m_archive.WriteMessage(message.contactId, message.netClass, message.text, QString(), message.time,
+                                   message.flags);
+        });
+    case Pair::kSms:
+        return Written(CLegacyArchiveReader::ReadSms(index, data, record), [this](const LegacySms& sms) {
+            m_archive.WriteSms(sms.phoneNumber, sms.text, QString(), sms.flags, sms.time);
+        });
+    case Pair::kChats:
+        break;
+    }
+    return Written(CLegacyArchiveReader::ReadChat(index, data, record), [this](const LegacyChat& chat) {
+        int32_t conversation = -1;
+        for (const LegacyChatLine& line : chat.lines)
+            m_archive.WriteChatLine(conversation, ChatLineMessage(line, chat, conversation < 0));
+    });
 }
 
 void CLegacyArchiveImport::ReportDamage(const QString& file, size_t record)

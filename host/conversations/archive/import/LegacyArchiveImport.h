@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <atomic>
 #include <cstddef>
+#include <optional>
 
 class CArchiveDatabase;
 class ILegacyImportView;
@@ -30,7 +32,6 @@ public:
     // matches.
     static QString FindFile(const QString& folder, const QString& name);
 
-private:
     enum class Pair
     {
         kMessages,
@@ -38,10 +39,13 @@ private:
         kChats
     };
 
+private:
     void ImportPair(const QString& folder, Pair pair);
     // Writes every record of the pair; false, with the damage reported, when one is damaged or the run stopped.
     bool WriteRecords(Pair pair, const QString& indexName, const QString& dataName, const QByteArray& index,
                       const QByteArray& data);
+    // Writes what one index record holds; when it is damaged, whether the damage lies in the data file.
+    std::optional<bool> WriteRecord(Pair pair, QByteArrayView index, QByteArrayView data, size_t record);
     void ReportDamage(const QString& file, size_t record);
     void ShowProgress(size_t record, size_t recordSize, size_t indexSize);
 
