@@ -291,6 +291,9 @@ void CWndArchive::OnDestroy()
     m_pPage = nullptr;
     m_pages.clear();
     m_wndNavigation.DeleteAll();
+    // The window is made again at the next opening, with a button of its own.
+    delete m_pClose;
+    m_pClose = nullptr;
     CUIWin7Window::OnDestroy();
 }
 

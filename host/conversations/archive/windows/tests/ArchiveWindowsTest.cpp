@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 
 #include <cstring>
@@ -300,6 +301,38 @@ TEST_F(ArchiveWindowsTest, WindowKeepsItsPlaceAndEachMadePagesSplitterUnderItsKi
     EXPECT_GT(stored("ARCH/Spliter/2"), 0);
     // The single messages' page was never made.
     EXPECT_EQ(stored("ARCH/Spliter/1"), -1);
+}
+
+TEST_F(ArchiveWindowsTest, CloseBoxDestroysAndTheNextOpeningMakesTheWindowAfresh)
+{
+    WriteConversation(u"ala", u"1", kNoon);
+    WriteConversation(u"ola", u"2", kNoon);
+    CWndArchive window(archive, TestContactNames());
+    const auto closeButtons = [&window] {
+        int count = 0;
+        for (const QPushButton* button : window.findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
+            count += button->text() == u"&Zamknij" ? 1 : 0;
+        return count;
+    };
+    window.Create(CWndArchive::IDD, nullptr);
+    window.ShowWindow(SW_SHOW);
+    ASSERT_NE(window.ListPage(CArchivePageModel::kChats), nullptr);
+    EXPECT_EQ(window.ListPage(CArchivePageModel::kChats)->List().GetItemCount(), 2);
+
+    window.SendMessage(WM_COMMAND, IDOK, 0);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_NE(window.GetSafeHwnd(), nullptr);
+
+    window.SendMessage(WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(window.GetSafeHwnd(), nullptr);
+    EXPECT_EQ(window.ListPage(CArchivePageModel::kChats), nullptr);
+
+    window.SetPreselected(QStringLiteral("ola"), QStringLiteral("TLEN"));
+    window.Create(CWndArchive::IDD, nullptr);
+    ASSERT_NE(window.ListPage(CArchivePageModel::kChats), nullptr);
+    EXPECT_EQ(window.ListPage(CArchivePageModel::kChats)->List().GetItemCount(), 1);
+    EXPECT_EQ(closeButtons(), 1);
+    window.DestroyWindow();
 }
 
 TEST_F(ArchiveWindowsTest, ImportButtonsRefuseWhileConnected)
