@@ -141,10 +141,10 @@ QString CExtendManager::GetField(const QString& contactId, const QString& netCla
 int CExtendManager::SetField(const QString& contactId, const QString& netClass, int32_t netId, const QString& field,
                              const QString& value)
 {
-    QString uuid;
-    CXmlElement* network = FindNetwork(netClass, netId, &uuid);
+    const QString uuid = g_pProtocolManager != nullptr ? g_pProtocolManager->GetUuid(netClass, netId) : QString();
     if (uuid.isEmpty())
         return 0;
+    CXmlElement* network = m_root.FindChildByAttribute(kNetwork, kUuid, uuid);
     if (network == nullptr) {
         CXmlElement added;
         added.name = kNetwork;

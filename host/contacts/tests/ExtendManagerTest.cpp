@@ -51,6 +51,13 @@ TEST_F(ExtendManagerTest, SetGetAndRemoveThroughServices)
     EXPECT_EQ(extend->SetField("ala", "NOUUID", 1, "cell", "1"), 0);
     EXPECT_EQ(extend->Root().children.size(), 1u);
     EXPECT_EQ(g_pFunctionManager->CallService(ZAQ_SERVICE_EXTEND_SET_FIELD, 0, 0), 0);
+
+    // A UUID too short to be found by still gets one network element, however often it is written.
+    AddAccount(u"SHORT", u"s");
+    EXPECT_EQ(extend->SetField("ala", "SHORT", 1, "cell", "1"), 1);
+    EXPECT_EQ(extend->SetField("ala", "SHORT", 1, "cell", "2"), 1);
+    EXPECT_EQ(extend->Root().children.size(), 2u);
+    EXPECT_EQ(extend->GetField("ala", "SHORT", 1, "cell", "default"), "default");
 }
 
 TEST_F(ExtendManagerTest, GetFieldAlwaysTerminatesAndAnswersTheCountCopied)

@@ -273,7 +273,8 @@ bool CZAQApp::InitInstance()
         return false;
     PrepareOptions();
     registerContactListServices([] { return g_pMainWnd != nullptr ? &g_pMainWnd->ContactList() : nullptr; });
-    g_pMetaManager->AddAllToContactList();
+    if (g_pMetaManager != nullptr)
+        g_pMetaManager->AddAllToContactList();
     SetContactPopupProc([](const CGraphEntry* image, const QString& caption, CTreeNode* item, const QString& text) {
         if (g_pTraySupport == nullptr)
             return;
