@@ -8,6 +8,9 @@
 #include "mortar/XmlEscape.h"
 #include "zaq/zaqProperties.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <algorithm>
 
 CExtendManager* g_pExtendManager = nullptr;
@@ -115,6 +118,8 @@ bool CExtendManager::Load()
 
 bool CExtendManager::Save()
 {
+    // A profile made before its ".db" folder existed gets the folder now rather than losing the file.
+    QDir().mkpath(QFileInfo(m_strPath).absolutePath());
     return SaveXmlFile(m_strPath, m_root, XmlBackup::Keep);
 }
 

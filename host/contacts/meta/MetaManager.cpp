@@ -16,6 +16,8 @@
 
 #include "Menu.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QUuid>
 
 CMetaManager* g_pMetaManager = nullptr;
@@ -164,6 +166,8 @@ bool CMetaManager::Load()
 
 bool CMetaManager::Save()
 {
+    // A profile made before its ".db" folder existed gets the folder now rather than losing the file.
+    QDir().mkpath(QFileInfo(m_strPath).absolutePath());
     return SaveXmlFile(m_strPath, m_root, XmlBackup::Keep);
 }
 
