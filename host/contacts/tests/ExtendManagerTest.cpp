@@ -76,8 +76,9 @@ TEST_F(ExtendManagerTest, GetFieldAlwaysTerminatesAndAnswersTheCountCopied)
         zaqExtField get = Field("ala", "cell", buffer.data(), c.length);
         EXPECT_EQ(Call(ZAQ_SERVICE_EXTEND_GET_FIELD, get), c.answer) << c.length;
         EXPECT_EQ(std::u16string(buffer.data()), c.text) << c.length;
-        if (c.length > 0)
+        if (c.length > 0) {
             EXPECT_EQ(buffer[static_cast<size_t>(c.length) + 1], u'?') << "written past length + 1: " << c.length;
+        }
     }
     zaqExtField noBuffer = Field("ala", "cell", nullptr, 10);
     EXPECT_EQ(Call(ZAQ_SERVICE_EXTEND_GET_FIELD, noBuffer), 0);
