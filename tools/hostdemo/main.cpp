@@ -969,6 +969,9 @@ int main(int argc, char** argv)
             question->EndDialog(CWndWarnCert::IDC_REJECT);
         else if (auto* downloading = dynamic_cast<CHttpDownloadDlg*>(window))
             downloading->SendMessage(WM_COMMAND, IDCANCEL);
+        else if (dynamic_cast<CWndProperties*>(window) != nullptr)
+            // Quitting would first close the windows, and a properties window turns its close into "&Anuluj".
+            QCoreApplication::exit(0);
         else
             QCoreApplication::quit();
     };
