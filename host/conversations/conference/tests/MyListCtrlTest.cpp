@@ -222,8 +222,9 @@ TEST(MyListCtrlScrollBar, AppearsOnceTheRowsHeightPlusEightReachesTheClientHeigh
         CRect client;
         list.GetClientRect(&client);
         EXPECT_EQ(client.Width() < list.width(), shape.shown) << shape.rows << " rows in " << shape.height;
-        if (shape.rows == 0)
+        if (shape.rows == 0) {
             EXPECT_EQ(list.grab().toImage().pixel(kWidth / 2, shape.height / 2), kBackground);
+        }
     }
 }
 
