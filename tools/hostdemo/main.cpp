@@ -20,12 +20,14 @@
 //                       address and a misspelt word, its spelling suggestions open
 //   --chat-menu         the same, with the input control's context menu over the misspelt word
 //   --chat-view-menu    the same, with the conversation view's context menu over a link
+//   --conference        a conference with its status and chat pages, lines and participants
 //   --screenshot FILE   saves a picture of the window (as the screen shows it) and quits
 #include "BuildPaths.h"
 #include "AboutService.h"
 #include "BuiltinImages.h"
 #include "ContactListServices.h"
 #include "ChatViewDocument.h"
+#include "DemoConference.h"
 #include "ChatViewMenu.h"
 #include "ImpIDispatch.h"
 #include "InkwellControl.h"
@@ -738,8 +740,9 @@ int main(int argc, char** argv)
                                       QStringLiteral("Show the input control's context menu too."));
     const QCommandLineOption chatViewMenu(QStringLiteral("chat-view-menu"),
                                           QStringLiteral("Show the conversation view's context menu too."));
+    const QCommandLineOption conference(QStringLiteral("conference"), QStringLiteral("Show a conference."));
     parser.addOptions({console, warnings, about, statesMap, descMan, warnCert, contactList, status, download, popups,
-                       trayMenu, trayTip, chat, chatMenu, chatViewMenu, screenshot});
+                       trayMenu, trayTip, chat, chatMenu, chatViewMenu, conference, screenshot});
     parser.process(application);
 
     const std::function<void(QWidget*)> whenSettled = [&](QWidget* window) {
@@ -784,5 +787,7 @@ int main(int argc, char** argv)
         return ShowChat(whenSettled, ChatMenu::Input);
     if (parser.isSet(chatViewMenu))
         return ShowChat(whenSettled, ChatMenu::View);
+    if (parser.isSet(conference))
+        return ShowConference(kThemeDir, whenSettled);
     parser.showHelp(1);
 }
