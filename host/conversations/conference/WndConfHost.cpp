@@ -111,6 +111,8 @@ template <typename Page> bool CWndConfHost::AddPage(std::unique_ptr<Page>& page,
     }
     const int index = m_tabs.GetItemCount();
     m_tabs.InsertItem(index, caption, -1, reinterpret_cast<LPARAM>(page.get()));
+    if (m_tabs.GetCurSel() < 0)
+        m_tabs.SetCurSel(index);
     ShowPage(index);
     return true;
 }

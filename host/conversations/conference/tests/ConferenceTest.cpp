@@ -208,7 +208,8 @@ TEST_F(ConferenceTest, ChangingTheTabShowsItsPageInTheDisplayArea)
     CWndConfHost* host = Create(ZAQ_CONF_STATUS_PAGE | ZAQ_CONF_CHAT_PAGE);
     CRect status;
     ASSERT_TRUE(host->m_tabs.GetItemRect(0, &status));
-    QTest::mouseClick(&host->m_tabs, Qt::LeftButton, Qt::NoModifier, QPoint(status.CenterPoint().x, status.CenterPoint().y));
+    QTest::mouseClick(&host->m_tabs, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(status.CenterPoint().x, status.CenterPoint().y));
     EXPECT_EQ(host->m_tabs.GetCurSel(), 0);
     EXPECT_TRUE(host->StatusPage()->isVisible());
     EXPECT_FALSE(host->ChatPage()->isVisible());
@@ -221,6 +222,14 @@ TEST_F(ConferenceTest, ChangingTheTabShowsItsPageInTheDisplayArea)
     EXPECT_EQ(tabs.top, 8);
     EXPECT_EQ(tabs.right, client.right - 8);
     EXPECT_EQ(tabs.bottom, client.bottom - 8);
+    CRect display;
+    host->m_tabs.GetClientRect(&display);
+    host->m_tabs.AdjustRect(FALSE, &display);
+    CRect page;
+    host->StatusPage()->GetWindowRect(&page);
+    host->m_tabs.ScreenToClient(&page);
+    EXPECT_EQ(QRect(page.left, page.top, page.Width(), page.Height()),
+              QRect(display.left, display.top, display.Width(), display.Height()));
 }
 
 TEST_F(ConferenceTest, DestroyingByHandleAndByOwnerTouchesOnlyOpenConferences)
