@@ -122,6 +122,7 @@ BOOL CWndConfHost::OnInitDialog()
     CDialog::OnInitDialog();
     SetWindowText(m_strTitle);
     m_tabs.Create(WS_CHILD | WS_VISIBLE, CRect(kTabInset, kTabInset, 100, 100), this, IDC_TABS);
+    m_tabs.SetFont(GetFont(), FALSE);
     MoveWindow(ReadPlacement(kX), ReadPlacement(kY), ReadPlacement(kW), ReadPlacement(kH));
     return TRUE;
 }
