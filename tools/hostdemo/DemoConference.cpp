@@ -73,6 +73,7 @@ int ShowConference(const QString& themeDir, const std::function<void(QWidget*)>&
         const void* room = reinterpret_cast<const void*>(Call(ZAQ_SERVICE_CONF_CREATE, &conference));
         if (auto* window = manager.Find(room))
             window->MoveWindow(100, 100, 760, 480);
+        Call(ZAQ_SERVICE_CONF_SET_TITLE, room, conference.title);
         Line(room, zaqConfTargetStatus, u"serwer", u"Połączono z pokojem programiści.");
         Line(room, zaqConfTargetChat, u"Anna", u"Cześć wszystkim! Kto dziś robi przegląd kodu?");
         Line(room, zaqConfTargetChat, u"Bartek", u"Ja mogę, po 14:00.");

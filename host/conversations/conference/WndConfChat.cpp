@@ -53,13 +53,6 @@ void RegisterTemplate()
     }();
 }
 
-// The input is the chat input control set up as a conversation's own: its editor with its menu and keys; Enter
-// reaches the page's key handling (PreTranslateMessage).
-void SetUpChatInput(CUILexEdit& input)
-{
-    input.InitEditor();
-}
-
 bool KeyDown(int virtualKey)
 {
     return (GetKeyState(virtualKey) & 0x8000) != 0;
@@ -95,7 +88,9 @@ BOOL CWndConfChat::OnInitDialog()
                   IDC_VIEW);
     StartConfView(m_view);
     m_list.SetTextFont(8, false, false, g_UiSettings.font, g_UiSettings.antiAlias);
-    SetUpChatInput(m_input);
+    // The input is the chat input control set up as a conversation's own, with its menu and keys; Enter sends
+    // (PreTranslateMessage).
+    m_input.InitEditor();
     CRect client;
     GetClientRect(&client);
     OnSize(0, client.Width(), client.Height());
@@ -152,15 +147,18 @@ void CWndConfChat::OnOK() {}
 
 void CWndConfChat::OnCancel() {}
 
-// Enter in the input sends the line as the default button does; with Ctrl or Shift it breaks the line. The dialog's
-// own Enter handling would report OK to the page instead, and reach the conference window from the page.
+// Enter in the input sends the line as the default button does; with Ctrl or Shift it breaks the line, and while the
+// completion list shows it takes the completion. The dialog's own Enter handling would report OK to the page
+// instead, and Enter passed on would reach the conference window and close it.
 BOOL CWndConfChat::PreTranslateMessage(MSG* msg)
 {
     const auto* target = reinterpret_cast<QWidget*>(msg->hwnd);
     const bool inInput = target != nullptr && (target == &m_input || m_input.isAncestorOf(target));
     if (msg->message != WM_KEYDOWN || msg->wParam != VK_RETURN || !inInput)
         return CDialog::PreTranslateMessage(msg);
-    if (KeyDown(VK_CONTROL) || KeyDown(VK_SHIFT))
+    if (m_input.Send(Sci::SCI_AUTOCACTIVE) != 0)
+        m_input.Send(Sci::SCI_AUTOCCOMPLETE);
+    else if (KeyDown(VK_CONTROL) || KeyDown(VK_SHIFT))
         m_input.Send(Sci::SCI_NEWLINE);
     else
         SendMessage(WM_COMMAND, IDC_SEND);

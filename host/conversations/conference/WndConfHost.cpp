@@ -120,13 +120,14 @@ template <typename Page> bool CWndConfHost::AddPage(std::unique_ptr<Page>& page,
 BOOL CWndConfHost::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    SetWindowText(m_strTitle);
     m_tabs.Create(WS_CHILD | WS_VISIBLE, CRect(kTabInset, kTabInset, 100, 100), this, IDC_TABS);
     m_tabs.SetFont(GetFont(), FALSE);
     MoveWindow(ReadPlacement(kX), ReadPlacement(kY), ReadPlacement(kW), ReadPlacement(kH));
     return TRUE;
 }
 
+// The page objects go with this object, not with its window: a page that reported a line may still be on the stack
+// when the procedure destroys its conference.
 void CWndConfHost::OnDestroy()
 {
     if (m_pStatus != nullptr)

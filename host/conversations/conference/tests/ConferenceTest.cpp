@@ -180,7 +180,7 @@ TEST_F(ConferenceTest, FlagsChooseThePagesAndBothPagesSelectTheChat)
         CWndConfHost* host = Create(shape.flags);
         ASSERT_NE(host, nullptr);
         EXPECT_TRUE(host->IsWindowVisible());
-        EXPECT_EQ(host->GetWindowText(), QStringLiteral("Pokój"));
+        EXPECT_EQ(host->GetWindowText(), QStringLiteral("Konferencja...")) << "the title is the plug-in's to show";
         QStringList tabs;
         for (int i = 0; i < host->m_tabs.GetItemCount(); ++i) {
             TCITEM item;
@@ -266,7 +266,7 @@ TEST_F(ConferenceTest, StaleUnknownAndNullHandlesAreAnsweredZeroAndTouchNothing)
     EXPECT_EQ(manager->Count(), 1u);
 
     EXPECT_EQ(Call(ZAQ_SERVICE_CONF_SET_TITLE, open, nullptr), 0);
-    EXPECT_EQ(open->GetWindowText(), QStringLiteral("Pokój")) << "a null title changes nothing";
+    EXPECT_EQ(open->GetWindowText(), QStringLiteral("Konferencja...")) << "a null title changes nothing";
     EXPECT_EQ(Call(ZAQ_SERVICE_CONF_ADD_MESSAGE, open, nullptr), 0);
     EXPECT_EQ(Call(ZAQ_SERVICE_CONF_ADD_CONTACT, open, nullptr), 0);
     EXPECT_EQ(Call(ZAQ_SERVICE_CONF_DELETE_CONTACT, open, nullptr), 0);
@@ -345,11 +345,17 @@ TEST_F(ConferenceTest, EnterInTheInputSendsAndShiftEnterBreaksTheLine)
     QTest::keyClick(chat->m_input.Editor(), Qt::Key_Return, Qt::ShiftModifier);
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(chat->m_input.GetText().size(), 4) << "Shift+Enter typed a line break";
-    chat->m_input.SetText(QStringLiteral("dwa"));
+    chat->m_input.wordList = {QStringLiteral("konferencja")};
+    chat->m_input.SetText(QStringLiteral("konf"));
+    chat->m_input.ShowCompletion(1);
+    QTest::keyClick(chat->m_input.Editor(), Qt::Key_Return);
+    EXPECT_TRUE(calls.empty()) << "Enter takes the completion";
+    EXPECT_EQ(chat->m_input.GetText(), QStringLiteral("konferencja"));
     QTest::keyClick(chat->m_input.Editor(), Qt::Key_Return);
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].text, QStringLiteral("dwa"));
+    EXPECT_EQ(calls[0].text, QStringLiteral("konferencja"));
     EXPECT_EQ(chat->m_input.GetText(), QString());
+    EXPECT_TRUE(host->IsWindowVisible()) << "Enter in the input never closes the conference";
 }
 
 TEST_F(ConferenceTest, ClosingReportsEventTwoAndHidesUntilTheNextLine)
