@@ -11,9 +11,11 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
@@ -149,6 +151,13 @@ protected:
         for (CMyTreeNode* row = list.Root()->firstChild; row != nullptr; row = row->next)
             names << row->displayName;
         return names;
+    }
+    static void ShowPageOf(CWndConfHost* host, CWebBrowser* view)
+    {
+        const int tab = view == &host->ChatPage()->m_view ? 1 : 0;
+        CRect rect;
+        host->m_tabs.GetItemRect(tab, &rect);
+        QTest::mouseClick(&host->m_tabs, Qt::LeftButton, Qt::NoModifier, QPoint(rect.left + 4, rect.top + 4));
     }
     static QString Body(CWebBrowser& view)
     {
@@ -312,6 +321,30 @@ TEST_F(ConferenceTest, APrivateLineIsGreyAndTitledAndHostileNicksAndTextsStayTex
         << privateLine.toStdString();
     EXPECT_TRUE(
         Body(view).contains(QStringLiteral("<div style=\"padding: 3px;\">&lt;\" onmouseover=\"x&gt; a &amp; b")));
+}
+
+TEST_F(ConferenceTest, BothViewsShowTheEnginesOwnContextMenu)
+{
+    CWndConfHost* host = Create(ZAQ_CONF_STATUS_PAGE | ZAQ_CONF_CHAT_PAGE);
+    Line(host, 0, u"serwer", u"połączono");
+    Line(host, 1, u"ala", u"cześć");
+    for (CWebBrowser* view : {&host->ChatPage()->m_view, &host->StatusPage()->m_view}) {
+        ShowPageOf(host, view);
+        Evaluate(*view, QStringLiteral("0"));
+        auto* engineView = view->findChild<QWebEngineView*>();
+        ASSERT_NE(engineView, nullptr);
+        QTest::mouseClick(engineView->focusProxy(), Qt::RightButton, {}, QPoint(30, 12));
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(WaitUntil(
+            [&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }, 5000));
+        QStringList items;
+        for (const QAction* action : menu->actions())
+            if (!action->isSeparator())
+                items << action->text();
+        menu->close();
+        EXPECT_FALSE(items.isEmpty());
+        EXPECT_FALSE(items.contains(QStringLiteral("Zaznacz wszystko"))) << "not the conversation views' menu";
+    }
 }
 
 TEST_F(ConferenceTest, TheProcedureGetsTypedLinesAndOnlyAZeroAnswerClearsTheInput)
