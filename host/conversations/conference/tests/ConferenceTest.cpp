@@ -10,6 +10,7 @@
 #include "zaq/zaqConference.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QImage>
 #include <QMenu>
 #include <QPushButton>
@@ -33,6 +34,8 @@ struct ProcCall
     QString title;
     void* conference;
     QString text;
+    QPoint cursor;
+    QPoint cursorAtCall;
 };
 
 std::vector<ProcCall>* g_calls = nullptr;
@@ -51,7 +54,8 @@ intptr_t RecordingProc(zaqConfEvent* event, void* data)
         EXPECT_EQ(data, nullptr);
     }
     g_calls->push_back({event->event, QString::fromUtf16(event->title), event->conference,
-                        message != nullptr ? QString::fromUtf16(message->text) : QString()});
+                        message != nullptr ? QString::fromUtf16(message->text) : QString(),
+                        QPoint(event->cursorPosition[0], event->cursorPosition[1]), QCursor::pos()});
     if (g_during)
         g_during();
     return g_answer;
@@ -360,12 +364,14 @@ TEST_F(ConferenceTest, TheProcedureGetsTypedLinesAndOnlyAZeroAnswerClearsTheInpu
         g_answer = answer.answer;
         calls.clear();
         chat->m_input.SetText(QStringLiteral("hej"));
+        QCursor::setPos(123, 234);
         QTest::mouseClick(static_cast<QPushButton*>(chat->GetDlgItem(CWndConfChat::IDC_SEND)), Qt::LeftButton);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].event, zaqConfSend);
         EXPECT_EQ(calls[0].title, QStringLiteral("Pokój"));
         EXPECT_EQ(calls[0].conference, host);
         EXPECT_EQ(calls[0].text, QStringLiteral("hej"));
+        EXPECT_EQ(calls[0].cursor, calls[0].cursorAtCall) << "the pointer's place on the screen";
         EXPECT_EQ(chat->m_input.GetText(), answer.left) << "answer " << answer.answer;
     }
 }
