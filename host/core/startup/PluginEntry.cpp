@@ -235,12 +235,6 @@ void CPluginEntry::SetPopupProcForgetter(PopupProcForgetter forgetter)
     PopupProcForgetterSlot() = std::move(forgetter);
 }
 
-<<<<<<< HEAD
-// A plug-in that leaves an option or properties page, a service, a hook, a menu item or an account behind would have it
-// called after its code is gone; its pages and menu items go whenever the library is released, whether it stopped,
-// refused to start or never ran. Its pages go first, while a shown page can still close with the services it uses; its
-// hooks go before its accounts, so that removing the accounts runs none of its code.
-=======
 namespace {
 
 CPluginEntry::ConferenceProcForgetter& ConferenceProcForgetterSlot()
@@ -256,11 +250,11 @@ void CPluginEntry::SetConferenceProcForgetter(ConferenceProcForgetter forgetter)
     ConferenceProcForgetterSlot() = std::move(forgetter);
 }
 
-// A plug-in that leaves an option page, a service, a hook, a menu item, an account or a popup's or conference's
-// procedure behind would have it called after its code is gone; its pages and menu items go whenever the library is
-// released, whether it stopped, refused to start or never ran. Its pages go first, while a shown page can still close
-// with the services it uses; its hooks go before its accounts, so that removing the accounts runs none of its code.
->>>>>>> main
+// A plug-in that leaves an option or properties page, a service, a hook, a menu item, an account or a popup's or
+// conference's procedure behind would have it called after its code is gone; its pages and menu items go whenever the
+// library is released, whether it stopped, refused to start or never ran. Its pages go first, while a shown page can
+// still close with the services it uses; its hooks go before its accounts, so that removing the accounts runs none of
+// its code.
 void CPluginEntry::RemoveLeftovers()
 {
     const HMODULE module = m_pModule->Module();
