@@ -11,10 +11,12 @@
 #include "AppStyle.h"
 #include "BuiltinImages.h"
 #include "CommandArgService.h"
+#include "ConfManager.h"
 #include "ContactListServices.h"
 #include "CrashReporter.h"
 #include "DescriptionManager.h"
 #include "EventManager.h"
+#include "ExtendManager.h"
 #include "FileTypes.h"
 #include "FunctionManager.h"
 #include "GraphEntry.h"
@@ -29,6 +31,7 @@
 #include "LogService.h"
 #include "LogSink.h"
 #include "MenuManager.h"
+#include "MetaManager.h"
 #include "ModulesManager.h"
 #include "NetLib.h"
 #include "NetSettingsServices.h"
@@ -36,10 +39,12 @@
 #include "PluginManager.h"
 #include "ProfileDialogs.h"
 #include "ProfileManager.h"
+#include "PropertiesManager.h"
 #include "ProtocolManager.h"
 #include "SecondStart.h"
 #include "SettingsServices.h"
 #include "SettingsStore.h"
+#include "WndPropExtra.h"
 #include "SharedSection.h"
 #include "SpellChecker.h"
 #include "StatesMapper.h"
@@ -113,15 +118,31 @@ std::optional<ThemeSources::Contact> FindListedSender(const QString& contactId, 
     return ThemeSources::Contact{item->displayName, item->avatar.IsValid() ? item->avatarPath : QString()};
 }
 
-// The archive windows' names of contacts: the main window's contact-list item of a contact.
+// The display name of the main window's contact-list item of a contact; empty when the list has none.
+QString ListedName(const QString& contactId, const QString& netClass)
+{
+    const CTreeNode* item =
+        g_pMainWnd != nullptr ? g_pMainWnd->ContactList().FindContact(contactId, netClass) : nullptr;
+    return item != nullptr ? item->displayName : QString();
+}
+
+// The listed name of the contact whose mobile number (extended field "cell") is `phoneNumber`.
+QString CellOwnerName(const QString& phoneNumber)
+{
+    QString contactId;
+    QString netClass;
+    if (g_pExtendManager == nullptr ||
+        g_pExtendManager->FindContactByField(QStringLiteral("cell"), phoneNumber, contactId, netClass) == 0)
+        return QString();
+    return ListedName(contactId, netClass);
+}
+
+// The archive windows' names of contacts.
 ArchiveContactNames ListedContactNames()
 {
     ArchiveContactNames names;
-    names.byContact = [](const QString& contactId, const QString& netClass) {
-        const CTreeNode* item =
-            g_pMainWnd != nullptr ? g_pMainWnd->ContactList().FindContact(contactId, netClass) : nullptr;
-        return item != nullptr ? item->displayName : QString();
-    };
+    names.byContact = ListedName;
+    names.byCell = CellOwnerName;
     return names;
 }
 
@@ -298,6 +319,8 @@ bool CZAQApp::InitInstance()
         return false;
     PrepareOptions();
     registerContactListServices([] { return g_pMainWnd != nullptr ? &g_pMainWnd->ContactList() : nullptr; });
+    if (g_pMetaManager != nullptr)
+        g_pMetaManager->AddAllToContactList();
     SetContactPopupProc([](const CGraphEntry* image, const QString& caption, CTreeNode* item, const QString& text) {
         if (g_pTraySupport == nullptr)
             return;
@@ -385,6 +408,7 @@ void CZAQApp::CoreStartup()
     g_pModulesManager->Register(new CTimerManager(), QStringLiteral("TimeMan"), &g_pTimerManager);
     g_pModulesManager->Register(new CThemeParser(QStringLiteral("chatTheme.html"), FindListedSender),
                                 QStringLiteral("ThemMan"), &g_pThemeParser);
+    g_pModulesManager->Register(new CConfManager(), QStringLiteral("ConfMan"), &g_pConfManager);
     CNetLib* netLib =
         g_pModulesManager->Register(new CNetLib(g_pProfileManager->GetProfileDir()), QStringLiteral("NetLib "));
     netLib->LoadCertCache();
@@ -401,6 +425,9 @@ void CZAQApp::CoreStartup()
     RegisterHostProcTable();
     Log(QStringLiteral("PAD support initialized"));
 
+    g_pModulesManager->Register(new CPropertiesManager(), QStringLiteral("PropMan"), &g_pPropertiesManager);
+    g_pModulesManager->Register(new CMetaManager(g_pProfileManager->GetProfileDir() + QStringLiteral(".db/metac.xml")),
+                                QStringLiteral("MetaMan"), &g_pMetaManager);
     g_pModulesManager->Register(
         new CStatesMapper(g_pProfileManager->GetProfileDir() + QStringLiteral(".db/statusMap.xml")),
         QStringLiteral("StatMap"), &g_pStatesMapper);
@@ -410,6 +437,12 @@ void CZAQApp::CoreStartup()
     // The loader finds the program's own libraries in libs/ through the run path the build gives the program.
     Log(QStringLiteral("Initializing plugin manager..."));
     Log(QStringLiteral("Extra dll path is: \r\n\t") + g_pProfileManager->GetProgramDir() + QStringLiteral("libs/"));
+
+    registerExtraPropertiesPage();
+    Log(QStringLiteral("Standard properties initialized"));
+    g_pModulesManager->Register(
+        new CExtendManager(g_pProfileManager->GetProfileDir() + QStringLiteral(".db/extended.xml")),
+        QStringLiteral("Extend "), &g_pExtendManager);
 
     CreatePluginManager();
     Log(QStringLiteral("Plugin manager initialized, scanning..."));
@@ -689,6 +722,7 @@ void CZAQApp::ShutdownCore()
     destroyAutoUpdater();
     destroyArchive();
     DestroyHostStatusWindow();
+    unregisterExtraPropertiesPage();
     DeleteFunctionManager();
     DeleteEventManager();
     delete g_pLogWindow;
