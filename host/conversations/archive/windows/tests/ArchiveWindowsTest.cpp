@@ -8,6 +8,7 @@
 #include "WndArchive.h"
 
 #include "ComboBox.h"
+#include "HotKeyManager.h"
 #include "ListCtrl.h"
 #include "ProgressCtrl.h"
 #include "SettingsStore.h"
@@ -236,6 +237,10 @@ TEST_F(ArchiveWindowsTest, DeleteKeyDeletesOnlyFromTheShownList)
     WriteConversation(u"ala", u"1", kNoon);
     WriteConversation(u"ala", u"2", kNoon);
     CWndArchive window(archive, TestContactNames());
+    CHotKeyManager hotKeys(CHotKeyManager::Input{[] { return false; }, [] { return false; },
+                                                 [&window] { return static_cast<HWND>(&window); }});
+    g_pHotKeyManager = &hotKeys;
+    g_pWndArchive = &window;
     window.Create(CWndArchive::IDD, nullptr);
     window.ShowWindow(SW_SHOW);
     window.activateWindow();
@@ -243,19 +248,26 @@ TEST_F(ArchiveWindowsTest, DeleteKeyDeletesOnlyFromTheShownList)
     ASSERT_NE(chats, nullptr);
     chats->SetQuestions(questions.Questions());
     Select(chats->List(), {0});
+    const auto press = [&hotKeys](UINT message) {
+        MSG key;
+        key.message = message;
+        key.wParam = CWndArchive::kVirtualKeyDelete;
+        return hotKeys.DispatchKey(key);
+    };
 
     auto* edit = qobject_cast<QLineEdit*>(chats->Filter().GetDlgItem(CWndArchFilter::IDC_TEXT));
     ASSERT_NE(edit, nullptr);
     edit->setFocus();
     ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == edit; }, 2000));
-    EXPECT_FALSE(window.OnDeleteKey(WM_KEYUP));
+    EXPECT_EQ(press(WM_KEYDOWN), 0);
+    EXPECT_EQ(press(WM_KEYUP), 0);
     EXPECT_EQ(chats->List().GetItemCount(), 2);
 
     chats->List().setFocus();
     ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == &chats->List(); }, 2000));
-    EXPECT_TRUE(window.OnDeleteKey(WM_KEYDOWN));
+    EXPECT_GT(press(WM_KEYDOWN), 0);
     EXPECT_EQ(chats->List().GetItemCount(), 2);
-    EXPECT_TRUE(window.OnDeleteKey(WM_KEYUP));
+    EXPECT_GT(press(WM_KEYUP), 0);
     EXPECT_EQ(chats->List().GetItemCount(), 1);
     EXPECT_EQ(questions.asked.size(), 1u);
 
@@ -264,6 +276,8 @@ TEST_F(ArchiveWindowsTest, DeleteKeyDeletesOnlyFromTheShownList)
     window.SelectPage(QStringLiteral("ARCH/S"));
     EXPECT_NE(window.ListPage(CArchivePageModel::kSms), nullptr);
     window.DestroyWindow();
+    g_pWndArchive = nullptr;
+    g_pHotKeyManager = nullptr;
 }
 
 TEST_F(ArchiveWindowsTest, WindowKeepsItsPlaceAndEachMadePagesSplitterUnderItsKind)
