@@ -140,6 +140,18 @@ TEST_F(ArchiveWindowsTest, MarkupInAMessageIsPreviewedAsVisibleText)
     CWebBrowser& browser = messages.Browser();
     EXPECT_EQ(Evaluate(browser, QStringLiteral("document.body.querySelectorAll('b').length")).toInt(), 0);
     EXPECT_TRUE(Evaluate(browser, QStringLiteral("document.body.innerText")).toString().contains(u"<b>x</b>"));
+
+    // Quotes, backslashes and line separators stay text: nothing of the message runs as script.
+    const QString hostile = QStringLiteral("\"+(window.hit=1)+\" \\\" \u2028 ');window.hit=2;//");
+    archive.WriteMessage(QStringLiteral("ala"), QStringLiteral("TLEN"), hostile, QString(), kNoon + 1, 1);
+    const QString first = messages.List().GetItemText(0, 0);
+    messages.Refresh();
+    const int added = messages.List().GetItemText(0, 0) == first ? 1 : 0;
+    messages.List().SetItemState(1 - added, 0, LVIS_SELECTED);
+    Select(messages.List(), {added});
+    messages.ShowPreview();
+    EXPECT_EQ(Evaluate(browser, QStringLiteral("document.body.textContent")).toString(), hostile);
+    EXPECT_EQ(Evaluate(browser, QStringLiteral("typeof window.hit")).toString(), QStringLiteral("undefined"));
 }
 
 TEST_F(ArchiveWindowsTest, DeletionAsksThenSelectsAndPreviewsTheRowInTheFirstDeletedPlace)
