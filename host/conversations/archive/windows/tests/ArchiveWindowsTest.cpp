@@ -7,6 +7,7 @@
 #include "WndArchSMS.h"
 #include "WndArchive.h"
 
+#include "ChatViewMenu.h"
 #include "ComboBox.h"
 #include "HotKeyManager.h"
 #include "ListCtrl.h"
@@ -152,6 +153,20 @@ TEST_F(ArchiveWindowsTest, MarkupInAMessageIsPreviewedAsVisibleText)
     messages.ShowPreview();
     EXPECT_EQ(Evaluate(browser, QStringLiteral("document.body.textContent")).toString(), hostile);
     EXPECT_EQ(Evaluate(browser, QStringLiteral("typeof window.hit")).toString(), QStringLiteral("undefined"));
+}
+
+TEST_F(ArchiveWindowsTest, PreviewMenuCommandsReachThePreview)
+{
+    archive.WriteSms(QStringLiteral("600100200"), QStringLiteral("Do zobaczenia jutro"), QString(), 2, kNoon);
+    CWndArchSMS& sms = Page(CArchivePageModel::kSms);
+    EXPECT_EQ(sms.List().GetItemText(0, 2), QStringLiteral("Ala"));
+    Select(sms.List(), {0});
+    sms.ShowPreview();
+
+    sms.SendMessage(WM_COMMAND, CChatViewMenu::ID_SELECT_ALL, 0);
+    EXPECT_TRUE(Evaluate(sms.Browser(), QStringLiteral("window.getSelection().toString()"))
+                    .toString()
+                    .contains(u"Do zobaczenia jutro"));
 }
 
 TEST_F(ArchiveWindowsTest, DeletionAsksThenSelectsAndPreviewsTheRowInTheFirstDeletedPlace)
