@@ -1,6 +1,7 @@
 #include "ContactCtrl.h"
 
 #include "LogSink.h"
+#include "MessageRouter.h"
 #include "ProfileManager.h"
 #include "ProtocolManager.h"
 #include "UiSettings.h"
@@ -142,6 +143,8 @@ void CContactCtrl::FreeItem(CTreeNode* item)
     IndexKey(item, false);
     if (m_itemListener)
         m_itemListener(item);
+    if (g_pMessageRouter != nullptr)
+        g_pMessageRouter->DetachContactItem(item);
     delete item;
 }
 
@@ -311,6 +314,8 @@ int CContactCtrl::SetProtocolOffline(const QString& netClass, int32_t netId)
                 }
             slot->currentOverlay = -1;
         }
+        if (g_pMessageRouter != nullptr)
+            g_pMessageRouter->UpdateChatTitle(item);
     }
     setUpdatesEnabled(true);
     Invalidate();

@@ -1,4 +1,5 @@
 #include "ComboBox.h"
+#include "MessageRouter.h"
 #include "ProtocolManager.h"
 #include "RegistryFixture.h"
 #include "StatesMapper.h"
@@ -511,4 +512,60 @@ TEST_F(ProtocolManagerTest, ServicesGoWithTheManager)
     for (const char16_t* service : {ZAQ_SERVICE_PROTOCOL_ADD, ZAQ_SERVICE_PROTOCOL_DEL, ZAQ_SERVICE_CALL_PROTOCOL_HOOKS,
                                     ZAQ_SERVICE_SET_INFO, ZAQ_SERVICE_GET_COUNT, ZAQ_SERVICE_GET_ENTRY})
         EXPECT_EQ(g_pFunctionManager->ServiceExists(service), 0);
+}
+
+namespace {
+
+// A message router that writes down what the registry hands it.
+struct RecordingRouter : IMessageRouter
+{
+    RecordingRouter() { g_pMessageRouter = this; }
+    ~RecordingRouter() override { g_pMessageRouter = nullptr; }
+
+    void ShowMessage(const zaqMessage* message) override
+    {
+        calls << QStringLiteral("show ") + QString::fromUtf16(message->text);
+    }
+    int SetTypingIndicator(const zaqContactId* contact, int typing) override
+    {
+        calls << QStringLiteral("typing %1 %2").arg(QString::fromUtf16(contact->contactId)).arg(typing);
+        return 5;
+    }
+    int RemoveProtocolMembers(const QString& netClass, int32_t netId) override
+    {
+        calls << QStringLiteral("remove %1 %2").arg(netClass).arg(netId);
+        return 1;
+    }
+    void RefreshStatusViews() override { calls << QStringLiteral("refresh"); }
+    void DetachContactItem(IContactListItem*) override {}
+    void UpdateChatTitle(IContactListItem*) override {}
+    int OpenChat(const zaqContactId*, IContactListItem*) override { return 1; }
+    void OpenSendWindow(const zaqContactId*) override {}
+    int AddToMetaChat(const CContactRef&, IContactListItem*) override { return 0; }
+    int CloseMenuTab() override { return 0; }
+    int CloseOtherTabs() override { return 0; }
+    int CloseSelectedTab() override { return 0; }
+
+    QStringList calls;
+};
+
+} // namespace
+
+TEST_F(ProtocolManagerTest, MessagesTypingOwnStatusAndRemovalReachTheRouter)
+{
+    RecordingRouter router;
+    Add(u"TLEN");
+    zaqMessage message{};
+    message.size = sizeof(zaqMessage);
+    message.text = u"hej";
+    EXPECT_EQ(Event(u"TLEN", 1, zaqEventMessageIn, zaqPhaseBefore, reinterpret_cast<zaqLParam>(&message)), 0);
+    EXPECT_TRUE(router.calls.isEmpty()) << "phase 1 only asks the hooks";
+    EXPECT_EQ(Event(u"TLEN", 1, zaqEventMessageIn, zaqPhaseAfter, reinterpret_cast<zaqLParam>(&message)), 0);
+
+    zaqContactId peer{};
+    peer.contactId = u"ala";
+    EXPECT_EQ(Call(ZAQ_SERVICE_TYPING_NOTICE, reinterpret_cast<zaqWParam>(&peer), 1), 5);
+    OwnStatus(u"TLEN", 1, 2, u"");
+    EXPECT_EQ(Del(u"TLEN", 1), 1);
+    EXPECT_EQ(router.calls, (QStringList{u"show hej"_qs, u"typing ala 1"_qs, u"refresh"_qs, u"remove TLEN 1"_qs}));
 }
