@@ -43,16 +43,15 @@ void RegisterTemplate()
         dialog.style = WS_CHILD | WS_CLIPCHILDREN;
         dialog.fontFace = QStringLiteral("Verdana");
         dialog.fontPoints = 8;
-        RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&RegisterTemplate)),
-                               CWndChatChild::IDD, dialog);
+        RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&RegisterTemplate)), CWndChatChild::IDD,
+                               dialog);
         return true;
     }();
 }
 
 } // namespace
 
-CWndChatChild::CWndChatChild(CChatConversation::Sources sources, HostLinks links)
-    : m_conversation(std::move(sources)), m_links(std::move(links))
+CWndChatChild::CWndChatChild(CChatConversation::Sources sources) : m_conversation(std::move(sources))
 {
     RegisterTemplate();
     OnMessage(RegisterWindowMessage(QString::fromUtf16(kAddMessage)),
@@ -73,9 +72,10 @@ BOOL CWndChatChild::OnInitDialog()
     StartThemeView(m_wndView, m_conversation.EmptyDocument(),
                    g_pThemeParser != nullptr ? g_pThemeParser->ThemeFolder() : QString());
     m_wndHeader.CreateFonts(g_UiSettings.font, g_UiSettings.antiAlias);
-    m_wndCommandBar.AddItem(QStringLiteral("TN"),
-                            g_pGraphManager != nullptr ? g_pGraphManager->FindImage(QStringLiteral("IC/Tn/Off")) : nullptr,
-                            g_pGraphManager != nullptr ? g_pGraphManager->FindImage(QStringLiteral("IC/Tn/On")) : nullptr);
+    m_wndCommandBar.AddItem(
+        QStringLiteral("TN"),
+        g_pGraphManager != nullptr ? g_pGraphManager->FindImage(QStringLiteral("IC/Tn/Off")) : nullptr,
+        g_pGraphManager != nullptr ? g_pGraphManager->FindImage(QStringLiteral("IC/Tn/On")) : nullptr);
     m_wndCommandBar.AddItem(QStringLiteral("separator"), nullptr, nullptr);
     int noHeader = 0;
     if (g_pSettingsStore != nullptr)
@@ -366,7 +366,8 @@ BOOL CWndChatChild::PreTranslateMessage(MSG* msg)
     const bool keyUp = msg->message == WM_KEYUP;
     if ((keyDown || keyUp) && msg->wParam == VK_TAB)
         return TRUE;
-    if (keyUp && msg->wParam >= '1' && msg->wParam <= '9' && (QApplication::keyboardModifiers() & Qt::ControlModifier)) {
+    if (keyUp && msg->wParam >= '1' && msg->wParam <= '9' &&
+        (QApplication::keyboardModifiers() & Qt::ControlModifier)) {
         if (m_links.selectTab)
             m_links.selectTab(static_cast<int>(msg->wParam - '1'));
         return TRUE;

@@ -45,17 +45,18 @@ public:
     // What the tab asks of the chat window that holds it.
     struct HostLinks
     {
-        std::function<void()> titleChanged;   // the selected member changed: title and icons follow
-        std::function<void()> tabsChanged;    // the tab strip repaints
+        std::function<void()> titleChanged;        // the selected member changed: title and icons follow
+        std::function<void()> tabsChanged;         // the tab strip repaints
         std::function<void(int number)> selectTab; // Ctrl+1..9
         // Yes or No for the clearing question; the user is asked when missing.
         std::function<bool()> confirmClear;
     };
 
-    CWndChatChild(CChatConversation::Sources sources, HostLinks links);
+    explicit CWndChatChild(CChatConversation::Sources sources);
     ~CWndChatChild() override;
 
     BOOL Create(CWnd* parent);
+    void SetHostLinks(HostLinks links) { m_links = std::move(links); }
     CChatConversation& Conversation() { return m_conversation; }
     const CChatConversation& Conversation() const { return m_conversation; }
 
