@@ -3,7 +3,7 @@
 #include "ArchiveDatabase.h"
 #include "ContactCtrl.h"
 #include "MessageIO.h"
-#include "ReceiveWindow.h"
+#include "MessageRecvWindow.h"
 #include "ProtocolManager.h"
 #include "ThemeParser.h"
 #include "TrayManager.h"
@@ -88,6 +88,8 @@ CMessageIO* createMessageRouter()
         if (g_pMainWnd != nullptr)
             g_pMainWnd->StatusControl().Invalidate();
     };
-    *router = new CMessageIO(std::make_unique<CWndChatHost>(std::move(host)), nullptr, std::move(neighbours));
+    auto receiveWindow = std::make_unique<CMessageRecvWindow>([router]() -> ISendWindowHost* { return *router; });
+    *router = new CMessageIO(std::make_unique<CWndChatHost>(std::move(host)), std::move(receiveWindow),
+                             std::move(neighbours));
     return *router;
 }

@@ -3,6 +3,7 @@
 #include "ChatConversation.h"
 #include "ChatEdit.h"
 #include "ChatHdrSource.h"
+#include "ChatTabState.h"
 #include "UIChatHdr.h"
 #include "UICommandBar.h"
 #include "UILexEditContextMenuInterface.h"
@@ -22,7 +23,7 @@ class CTreeNode;
 // the peer-typing mark "TN", the input box, the member selector and the toolbar. It shows the lines its
 // conversation decides on, sends what the user types and drives the typing notices with its timers. A child of the
 // chat window's tab control. User-interface thread only.
-class CWndChatChild : public CDialog, public CUILexEditContextMenuInterface, public IChatHdrSource
+class CWndChatChild : public CDialog, public CUILexEditContextMenuInterface, public IChatHdrSource, public IChatTabState
 {
 public:
     static constexpr UINT IDD = 141;
@@ -75,6 +76,8 @@ public:
     void SetPeerTyping(bool typing);
 
     CTreeNode* GetHeaderItem() const override;
+    CTreeNode* GetSelectedItem() const override { return GetHeaderItem(); }
+    bool IsPeerTyping() const override { return m_conversation.PeerTyping(); }
 
     CWebBrowser& View() { return m_wndView; }
     CChatEdit& Input() { return m_wndInput; }

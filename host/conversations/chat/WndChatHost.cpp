@@ -196,6 +196,7 @@ BOOL CWndChatHost::OnInitDialog()
     GetClientRect(&client);
     m_wndTabs.Create(WS_CHILD | WS_VISIBLE, CRect(0, kTabTop, client.Width(), client.Height()), this, IDC_TABS);
     m_wndTabs.SetImageList(&m_images);
+    m_wndTabs.SetCloseRequest([this](int tab, bool) { CloseTab(tab); });
     PlaceFromSettings();
     SetTimer(kDiscardTimer, kDiscardTimerMs);
     RegisterHotKeys();
@@ -277,7 +278,7 @@ CWndChatChild* CWndChatHost::TabConversation(int index) const
     item.mask = TCIF_PARAM;
     if (index < 0 || !m_wndTabs.GetItem(index, &item))
         return nullptr;
-    return reinterpret_cast<CWndChatChild*>(item.lParam);
+    return dynamic_cast<CWndChatChild*>(reinterpret_cast<QObject*>(item.lParam));
 }
 
 int CWndChatHost::TabOf(const CWndChatChild* chat) const

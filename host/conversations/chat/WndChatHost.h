@@ -2,10 +2,10 @@
 
 #include "ChatConversation.h"
 #include "ChatHostWindow.h"
+#include "TabHost.h"
 
 #include "Dialog.h"
 #include "ImageList.h"
-#include "TabCtrl.h"
 
 #include <functional>
 #include <memory>
@@ -83,7 +83,7 @@ public:
     // The title the window takes from a conversation.
     static QString TitleFor(const CWndChatChild& chat);
 
-    CTabCtrl& Tabs() { return m_wndTabs; }
+    CTabHost& Tabs() { return m_wndTabs; }
     const std::vector<std::unique_ptr<CWndChatChild>>& Conversations() const { return m_conversations; }
     CWndChatChild* TabConversation(int index) const;
     int TabOf(const CWndChatChild* chat) const;
@@ -121,7 +121,7 @@ private:
     int64_t Now() const;
 
     Neighbours m_neighbours;
-    CTabCtrl m_wndTabs;
+    CTabHost m_wndTabs;
     CImageList m_images;
     std::vector<std::unique_ptr<CWndChatChild>> m_conversations;
     int m_nMenuTab = -1;

@@ -7,6 +7,7 @@
 #include "ReceiveWindow.h"
 #include "SettingsStore.h"
 #include "TrayIconInfo.h"
+#include "WndMessageSend.h"
 
 #include "Messages.h"
 #include "ShellNotifyIcon.h"
@@ -78,7 +79,12 @@ CMessageIO::~CMessageIO()
         g_pFunctionManager->RemoveService(m_hShowMessage);
     Guarded([this] { m_pReceiveWindow.reset(); });
     Guarded([this] { m_pChatHost.reset(); });
-    Guarded([this] { m_sendWindows.clear(); });
+    Guarded([this] {
+        for (const auto& window : m_sendWindows)
+            if (window->GetSafeHwnd() != nullptr)
+                window->DestroyWindow();
+        m_sendWindows.clear();
+    });
     m_unreadSenders.clear();
 }
 
@@ -219,23 +225,16 @@ int CMessageIO::OpenChat(const zaqContactId* contact, IContactListItem* item)
 
 void CMessageIO::OpenSendWindow(const zaqContactId* contact)
 {
-    if (!m_neighbours.makeSendWindow)
-        return;
-    std::unique_ptr<CWnd> window = m_neighbours.makeSendWindow(contact);
-    if (window == nullptr)
-        return;
+    auto window = std::make_unique<CWndMessageSend>(this, contact);
+    window->Create(CWndMessageSend::IDD);
     window->ShowWindow(SW_SHOW);
     m_sendWindows.push_back(std::move(window));
 }
 
-int CMessageIO::RemoveSendWindow(CWnd* window)
+void CMessageIO::RemoveSendWindow(CWndMessageSend* window)
 {
-    const auto found = std::find_if(m_sendWindows.begin(), m_sendWindows.end(),
-                                    [window](const std::unique_ptr<CWnd>& open) { return open.get() == window; });
-    if (found == m_sendWindows.end())
-        return 0;
-    m_sendWindows.erase(found);
-    return 1;
+    std::erase_if(m_sendWindows,
+                  [window](const std::unique_ptr<CWndMessageSend>& open) { return open.get() == window; });
 }
 
 void CMessageIO::RefreshStatusViews()

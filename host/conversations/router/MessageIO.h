@@ -2,6 +2,7 @@
 
 #include "BaseManager.h"
 #include "MessageRouter.h"
+#include "SendWindowHost.h"
 
 #include "zaq/zaqContact.h"
 #include "zaq/zaqMessage.h"
@@ -16,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-class CWnd;
+class CWndMessageSend;
 class IChatHostWindow;
 class IReceiveWindow;
 struct CTrayIconInfo;
@@ -26,7 +27,7 @@ struct TrayIconNotify;
 // goes to the tabbed chat window, anything else to the single-message receive window; both are made on demand. While
 // the chat window stays hidden ("IF/CH/NoPopup") the router counts unread lines in the tray icon "ZAQ/NewEvents".
 // User-interface thread only; a plug-in calls "ZAQ/PFShowMessage" from that thread.
-class CMessageIO : public CBaseManager, public IMessageRouter
+class CMessageIO : public CBaseManager, public IMessageRouter, public ISendWindowHost
 {
 public:
     // What the router needs of its neighbours; any of them may be missing.
@@ -38,8 +39,6 @@ public:
         std::function<QString(const QString& contactId, const QString& netClass)> displayName;
         // Repaints the main window's status box.
         std::function<void()> refreshStatusBox;
-        // A new send window addressed to the contact (or to nobody for null), not yet shown.
-        std::function<std::unique_ptr<CWnd>(const zaqContactId* contact)> makeSendWindow;
     };
 
     static constexpr int kSoundSingleMessage = 15;
@@ -54,10 +53,12 @@ public:
     void ShowMessage(const zaqMessage* message) override;
 
     IChatHostWindow* GetChatHost() const { return m_pChatHost.get(); }
+    IReceiveWindow* GetReceiveWindow() const { return m_pReceiveWindow.get(); }
     int OpenChat(const zaqContactId* contact, IContactListItem* item) override;
+    // A send window addressed to the contact (or to nobody for null), shown and kept.
     void OpenSendWindow(const zaqContactId* contact) override;
-    // 1 when the window was one of the router's (its object is then deleted), else 0.
-    int RemoveSendWindow(CWnd* window);
+    // Deletes the object of a send window of the router's.
+    void RemoveSendWindow(CWndMessageSend* window) override;
     void ResetUnread();
     void RefreshStatusViews() override;
     int CloseMenuTab() override;
@@ -86,7 +87,7 @@ private:
 
     std::unique_ptr<IReceiveWindow> m_pReceiveWindow;
     std::unique_ptr<IChatHostWindow> m_pChatHost;
-    std::vector<std::unique_ptr<CWnd>> m_sendWindows;
+    std::vector<std::unique_ptr<CWndMessageSend>> m_sendWindows;
     int32_t m_nUnread = 0;
     std::map<QString, QString> m_unreadSenders;
     Neighbours m_neighbours;

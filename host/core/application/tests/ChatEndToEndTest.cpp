@@ -3,6 +3,7 @@
 #include "ChatEdit.h"
 #include "FunctionManager.h"
 #include "MessageIO.h"
+#include "MessageRecvWindow.h"
 #include "PluginFolders.h"
 #include "ScriptedProfileDialogs.h"
 #include "TemporaryHome.h"
@@ -10,6 +11,7 @@
 #include "WebTestSupport.h"
 #include "WndChatChild.h"
 #include "WndChatHost.h"
+#include "WndMessageRecv.h"
 #include "ZAQApp.h"
 
 #include <QDir>
@@ -147,6 +149,23 @@ TEST_F(ChatEndToEnd, ChatLineOpensATabIsArchivedAndTheReplyGoesBackThroughThePro
               1);
     EXPECT_EQ(ArchiveInt(Archive(), "select count(distinct index_id) from zaq_chat_data"), 1)
         << "both lines belong to one conversation";
+}
+
+TEST_F(ChatEndToEnd, SingleMessageFillsTheReceiveWindowAndIsArchived)
+{
+    Start();
+    Run(QStringLiteral("message 0 kontakt1@test prosze oddzwon"));
+
+    auto* router = dynamic_cast<CMessageIO*>(g_pMessageRouter);
+    ASSERT_NE(router, nullptr);
+    auto* receive = dynamic_cast<CMessageRecvWindow*>(router->GetReceiveWindow());
+    ASSERT_NE(receive, nullptr);
+    ASSERT_NE(receive->Window(), nullptr);
+    EXPECT_TRUE(receive->IsVisible());
+    EXPECT_EQ(receive->Window()->ControlText(CWndMessageRecv::IDC_TEXT), u"prosze oddzwon");
+    EXPECT_EQ(ArchiveInt(Archive(), "select count(*) from zaq_message_data where contact_id = 'kontakt1@test'"), 1);
+    ASSERT_NE(ChatHost(), nullptr);
+    EXPECT_FALSE(ChatHost()->HasWindow()) << "a single message opens no chat window";
 }
 
 } // namespace
