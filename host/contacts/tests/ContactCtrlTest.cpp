@@ -1,4 +1,5 @@
 #include "ContactListFixture.h"
+#include "MessageRouter.h"
 
 #include "ComboBox.h"
 #include "Keys.h"
@@ -159,6 +160,44 @@ TEST_F(ContactCtrlTest, DeletingAProtocolsItemsLeavesTheOthersAndTellsTheListene
     list.DeleteItem(ewa->parent, true);
     EXPECT_EQ(freed.size(), 3u);
     EXPECT_EQ(list.Root()->firstChild, nullptr);
+}
+
+namespace {
+
+// A message router that writes down the items it is told of.
+struct ItemRouter : IMessageRouter
+{
+    ItemRouter() { g_pMessageRouter = this; }
+    ~ItemRouter() override { g_pMessageRouter = nullptr; }
+
+    void ShowMessage(const zaqMessage*) override {}
+    int SetTypingIndicator(const zaqContactId*, int) override { return 0; }
+    int RemoveProtocolMembers(const QString&, int32_t) override { return 0; }
+    void RefreshStatusViews() override {}
+    void DetachContactItem(IContactListItem* item) override { detached.push_back(item); }
+    void UpdateChatTitle(IContactListItem* item) override { retitled.push_back(item); }
+    int OpenChat(const zaqContactId*, IContactListItem*) override { return 0; }
+    void OpenSendWindow(const zaqContactId*) override {}
+    int AddToMetaChat(const CContactRef&, IContactListItem*) override { return 0; }
+    int CloseMenuTab() override { return 0; }
+    int CloseOtherTabs() override { return 0; }
+    int CloseSelectedTab() override { return 0; }
+
+    std::vector<IContactListItem*> detached;
+    std::vector<IContactListItem*> retitled;
+};
+
+} // namespace
+
+TEST_F(ContactCtrlTest, ConversationsLetGoOfDeletedItemsAndRetitleForItemsGoneOffline)
+{
+    ItemRouter router;
+    CTreeNode* anna = Add(QStringLiteral("anna"), QStringLiteral("Anna"), QStringLiteral("Dom"));
+    CTreeNode* group = anna->parent;
+    EXPECT_EQ(list.SetProtocolOffline(QStringLiteral("TEST"), 1), 1);
+    EXPECT_EQ(router.retitled, std::vector<IContactListItem*>{anna});
+    list.DeleteItem(group, true);
+    EXPECT_EQ(router.detached, (std::vector<IContactListItem*>{anna, group}));
 }
 
 TEST_F(ContactCtrlTest, EnumItemsReportsEveryItemAndStopsWhenTheCallbackAsks)
