@@ -1,6 +1,7 @@
 #include "ArchiveDatabase.h"
 #include "EventManager.h"
 #include "FunctionManager.h"
+#include "HotKeyManager.h"
 #include "RecordingLogView.h"
 #include "SettingsStore.h"
 #include "TreeNode.h"
@@ -12,6 +13,7 @@
 
 #include "zaq/zaqChatWindow.h"
 
+#include <QDateTime>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -124,12 +126,20 @@ protected:
         };
         neighbours.resetUnread = [this] { ++resets; };
         neighbours.confirmClear = [] { return true; };
+        CHotKeyManager::Input input;
+        input.ctrlPressed = [this] { return ctrl; };
+        input.shiftPressed = [this] { return shift; };
+        input.foregroundWindow = [this]() -> HWND { return host.get(); };
+        hotKeys = std::make_unique<CHotKeyManager>(input);
+        g_pHotKeyManager = hotKeys.get();
         host = std::make_unique<CWndChatHost>(std::move(neighbours));
         host->CreateOnDesktop();
     }
     void TearDown() override
     {
         host.reset();
+        g_pHotKeyManager = nullptr;
+        hotKeys.reset();
         g_pSettingsStore = nullptr;
         g_sounds = nullptr;
         g_created = nullptr;
@@ -175,6 +185,9 @@ protected:
     std::vector<QString> created;
     int resets = 0;
     int64_t clock = 100000;
+    bool ctrl = false;
+    bool shift = false;
+    std::unique_ptr<CHotKeyManager> hotKeys;
     std::unique_ptr<CWndChatHost> host;
 };
 
@@ -388,6 +401,87 @@ TEST_F(WndChatHostTest, MiddleClickOnATabClosesIt)
     POINT outside{tab.right + 300, tab.top};
     host->SendMessage(RegisterWindowMessage(QStringLiteral("zaqNMMClick")), 0, reinterpret_cast<LPARAM>(&outside));
     EXPECT_EQ(TabTitles(), QStringList{u"a"_qs});
+}
+
+TEST_F(WndChatHostTest, TabHotKeysActOnTheChatWindow)
+{
+    for (const char16_t* contactId : {u"a", u"b", u"c"})
+        Receive(contactId);
+    host->ShowWindow(SW_SHOW);
+    host->SelectTab(2);
+    const auto key = [this](UINT message, UINT virtualKey) {
+        MSG record;
+        record.hwnd = host.get();
+        record.message = message;
+        record.wParam = virtualKey;
+        return hotKeys->DispatchKey(record);
+    };
+    ctrl = true;
+    EXPECT_EQ(key(WM_KEYDOWN, VK_TAB), 2);
+    EXPECT_EQ(host->Tabs().GetCurSel(), 0) << "Ctrl+Tab on the last tab selects the first";
+    EXPECT_EQ(key(WM_KEYUP, VK_TAB), 0);
+    shift = true;
+    EXPECT_EQ(key(WM_KEYDOWN, VK_TAB), 2);
+    EXPECT_EQ(host->Tabs().GetCurSel(), 2) << "Ctrl+Shift+Tab on the first selects the last";
+    shift = false;
+    EXPECT_EQ(key(WM_KEYDOWN, 'W'), 2);
+    EXPECT_EQ(host->Tabs().GetItemCount(), 3) << "closing waits for the release";
+    EXPECT_EQ(key(WM_KEYUP, 'W'), 2);
+    EXPECT_EQ(TabTitles(), (QStringList{u"a"_qs, u"b"_qs}));
+    EXPECT_EQ(key(WM_KEYUP, 0x73), 2);
+    EXPECT_EQ(TabTitles(), QStringList{u"a"_qs});
+    ctrl = false;
+    EXPECT_EQ(key(WM_KEYUP, 'W'), 0) << "W without Ctrl is typing";
+}
+
+TEST_F(WndChatHostTest, UserOpenedConversationSoundsKindSevenAndIsSelected)
+{
+    Receive(u"a");
+    host->ShowWindow(SW_SHOW);
+    sounds.clear();
+    host->OpenConversation(Identity(u"b"), nullptr);
+    EXPECT_EQ(sounds, std::vector<int32_t>{CWndChatHost::kSoundOpenedByUser});
+    EXPECT_EQ(host->Tabs().GetCurSel(), 1);
+    host->SelectTab(0);
+    host->OpenConversation(Identity(u"b"), nullptr);
+    EXPECT_EQ(host->Tabs().GetCurSel(), 1) << "an open conversation is raised, not made again";
+    EXPECT_EQ(host->Conversations().size(), 2u);
+}
+
+TEST_F(WndChatHostTest, ClearingEmptiesTheViewAndStartsANewArchiveConversation)
+{
+    CWndChatChild* chat = Receive(u"ala", zaqMessageChat | zaqMessageReceived, u"stara linia");
+    ASSERT_NE(chat, nullptr);
+    ASSERT_TRUE(WaitUntil([&] {
+        return Evaluate(chat->View(), QStringLiteral("document.body.innerHTML")).toString().contains(u"stara linia");
+    }));
+    chat->SendMessage(WM_COMMAND, CWndChatChild::ID_CLEAR, 0);
+    EXPECT_EQ(chat->Conversation().ArchiveConversationId(), -1);
+    EXPECT_TRUE(WaitUntil([&] {
+        return !Evaluate(chat->View(), QStringLiteral("document.body.innerHTML")).toString().contains(u"stara");
+    }));
+}
+
+TEST_F(WndChatHostTest, NewConversationPreloadsTheLastOneWithItsBanner)
+{
+    int32_t id = -1;
+    Message old(u"ala", zaqMessageChat | zaqMessageReceived, u"wczorajsza");
+    old.message.time = QDateTime::currentSecsSinceEpoch() - 3600;
+    archive.WriteChatLine(id, old.message);
+    store->SetInt(QStringLiteral("Chat/PreloadCount"), 5);
+    CWndChatChild* chat = Receive(u"ala", zaqMessageChat | zaqMessageReceived, u"dzisiejsza");
+    ASSERT_NE(chat, nullptr);
+    QString html;
+    EXPECT_TRUE(WaitUntil([&] {
+        html = Evaluate(chat->View(), QStringLiteral("document.body.innerHTML")).toString();
+        return html.contains(u"dzisiejsza");
+    }));
+    const qsizetype preloaded = html.indexOf(u"1:wczorajsza");
+    const qsizetype banner = html.indexOf(u"końcówka ostatniej rozmowy");
+    const qsizetype today = html.indexOf(u"dzisiejsza");
+    EXPECT_GE(preloaded, 0);
+    EXPECT_GT(banner, preloaded);
+    EXPECT_GT(today, banner);
 }
 
 } // namespace
