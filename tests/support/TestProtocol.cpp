@@ -19,6 +19,7 @@
 // included, is appended to the journal file that ZAQ_TEST_PROTOCOL_JOURNAL names, one line of words each ("PFStatusSet
 // TLEN 1 4 0x1 opis").
 #include "zaq/zaqPlugin.h"
+#include "zaq/zaqChatWindow.h"
 #include "zaq/zaqMessage.h"
 #include "zaq/zaqProtocol.h"
 
@@ -285,6 +286,21 @@ void ReportMessage(Account& account, const std::string& contactId, uint32_t flag
             std::to_string(veto));
 }
 
+void ShowLine(Account& account, const std::string& contactId, uint32_t flags, const std::string& text)
+{
+    const std::u16string id = Wide(contactId), body = Wide(text);
+    zaqMessage message{};
+    message.size = sizeof(zaqMessage);
+    message.contact.contactId = id.c_str();
+    message.contact.netClass = account.netClass.c_str();
+    message.contact.netId = account.record.netId;
+    message.text = body.c_str();
+    message.flags = flags;
+    message.time = static_cast<int64_t>(std::time(nullptr));
+    const zaqResult result = CallHost(ZAQ_SERVICE_SHOW_MESSAGE, reinterpret_cast<zaqWParam>(&message), 0);
+    Journal("show " + account.Id() + " " + contactId + " " + std::to_string(flags) + " " + std::to_string(result));
+}
+
 void ReportTyping(Account& account, const std::string& contactId, int typing)
 {
     const std::u16string id = Wide(contactId);
@@ -358,6 +374,12 @@ void Run(const std::string& line)
         std::getline(words >> std::ws, text);
         ReportMessage(*account, contactId, command == "chat" ? zaqMessageReceived | zaqMessageChat : zaqMessageReceived,
                       text);
+    } else if (command == "show") {
+        std::string contactId, text;
+        uint32_t flags = 0;
+        words >> contactId >> flags;
+        std::getline(words >> std::ws, text);
+        ShowLine(*account, contactId, flags, text);
     } else if (command == "typing") {
         std::string contactId;
         int typing = 0;
