@@ -233,6 +233,8 @@ CTreeNode* CContactCtrl::AddContact(zaqContact* record)
     IndexKey(item, false);
     item->Assign(*record);
     IndexKey(item, true);
+    if (g_pMessageRouter != nullptr)
+        g_pMessageRouter->BindContactItem(record->contact, item);
     if (created)
         AppendChild(group, item);
     record->item = item;

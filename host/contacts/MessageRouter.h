@@ -23,6 +23,8 @@ public:
     virtual int RemoveProtocolMembers(const QString& netClass, int32_t netId) = 0;
     // After an own status change.
     virtual void RefreshStatusViews() = 0;
+    // An open conversation of the contact links its member to the item, which was just added or updated.
+    virtual int BindContactItem(const zaqContactId& contact, IContactListItem* item) = 0;
     // Called before `item` is freed.
     virtual void DetachContactItem(IContactListItem* item) = 0;
     // The item's name, description or status changed; null does nothing.

@@ -174,6 +174,11 @@ struct ItemRouter : IMessageRouter
     int SetTypingIndicator(const zaqContactId*, int) override { return 0; }
     int RemoveProtocolMembers(const QString&, int32_t) override { return 0; }
     void RefreshStatusViews() override {}
+    int BindContactItem(const zaqContactId&, IContactListItem* item) override
+    {
+        bound.push_back(item);
+        return 0;
+    }
     void DetachContactItem(IContactListItem* item) override { detached.push_back(item); }
     void UpdateChatTitle(IContactListItem* item) override { retitled.push_back(item); }
     int OpenChat(const zaqContactId*, IContactListItem*) override { return 0; }
@@ -183,17 +188,19 @@ struct ItemRouter : IMessageRouter
     int CloseOtherTabs() override { return 0; }
     int CloseSelectedTab() override { return 0; }
 
+    std::vector<IContactListItem*> bound;
     std::vector<IContactListItem*> detached;
     std::vector<IContactListItem*> retitled;
 };
 
 } // namespace
 
-TEST_F(ContactCtrlTest, ConversationsLetGoOfDeletedItemsAndRetitleForItemsGoneOffline)
+TEST_F(ContactCtrlTest, ConversationsFollowAddedDeletedAndOfflineItems)
 {
     ItemRouter router;
     CTreeNode* anna = Add(QStringLiteral("anna"), QStringLiteral("Anna"), QStringLiteral("Dom"));
     CTreeNode* group = anna->parent;
+    EXPECT_EQ(router.bound, std::vector<IContactListItem*>{anna}) << "an open conversation links to the new item";
     EXPECT_EQ(list.SetProtocolOffline(QStringLiteral("TEST"), 1), 1);
     EXPECT_EQ(router.retitled, std::vector<IContactListItem*>{anna});
     list.DeleteItem(group, true);

@@ -537,6 +537,7 @@ struct RecordingRouter : IMessageRouter
         return 1;
     }
     void RefreshStatusViews() override { calls << QStringLiteral("refresh"); }
+    int BindContactItem(const zaqContactId&, IContactListItem*) override { return 0; }
     void DetachContactItem(IContactListItem*) override {}
     void UpdateChatTitle(IContactListItem*) override {}
     int OpenChat(const zaqContactId*, IContactListItem*) override { return 1; }

@@ -68,7 +68,7 @@ public:
 
     CWndChatChild* FindOrCreateChat(const zaqContactId& contact, bool activate, CTreeNode* item, bool noCreate,
                                     bool noSelect);
-    int BindContactItem(const zaqContactId& contact, IContactListItem* item);
+    int BindContactItem(const zaqContactId& contact, IContactListItem* item) override;
     int CloseTab(int index);
     int CloseOtherTabs(int index);
     void NextTab();

@@ -32,6 +32,7 @@ public:
     virtual int CloseSelectedTab() = 0;
     virtual int SetTypingIndicator(const zaqContactId& contact, int typing) = 0;
     virtual int RemoveProtocolMembers(const QString& netClass, int32_t netId) = 0;
+    virtual int BindContactItem(const zaqContactId& contact, IContactListItem* item) = 0;
     virtual int DetachContactItem(IContactListItem* item) = 0;
     virtual int UpdateChatTitle(IContactListItem* item) = 0;
     virtual int AddToMetaChat(const CContactRef& contact, IContactListItem* item) = 0;

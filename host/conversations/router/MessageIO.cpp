@@ -272,6 +272,11 @@ int CMessageIO::RemoveProtocolMembers(const QString& netClass, int32_t netId)
     return m_pChatHost != nullptr ? m_pChatHost->RemoveProtocolMembers(netClass, netId) : 0;
 }
 
+int CMessageIO::BindContactItem(const zaqContactId& contact, IContactListItem* item)
+{
+    return m_pChatHost != nullptr ? m_pChatHost->BindContactItem(contact, item) : 0;
+}
+
 void CMessageIO::DetachContactItem(IContactListItem* item)
 {
     if (m_pChatHost != nullptr)

@@ -66,6 +66,7 @@ public:
     int CloseSelectedTab() override;
     int SetTypingIndicator(const zaqContactId* contact, int typing) override;
     int RemoveProtocolMembers(const QString& netClass, int32_t netId) override;
+    int BindContactItem(const zaqContactId& contact, IContactListItem* item) override;
     void DetachContactItem(IContactListItem* item) override;
     void UpdateChatTitle(IContactListItem* item) override;
     int AddToMetaChat(const CContactRef& contact, IContactListItem* item) override;

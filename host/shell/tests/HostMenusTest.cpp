@@ -406,6 +406,7 @@ struct MenuRouter : IMessageRouter
     int SetTypingIndicator(const zaqContactId*, int) override { return 0; }
     int RemoveProtocolMembers(const QString&, int32_t) override { return 0; }
     void RefreshStatusViews() override {}
+    int BindContactItem(const zaqContactId&, IContactListItem*) override { return 0; }
     void DetachContactItem(IContactListItem*) override {}
     void UpdateChatTitle(IContactListItem*) override {}
     int OpenChat(const zaqContactId* contact, IContactListItem* item) override

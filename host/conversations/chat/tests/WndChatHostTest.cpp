@@ -231,6 +231,21 @@ TEST_F(WndChatHostTest, TitlesComeFromTheSelectedMembersListItem)
     EXPECT_EQ(sounds, (std::vector<int32_t>{6, 8, 6, 8, 6, 8}));
 }
 
+TEST_F(WndChatHostTest, ContactAddedToTheListLinksItsOpenConversationAndDeletedLetsGo)
+{
+    CWndChatChild* chat = Receive(u"bob");
+    ASSERT_NE(chat, nullptr);
+    host->ShowWindow(SW_SHOW);
+    EXPECT_EQ(host->GetWindowText(), u"Nieznany kontakt ( bob/TLEN )");
+    items.push_back(Item(IContactListItem::kContact, QStringLiteral("bob"), QStringLiteral("Bob")));
+    EXPECT_EQ(host->BindContactItem(Identity(u"bob"), items.back().get()), 1);
+    EXPECT_EQ(host->GetWindowText(), u"Bob (# bob)");
+    EXPECT_EQ(host->BindContactItem(Identity(u"ewa"), items.back().get()), 0) << "no conversation is made for it";
+    EXPECT_EQ(host->Conversations().size(), 1u);
+    host->DetachContactItem(items.back().get());
+    EXPECT_EQ(chat->GetHeaderItem(), nullptr);
+}
+
 TEST_F(WndChatHostTest, LineReachesTheViewOfItsTab)
 {
     CWndChatChild* chat = Receive(u"ala", zaqMessageChat | zaqMessageReceived, u"pierwsza linia");

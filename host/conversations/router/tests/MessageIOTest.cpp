@@ -45,6 +45,7 @@ struct FakeChatHost : IChatHostWindow
     int CloseSelectedTab() override { return 0; }
     int SetTypingIndicator(const zaqContactId&, int) override { return 0; }
     int RemoveProtocolMembers(const QString&, int32_t) override { return 0; }
+    int BindContactItem(const zaqContactId&, IContactListItem*) override { return 0; }
     int DetachContactItem(IContactListItem*) override { return 0; }
     int UpdateChatTitle(IContactListItem*) override { return 0; }
     int AddToMetaChat(const CContactRef&, IContactListItem*) override { return 7; }
