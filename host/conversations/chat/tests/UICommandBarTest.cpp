@@ -40,6 +40,8 @@ COLORREF PixelAt(const QImage& image, int x, int y)
 class ClickableBar : public CUICommandBar
 {
 public:
+    using CUICommandBar::m_bHover;
+
     void MakeClickable(const QString& name, ItemProc procedure, intptr_t userData)
     {
         for (Item& item : m_items)
@@ -128,6 +130,28 @@ TEST_F(CommandBar, PaintingPlacesItemsAndSeparatorsAndShowsTheStateImage)
     image = Paint();
     EXPECT_EQ(PixelAt(image, 7, 5), kOnColor);
     EXPECT_EQ(PixelAt(image, 37, 5), kOffColor);
+}
+
+TEST_F(CommandBar, AHoveredOrPressedItemIsLitOnlyWhileThePointerIsOverTheBar)
+{
+    bar.AddItem(QStringLiteral("B"), off.get(), on.get());
+    const CPoint beside(22, 14); // inside the item's highlight, outside its picture
+    struct Case
+    {
+        int state;
+        BOOL hover;
+        COLORREF lit;
+    };
+    const Case cases[] = {{CUICommandBar::kStateHover, TRUE, RGB(0xFE, 0xFE, 0xFE)},
+                          {CUICommandBar::kStatePressed, TRUE, RGB(0xEE, 0xEE, 0xFF)},
+                          {CUICommandBar::kStateHover, FALSE, GetSysColor(COLOR_BTNFACE)},
+                          {CUICommandBar::kStateNormal, TRUE, GetSysColor(COLOR_BTNFACE)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        bar.SetItemState(QStringLiteral("B"), c.state);
+        bar.m_bHover = c.hover;
+        EXPECT_EQ(PixelAt(Paint(), beside.x, beside.y), c.lit);
+    }
 }
 
 TEST_F(CommandBar, ItemsAddedThroughTheBarNeverReactToTheMouse)
