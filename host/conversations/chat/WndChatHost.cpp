@@ -24,6 +24,7 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QDateTime>
+#include <QHideEvent>
 #include <QIcon>
 
 #include <algorithm>
@@ -818,7 +819,9 @@ void CWndChatHost::showEvent(QShowEvent* event)
 void CWndChatHost::hideEvent(QHideEvent* event)
 {
     CDialog::hideEvent(event);
-    if (ReadSetting(QStringLiteral("IF/CH/RemoveAll"), 0) == 0 || m_wndTabs.GetSafeHwnd() == nullptr)
+    // Minimising hides the window too, as the window system's own (spontaneous) event.
+    if (event->spontaneous() || ReadSetting(QStringLiteral("IF/CH/RemoveAll"), 0) == 0 ||
+        m_wndTabs.GetSafeHwnd() == nullptr)
         return;
     HideSelected();
     m_wndTabs.DeleteAllItems();

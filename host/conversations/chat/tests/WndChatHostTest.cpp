@@ -336,6 +336,22 @@ TEST_F(WndChatHostTest, ClosingOtherTabsBesideTheStripClosesEveryTabAndHides)
     EXPECT_EQ(host->Conversations().size(), 3u) << "closed conversations stay for reuse";
 }
 
+TEST_F(WndChatHostTest, ShowingResetsTheUnreadNoticeAndHidingWithRemoveAllClosesEveryTab)
+{
+    Receive(u"a");
+    Receive(u"b");
+    resets = 0;
+    host->ShowWindow(SW_SHOW);
+    EXPECT_GE(resets, 1);
+    host->ShowWindow(SW_HIDE);
+    EXPECT_EQ(host->Tabs().GetItemCount(), 2) << "without the setting the tabs stay";
+    store->SetInt(QStringLiteral("IF/CH/RemoveAll"), 1);
+    host->ShowWindow(SW_SHOW);
+    host->ShowWindow(SW_HIDE);
+    EXPECT_EQ(host->Tabs().GetItemCount(), 0);
+    EXPECT_EQ(host->Conversations().size(), 2u);
+}
+
 TEST_F(WndChatHostTest, StaleMenuTabPastTheLastClosesNothing)
 {
     for (const char16_t* contactId : {u"a", u"b", u"c"})
