@@ -14,7 +14,9 @@
 #include "WndMessageRecv.h"
 #include "ZAQApp.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QTest>
 
@@ -71,6 +73,8 @@ protected:
     {
         if (app != nullptr)
             app->ExitInstance();
+        // The engine's views leave parts of themselves to the event loop, which runs once more before the end.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         app.reset();
         qunsetenv("ZAQ_TEST_PROTOCOL_SCRIPT");
         qunsetenv("ZAQ_TEST_PROTOCOL_JOURNAL");
