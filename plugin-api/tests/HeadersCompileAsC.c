@@ -4,6 +4,7 @@
 #include "zaq/zaqArchive.h"
 #include "zaq/zaqChatWindow.h"
 #include "zaq/zaqCommandLine.h"
+#include "zaq/zaqConference.h"
 #include "zaq/zaqContact.h"
 #include "zaq/zaqContactList.h"
 #include "zaq/zaqHostTable.h"

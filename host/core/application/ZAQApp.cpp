@@ -11,6 +11,7 @@
 #include "ChatStartup.h"
 #include "MessageIO.h"
 #include "CommandArgService.h"
+#include "ConfManager.h"
 #include "ContactListServices.h"
 #include "CrashReporter.h"
 #include "DescriptionManager.h"
@@ -373,6 +374,7 @@ void CZAQApp::CoreStartup()
     g_pModulesManager->Register(new CTimerManager(), QStringLiteral("TimeMan"), &g_pTimerManager);
     g_pModulesManager->Register(new CThemeParser(QStringLiteral("chatTheme.html"), FindListedSender),
                                 QStringLiteral("ThemMan"), &g_pThemeParser);
+    g_pModulesManager->Register(new CConfManager(), QStringLiteral("ConfMan"), &g_pConfManager);
     CNetLib* netLib =
         g_pModulesManager->Register(new CNetLib(g_pProfileManager->GetProfileDir()), QStringLiteral("NetLib "));
     netLib->LoadCertCache();

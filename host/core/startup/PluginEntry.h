@@ -62,6 +62,10 @@ public:
     // exist.
     using PopupProcForgetter = std::function<void(const void* module)>;
     static void SetPopupProcForgetter(PopupProcForgetter forgetter);
+    // Makes open conferences forget procedures that lie in a module's code; set by the conference manager while it
+    // exists.
+    using ConferenceProcForgetter = std::function<void(const void* module)>;
+    static void SetConferenceProcForgetter(ConferenceProcForgetter forgetter);
 
     // What the plug-ins page and the automatic update read: where the library lies and the copy of its record.
     QString path;
