@@ -248,12 +248,7 @@ void CWndChatHost::OnDestroy()
 
 int64_t CWndChatHost::Now() const
 {
-    if (m_neighbours.conversationSources) {
-        const CChatConversation::Sources sources = m_neighbours.conversationSources();
-        if (sources.now)
-            return sources.now();
-    }
-    return QDateTime::currentSecsSinceEpoch();
+    return m_neighbours.now ? m_neighbours.now() : QDateTime::currentSecsSinceEpoch();
 }
 
 void CWndChatHost::ShowWithoutActivating()

@@ -41,6 +41,8 @@ public:
         std::function<CTreeNode*(const QString& key)> findByKey;
         // The router's unread notice goes away.
         std::function<void()> resetUnread;
+        // Seconds since 1970, by which idle conversations are discarded.
+        std::function<int64_t()> now;
         // Yes or No for a tab's clearing question (tests answer it).
         std::function<bool()> confirmClear;
     };

@@ -125,6 +125,7 @@ protected:
             return nullptr;
         };
         neighbours.resetUnread = [this] { ++resets; };
+        neighbours.now = [this] { return clock; };
         neighbours.confirmClear = [] { return true; };
         CHotKeyManager::Input input;
         input.ctrlPressed = [this] { return ctrl; };
