@@ -20,6 +20,7 @@
 // TLEN 1 4 0x1 opis").
 #include "zaq/zaqPlugin.h"
 #include "zaq/zaqChatWindow.h"
+#include "zaq/zaqContactList.h"
 #include "zaq/zaqMessage.h"
 #include "zaq/zaqProtocol.h"
 
@@ -301,6 +302,16 @@ void ShowLine(Account& account, const std::string& contactId, uint32_t flags, co
     Journal("show " + account.Id() + " " + contactId + " " + std::to_string(flags) + " " + std::to_string(result));
 }
 
+void SetAvatar(Account& account, const std::string& contactId, const std::string& file)
+{
+    const std::u16string id = Wide(contactId), path = Wide(file);
+    zaqContactId contact{sizeof(zaqContactId), nullptr, id.c_str(), account.netClass.c_str(),
+                         account.record.netId, 0,       0,          nullptr};
+    zaqAvatar avatar{sizeof(zaqAvatar), path.c_str(), 0, nullptr, &contact, 0};
+    const zaqResult result = CallHost(ZAQ_SERVICE_CTL_SET_AVATAR, reinterpret_cast<zaqWParam>(&avatar), 0);
+    Journal("avatar " + account.Id() + " " + contactId + " " + std::to_string(result));
+}
+
 void ReportTyping(Account& account, const std::string& contactId, int typing)
 {
     const std::u16string id = Wide(contactId);
@@ -380,6 +391,10 @@ void Run(const std::string& line)
         words >> contactId >> flags;
         std::getline(words >> std::ws, text);
         ShowLine(*account, contactId, flags, text);
+    } else if (command == "avatar") {
+        std::string contactId, file;
+        words >> contactId >> file;
+        SetAvatar(*account, contactId, file);
     } else if (command == "typing") {
         std::string contactId;
         int typing = 0;
