@@ -44,6 +44,7 @@ constexpr UINT VK_C = 'C';
 constexpr UINT VK_A = 'A';
 constexpr UINT VK_W = 'W';
 constexpr UINT VK_F4 = 0x73;
+constexpr UINT kSciSelectAll = 2013;
 
 void RegisterTemplate()
 {
@@ -153,7 +154,7 @@ int SelectAllKey(CHotKeyManager::HotKey* key, UINT message)
     if (chat == nullptr)
         return 0;
     if (InputHasFocus(*chat))
-        chat->Input().Send(2013); // SCI_SELECTALL
+        chat->Input().Send(kSciSelectAll);
     else
         chat->SendMessage(WM_COMMAND, 903, 0);
     return 2;
