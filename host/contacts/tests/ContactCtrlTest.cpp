@@ -1,5 +1,5 @@
 #include "ContactListFixture.h"
-#include "MessageRouter.h"
+#include "RecordingRouter.h"
 
 #include "ComboBox.h"
 #include "Keys.h"
@@ -162,49 +162,16 @@ TEST_F(ContactCtrlTest, DeletingAProtocolsItemsLeavesTheOthersAndTellsTheListene
     EXPECT_EQ(list.Root()->firstChild, nullptr);
 }
 
-namespace {
-
-// A message router that writes down the items it is told of.
-struct ItemRouter : IMessageRouter
-{
-    ItemRouter() { g_pMessageRouter = this; }
-    ~ItemRouter() override { g_pMessageRouter = nullptr; }
-
-    void ShowMessage(const zaqMessage*) override {}
-    int SetTypingIndicator(const zaqContactId*, int) override { return 0; }
-    int RemoveProtocolMembers(const QString&, int32_t) override { return 0; }
-    void RefreshStatusViews() override {}
-    int BindContactItem(const zaqContactId&, IContactListItem* item) override
-    {
-        bound.push_back(item);
-        return 0;
-    }
-    void DetachContactItem(IContactListItem* item) override { detached.push_back(item); }
-    void UpdateChatTitle(IContactListItem* item) override { retitled.push_back(item); }
-    int OpenChat(const zaqContactId*, IContactListItem*) override { return 0; }
-    void OpenSendWindow(const zaqContactId*) override {}
-    int AddToMetaChat(const CContactRef&, IContactListItem*) override { return 0; }
-    int CloseMenuTab() override { return 0; }
-    int CloseOtherTabs() override { return 0; }
-    int CloseSelectedTab() override { return 0; }
-
-    std::vector<IContactListItem*> bound;
-    std::vector<IContactListItem*> detached;
-    std::vector<IContactListItem*> retitled;
-};
-
-} // namespace
-
 TEST_F(ContactCtrlTest, ConversationsFollowAddedDeletedAndOfflineItems)
 {
-    ItemRouter router;
+    RecordingRouter router;
     CTreeNode* anna = Add(QStringLiteral("anna"), QStringLiteral("Anna"), QStringLiteral("Dom"));
     CTreeNode* group = anna->parent;
-    EXPECT_EQ(router.bound, std::vector<IContactListItem*>{anna}) << "an open conversation links to the new item";
     EXPECT_EQ(list.SetProtocolOffline(QStringLiteral("TEST"), 1), 1);
-    EXPECT_EQ(router.retitled, std::vector<IContactListItem*>{anna});
     list.DeleteItem(group, true);
-    EXPECT_EQ(router.detached, (std::vector<IContactListItem*>{anna, group}));
+    EXPECT_EQ(router.calls, (QStringList{u"bind anna"_qs, u"title"_qs, u"detach"_qs, u"detach"_qs}));
+    EXPECT_EQ(router.items, (std::vector<IContactListItem*>{anna, anna, anna, group}))
+        << "an open conversation links to the new item, retitles when it goes offline and lets go of it and its group";
 }
 
 TEST_F(ContactCtrlTest, EnumItemsReportsEveryItemAndStopsWhenTheCallbackAsks)

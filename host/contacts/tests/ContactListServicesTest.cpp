@@ -1,6 +1,6 @@
 #include "ContactListFixture.h"
 #include "ContactListServices.h"
-#include "MessageRouter.h"
+#include "RecordingRouter.h"
 
 #include "EventManager.h"
 #include "FunctionManager.h"
@@ -99,39 +99,13 @@ TEST_F(ContactListServicesTest, FndContactAnswersTheHandleThatAddContactWrote)
     EXPECT_EQ(Call(ZAQ_SERVICE_CTL_MOD_CONTACT_ICON, 1, 1), 0);
 }
 
-namespace {
-
-// A message router that writes down the items whose chat titles it is asked to refresh.
-struct TitleRouter : IMessageRouter
-{
-    TitleRouter() { g_pMessageRouter = this; }
-    ~TitleRouter() override { g_pMessageRouter = nullptr; }
-
-    void ShowMessage(const zaqMessage*) override {}
-    int SetTypingIndicator(const zaqContactId*, int) override { return 0; }
-    int RemoveProtocolMembers(const QString&, int32_t) override { return 0; }
-    void RefreshStatusViews() override {}
-    int BindContactItem(const zaqContactId&, IContactListItem*) override { return 0; }
-    void DetachContactItem(IContactListItem*) override {}
-    void UpdateChatTitle(IContactListItem* item) override { retitled.push_back(item); }
-    int OpenChat(const zaqContactId*, IContactListItem*) override { return 0; }
-    void OpenSendWindow(const zaqContactId*) override {}
-    int AddToMetaChat(const CContactRef&, IContactListItem*) override { return 0; }
-    int CloseMenuTab() override { return 0; }
-    int CloseOtherTabs() override { return 0; }
-    int CloseSelectedTab() override { return 0; }
-
-    std::vector<IContactListItem*> retitled;
-};
-
-} // namespace
-
 TEST_F(ContactListServicesTest, APresenceReportRetitlesTheContactsConversation)
 {
-    TitleRouter router;
     CTreeNode* anna = AddThroughService(QStringLiteral("anna"));
+    RecordingRouter router;
     EXPECT_EQ(Presence(anna, 4, nullptr, QStringLiteral("zaraz wracam")), 1);
-    EXPECT_EQ(router.retitled, std::vector<IContactListItem*>{anna});
+    EXPECT_EQ(router.calls, QStringList{u"title"_qs});
+    EXPECT_EQ(router.items, std::vector<IContactListItem*>{anna});
 }
 
 TEST_F(ContactListServicesTest, ThePreferredResourceDecidesTheShownStatus)

@@ -1,6 +1,6 @@
 #include "ComboBox.h"
-#include "MessageRouter.h"
 #include "ProtocolManager.h"
+#include "RecordingRouter.h"
 #include "RegistryFixture.h"
 #include "StatesMapper.h"
 #include "Wnd.h"
@@ -514,47 +514,10 @@ TEST_F(ProtocolManagerTest, ServicesGoWithTheManager)
         EXPECT_EQ(g_pFunctionManager->ServiceExists(service), 0);
 }
 
-namespace {
-
-// A message router that writes down what the registry hands it.
-struct RecordingRouter : IMessageRouter
-{
-    RecordingRouter() { g_pMessageRouter = this; }
-    ~RecordingRouter() override { g_pMessageRouter = nullptr; }
-
-    void ShowMessage(const zaqMessage* message) override
-    {
-        calls << QStringLiteral("show ") + QString::fromUtf16(message->text);
-    }
-    int SetTypingIndicator(const zaqContactId* contact, int typing) override
-    {
-        calls << QStringLiteral("typing %1 %2").arg(QString::fromUtf16(contact->contactId)).arg(typing);
-        return 5;
-    }
-    int RemoveProtocolMembers(const QString& netClass, int32_t netId) override
-    {
-        calls << QStringLiteral("remove %1 %2").arg(netClass).arg(netId);
-        return 1;
-    }
-    void RefreshStatusViews() override { calls << QStringLiteral("refresh"); }
-    int BindContactItem(const zaqContactId&, IContactListItem*) override { return 0; }
-    void DetachContactItem(IContactListItem*) override {}
-    void UpdateChatTitle(IContactListItem*) override {}
-    int OpenChat(const zaqContactId*, IContactListItem*) override { return 1; }
-    void OpenSendWindow(const zaqContactId*) override {}
-    int AddToMetaChat(const CContactRef&, IContactListItem*) override { return 0; }
-    int CloseMenuTab() override { return 0; }
-    int CloseOtherTabs() override { return 0; }
-    int CloseSelectedTab() override { return 0; }
-
-    QStringList calls;
-};
-
-} // namespace
-
 TEST_F(ProtocolManagerTest, MessagesTypingOwnStatusAndRemovalReachTheRouter)
 {
     RecordingRouter router;
+    router.answer = 5;
     Add(u"TLEN");
     zaqMessage message{};
     message.size = sizeof(zaqMessage);

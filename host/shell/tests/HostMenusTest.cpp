@@ -1,10 +1,10 @@
 #include "HostMenus.h"
 #include "HostStatusWindow.h"
 #include "MenuManager.h"
-#include "MessageRouter.h"
 #include "MenuTestSupport.h"
 #include "ProfileManager.h"
 #include "ProtocolManager.h"
+#include "RecordingRouter.h"
 #include "RegistryFixture.h"
 #include "WndSetStatus.h"
 
@@ -394,55 +394,9 @@ TEST_F(HostMenusTest, EachAccountHasAStatusPopupUntilItGoes)
 
 } // namespace
 
-namespace {
-
-// A message router that writes down what the menus ask of it.
-struct MenuRouter : IMessageRouter
-{
-    MenuRouter() { g_pMessageRouter = this; }
-    ~MenuRouter() override { g_pMessageRouter = nullptr; }
-
-    void ShowMessage(const zaqMessage*) override {}
-    int SetTypingIndicator(const zaqContactId*, int) override { return 0; }
-    int RemoveProtocolMembers(const QString&, int32_t) override { return 0; }
-    void RefreshStatusViews() override {}
-    int BindContactItem(const zaqContactId&, IContactListItem*) override { return 0; }
-    void DetachContactItem(IContactListItem*) override {}
-    void UpdateChatTitle(IContactListItem*) override {}
-    int OpenChat(const zaqContactId* contact, IContactListItem* item) override
-    {
-        calls << QStringLiteral("chat %1 %2").arg(QString::fromUtf16(contact->contactId)).arg(item != nullptr);
-        return 1;
-    }
-    void OpenSendWindow(const zaqContactId* contact) override
-    {
-        calls << QStringLiteral("send %1").arg(QString::fromUtf16(contact->contactId));
-    }
-    int AddToMetaChat(const CContactRef&, IContactListItem*) override { return 0; }
-    int CloseMenuTab() override
-    {
-        calls << QStringLiteral("close menu tab");
-        return 1;
-    }
-    int CloseOtherTabs() override
-    {
-        calls << QStringLiteral("close other tabs");
-        return 1;
-    }
-    int CloseSelectedTab() override
-    {
-        calls << QStringLiteral("close selected tab");
-        return 1;
-    }
-
-    QStringList calls;
-};
-
-} // namespace
-
 TEST_F(HostMenusTest, WithoutTheProtocolsWindowsTheHostsConversationOrSendWindowOpens)
 {
-    MenuRouter router;
+    RecordingRouter router;
     g_pFunctionManager->AddService(u"TEST/1/PFInitChat", ProtocolFunction<0>);
     FakeListItem alice("alice", "TEST", 1);
     FakeListItem bob("bob", "OTHER", 1);
@@ -454,7 +408,7 @@ TEST_F(HostMenusTest, WithoutTheProtocolsWindowsTheHostsConversationOrSendWindow
 
 TEST_F(HostMenusTest, TabMenuItemsCloseThroughTheRouter)
 {
-    MenuRouter router;
+    RecordingRouter router;
     const char* const items[] = {"ZAQ/Menu/Tab/Close", "ZAQ/Menu/Tab/CloseOther", "ZAQ/Menu/Tab/CloseThis"};
     for (const char* item : items)
         Run("ZAQ/Menu/Tab", QLatin1String(item));

@@ -1,9 +1,9 @@
 #include "AppPreTranslate.h"
 #include "HostMenus.h"
-#include "MessageRouter.h"
 #include "MenuBar.h"
 #include "MenuManager.h"
 #include "PowerBroadcast.h"
+#include "RecordingRouter.h"
 #include "MenuTestSupport.h"
 #include "ProtocolManager.h"
 #include "RegistryFixture.h"
@@ -471,53 +471,20 @@ TEST_F(ZAQDlgTest, ADoubleClickOnAContactOpensItsChatThroughItsProtocol)
     EXPECT_EQ(openedItem, anna);
 }
 
-namespace {
-
-// A message router that writes down the conversations it is asked to open.
-struct OpeningRouter : IMessageRouter
-{
-    OpeningRouter() { g_pMessageRouter = this; }
-    ~OpeningRouter() override { g_pMessageRouter = nullptr; }
-
-    void ShowMessage(const zaqMessage*) override {}
-    int SetTypingIndicator(const zaqContactId*, int) override { return 0; }
-    int RemoveProtocolMembers(const QString&, int32_t) override { return 0; }
-    void RefreshStatusViews() override {}
-    int BindContactItem(const zaqContactId&, IContactListItem*) override { return 0; }
-    void DetachContactItem(IContactListItem*) override {}
-    void UpdateChatTitle(IContactListItem*) override {}
-    int OpenChat(const zaqContactId* contact, IContactListItem* item) override
-    {
-        opened = QString::fromUtf16(contact->contactId);
-        openedItem = item;
-        return 1;
-    }
-    void OpenSendWindow(const zaqContactId*) override {}
-    int AddToMetaChat(const CContactRef&, IContactListItem*) override { return 0; }
-    int CloseMenuTab() override { return 0; }
-    int CloseOtherTabs() override { return 0; }
-    int CloseSelectedTab() override { return 0; }
-
-    QString opened;
-    IContactListItem* openedItem = nullptr;
-};
-
-} // namespace
-
 TEST_F(ZAQDlgTest, ADoubleClickOnAContactWhoseProtocolHasNoChatOpensTheHostsConversation)
 {
-    OpeningRouter router;
     Create();
     window->show();
     CContactCtrl& list = window->ContactList();
     CTreeNode* anna = AddListContact(list, u"anna", u"Anna");
+    RecordingRouter router;
     QImage image(list.size(), QImage::Format_ARGB32);
     list.PaintInto(image);
     const QPoint at = anna->itemRect.center();
     list.OnLButtonDown(0, CPoint(at.x(), at.y()));
     list.OnLButtonDblClk(0, CPoint(at.x(), at.y()));
-    EXPECT_EQ(router.opened, QStringLiteral("anna"));
-    EXPECT_EQ(router.openedItem, anna);
+    EXPECT_EQ(router.calls, QStringList{u"chat anna 1"_qs});
+    EXPECT_EQ(router.items, std::vector<IContactListItem*>{anna});
 }
 
 TEST_F(ZAQDlgTest, ADeletedItemLeavesThePendingSelection)
