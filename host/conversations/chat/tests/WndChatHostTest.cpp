@@ -516,4 +516,63 @@ TEST_F(WndChatHostTest, NewConversationPreloadsTheLastOneWithItsBanner)
     EXPECT_GT(today, banner);
 }
 
+std::vector<zaqLParam>* g_typing = nullptr;
+
+zaqResult TypingSend(zaqWParam, zaqLParam lParam, void*)
+{
+    g_typing->push_back(lParam);
+    return 0;
+}
+
+TEST_F(WndChatHostTest, KeyReleasesInTheInputSendOneTypingNoticeAndItsTimeoutTheStop)
+{
+    std::vector<zaqLParam> typing;
+    g_typing = &typing;
+    g_pFunctionManager->AddService(u"TLEN/1/PFTNSend", TypingSend);
+    CWndChatChild* chat = Receive(u"ala");
+    ASSERT_NE(chat, nullptr);
+    chat->SendMessage(WM_TIMER, CWndChatChild::kKeyReleasedTimer, 0);
+    EXPECT_TRUE(typing.empty()) << "an empty input box is no typing";
+    chat->Input().SetText(QStringLiteral("pisze"));
+    chat->SendMessage(WM_TIMER, CWndChatChild::kKeyReleasedTimer, 0);
+    chat->SendMessage(WM_TIMER, CWndChatChild::kKeyReleasedTimer, 0);
+    chat->SendMessage(WM_TIMER, CWndChatChild::kTypingTimer, 0);
+    EXPECT_EQ(typing, (std::vector<zaqLParam>{1, 0}));
+    g_typing = nullptr;
+}
+
+TEST_F(WndChatHostTest, NoHeaderSettingHidesTheHeader)
+{
+    store->SetInt(QStringLiteral("IF/CH/NoHeader"), 1);
+    CWndChatChild* plain = Receive(u"a");
+    store->SetInt(QStringLiteral("IF/CH/NoHeader"), 0);
+    CWndChatChild* headed = Receive(u"b");
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(headed, nullptr);
+    EXPECT_TRUE(plain->Header().isHidden());
+    EXPECT_FALSE(headed->Header().isHidden());
+}
+
+TEST_F(WndChatHostTest, PickingAnotherMemberRetitlesTheWindow)
+{
+    auto meta = Item(IContactListItem::kMetaContact, QStringLiteral("m1"), QStringLiteral("Meta"));
+    auto first = Item(IContactListItem::kContact, QStringLiteral("s1"), QStringLiteral("Pierwszy"));
+    auto second = Item(IContactListItem::kContact, QStringLiteral("s2"), QStringLiteral("Drugi"));
+    meta->firstChild = first.get();
+    first->parent = meta.get();
+    first->next = second.get();
+    second->parent = meta.get();
+    items.push_back(std::move(meta));
+    items.push_back(std::move(first));
+    items.push_back(std::move(second));
+    CWndChatChild* chat = Receive(u"s1");
+    ASSERT_NE(chat, nullptr);
+    host->ShowWindow(SW_SHOW);
+    host->SelectTab(0);
+    EXPECT_EQ(host->GetWindowText(), u"Pierwszy (# s1)");
+    chat->Members().setCurrentIndex(1);
+    chat->SendMessage(WM_COMMAND, MAKEWPARAM(CWndChatChild::IDC_MEMBERS, CBN_SELCHANGE), 0);
+    EXPECT_EQ(host->GetWindowText(), u"Drugi (# s2)");
+}
+
 } // namespace
