@@ -6,13 +6,19 @@
 #include "MessageRecvWindow.h"
 #include "PluginFolders.h"
 #include "ScriptedProfileDialogs.h"
+#include "SettingsStore.h"
 #include "TemporaryHome.h"
+#include "TrayManager.h"
 #include "UICommandBar.h"
 #include "WebTestSupport.h"
 #include "WndChatChild.h"
 #include "WndChatHost.h"
 #include "WndMessageRecv.h"
 #include "ZAQApp.h"
+#include "ZAQDlg.h"
+
+#include "Messages.h"
+#include "ShellNotifyIcon.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -170,6 +176,32 @@ TEST_F(ChatEndToEnd, SingleMessageFillsTheReceiveWindowAndIsArchived)
     EXPECT_EQ(ArchiveInt(Archive(), "select count(*) from zaq_message_data where contact_id = 'kontakt1@test'"), 1);
     ASSERT_NE(ChatHost(), nullptr);
     EXPECT_FALSE(ChatHost()->HasWindow()) << "a single message opens no chat window";
+}
+
+TEST_F(ChatEndToEnd, WithNoPopupTheTrayCountsUnreadLinesAndItsClickShowsTheChat)
+{
+    {
+        CSettingsStore store(profile + QStringLiteral("zaq.config"));
+        store.SetInt(QStringLiteral("IF/CH/NoPopup"), 1);
+        store.Save();
+    }
+    Start();
+    Run(QStringLiteral("chat 0 kontakt0@test pierwsza"));
+    Run(QStringLiteral("chat 0 kontakt1@test druga"));
+    CWndChatHost* host = ChatHost();
+    ASSERT_NE(host, nullptr);
+    EXPECT_FALSE(host->IsWindowVisible());
+    CTrayManager* tray = g_pMainWnd->TrayManager();
+    ASSERT_NE(tray, nullptr);
+    const NOTIFYICONDATAW* icon = tray->GetIconData(QStringLiteral("ZAQ/NewEvents"));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(QString::fromUtf16(icon->szTip), u"Nowe wiadomości: 2");
+    EXPECT_EQ(QString::fromUtf16(icon->szInfo), u"Od: Kontakt 0, Kontakt 1.");
+
+    EXPECT_TRUE(tray->OnTrayMessage(CTrayManager::kTrayMessage, icon->uID, WM_LBUTTONUP));
+    EXPECT_TRUE(host->IsWindowVisible());
+    EXPECT_EQ(tray->GetIconData(QStringLiteral("ZAQ/NewEvents")), nullptr);
+    EXPECT_EQ(dynamic_cast<CMessageIO*>(g_pMessageRouter)->UnreadCount(), 0);
 }
 
 } // namespace
