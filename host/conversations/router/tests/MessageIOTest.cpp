@@ -5,12 +5,15 @@
 #include "RegistryFixture.h"
 #include "SettingsStore.h"
 #include "TrayIconInfo.h"
+#include "WndMessageSend.h"
 
 #include "Messages.h"
 #include "ShellNotifyIcon.h"
 
 #include "zaq/zaqChatWindow.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -319,6 +322,26 @@ TEST_F(MessageIOTest, MetaChatTakesMembersOnlyWhenTheWindowExists)
     EXPECT_EQ(router->AddToMetaChat(member, nullptr), 0);
     chatHost->created = true;
     EXPECT_EQ(router->AddToMetaChat(member, nullptr), 7);
+}
+
+TEST_F(MessageIOTest, SendWindowsAreKeptUntilTheirWindowGoes)
+{
+    zaqContactId contact{};
+    contact.contactId = u"ala";
+    contact.netClass = u"TLEN";
+    contact.netId = 1;
+    router->OpenSendWindow(&contact);
+    router->OpenSendWindow(nullptr);
+    ASSERT_EQ(router->SendWindowCount(), 2u);
+    CWndMessageSend* addressed = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* send = dynamic_cast<CWndMessageSend*>(window);
+            send != nullptr && send->isVisible() && send->Recipient()->text() == u"ala")
+            addressed = send;
+    ASSERT_NE(addressed, nullptr) << "the window addressed to the contact shows";
+    addressed->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(router->SendWindowCount(), 1u);
 }
 
 TEST_F(MessageIOTest, RouterLeavesTheGlobalAndItsServiceWhenDeleted)
