@@ -4,6 +4,7 @@
 #include "ArchiveTransaction.h"
 #include "EventManager.h"
 #include "FunctionManager.h"
+#include "MessageIO.h"
 #include "SettingsStore.h"
 
 #include "zaq/zaqChatWindow.h"
@@ -38,8 +39,7 @@ int FireEvent(const char16_t* name, const void* record)
 void FireSound(int32_t kind, const zaqContactId& contact)
 {
     zaqContactId copy = contact;
-    zaqSoundEvent sound{sizeof(zaqSoundEvent), kind, &copy, 0};
-    FireEvent(ZAQ_EVENT_SOUND, &sound);
+    fireSoundEvent(kind, &copy);
 }
 
 bool SameSender(const CContactRef& last, const zaqContactId& contact)
