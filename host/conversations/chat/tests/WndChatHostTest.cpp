@@ -13,7 +13,9 @@
 
 #include "zaq/zaqChatWindow.h"
 
+#include <QClipboard>
 #include <QDateTime>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -464,6 +466,36 @@ TEST_F(WndChatHostTest, TabHotKeysActOnTheChatWindow)
     EXPECT_EQ(TabTitles(), QStringList{u"a"_qs});
     ctrl = false;
     EXPECT_EQ(key(WM_KEYUP, 'W'), 0) << "W without Ctrl is typing";
+}
+
+TEST_F(WndChatHostTest, CtrlCCopiesTheInputBoxWhenItHasTheFocusElseTheViewsSelection)
+{
+    CWndChatChild* chat = Receive(u"ala", zaqMessageChat | zaqMessageReceived, u"linia z widoku");
+    ASSERT_NE(chat, nullptr);
+    host->ShowAndFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    chat->Input().SetText(QStringLiteral("wpisany tekst"));
+    chat->Input().Focus();
+    ASSERT_TRUE(WaitUntil([&] { return chat->Input().isAncestorOf(QApplication::focusWidget()); }));
+    MSG record;
+    record.hwnd = host.get();
+    record.message = WM_KEYUP;
+    record.wParam = 'C';
+    ctrl = true;
+    EXPECT_EQ(hotKeys->DispatchKey(record), 2);
+    EXPECT_EQ(QApplication::clipboard()->text(), u"wpisany tekst");
+
+    ASSERT_TRUE(WaitUntil([&] {
+        return Evaluate(chat->View(), QStringLiteral("document.body.innerText")).toString().contains(u"linia z widoku");
+    }));
+    chat->Members().setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == &chat->Members(); }));
+    record.wParam = 'A';
+    EXPECT_EQ(hotKeys->DispatchKey(record), 2);
+    ASSERT_TRUE(WaitUntil([&] { return chat->View().GetDocument()->SelectionText().contains(u"linia z widoku"); }));
+    record.wParam = 'C';
+    EXPECT_EQ(hotKeys->DispatchKey(record), 2);
+    EXPECT_TRUE(QApplication::clipboard()->text().contains(u"linia z widoku")) << "select-all and copy in the view";
 }
 
 TEST_F(WndChatHostTest, UserOpenedConversationSoundsKindSevenAndIsSelected)
