@@ -10,6 +10,7 @@
 #include "UIMenu.h"
 #include "UiSettings.h"
 
+#include "Bitmap.h"
 #include "DC.h"
 #include "Messages.h"
 #include "PaintDC.h"
@@ -31,6 +32,7 @@ constexpr int kCommandBarHeight = 20;
 constexpr int kToolbarWidth = 200;
 constexpr int kSelectorWidth = 200;
 constexpr int kInputHeight = 64;
+constexpr int kToolbarImageSize = 16;
 constexpr COLORREF kFrameColor = 0xAAAAAA;
 const QString kMenuLocation = QStringLiteral("ZAQ/Loc/ChatWND");
 const char16_t* const kAddMessage = u"_AddMessage_";
@@ -105,7 +107,16 @@ void CWndChatChild::CreateControls()
 
 void CWndChatChild::CreateToolbar()
 {
-    m_wndToolbar.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, kToolbarWidth, kRowHeight), this, IDC_TOOLBAR);
+    m_wndToolbar.Create(WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_LIST | TBSTYLE_TOOLTIPS,
+                        CRect(0, 0, kToolbarWidth, kRowHeight), this, IDC_TOOLBAR);
+    m_toolbarImages.Create(kToolbarImageSize, kToolbarImageSize, ILC_COLOR32 | ILC_MASK, 1, 1);
+    if (const CxImage* clear =
+            g_pGraphManager != nullptr ? g_pGraphManager->GetImage(QStringLiteral("Image/Clear")) : nullptr) {
+        CBitmap picture;
+        picture.CreateFromImage(clear->Image().scaled(kToolbarImageSize, kToolbarImageSize));
+        m_toolbarImages.Add(&picture, CLR_NONE);
+    }
+    m_wndToolbar.SetImageList(&m_toolbarImages);
     m_wndToolbar.AddStrings({QStringLiteral("Wyślij"), QStringLiteral("Menu"), QStringLiteral("Wyczyść")});
     TBBUTTON buttons[3];
     const int commands[] = {static_cast<int>(ID_SEND), static_cast<int>(ID_MENU), static_cast<int>(ID_CLEAR)};
@@ -113,6 +124,8 @@ void CWndChatChild::CreateToolbar()
         buttons[index].idCommand = commands[index];
         buttons[index].iString = index;
     }
+    if (m_toolbarImages.GetImageCount() > 0)
+        buttons[2].iBitmap = 0;
     m_wndToolbar.AddButtons(3, buttons);
 }
 

@@ -10,6 +10,7 @@
 
 #include "ComboBox.h"
 #include "Dialog.h"
+#include "ImageList.h"
 #include "ToolBarCtrl.h"
 #include "WebBrowser.h"
 
@@ -116,6 +117,7 @@ private:
     CChatEdit m_wndInput;
     CComboBox m_wndMembers;
     CToolBarCtrl m_wndToolbar;
+    CImageList m_toolbarImages;
     std::unique_ptr<CChatViewMenu> m_pViewMenu;
     bool m_bHeaderHidden = false;
 };
