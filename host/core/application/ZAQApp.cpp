@@ -9,10 +9,12 @@
 #include "AppStyle.h"
 #include "BuiltinImages.h"
 #include "CommandArgService.h"
+#include "ConfManager.h"
 #include "ContactListServices.h"
 #include "CrashReporter.h"
 #include "DescriptionManager.h"
 #include "EventManager.h"
+#include "ExtendManager.h"
 #include "FileTypes.h"
 #include "FunctionManager.h"
 #include "GraphEntry.h"
@@ -27,6 +29,7 @@
 #include "LogService.h"
 #include "LogSink.h"
 #include "MenuManager.h"
+#include "MetaManager.h"
 #include "ModulesManager.h"
 #include "NetLib.h"
 #include "NetSettingsServices.h"
@@ -34,10 +37,12 @@
 #include "PluginManager.h"
 #include "ProfileDialogs.h"
 #include "ProfileManager.h"
+#include "PropertiesManager.h"
 #include "ProtocolManager.h"
 #include "SecondStart.h"
 #include "SettingsServices.h"
 #include "SettingsStore.h"
+#include "WndPropExtra.h"
 #include "SharedSection.h"
 #include "SpellChecker.h"
 #include "StatesMapper.h"
@@ -284,6 +289,8 @@ bool CZAQApp::InitInstance()
         return false;
     PrepareOptions();
     registerContactListServices([] { return g_pMainWnd != nullptr ? &g_pMainWnd->ContactList() : nullptr; });
+    if (g_pMetaManager != nullptr)
+        g_pMetaManager->AddAllToContactList();
     SetContactPopupProc([](const CGraphEntry* image, const QString& caption, CTreeNode* item, const QString& text) {
         if (g_pTraySupport == nullptr)
             return;
@@ -371,6 +378,7 @@ void CZAQApp::CoreStartup()
     g_pModulesManager->Register(new CTimerManager(), QStringLiteral("TimeMan"), &g_pTimerManager);
     g_pModulesManager->Register(new CThemeParser(QStringLiteral("chatTheme.html"), FindListedSender),
                                 QStringLiteral("ThemMan"), &g_pThemeParser);
+    g_pModulesManager->Register(new CConfManager(), QStringLiteral("ConfMan"), &g_pConfManager);
     CNetLib* netLib =
         g_pModulesManager->Register(new CNetLib(g_pProfileManager->GetProfileDir()), QStringLiteral("NetLib "));
     netLib->LoadCertCache();
@@ -387,6 +395,9 @@ void CZAQApp::CoreStartup()
     RegisterHostProcTable();
     Log(QStringLiteral("PAD support initialized"));
 
+    g_pModulesManager->Register(new CPropertiesManager(), QStringLiteral("PropMan"), &g_pPropertiesManager);
+    g_pModulesManager->Register(new CMetaManager(g_pProfileManager->GetProfileDir() + QStringLiteral(".db/metac.xml")),
+                                QStringLiteral("MetaMan"), &g_pMetaManager);
     g_pModulesManager->Register(
         new CStatesMapper(g_pProfileManager->GetProfileDir() + QStringLiteral(".db/statusMap.xml")),
         QStringLiteral("StatMap"), &g_pStatesMapper);
@@ -396,6 +407,12 @@ void CZAQApp::CoreStartup()
     // The loader finds the program's own libraries in libs/ through the run path the build gives the program.
     Log(QStringLiteral("Initializing plugin manager..."));
     Log(QStringLiteral("Extra dll path is: \r\n\t") + g_pProfileManager->GetProgramDir() + QStringLiteral("libs/"));
+
+    registerExtraPropertiesPage();
+    Log(QStringLiteral("Standard properties initialized"));
+    g_pModulesManager->Register(
+        new CExtendManager(g_pProfileManager->GetProfileDir() + QStringLiteral(".db/extended.xml")),
+        QStringLiteral("Extend "), &g_pExtendManager);
 
     CreatePluginManager();
     Log(QStringLiteral("Plugin manager initialized, scanning..."));
@@ -671,6 +688,7 @@ void CZAQApp::ShutdownCore()
     destroyAutoUpdater();
     destroyArchive();
     DestroyHostStatusWindow();
+    unregisterExtraPropertiesPage();
     DeleteFunctionManager();
     DeleteEventManager();
     delete g_pLogWindow;

@@ -54,6 +54,10 @@ public:
     // while it exists.
     using OptionsPageRemover = std::function<void(const void* module)>;
     static void SetOptionsPageRemover(OptionsPageRemover remover);
+    // Removes the contact properties pages whose procedure lies in a module's code, static or in an open window; set
+    // by the properties windows' manager while it exists.
+    using PropertyPageRemover = std::function<void(const void* module)>;
+    static void SetPropertyPageRemover(PropertyPageRemover remover);
     // Removes the menu items a module owns or whose procedure lies in its code; set by the menu registry while it
     // exists.
     using MenuItemRemover = std::function<void(const void* module)>;
@@ -62,6 +66,10 @@ public:
     // exist.
     using PopupProcForgetter = std::function<void(const void* module)>;
     static void SetPopupProcForgetter(PopupProcForgetter forgetter);
+    // Makes open conferences forget procedures that lie in a module's code; set by the conference manager while it
+    // exists.
+    using ConferenceProcForgetter = std::function<void(const void* module)>;
+    static void SetConferenceProcForgetter(ConferenceProcForgetter forgetter);
 
     // What the plug-ins page and the automatic update read: where the library lies and the copy of its record.
     QString path;
