@@ -1,6 +1,7 @@
 #include "ContactCtrl.h"
 
 #include "LogSink.h"
+#include "MessageRouter.h"
 #include "ProfileManager.h"
 #include "ProtocolManager.h"
 #include "UiSettings.h"
@@ -142,6 +143,8 @@ void CContactCtrl::FreeItem(CTreeNode* item)
     IndexKey(item, false);
     if (m_itemListener)
         m_itemListener(item);
+    if (g_pMessageRouter != nullptr)
+        g_pMessageRouter->DetachContactItem(item);
     delete item;
 }
 
@@ -230,6 +233,8 @@ CTreeNode* CContactCtrl::AddContact(zaqContact* record)
     IndexKey(item, false);
     item->Assign(*record);
     IndexKey(item, true);
+    if (g_pMessageRouter != nullptr)
+        g_pMessageRouter->BindContactItem(record->contact, item);
     if (created)
         AppendChild(group, item);
     record->item = item;
@@ -311,6 +316,8 @@ int CContactCtrl::SetProtocolOffline(const QString& netClass, int32_t netId)
                 }
             slot->currentOverlay = -1;
         }
+        if (g_pMessageRouter != nullptr)
+            g_pMessageRouter->UpdateChatTitle(item);
     }
     setUpdatesEnabled(true);
     Invalidate();

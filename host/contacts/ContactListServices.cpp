@@ -7,6 +7,7 @@
 #include "EventManager.h"
 #include "FunctionManager.h"
 #include "LogSink.h"
+#include "MessageRouter.h"
 #include "ProtocolManager.h"
 #include "zaq/zaqContactList.h"
 
@@ -255,6 +256,8 @@ zaqResult SetContactState(zaqWParam wParam, zaqLParam lParam, void*)
     item->status = status;
     item->description = description;
     list->Invalidate();
+    if (g_pMessageRouter != nullptr)
+        g_pMessageRouter->UpdateChatTitle(item);
     return 1;
 }
 

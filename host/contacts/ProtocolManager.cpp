@@ -7,6 +7,7 @@
 #include "FunctionManager.h"
 #include "GraphManager.h"
 #include "LogSink.h"
+#include "MessageRouter.h"
 #include "PluginEntry.h"
 #include "StatesMapper.h"
 #include "StatusTray.h"
@@ -70,6 +71,15 @@ zaqResult OnProtocolDelService(zaqWParam wParam, zaqLParam lParam, void* owner)
 zaqResult OnCallProtocolHooksService(zaqWParam wParam, zaqLParam lParam, void* owner)
 {
     return Owner(owner).OnProtocolEvent(reinterpret_cast<const zaqProtocolEvent*>(wParam), lParam);
+}
+
+// "ZAQ/PFTNSet": the typing peer's conversation shows (1) or clears (0) the typing mark.
+zaqResult OnTypingNoticeService(zaqWParam wParam, zaqLParam lParam, void*)
+{
+    if (g_pMessageRouter == nullptr)
+        return 0;
+    return g_pMessageRouter->SetTypingIndicator(reinterpret_cast<const zaqContactId*>(wParam),
+                                                static_cast<int>(lParam));
 }
 
 zaqResult OnSetInfoService(zaqWParam wParam, zaqLParam, void* owner)
@@ -216,6 +226,7 @@ void CProtocolManager::RegisterServices()
         {ZAQ_SERVICE_STATUS_WINDOW_PREPARE, OnPrepareStatusWindowService},
         {ZAQ_SERVICE_STATUS_WINDOW_SHOW, OnShowStatusWindowService},
         {ZAQ_SERVICE_ASK_FOR_AUTH, OnAskForAuthService},
+        {ZAQ_SERVICE_TYPING_NOTICE, OnTypingNoticeService},
         {ZAQ_SERVICE_SET_INFO, OnSetInfoService},
         {ZAQ_SERVICE_GET_COUNT, OnGetCountService},
         {ZAQ_SERVICE_GET_ENTRY, OnGetEntryService},
@@ -285,6 +296,8 @@ int CProtocolManager::RemoveProtocol(const QString& netClass, int32_t netId)
         const std::u16string name = netClass.toStdU16String();
         g_pEventManager->FireEvent(ZAQ_EVENT_PROTOCOL_DEL, reinterpret_cast<zaqWParam>(name.c_str()), netId);
     }
+    if (g_pMessageRouter != nullptr)
+        g_pMessageRouter->RemoveProtocolMembers(netClass, netId);
     // A hook may have removed accounts itself: find the entry again before it goes.
     const auto still = std::find_if(m_accounts.begin(), m_accounts.end(), [&](const auto& account) {
         return account->NetClass() == netClass && account->entry.netId == netId;
@@ -404,6 +417,10 @@ zaqResult CProtocolManager::OnProtocolEvent(const zaqProtocolEvent* event, zaqLP
     case zaqEventOwnStatus:
         OnOwnStatus(*event, reinterpret_cast<const zaqPresence*>(data));
         break;
+    case zaqEventMessageIn:
+        if (g_pMessageRouter != nullptr)
+            g_pMessageRouter->ShowMessage(reinterpret_cast<const zaqMessage*>(data));
+        break;
     case zaqEventDisconnected:
         FireSoundEvent(kSoundDisconnected, reinterpret_cast<zaqContactId*>(data));
         break;
@@ -442,6 +459,8 @@ void CProtocolManager::OnOwnStatus(const zaqProtocolEvent& event, const zaqPrese
     account->statusDescription = Owned(presence->description);
     account->PointStrings();
     UpdateTrayStatus();
+    if (g_pMessageRouter != nullptr)
+        g_pMessageRouter->RefreshStatusViews();
 }
 
 void CProtocolManager::UpdateTrayStatus()

@@ -7,6 +7,7 @@
 #include "HostStatusWindow.h"
 #include "LogSink.h"
 #include "MenuManager.h"
+#include "MessageRouter.h"
 #include "ProfileManager.h"
 #include "PropertiesManager.h"
 #include "ProtocolManager.h"
@@ -262,18 +263,38 @@ int32_t AboutProc(const zaqMenuItem*, const zaqMenuContext*, void*)
     return 0;
 }
 
+// Without the protocol's own window the host's send window or conversation opens.
 int32_t MessageProc(const zaqMenuItem*, const zaqMenuContext* context, void*)
 {
     for (const Selected& entry : SelectedContacts(context))
-        CallProtocolFunction(entry, "PFInitSendMessage", reinterpret_cast<zaqLParam>(entry.item));
+        if (!CallProtocolFunction(entry, "PFInitSendMessage", reinterpret_cast<zaqLParam>(entry.item)) &&
+            g_pMessageRouter != nullptr)
+            g_pMessageRouter->OpenSendWindow(entry.contact);
     return 0;
 }
 
 int32_t ChatProc(const zaqMenuItem*, const zaqMenuContext* context, void*)
 {
     for (const Selected& entry : SelectedContacts(context))
-        CallProtocolFunction(entry, "PFInitChat", reinterpret_cast<zaqLParam>(entry.item));
+        if (!CallProtocolFunction(entry, "PFInitChat", reinterpret_cast<zaqLParam>(entry.item)) &&
+            g_pMessageRouter != nullptr)
+            g_pMessageRouter->OpenChat(entry.contact, entry.item);
     return 0;
+}
+
+int32_t CloseSelectedTabProc(const zaqMenuItem*, const zaqMenuContext*, void*)
+{
+    return g_pMessageRouter != nullptr ? g_pMessageRouter->CloseSelectedTab() : 0;
+}
+
+int32_t CloseOtherTabsProc(const zaqMenuItem*, const zaqMenuContext*, void*)
+{
+    return g_pMessageRouter != nullptr ? g_pMessageRouter->CloseOtherTabs() : 0;
+}
+
+int32_t CloseMenuTabProc(const zaqMenuItem*, const zaqMenuContext*, void*)
+{
+    return g_pMessageRouter != nullptr ? g_pMessageRouter->CloseMenuTab() : 0;
 }
 
 int32_t AddProc(const zaqMenuItem*, const zaqMenuContext* context, void*)
@@ -505,10 +526,10 @@ void AddItems(CMenuManager& menus)
         {u"ZAQ/Contact/SendPictureIH", kContact, u"Wyślij obrazek (Imageshack)...", 0, 992, nullptr, NothingProc},
         {u"ZAQ/Contact/CopyDesc", kContact, u"Kopiuj opis", 0, -990, nullptr, CopyDescriptionProc},
         {u"ZAQ/Contact/FollowLink", kContact, u"Przejdź do linku", 0, -993, nullptr, FollowLinkProc},
-        {u"ZAQ/Menu/Tab/Close", kTab, u"&Zamknij aktywną zakładkę\tCtrl+W", 0, 1000, nullptr, nullptr},
+        {u"ZAQ/Menu/Tab/Close", kTab, u"&Zamknij aktywną zakładkę\tCtrl+W", 0, 1000, nullptr, CloseSelectedTabProc},
         {u"SPT/0", kTab, nullptr, S, 2000, nullptr, nullptr},
-        {u"ZAQ/Menu/Tab/CloseOther", kTab, u"&Zamknij inne zakładki", 0, 3500, nullptr, nullptr},
-        {u"ZAQ/Menu/Tab/CloseThis", kTab, u"&Zamknij tę zakładkę", 0, 4000, nullptr, nullptr},
+        {u"ZAQ/Menu/Tab/CloseOther", kTab, u"&Zamknij inne zakładki", 0, 3500, nullptr, CloseOtherTabsProc},
+        {u"ZAQ/Menu/Tab/CloseThis", kTab, u"&Zamknij tę zakładkę", 0, 4000, nullptr, CloseMenuTabProc},
         {u"ZAQ/Contact/Message", kMContact, u"Wyślij wiadomość\tCtrl+M", 0, 3000, u"Image/Message", MessageProc},
         {u"ZAQ/Contact/Chat", kMContact, u"Rozpocznij rozmowę\tEnter", 0, 2999, u"Image/Chat", ChatProc},
         {u"ZAQ/Contact/Edit", kMContact, u"Edytuj\tCtrl+E", 0, 1997, nullptr, EditProc},

@@ -5,6 +5,7 @@
 #include "LogSink.h"
 #include "MenuBar.h"
 #include "MenuEdit.h"
+#include "MessageRouter.h"
 #include "Monitors.h"
 #include "PowerBroadcast.h"
 #include "ProfileManager.h"
@@ -232,11 +233,13 @@ void CZAQDlg::OnContactListNotify(std::vector<CTreeNode*>& selection, UINT messa
         const QString service =
             QStringLiteral("%1/%2/PFInitChat").arg(item->contact.netClass, QString::number(item->contact.netId));
         const std::u16string name = service.toStdU16String();
-        if (g_pFunctionManager == nullptr || g_pFunctionManager->ServiceExists(name) == 0)
-            return;
         zaqContactId contact{};
         item->contact.AsContactId(contact);
-        g_pFunctionManager->CallService(name, reinterpret_cast<zaqWParam>(&contact), reinterpret_cast<zaqLParam>(item));
+        if (g_pFunctionManager != nullptr && g_pFunctionManager->ServiceExists(name) != 0)
+            g_pFunctionManager->CallService(name, reinterpret_cast<zaqWParam>(&contact),
+                                            reinterpret_cast<zaqLParam>(item));
+        else if (g_pMessageRouter != nullptr)
+            g_pMessageRouter->OpenChat(&contact, item);
     } else if (message == WM_RBUTTONUP) {
         ShowItemMenu(selection);
     }

@@ -2,6 +2,7 @@
    through the headers' own static assertions (for the 32-bit layout when compiled with -m32). */
 #include "zaq/zaqAbout.h"
 #include "zaq/zaqArchive.h"
+#include "zaq/zaqChatWindow.h"
 #include "zaq/zaqCommandLine.h"
 #include "zaq/zaqConference.h"
 #include "zaq/zaqContact.h"

@@ -11,10 +11,17 @@
 //   info INDEX ACCOUNT SERVER       reports the account's name and server ("ZAQ/PFSetInfo")
 //   contacts INDEX N M              adds N contacts in M groups to the contact list ("ZAQ/CTL/AddContact")
 //   presence INDEX CONTACT STATUS   reports a contact's presence ("ZAQ/CTL/SetContactState")
+//   chat INDEX CONTACT TEXT         a chat line from the contact arrives (protocol event 5, phase 1, then 2 unless
+//   vetoed) message INDEX CONTACT TEXT      a single message from the contact arrives, the same way typing INDEX
+//   CONTACT 1|0        the contact starts or stops typing ("ZAQ/PFTNSet")
 // Every account offers "PFStatusSet", which answers with the own-status events a protocol sends, and the other
-// protocol functions. Every call it receives, callbacks included, is appended to the journal file that
-// ZAQ_TEST_PROTOCOL_JOURNAL names, one line of words each ("PFStatusSet TLEN 1 4 0x1 opis").
+// protocol functions; "PFMessageSend" journals the recipient, the flags and the text. Every call it receives, callbacks
+// included, is appended to the journal file that ZAQ_TEST_PROTOCOL_JOURNAL names, one line of words each ("PFStatusSet
+// TLEN 1 4 0x1 opis").
 #include "zaq/zaqPlugin.h"
+#include "zaq/zaqChatWindow.h"
+#include "zaq/zaqContactList.h"
+#include "zaq/zaqMessage.h"
 #include "zaq/zaqProtocol.h"
 
 #include <cstdio>
@@ -143,6 +150,12 @@ template <size_t Slot> zaqResult ProtocolFunction(zaqWParam wParam, zaqLParam lP
         return 0;
     if (function == 0)
         return StatusSet(*account, wParam);
+    if (function == 1 && wParam != 0) {
+        const auto* message = reinterpret_cast<const zaqMessage*>(wParam);
+        Journal("PFMessageSend " + account->Id() + " " + Narrow(message->contact.contactId) + " " +
+                std::to_string(message->flags) + " " + Narrow(message->text));
+        return 0;
+    }
     std::string line = Narrow(kFunctions[function]) + " " + account->Id();
     if (wParam != 0 && function != 1)
         line += " " + Narrow(reinterpret_cast<const zaqContactId*>(wParam)->contactId);
@@ -254,6 +267,60 @@ void ReportPresence(Account& account, const std::string& contactId, int32_t stat
     Journal("presence " + account.Id() + " " + contactId + " " + std::to_string(status) + " " + std::to_string(result));
 }
 
+// As a protocol does: announced (phase 1), then handed on (phase 2) unless a hook vetoes it.
+void ReportMessage(Account& account, const std::string& contactId, uint32_t flags, const std::string& text)
+{
+    const std::u16string id = Wide(contactId), body = Wide(text);
+    zaqMessage message{};
+    message.size = sizeof(zaqMessage);
+    message.contact.contactId = id.c_str();
+    message.contact.netClass = account.netClass.c_str();
+    message.contact.netId = account.record.netId;
+    message.text = body.c_str();
+    message.flags = flags;
+    message.time = static_cast<int64_t>(std::time(nullptr));
+    const auto data = reinterpret_cast<zaqLParam>(&message);
+    const zaqResult veto = ReportEvent(account, zaqEventMessageIn, zaqPhaseBefore, data, &message.contact);
+    if (veto == 0)
+        ReportEvent(account, zaqEventMessageIn, zaqPhaseAfter, data, &message.contact);
+    Journal("message " + account.Id() + " " + contactId + " " + std::to_string(flags) + " veto " +
+            std::to_string(veto));
+}
+
+void ShowLine(Account& account, const std::string& contactId, uint32_t flags, const std::string& text)
+{
+    const std::u16string id = Wide(contactId), body = Wide(text);
+    zaqMessage message{};
+    message.size = sizeof(zaqMessage);
+    message.contact.contactId = id.c_str();
+    message.contact.netClass = account.netClass.c_str();
+    message.contact.netId = account.record.netId;
+    message.text = body.c_str();
+    message.flags = flags;
+    message.time = static_cast<int64_t>(std::time(nullptr));
+    const zaqResult result = CallHost(ZAQ_SERVICE_SHOW_MESSAGE, reinterpret_cast<zaqWParam>(&message), 0);
+    Journal("show " + account.Id() + " " + contactId + " " + std::to_string(flags) + " " + std::to_string(result));
+}
+
+void SetAvatar(Account& account, const std::string& contactId, const std::string& file)
+{
+    const std::u16string id = Wide(contactId), path = Wide(file);
+    zaqContactId contact{sizeof(zaqContactId), nullptr, id.c_str(), account.netClass.c_str(),
+                         account.record.netId, 0,       0,          nullptr};
+    zaqAvatar avatar{sizeof(zaqAvatar), path.c_str(), 0, nullptr, &contact, 0};
+    const zaqResult result = CallHost(ZAQ_SERVICE_CTL_SET_AVATAR, reinterpret_cast<zaqWParam>(&avatar), 0);
+    Journal("avatar " + account.Id() + " " + contactId + " " + std::to_string(result));
+}
+
+void ReportTyping(Account& account, const std::string& contactId, int typing)
+{
+    const std::u16string id = Wide(contactId);
+    zaqContactId contact{sizeof(zaqContactId), nullptr, id.c_str(), account.netClass.c_str(),
+                         account.record.netId, 0,       0,          nullptr};
+    const zaqResult result = CallHost(ZAQ_SERVICE_TYPING_NOTICE, reinterpret_cast<zaqWParam>(&contact), typing);
+    Journal("typing " + account.Id() + " " + contactId + " " + std::to_string(typing) + " " + std::to_string(result));
+}
+
 void Run(const std::string& line)
 {
     std::istringstream words(line);
@@ -312,6 +379,27 @@ void Run(const std::string& line)
         int32_t status = 7;
         words >> contactId >> status;
         ReportPresence(*account, contactId, status);
+    } else if (command == "chat" || command == "message") {
+        std::string contactId, text;
+        words >> contactId;
+        std::getline(words >> std::ws, text);
+        ReportMessage(*account, contactId, command == "chat" ? zaqMessageReceived | zaqMessageChat : zaqMessageReceived,
+                      text);
+    } else if (command == "show") {
+        std::string contactId, text;
+        uint32_t flags = 0;
+        words >> contactId >> flags;
+        std::getline(words >> std::ws, text);
+        ShowLine(*account, contactId, flags, text);
+    } else if (command == "avatar") {
+        std::string contactId, file;
+        words >> contactId >> file;
+        SetAvatar(*account, contactId, file);
+    } else if (command == "typing") {
+        std::string contactId;
+        int typing = 0;
+        words >> contactId >> typing;
+        ReportTyping(*account, contactId, typing);
     } else {
         Journal("unknown " + line);
     }

@@ -9,6 +9,7 @@
 #include "EventManager.h"
 #include "FunctionManager.h"
 #include "LogSink.h"
+#include "MessageRouter.h"
 #include "ProtocolManager.h"
 #include "XmlFile.h"
 #include "zaq/zaqMenu.h"
@@ -67,15 +68,6 @@ bool HasMember(const CXmlElement& contact, const QString& uuid, const QString& c
     return std::any_of(contact.children.begin(), contact.children.end(),
                        [&](const CXmlElement& element) { return IsMember(element, uuid, contactId); });
 }
-
-// Where the message router opens the host's own conversation tab for the member, without linking an item.
-void OpenChatOf(zaqContactId&) {}
-
-// Where the message router opens the host's single-message send window addressed to the member.
-void OpenSendWindowOf(zaqContactId&) {}
-
-// Where the message router lets an open chat of the meta-contact take in a member that joined it.
-void AddMemberToMetaChat(CTreeNode*) {}
 
 zaqResult InitChat(zaqWParam wParam, zaqLParam lParam, void* owner)
 {
@@ -221,7 +213,8 @@ void CMetaManager::AttachSubcontact(CTreeNode* item)
     if (meta == nullptr || meta == item)
         return;
     list->MoveItem(item, item->parent, meta);
-    AddMemberToMetaChat(item);
+    if (g_pMessageRouter != nullptr)
+        g_pMessageRouter->AddToMetaChat(item->contact, item);
 }
 
 void CMetaManager::SaveMetaContact(QString& identifier, const QString& name, const QString& group)
@@ -402,10 +395,10 @@ zaqResult CMetaManager::Forward(zaqContactId* meta, zaqLParam item, bool chat)
     if (g_pFunctionManager != nullptr && g_pFunctionManager->ServiceExists(service) != 0)
         g_pFunctionManager->CallService(service, reinterpret_cast<zaqWParam>(&identity),
                                         reinterpret_cast<zaqLParam>(member));
-    else if (chat)
-        OpenChatOf(identity);
-    else
-        OpenSendWindowOf(identity);
+    else if (g_pMessageRouter != nullptr && chat)
+        g_pMessageRouter->OpenChat(&identity, nullptr);
+    else if (g_pMessageRouter != nullptr)
+        g_pMessageRouter->OpenSendWindow(&identity);
     return 0;
 }
 

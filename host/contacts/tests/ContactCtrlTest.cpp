@@ -1,4 +1,5 @@
 #include "ContactListFixture.h"
+#include "RecordingRouter.h"
 
 #include "ComboBox.h"
 #include "Keys.h"
@@ -159,6 +160,18 @@ TEST_F(ContactCtrlTest, DeletingAProtocolsItemsLeavesTheOthersAndTellsTheListene
     list.DeleteItem(ewa->parent, true);
     EXPECT_EQ(freed.size(), 3u);
     EXPECT_EQ(list.Root()->firstChild, nullptr);
+}
+
+TEST_F(ContactCtrlTest, ConversationsFollowAddedDeletedAndOfflineItems)
+{
+    RecordingRouter router;
+    CTreeNode* anna = Add(QStringLiteral("anna"), QStringLiteral("Anna"), QStringLiteral("Dom"));
+    CTreeNode* group = anna->parent;
+    EXPECT_EQ(list.SetProtocolOffline(QStringLiteral("TEST"), 1), 1);
+    list.DeleteItem(group, true);
+    EXPECT_EQ(router.calls, (QStringList{u"bind anna"_qs, u"title"_qs, u"detach"_qs, u"detach"_qs}));
+    EXPECT_EQ(router.items, (std::vector<IContactListItem*>{anna, anna, anna, group}))
+        << "an open conversation links to the new item, retitles when it goes offline and lets go of it and its group";
 }
 
 TEST_F(ContactCtrlTest, EnumItemsReportsEveryItemAndStopsWhenTheCallbackAsks)

@@ -1,5 +1,6 @@
 #include "ContactListFixture.h"
 #include "ContactListServices.h"
+#include "RecordingRouter.h"
 
 #include "EventManager.h"
 #include "FunctionManager.h"
@@ -96,6 +97,15 @@ TEST_F(ContactListServicesTest, FndContactAnswersTheHandleThatAddContactWrote)
     EXPECT_EQ(Call(ZAQ_SERVICE_CTL_FND_CONTACT, 0), 0);
     EXPECT_EQ(Call(ZAQ_SERVICE_CTL_MOD_CONTACT, 1, 1), 0);
     EXPECT_EQ(Call(ZAQ_SERVICE_CTL_MOD_CONTACT_ICON, 1, 1), 0);
+}
+
+TEST_F(ContactListServicesTest, APresenceReportRetitlesTheContactsConversation)
+{
+    CTreeNode* anna = AddThroughService(QStringLiteral("anna"));
+    RecordingRouter router;
+    EXPECT_EQ(Presence(anna, 4, nullptr, QStringLiteral("zaraz wracam")), 1);
+    EXPECT_EQ(router.calls, QStringList{u"title"_qs});
+    EXPECT_EQ(router.items, std::vector<IContactListItem*>{anna});
 }
 
 TEST_F(ContactListServicesTest, ThePreferredResourceDecidesTheShownStatus)

@@ -1,5 +1,6 @@
 #include "ContactDataFixture.h"
 #include "MenuManager.h"
+#include "RecordingRouter.h"
 #include "XmlFile.h"
 
 #include "Menu.h"
@@ -109,6 +110,31 @@ TEST_F(MetaManagerTest, ForwardingWithoutItemHandleFindsTheItemByKey)
     EXPECT_EQ(InitChat(QStringLiteral("no-such-meta"), 0), 0);
     EXPECT_TRUE(g_called.isEmpty());
     EXPECT_EQ(log.LinesWithTag("META").size(), 1);
+}
+
+TEST_F(MetaManagerTest, MemberWithoutProtocolWindowsOpensTheHostsConversationOrSendWindow)
+{
+    AddAccount(u"GG", u"uuid-gg");
+    RecordingRouter router;
+    const QString identifier = NewMeta("Ala", "Przyjaciele");
+    AddThroughService("ala-gg", "Znajomi", "GG");
+    ASSERT_EQ(meta->AddSubcontact(Identity("ala-gg", "GG"), identifier), 1);
+    zaqContactId contact = Identity(identifier, "META", 1);
+    const auto metaItem = reinterpret_cast<zaqLParam>(list.FindItemByKey(MetaContactKey(identifier)));
+    g_pFunctionManager->CallService(u"META/1/PFInitChat", reinterpret_cast<zaqWParam>(&contact), metaItem);
+    g_pFunctionManager->CallService(u"META/1/PFInitSendMessage", reinterpret_cast<zaqWParam>(&contact), metaItem);
+    EXPECT_EQ(router.calls.mid(router.calls.size() - 2), (QStringList{u"chat ala-gg 0"_qs, u"send ala-gg"_qs}));
+}
+
+TEST_F(MetaManagerTest, ContactJoiningItsMetaContactIsOfferedToTheOpenConversation)
+{
+    const QString identifier = NewMeta("Ala", "Przyjaciele");
+    AddThroughService("ala", "Znajomi");
+    ASSERT_EQ(meta->AddSubcontact(Identity("ala"), identifier), 1);
+    RecordingRouter router;
+    CTreeNode* again = AddThroughService("ala", "Znajomi");
+    EXPECT_TRUE(router.calls.contains(u"meta ala"_qs)) << router.calls.join(u',').toStdString();
+    EXPECT_EQ(router.items.back(), again);
 }
 
 TEST_F(MetaManagerTest, ForwardingWithoutMembersLogs)

@@ -1,5 +1,6 @@
 #include "ComboBox.h"
 #include "ProtocolManager.h"
+#include "RecordingRouter.h"
 #include "RegistryFixture.h"
 #include "StatesMapper.h"
 #include "Wnd.h"
@@ -511,4 +512,24 @@ TEST_F(ProtocolManagerTest, ServicesGoWithTheManager)
     for (const char16_t* service : {ZAQ_SERVICE_PROTOCOL_ADD, ZAQ_SERVICE_PROTOCOL_DEL, ZAQ_SERVICE_CALL_PROTOCOL_HOOKS,
                                     ZAQ_SERVICE_SET_INFO, ZAQ_SERVICE_GET_COUNT, ZAQ_SERVICE_GET_ENTRY})
         EXPECT_EQ(g_pFunctionManager->ServiceExists(service), 0);
+}
+
+TEST_F(ProtocolManagerTest, MessagesTypingOwnStatusAndRemovalReachTheRouter)
+{
+    RecordingRouter router;
+    router.answer = 5;
+    Add(u"TLEN");
+    zaqMessage message{};
+    message.size = sizeof(zaqMessage);
+    message.text = u"hej";
+    EXPECT_EQ(Event(u"TLEN", 1, zaqEventMessageIn, zaqPhaseBefore, reinterpret_cast<zaqLParam>(&message)), 0);
+    EXPECT_TRUE(router.calls.isEmpty()) << "phase 1 only asks the hooks";
+    EXPECT_EQ(Event(u"TLEN", 1, zaqEventMessageIn, zaqPhaseAfter, reinterpret_cast<zaqLParam>(&message)), 0);
+
+    zaqContactId peer{};
+    peer.contactId = u"ala";
+    EXPECT_EQ(Call(ZAQ_SERVICE_TYPING_NOTICE, reinterpret_cast<zaqWParam>(&peer), 1), 5);
+    OwnStatus(u"TLEN", 1, 2, u"");
+    EXPECT_EQ(Del(u"TLEN", 1), 1);
+    EXPECT_EQ(router.calls, (QStringList{u"show hej"_qs, u"typing ala 1"_qs, u"refresh"_qs, u"remove TLEN 1"_qs}));
 }

@@ -10,6 +10,8 @@
 #include "AppPreTranslate.h"
 #include "AppStyle.h"
 #include "BuiltinImages.h"
+#include "ChatStartup.h"
+#include "MessageIO.h"
 #include "CommandArgService.h"
 #include "ConfManager.h"
 #include "ContactListServices.h"
@@ -415,6 +417,7 @@ void CZAQApp::CoreStartup()
     netLib->SetCertAsker(CWndWarnCert::Ask);
     GetOptionsEnvironment().clearCertCache = [netLib] { netLib->ClearCertCache(); };
     g_pModulesManager->Register(new CTraySupport(), QStringLiteral("TrayMan"), &g_pTraySupport);
+    g_pModulesManager->Register(createMessageRouter(), QStringLiteral("MsgIO  "));
 
     registerFileTransferServices([] { return g_pMainWnd != nullptr ? g_pMainWnd->m_pWndFileTransfers : nullptr; });
     Log(QStringLiteral("FTM initialized"));

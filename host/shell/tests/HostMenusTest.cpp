@@ -4,6 +4,7 @@
 #include "MenuTestSupport.h"
 #include "ProfileManager.h"
 #include "ProtocolManager.h"
+#include "RecordingRouter.h"
 #include "RegistryFixture.h"
 #include "WndSetStatus.h"
 
@@ -405,3 +406,24 @@ TEST_F(HostMenusTest, EachAccountHasAStatusPopupUntilItGoes)
 }
 
 } // namespace
+
+TEST_F(HostMenusTest, WithoutTheProtocolsWindowsTheHostsConversationOrSendWindowOpens)
+{
+    RecordingRouter router;
+    g_pFunctionManager->AddService(u"TEST/1/PFInitChat", ProtocolFunction<0>);
+    FakeListItem alice("alice", "TEST", 1);
+    FakeListItem bob("bob", "OTHER", 1);
+    Run("ZAQ/Menu/Contact", "ZAQ/Contact/Chat", {&alice, &bob});
+    Run("ZAQ/Menu/Contact", "ZAQ/Contact/Message", {&bob});
+    EXPECT_EQ(protocolCalls, std::vector<QString>{u"PFInitChat alice item"_qs});
+    EXPECT_EQ(router.calls, (QStringList{u"chat bob 1"_qs, u"send bob"_qs}));
+}
+
+TEST_F(HostMenusTest, TabMenuItemsCloseThroughTheRouter)
+{
+    RecordingRouter router;
+    const char* const items[] = {"ZAQ/Menu/Tab/Close", "ZAQ/Menu/Tab/CloseOther", "ZAQ/Menu/Tab/CloseThis"};
+    for (const char* item : items)
+        Run("ZAQ/Menu/Tab", QLatin1String(item));
+    EXPECT_EQ(router.calls, (QStringList{u"close selected tab"_qs, u"close other tabs"_qs, u"close menu tab"_qs}));
+}

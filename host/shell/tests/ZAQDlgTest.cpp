@@ -3,6 +3,7 @@
 #include "MenuBar.h"
 #include "MenuManager.h"
 #include "PowerBroadcast.h"
+#include "RecordingRouter.h"
 #include "MenuTestSupport.h"
 #include "ProtocolManager.h"
 #include "RegistryFixture.h"
@@ -468,6 +469,22 @@ TEST_F(ZAQDlgTest, ADoubleClickOnAContactOpensItsChatThroughItsProtocol)
     list.OnLButtonDblClk(0, CPoint(at.x(), at.y()));
     EXPECT_EQ(opened, QStringLiteral("anna"));
     EXPECT_EQ(openedItem, anna);
+}
+
+TEST_F(ZAQDlgTest, ADoubleClickOnAContactWhoseProtocolHasNoChatOpensTheHostsConversation)
+{
+    Create();
+    window->show();
+    CContactCtrl& list = window->ContactList();
+    CTreeNode* anna = AddListContact(list, u"anna", u"Anna");
+    RecordingRouter router;
+    QImage image(list.size(), QImage::Format_ARGB32);
+    list.PaintInto(image);
+    const QPoint at = anna->itemRect.center();
+    list.OnLButtonDown(0, CPoint(at.x(), at.y()));
+    list.OnLButtonDblClk(0, CPoint(at.x(), at.y()));
+    EXPECT_EQ(router.calls, QStringList{u"chat anna 1"_qs});
+    EXPECT_EQ(router.items, std::vector<IContactListItem*>{anna});
 }
 
 TEST_F(ZAQDlgTest, ADeletedItemLeavesThePendingSelection)

@@ -1,0 +1,3 @@
+#include "MessageRouter.h"
+
+IMessageRouter* g_pMessageRouter = nullptr;
