@@ -220,6 +220,21 @@ void CPluginEntry::SetPopupProcForgetter(PopupProcForgetter forgetter)
     PopupProcForgetterSlot() = std::move(forgetter);
 }
 
+namespace {
+
+CPluginEntry::SmsTransportRemover& SmsTransportRemoverSlot()
+{
+    static CPluginEntry::SmsTransportRemover s_remover;
+    return s_remover;
+}
+
+} // namespace
+
+void CPluginEntry::SetSmsTransportRemover(SmsTransportRemover remover)
+{
+    SmsTransportRemoverSlot() = std::move(remover);
+}
+
 // A plug-in that leaves an option page, a service, a hook, a menu item or an account behind would have it called after
 // its code is gone; its pages and menu items go whenever the library is released, whether it stopped, refused to
 // start or never ran. Its pages go first, while a shown page can still close with the services it uses; its hooks go
@@ -236,6 +251,12 @@ void CPluginEntry::RemoveLeftovers()
         MenuItemRemoverSlot()(module);
     if (PopupProcForgetterSlot())
         PopupProcForgetterSlot()(module);
+    const int transports = SmsTransportRemoverSlot() ? SmsTransportRemoverSlot()(module) : 0;
+    if (transports != 0)
+        Log(QStringLiteral("WARNING: Plugin %1 (%2) left %3 SMS transport(s) behind, removed")
+                .arg(name, fileName)
+                .arg(transports),
+            0);
     const int accounts = AccountRemoverSlot() ? AccountRemoverSlot()(module) : 0;
     if (accounts != 0)
         Log(QStringLiteral("WARNING: Plugin %1 (%2) left %3 account(s) behind, removed")

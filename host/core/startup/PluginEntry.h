@@ -62,6 +62,10 @@ public:
     // exist.
     using PopupProcForgetter = std::function<void(const void* module)>;
     static void SetPopupProcForgetter(PopupProcForgetter forgetter);
+    // Removes the SMS transports whose procedures lie in a module's code and answers how many; set by the SMS
+    // transport registry while it exists.
+    using SmsTransportRemover = std::function<int(const void* module)>;
+    static void SetSmsTransportRemover(SmsTransportRemover remover);
 
     // What the plug-ins page and the automatic update read: where the library lies and the copy of its record.
     QString path;
