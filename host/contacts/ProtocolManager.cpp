@@ -92,13 +92,18 @@ zaqResult OnAskForAuthService(zaqWParam wParam, zaqLParam, void* owner)
     return Owner(owner).AskForAuth(reinterpret_cast<const zaqContactId*>(wParam));
 }
 
-// The window first, while it still has one, then the object.
+// The window first, while it still has one, then the object. A window whose callback is running (the protocol
+// prepares a new one from there) goes once the callback has returned to the event loop.
 void DestroyStatusWindow(CProtocolEntry& entry)
 {
     auto* window = static_cast<CWndSetStatus*>(entry.statusWindow);
     entry.statusWindow = nullptr;
     if (window == nullptr)
         return;
+    if (window->IsAnswering()) {
+        window->deleteLater();
+        return;
+    }
     if (window->GetSafeHwnd() != nullptr)
         window->DestroyWindow();
     delete window;

@@ -222,17 +222,19 @@ void CWndSetStatus::Answer(bool confirmed)
     zaqStatusChoice choice;
     std::memset(&choice, 0, sizeof(choice));
     choice.size = sizeof(zaqStatusChoice);
+    std::u16string description;
     if (!confirmed) {
         choice.action = zaqStatusChoiceCancelled;
-        m_pCallback(&choice, 0);
-        return;
+    } else {
+        description = DescriptionEdit()->toPlainText().toStdU16String();
+        CComboBox* list = StatusList();
+        const int selected = list->GetCurSel();
+        choice.action = zaqStatusChoiceConfirmed;
+        choice.status = selected >= 0 ? static_cast<int32_t>(list->GetItemData(selected)) : -1;
+        choice.description = description.c_str();
+        choice.protect = ProtectBox()->isChecked() ? 1 : 0;
     }
-    const std::u16string description = DescriptionEdit()->toPlainText().toStdU16String();
-    CComboBox* list = StatusList();
-    const int selected = list->GetCurSel();
-    choice.action = zaqStatusChoiceConfirmed;
-    choice.status = selected >= 0 ? static_cast<int32_t>(list->GetItemData(selected)) : -1;
-    choice.description = description.c_str();
-    choice.protect = ProtectBox()->isChecked() ? 1 : 0;
+    m_bAnswering = true;
     m_pCallback(&choice, 0);
+    m_bAnswering = false;
 }

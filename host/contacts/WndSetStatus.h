@@ -48,6 +48,10 @@ public:
     QCheckBox* ProtectBox() const;
     QLabel* Counter() const;
 
+    // Whether the choice is with the callback now: a protocol may prepare its window anew from there, and this
+    // window must then outlive the callback.
+    bool IsAnswering() const { return m_bAnswering; }
+
 protected:
     BOOL OnInitDialog() override;
     void OnOK() override;
@@ -63,6 +67,7 @@ private:
 
     int m_nProtectEnabled = 0;
     int m_nProtect = 0;
+    bool m_bAnswering = false;
 };
 
 // The counter under the description: "Znaków: <length> z dostępnych: <limit>".

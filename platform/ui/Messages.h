@@ -196,6 +196,10 @@ struct NMHDR
     UINT code = 0;
 };
 
+// Notification codes of WM_NOTIFY that every control kind uses: a left or right click.
+constexpr UINT NM_CLICK = static_cast<UINT>(-2);
+constexpr UINT NM_RCLICK = static_cast<UINT>(-5);
+
 // Menu item flags of WM_MENUSELECT, and the WM_ENTERIDLE reason of a menu.
 constexpr UINT MF_DISABLED = 0x0002;
 constexpr UINT MF_POPUP = 0x0010;

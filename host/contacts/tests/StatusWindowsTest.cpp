@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -342,6 +343,35 @@ TEST_F(AccountWindows, AProtocolsSetStatusWindowIsPreparedShownOnRequestAndGoesW
 
     protocols->RemoveProtocol(QStringLiteral("GG"), 1);
     EXPECT_EQ(protocols->GetStatusWindow(QStringLiteral("GG"), 1), nullptr);
+}
+
+// A protocol that prepares its window anew after every choice, as one that changes its offered statuses would.
+const int32_t g_rebuiltStatuses[] = {1, 7};
+zaqResult PrepareAgain(zaqStatusChoice*, zaqLParam)
+{
+    zaqStatusWindow again{sizeof(zaqStatusWindow), u"Nowy", g_rebuiltStatuses, 2, 70, u"GG", 1, PrepareAgain};
+    g_pFunctionManager->CallService(ZAQ_SERVICE_STATUS_WINDOW_PREPARE, reinterpret_cast<zaqWParam>(&again), 0);
+    return 0;
+}
+
+TEST_F(AccountWindows, AWindowPreparedAnewFromItsOwnCallbackOutlivesTheCallback)
+{
+    zaqStatusWindow prepare{sizeof(zaqStatusWindow), u"Stan Gadu", g_rebuiltStatuses, 2, 70, u"GG", 1, PrepareAgain};
+    g_pFunctionManager->CallService(ZAQ_SERVICE_STATUS_WINDOW_PREPARE, reinterpret_cast<zaqWParam>(&prepare), 0);
+    zaqStatusWindowShow show{sizeof(zaqStatusWindowShow), u"", 1, u"GG", 1, 0, 0};
+    g_pFunctionManager->CallService(ZAQ_SERVICE_STATUS_WINDOW_SHOW, reinterpret_cast<zaqWParam>(&show), 0);
+    QPointer<CWndSetStatus> first = protocols->GetStatusWindow(QStringLiteral("GG"), 1);
+    ASSERT_FALSE(first.isNull());
+
+    for (const UINT button : {IDOK, IDCANCEL}) {
+        g_pFunctionManager->CallService(ZAQ_SERVICE_STATUS_WINDOW_SHOW, reinterpret_cast<zaqWParam>(&show), 0);
+        Click(*protocols->GetStatusWindow(QStringLiteral("GG"), 1), button);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(first.isNull()) << "the replaced window is deleted once its callback has returned";
+    CWndSetStatus* current = protocols->GetStatusWindow(QStringLiteral("GG"), 1);
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->m_strCaption, QStringLiteral("Nowy"));
 }
 
 TEST_F(AccountWindows, TheProtocolChoiceAnswersTheChosenAccountOrMinusOne)

@@ -31,8 +31,9 @@ int CFTNode::AddIconSet(const QString& name)
         return 1;
     if (g_pGraphManager == nullptr)
         return 0;
-    if (const CIconSet* stored = g_pGraphManager->FindIconSet(name))
-        iconSets.push_back(*stored);
+    // Transfers are reported from plug-in threads: the set is copied under the store's lock.
+    if (std::optional<CIconSet> stored = g_pGraphManager->CopyIconSet(name))
+        iconSets.push_back(std::move(*stored));
     return 0;
 }
 

@@ -68,7 +68,10 @@
 
 #include <QDeadlineTimer>
 #include <QDesktopServices>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 #include <QProcess>
 #include <QSettings>
 #include <QTimer>
@@ -205,10 +208,22 @@ CZAQApp::CZAQApp(int& argc, char** argv) : QApplication(argc, argv)
 {
     m_startTick.start();
     setStyle(new CAppStyle);
+    InstallQtTranslation();
     InstallCrashReporter(RunningProgramFolder());
     // The program ends when it is told to, not when its last window closes: the log window and the dialogs of the
     // start-up come and go while it runs.
     setQuitOnLastWindowClosed(false);
+}
+
+// Qt's own texts (the standard buttons of message boxes, the file dialogs) in the program's language.
+void CZAQApp::InstallQtTranslation()
+{
+    auto* translator = new QTranslator(this);
+    if (translator->load(QLocale(QLocale::Polish), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(translator);
+    else
+        delete translator;
 }
 
 CZAQApp::~CZAQApp()

@@ -44,6 +44,7 @@ public:
     const CCommandLine& GetCommandLine() const { return m_commandLine; }
 
 private:
+    void InstallQtTranslation();
     void CoreStartup();
     void ShutdownCore();
     bool ChooseProfile();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
 
 CGraphManager* g_pGraphManager = nullptr;
 
@@ -108,6 +109,17 @@ zaqResult CGraphManager::LoadIconSetService(zaqWParam wParam, zaqLParam, void* o
 int CGraphManager::LoadImageFile(const QString& folder1, const QString& folder2, const QString& fileName,
                                  const QString& id)
 {
+    std::unique_ptr<CGraphEntry> entry = ReadImageFile(folder1, folder2, fileName, id);
+    if (!entry)
+        return -1;
+    std::unique_lock guard(m_lock);
+    m_entries.push_back(std::move(entry));
+    return static_cast<int>(m_entries.size()) - 1;
+}
+
+std::unique_ptr<CGraphEntry> CGraphManager::ReadImageFile(const QString& folder1, const QString& folder2,
+                                                          const QString& fileName, const QString& id)
+{
     auto entry = std::make_unique<CGraphEntry>();
     QString source = folder1 + fileName;
     bool loaded = entry->image.Load(source, CXIMAGE_FORMAT_PNG);
@@ -120,17 +132,22 @@ int CGraphManager::LoadImageFile(const QString& folder1, const QString& folder2,
             m_showError(QStringLiteral("Nie można było załadowac jednej z grafik.\r\n\r\nPlik: ") + fileName,
                         QStringLiteral("Błąd"));
         m_imageFailed = true;
-        return -1;
+        return nullptr;
     }
     entry->name = id;
     entry->width = entry->image.GetWidth();
     entry->height = entry->image.GetHeight();
     entry->source = source;
-    m_entries.push_back(std::move(entry));
-    return static_cast<int>(m_entries.size()) - 1;
+    return entry;
 }
 
 CGraphEntry* CGraphManager::FindImage(const QString& id) const
+{
+    std::shared_lock guard(m_lock);
+    return FindImageUnlocked(id);
+}
+
+CGraphEntry* CGraphManager::FindImageUnlocked(const QString& id) const
 {
     const auto found =
         std::find_if(m_entries.begin(), m_entries.end(), [&id](const auto& entry) { return entry->name == id; });
@@ -165,6 +182,21 @@ const QPixmap* CGraphManager::GetBitmap(const QString& id)
 
 CIconSet* CGraphManager::FindIconSet(const QString& name)
 {
+    std::shared_lock guard(m_lock);
+    return FindIconSetUnlocked(name);
+}
+
+std::optional<CIconSet> CGraphManager::CopyIconSet(const QString& name) const
+{
+    std::shared_lock guard(m_lock);
+    const CIconSet* set = FindIconSetUnlocked(name);
+    if (set == nullptr)
+        return std::nullopt;
+    return *set;
+}
+
+CIconSet* CGraphManager::FindIconSetUnlocked(const QString& name) const
+{
     const auto found =
         std::find_if(m_iconSets.begin(), m_iconSets.end(), [&name](const auto& set) { return set->name == name; });
     return found == m_iconSets.end() ? nullptr : found->get();
@@ -177,14 +209,16 @@ CIconSet* CGraphManager::AddIconSet(const QString& name, int32_t placement, zaqI
     set->currentStatus = 0;
     set->placement = placement;
     set->prepare = prepare;
+    std::unique_lock guard(m_lock);
     m_iconSets.push_back(std::move(set));
-    return FindIconSet(name);
+    return FindIconSetUnlocked(name);
 }
 
 int CGraphManager::AddImageToIconSet(const QString& setName, const QString& id)
 {
-    CIconSet* set = FindIconSet(setName);
-    CGraphEntry* entry = FindImage(id);
+    std::unique_lock guard(m_lock);
+    CIconSet* set = FindIconSetUnlocked(setName);
+    CGraphEntry* entry = FindImageUnlocked(id);
     if (set == nullptr || entry == nullptr)
         return 0;
     set->statusImages.push_back(entry);
@@ -207,7 +241,9 @@ zaqResult CGraphManager::LoadResourceImage(const zaqImageLoad* record)
     entry->width = entry->image.GetWidth();
     entry->height = entry->image.GetHeight();
     entry->source = kResourceSource;
-    m_entries.push_back(std::move(entry));
+    std::unique_lock guard(m_lock);
+    if (FindImageUnlocked(id) == nullptr)
+        m_entries.push_back(std::move(entry));
     return 1;
 }
 
@@ -234,6 +270,9 @@ zaqResult CGraphManager::LoadIconSet(const zaqIconSetLoad* record)
     set->placement = record->placement;
     AddImagesToSet(*set, folder1, folder2, prefix, record->statuses, record->statusCount, false);
     AddImagesToSet(*set, folder1, folder2, prefix, record->overlays, record->overlayCount, true);
+    std::unique_lock guard(m_lock);
+    if (FindIconSetUnlocked(setId) != nullptr)
+        return 1;
     m_iconSets.push_back(std::move(set));
     return 0;
 }
@@ -248,10 +287,13 @@ void CGraphManager::AddImagesToSet(CIconSet& set, const QString& folder1, const 
     const QString kind = overlays ? QStringLiteral("/Overlay/") : QStringLiteral("/Icon/");
     for (int32_t i = 0; i < count; ++i) {
         const QString name = overlays ? overlayToIconName(codes[i]) : statusToIconName(codes[i]);
-        const int index = LoadImageFile(folder1, folder2, prefix + name + QStringLiteral(".png"), prefix + kind + name);
-        if (index < 0)
+        std::unique_ptr<CGraphEntry> entry =
+            ReadImageFile(folder1, folder2, prefix + name + QStringLiteral(".png"), prefix + kind + name);
+        if (!entry)
             continue;
         map.emplace_back(codes[i], static_cast<int32_t>(images.size()));
-        images.push_back(m_entries[static_cast<size_t>(index)].get());
+        images.push_back(entry.get());
+        std::unique_lock guard(m_lock);
+        m_entries.push_back(std::move(entry));
     }
 }

@@ -8,13 +8,18 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <shared_mutex>
 #include <vector>
 
 // The process-wide store of named images and icon sets. Images are loaded once, from a PNG file or a module's PNG
 // resource, and handed out until shutdown; entries and sets are only ever added. Publishes "ZAQ/Graph/Load" and
-// "ZAQ/Graph/LoadIS". Used on the user-interface thread only.
+// "ZAQ/Graph/LoadIS". Look-ups and additions may come from any thread (plug-ins call the services and the transfer
+// services from their own threads), so the lists are guarded; an entry's lazily made icon and bitmap, and a set
+// found by pointer, belong to the user-interface thread. Another thread takes a copy of a set (CopyIconSet).
 class CGraphManager : public CBaseManager
 {
 public:
@@ -36,6 +41,8 @@ public:
     const QPixmap* GetBitmap(const QString& id);
 
     CIconSet* FindIconSet(const QString& name);
+    // A copy of the set made under the store's lock, for threads other than the user-interface thread.
+    std::optional<CIconSet> CopyIconSet(const QString& name) const;
     // Appends an empty set (no duplicate check) and returns the first set with that name.
     CIconSet* AddIconSet(const QString& name, int32_t placement, zaqIconPrepareProc prepare);
     // Appends the image to the first set of that name's status images; 1, or 0 for an unknown set or image.
@@ -55,13 +62,19 @@ private:
     static zaqResult LoadService(zaqWParam wParam, zaqLParam lParam, void* owner);
     static zaqResult LoadIconSetService(zaqWParam wParam, zaqLParam lParam, void* owner);
 
+    // Loads the file as LoadImageFile does, without storing it; null after the error box.
+    std::unique_ptr<CGraphEntry> ReadImageFile(const QString& folder1, const QString& folder2, const QString& fileName,
+                                               const QString& id);
+    CGraphEntry* FindImageUnlocked(const QString& id) const;
+    CIconSet* FindIconSetUnlocked(const QString& name) const;
     void AddImagesToSet(CIconSet& set, const QString& folder1, const QString& folder2, const QString& prefix,
                         const int32_t* codes, int32_t count, bool overlays);
 
     QString m_profileDir;
     QString m_programDir;
     ErrorBox m_showError;
-    bool m_imageFailed = false;
+    std::atomic<bool> m_imageFailed = false;
+    mutable std::shared_mutex m_lock; // guards the two lists and the sets' contents
     std::vector<std::unique_ptr<CGraphEntry>> m_entries;
     std::vector<std::unique_ptr<CIconSet>> m_iconSets;
     std::vector<zaqServiceHandle> m_services;

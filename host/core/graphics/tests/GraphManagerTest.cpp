@@ -3,6 +3,8 @@
 #include "sys/Library.h"
 
 #include <array>
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -307,4 +309,38 @@ TEST_F(ImageStore, ServicesGoWithTheStore)
     store.reset();
     EXPECT_EQ(g_pFunctionManager->ServiceExists(ZAQ_SERVICE_GRAPH_LOAD), 0);
     EXPECT_EQ(g_pFunctionManager->ServiceExists(ZAQ_SERVICE_GRAPH_LOAD_IS), 0);
+}
+
+// Plug-ins report transfers and load images from their own threads while the user-interface thread adds sets: the
+// lists grow under the store's lock and another thread reads a copy taken under it.
+TEST_F(ImageStore, SetsAreCopiedSafelyWhileAnotherThreadAddsSetsAndImages)
+{
+    PutPicture(QStringLiteral("iconOpen.png"), ProfileDir() + QStringLiteral("open.png"));
+    ASSERT_EQ(store->LoadImageFile(ProfileDir(), QString(), QStringLiteral("open.png"), QStringLiteral("IC/Open")), 0);
+    store->AddIconSet(QStringLiteral("IC/Open"), 2, nullptr);
+
+    std::atomic<bool> done = false;
+    std::thread adder([&] {
+        for (int i = 0; i < 2000; ++i) {
+            const QString name = QStringLiteral("Set/%1").arg(i);
+            store->AddIconSet(name, 1, nullptr);
+            store->AddImageToIconSet(QStringLiteral("IC/Open"), QStringLiteral("IC/Open"));
+            store->LoadImageFile(ProfileDir(), QString(), QStringLiteral("open.png"), name);
+        }
+        done = true;
+    });
+    size_t copies = 0;
+    size_t lastImages = 0;
+    while (!done) {
+        const std::optional<CIconSet> copy = store->CopyIconSet(QStringLiteral("IC/Open"));
+        ASSERT_TRUE(copy.has_value());
+        EXPECT_GE(copy->statusImages.size(), lastImages) << "a copy never sees the set shrink";
+        lastImages = copy->statusImages.size();
+        ++copies;
+    }
+    adder.join();
+    EXPECT_GT(copies, 0u);
+    EXPECT_EQ(store->CopyIconSet(QStringLiteral("IC/Open"))->statusImages.size(), 2000u);
+    EXPECT_FALSE(store->CopyIconSet(QStringLiteral("IC/None")).has_value());
+    EXPECT_NE(store->FindImage(QStringLiteral("Set/1999")), nullptr);
 }
