@@ -3,23 +3,22 @@
 #include "WndSmsPage1.h"
 
 #include "Resources.h"
+#include "TabCtrl.h"
 #include "sys/Module.h"
 
 #include <QMetaObject>
-#include <QTabBar>
 
 namespace {
 
-constexpr int kWidth = 412;
-constexpr int kHeight = 450;
+constexpr int kWidth = 420;
+constexpr int kHeight = 470;
 constexpr int kMargin = 4;
 
 void CreateControls(CWnd& window)
 {
-    auto* tabs = new QTabBar(&window);
-    tabs->setGeometry(kMargin, kMargin, kWidth - 2 * kMargin, 26);
-    tabs->setDrawBase(true);
-    CWnd::SetDlgCtrlID(tabs, CWndSmsSend::IDC_TABS);
+    auto* tabs = new CTabCtrl;
+    tabs->Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, RECT{kMargin, kMargin, kWidth - kMargin, kHeight - kMargin},
+                 &window, CWndSmsSend::IDC_TABS);
 }
 
 void RegisterTemplate()
@@ -54,15 +53,17 @@ BOOL CWndSmsSend::Create()
     return CDialog::Create(IDD, nullptr);
 }
 
-QTabBar* CWndSmsSend::Tabs() const
+CTabCtrl* CWndSmsSend::Tabs() const
 {
-    return qobject_cast<QTabBar*>(GetDlgItem(IDC_TABS));
+    return dynamic_cast<CTabCtrl*>(CWnd::FromHandle(GetDlgItem(IDC_TABS)));
 }
 
 BOOL CWndSmsSend::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    Tabs()->addTab(QStringLiteral("Wiadomość"));
+    Tabs()->SetFont(GetFont());
+    Tabs()->InsertItem(0, QStringLiteral("Wiadomość"));
+    Tabs()->SetCurSel(0);
     m_pPage = new CWndSmsPage1(this);
     m_pPage->onSendEnded = [this] {
         if (m_bClosing)
@@ -74,20 +75,24 @@ BOOL CWndSmsSend::OnInitDialog()
     return TRUE;
 }
 
-// The page fills the tab's display area: below the tab row, inside the margins.
+// The page fills the tab control's display area.
 void CWndSmsSend::PlacePage()
 {
     if (m_pPage == nullptr || Tabs() == nullptr)
         return;
-    const int top = Tabs()->geometry().bottom() + 1;
-    m_pPage->MoveWindow(kMargin, top, width() - 2 * kMargin, height() - top - kMargin);
+    RECT area{};
+    Tabs()->GetWindowRect(&area);
+    ScreenToClient(&area);
+    Tabs()->AdjustRect(FALSE, &area);
+    m_pPage->MoveWindow(&area);
+    m_pPage->raise();
 }
 
 void CWndSmsSend::OnSize(UINT type, int cx, int cy)
 {
     CDialog::OnSize(type, cx, cy);
     if (Tabs() != nullptr)
-        Tabs()->resize(cx - 2 * kMargin, Tabs()->height());
+        Tabs()->MoveWindow(kMargin, kMargin, cx - 2 * kMargin, cy - 2 * kMargin);
     PlacePage();
 }
 

@@ -3,7 +3,7 @@
 #include "Dialog.h"
 
 class CWndSmsPage1;
-class QTabBar;
+class CTabCtrl;
 
 // "Wyślij SMS" (178, modeless, owned by the desktop): one tab, "Wiadomość", holding the send page. Closing it while
 // a send runs ends the send's retries and only hides it; it is destroyed, and its page freed, once the send has ended.
@@ -19,7 +19,7 @@ public:
     // Creates the window with its page; the page is there from then until the window is destroyed.
     BOOL Create();
     CWndSmsPage1* Page() const { return m_pPage; }
-    QTabBar* Tabs() const;
+    CTabCtrl* Tabs() const;
 
 protected:
     BOOL OnInitDialog() override;
