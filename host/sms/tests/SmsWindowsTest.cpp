@@ -13,6 +13,7 @@
 #include "ListCtrl.h"
 
 #include "zaq/zaqContactList.h"
+#include "zaq/zaqServiceNames.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -90,6 +91,34 @@ zaqResult EnContacts(zaqWParam wParam, zaqLParam, void*)
     return 0;
 }
 
+// The menu item the controller adds, as "ZAQ/Menu/Add" received it.
+struct AddedItem
+{
+    QString itemId, menuPath, caption, iconId;
+    int32_t order = 0;
+    bool hasProc = false;
+    void* userData = nullptr;
+};
+std::vector<AddedItem> s_added;
+
+QString Text(const char16_t* text)
+{
+    return text != nullptr ? QString::fromUtf16(text) : QString();
+}
+
+zaqResult MenuAdd(zaqWParam wParam, zaqLParam, void*)
+{
+    const auto* item = reinterpret_cast<const zaqMenuItem*>(wParam);
+    s_added.push_back({Text(item->itemId), Text(item->menuPath), Text(item->caption), Text(item->iconId), item->order,
+                       item->proc != nullptr, item->userData});
+    return 0;
+}
+
+void AddToList(zaqHostStringList list, const char16_t* text)
+{
+    static_cast<QStringList*>(list)->append(QString::fromUtf16(text));
+}
+
 class SmsWindowsTest : public SmsFixture
 {
 protected:
@@ -100,6 +129,7 @@ protected:
         s_answer = 1;
         s_cells.clear();
         s_listed.clear();
+        s_added.clear();
         g_pFunctionManager->AddService(u"ZAQ/Extend/GetField", GetField);
         g_pFunctionManager->AddService(ZAQ_SERVICE_CTL_EN_CONTACTS, EnContacts);
     }
@@ -395,4 +425,40 @@ TEST_F(SmsWindowsTest, WithoutTheTransportChoiceTheProfileNameDialogTakesTheName
     EXPECT_TRUE(prompts.isEmpty());
     EXPECT_EQ(dialog.m_strName, QStringLiteral("Dom"));
     EXPECT_TRUE(dialog.m_strTransportId.isEmpty());
+}
+
+TEST_F(SmsWindowsTest, TheControllerAddsTheContactItemAndShowsItOnlyForContactsWithAMobileNumber)
+{
+    g_pFunctionManager->AddService(ZAQ_SERVICE_MENU_ADD, MenuAdd);
+    s_cells = {{"jan", "600111222"}};
+    controller = std::make_unique<CSmsController>();
+    ASSERT_EQ(s_added.size(), 1u);
+    EXPECT_EQ(s_added[0].itemId, QStringLiteral("SMS/Send"));
+    EXPECT_EQ(s_added[0].menuPath, QStringLiteral("ZAQ/Menu/Contact"));
+    EXPECT_EQ(s_added[0].caption, QStringLiteral("Wyślij SMS..."));
+    EXPECT_EQ(s_added[0].iconId, QStringLiteral("IC/Mobile"));
+    EXPECT_EQ(s_added[0].order, 10000000);
+    EXPECT_TRUE(s_added[0].hasProc);
+    EXPECT_EQ(s_added[0].userData, controller.get());
+
+    const auto shown = [](const char16_t* id) {
+        zaqContactId contact{0, nullptr, id, u"TLEN", 1, 0, 0, nullptr};
+        zaqMenuContext context{};
+        context.size = sizeof(context);
+        context.count = 1;
+        context.contacts = &contact;
+        QStringList items;
+        zaqMenuRebuild rebuild{};
+        rebuild.size = sizeof(rebuild);
+        rebuild.context = &context;
+        rebuild.list = &items;
+        rebuild.ops.size = sizeof(rebuild.ops);
+        rebuild.ops.stringListAdd = AddToList;
+        EXPECT_EQ(g_pEventManager->FireEvent(ZAQ_EVENT_MENU_REBUILD, reinterpret_cast<zaqWParam>(&rebuild), 0), 0);
+        return items;
+    };
+    EXPECT_EQ(shown(u"jan"), QStringList({"SMS/Send"}));
+    EXPECT_TRUE(shown(u"nikt").isEmpty());
+    controller.reset();
+    EXPECT_TRUE(shown(u"jan").isEmpty()) << "the hook went with the controller";
 }
