@@ -561,9 +561,9 @@ void CZAQApp::StartSms()
     if (disabled != 0)
         return;
     g_pModulesManager->Register(new CSmsController(), QStringLiteral("SMSCntr"));
-    g_pModulesManager->Register(new CSmsTransportManager(g_pProfileManager->GetProfileDir() +
-                                                         QStringLiteral("smsProfiles.xml")),
-                                QStringLiteral("SMSMan "), &g_pSmsTransportManager);
+    g_pModulesManager->Register(
+        new CSmsTransportManager(g_pProfileManager->GetProfileDir() + QStringLiteral("smsProfiles.xml")),
+        QStringLiteral("SMSMan "), &g_pSmsTransportManager);
 }
 
 void CZAQApp::ShowOptions()

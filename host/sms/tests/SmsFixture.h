@@ -24,7 +24,9 @@ protected:
         GetSmsPrompts().messageBox = [this](QWidget*, const QString& text, const QString& caption, QMessageBox::Icon) {
             prompts << caption + u'|' + text;
         };
-        GetSmsPrompts().balloon = [this](QWidget*, const QString& text) { prompts << QStringLiteral("balloon|") + text; };
+        GetSmsPrompts().balloon = [this](QWidget*, const QString& text) {
+            prompts << QStringLiteral("balloon|") + text;
+        };
     }
     void TearDown() override
     {
