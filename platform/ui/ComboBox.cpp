@@ -22,6 +22,7 @@ BOOL CComboBox::Create(DWORD style, const RECT& rect, QWidget* parent, UINT id)
 {
     setParent(parent);
     setEditable((style & CBS_DROPDOWNLIST) == CBS_DROPDOWN);
+    m_bSort = (style & CBS_SORT) != 0;
     setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
     CWnd::SetDlgCtrlID(this, id);
     setVisible((style & WS_VISIBLE) != 0);
@@ -30,7 +31,15 @@ BOOL CComboBox::Create(DWORD style, const RECT& rect, QWidget* parent, UINT id)
 
 int CComboBox::AddString(const QString& text)
 {
-    return InsertString(-1, text);
+    return InsertString(m_bSort ? SortedPlace(text) : -1, text);
+}
+
+int CComboBox::SortedPlace(const QString& text) const
+{
+    for (int index = 0; index < count(); ++index)
+        if (itemText(index).compare(text, Qt::CaseInsensitive) > 0)
+            return index;
+    return -1;
 }
 
 int CComboBox::InsertString(int index, const QString& text)

@@ -9,6 +9,7 @@
 // Combo box styles.
 constexpr DWORD CBS_DROPDOWN = 0x0002;
 constexpr DWORD CBS_DROPDOWNLIST = 0x0003;
+constexpr DWORD CBS_SORT = 0x0100;
 
 // Combo box messages besides those of Messages.h. Texts travel as QString pointers in lParam.
 constexpr UINT CB_DELETESTRING = 0x0144;
@@ -22,7 +23,8 @@ constexpr UINT CB_FINDSTRINGEXACT = 0x0158;
 // Notification code of WM_COMMAND when the user picks another item.
 constexpr UINT CBN_SELCHANGE = 1;
 
-// A drop-down list: items with a text and a pointer-sized data slot, kept in the order they were added. It answers
+// A drop-down list: items with a text and a pointer-sized data slot, kept in the order they were added (with CBS_SORT,
+// AddString places each item before the first whose text sorts after it, ignoring case). It answers
 // the CB_ messages through SendMessage and tells its parent window CBN_SELCHANGE (WM_COMMAND with its control id)
 // when the user picks an item; choosing by code (SetCurSel) tells nothing. Errors answer CB_ERR. User-interface
 // thread only.
@@ -52,4 +54,7 @@ public:
 
 private:
     void NotifyParent(UINT code);
+    int SortedPlace(const QString& text) const;
+
+    bool m_bSort = false;
 };

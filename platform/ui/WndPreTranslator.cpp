@@ -33,11 +33,13 @@ bool CWndPreTranslator::eventFilter(QObject* object, QEvent* event)
     if (!object->isWidgetType() || !event->spontaneous() || !IsInputEvent(event->type()))
         return false;
     const auto* input = static_cast<QInputEvent*>(event);
-    if (input == m_pLast && input->type() == m_lastType && input->timestamp() == m_lastTime)
+    const int key = IsKeyEvent(event->type()) ? static_cast<QKeyEvent*>(event)->key() : 0;
+    if (input == m_pLast && input->type() == m_lastType && input->timestamp() == m_lastTime && key == m_lastKey)
         return false;
     m_pLast = input;
     m_lastType = input->type();
     m_lastTime = input->timestamp();
+    m_lastKey = key;
     // Input on a window's control, or on a part of it, is input on the window.
     auto* receiver = static_cast<QWidget*>(object);
     CWnd* owner = CWnd::ControlOwner(receiver);
@@ -56,6 +58,11 @@ bool CWndPreTranslator::eventFilter(QObject* object, QEvent* event)
         RememberMessagePoint(msg.pt);
     window->Dispatch(msg.message, msg.wParam, msg.lParam, nullptr);
     return true;
+}
+
+bool CWndPreTranslator::IsKeyEvent(QEvent::Type type)
+{
+    return type == QEvent::KeyPress || type == QEvent::KeyRelease;
 }
 
 bool CWndPreTranslator::SameMessage(const MSG& a, const MSG& b)

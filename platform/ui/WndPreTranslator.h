@@ -27,8 +27,11 @@ private:
     using QObject::QObject;
 
     static bool SameMessage(const MSG& a, const MSG& b);
+    static bool IsKeyEvent(QEvent::Type type);
 
     const QInputEvent* m_pLast = nullptr;
     QEvent::Type m_lastType = QEvent::None;
     quint64 m_lastTime = 0;
+    // Events made on the stack one after another (a modifier, then its key) may share address, type and time.
+    int m_lastKey = 0;
 };

@@ -20,6 +20,8 @@
 //                       address and a misspelt word, its spelling suggestions open
 //   --chat-menu         the same, with the input control's context menu over the misspelt word
 //   --chat-view-menu    the same, with the conversation view's context menu over a link
+//   --messages VIEW     a single-message window: "receive" (three messages waiting, the first shown) or "send" (a
+//                       reply being written)
 //   --screenshot FILE   saves a picture of the window (as the screen shows it) and quits
 #include "BuildPaths.h"
 #include "AboutService.h"
@@ -55,6 +57,9 @@
 #include "WndProtoConsole.h"
 #include "WndStatesMap.h"
 #include "WndWarnings.h"
+#include "WndMessageRecv.h"
+#include "WndMessageSend.h"
+#include "SendWindowHost.h"
 #include "NetLib.h"
 #include "TestTlsServer.h"
 #include "WndWarnCert.h"
@@ -76,6 +81,7 @@
 #include <QCommandLineParser>
 #include <QEvent>
 #include <QIcon>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -707,6 +713,66 @@ int ShowDownload(const QString& address, const QString& file, const std::functio
 
 } // namespace
 
+// The send windows a demo window opens are only recorded; the demo shows one of its own.
+class DemoSendWindowHost : public ISendWindowHost
+{
+public:
+    void OpenSendWindow(const zaqContactId*) override {}
+    void RemoveSendWindow(CWndMessageSend*) override {}
+};
+
+struct DemoMessage
+{
+    const char16_t* sender;
+    const char16_t* subject;
+    const char16_t* text;
+    int64_t time;
+};
+
+int ShowMessages(const QString& view, const std::function<void(QWidget*)>& whenSettled)
+{
+    DemoRegistry registry;
+    g_pProtocolManager = registry.protocols.get();
+    DemoSendWindowHost host;
+    std::unique_ptr<CDialog> window;
+    if (view == QStringLiteral("send")) {
+        zaqContactResource resource{sizeof(zaqContactResource), u"domowy", 0, 0, 0, 0};
+        const zaqContactId anna{sizeof(zaqContactId), nullptr, u"anna@tlen.pl", u"TLEN", 1, 0, 0, &resource};
+        auto send = std::make_unique<CWndMessageSend>(&host, &anna);
+        send->Create(CWndMessageSend::IDD);
+        send->Subject()->setText(QStringLiteral("Re: Sobota"));
+        send->Text()->SetText(QStringLiteral("Pasuje mi o *dziesiątej*, do zobaczenia!\nZabiorę mapę."));
+        window = std::move(send);
+    } else {
+        auto receive = std::make_unique<CWndMessageRecv>(&host);
+        receive->Create(CWndMessageRecv::IDD);
+        const DemoMessage messages[] = {{u"anna@tlen.pl", u"Sobota",
+                                         u"Cześć!\nJedziemy w sobotę nad jezioro? Wyjazd o 9:00 spod dworca.",
+                                         1700000000},
+                                        {u"piotr@tlen.pl", u"Zdjęcia", u"Wysłałem ci zdjęcia z wycieczki.", 1700003600},
+                                        {u"biuro@tlen.pl", u"", u"Przypomnienie o spotkaniu.", 1700007200}};
+        for (const DemoMessage& sample : messages) {
+            zaqMessage message{};
+            message.size = sizeof(zaqMessage);
+            message.contact.contactId = sample.sender;
+            message.contact.netClass = u"TLEN";
+            message.contact.netId = 1;
+            message.subject = sample.subject;
+            message.text = sample.text;
+            message.flags = zaqMessageReceived;
+            message.time = sample.time;
+            receive->AddMessage(&message);
+        }
+        window = std::move(receive);
+    }
+    window->ShowWindow(SW_SHOW);
+    new QuitWhenHidden(window.get());
+    QTimer::singleShot(kSettleMs, window.get(), [&] { whenSettled(window.get()); });
+    const int result = QApplication::exec();
+    g_pProtocolManager = nullptr;
+    return result;
+}
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -738,8 +804,11 @@ int main(int argc, char** argv)
                                       QStringLiteral("Show the input control's context menu too."));
     const QCommandLineOption chatViewMenu(QStringLiteral("chat-view-menu"),
                                           QStringLiteral("Show the conversation view's context menu too."));
+    const QCommandLineOption messages(QStringLiteral("messages"),
+                                      QStringLiteral("Show a single-message window: receive or send."),
+                                      QStringLiteral("view"));
     parser.addOptions({console, warnings, about, statesMap, descMan, warnCert, contactList, status, download, popups,
-                       trayMenu, trayTip, chat, chatMenu, chatViewMenu, screenshot});
+                       trayMenu, trayTip, chat, chatMenu, chatViewMenu, messages, screenshot});
     parser.process(application);
 
     const std::function<void(QWidget*)> whenSettled = [&](QWidget* window) {
@@ -784,5 +853,7 @@ int main(int argc, char** argv)
         return ShowChat(whenSettled, ChatMenu::Input);
     if (parser.isSet(chatViewMenu))
         return ShowChat(whenSettled, ChatMenu::View);
+    if (parser.isSet(messages))
+        return ShowMessages(parser.value(messages), whenSettled);
     parser.showHelp(1);
 }

@@ -101,6 +101,20 @@ TEST(ComboBox, KeepsItemsInOrderWithDataAndStartsWithoutASelection)
     EXPECT_TRUE(parent.commands.empty()) << "nothing the code does notifies the parent";
 }
 
+TEST(ComboBox, ASortedListPlacesAddedItemsByTextIgnoringCaseButInsertsWhereAsked)
+{
+    NoticeWindow parent;
+    auto* combo = new CComboBox;
+    combo->Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | CBS_SORT, CRect(10, 10, 200, 32), &parent, 1047);
+    EXPECT_EQ(combo->AddString(QStringLiteral("Tlen (b@x)")), 0);
+    EXPECT_EQ(combo->AddString(QStringLiteral("gadu")), 0);
+    EXPECT_EQ(combo->AddString(QStringLiteral("Tlen (a@x)")), 1);
+    EXPECT_EQ(combo->AddString(QStringLiteral("Zed")), 3);
+    EXPECT_EQ(combo->InsertString(0, QStringLiteral("xmpp")), 0);
+    EXPECT_EQ(Texts(*combo), QStringList({QStringLiteral("xmpp"), QStringLiteral("gadu"), QStringLiteral("Tlen (a@x)"),
+                                          QStringLiteral("Tlen (b@x)"), QStringLiteral("Zed")}));
+}
+
 TEST(ComboBox, AnswersItsMessagesAndTellsTheParentWhenTheUserPicks)
 {
     NoticeWindow parent;

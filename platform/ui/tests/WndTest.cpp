@@ -172,6 +172,18 @@ TEST(WindowMessages, ParentsPreTranslateTheirChildrensInputAndMaySwallowIt)
     EXPECT_EQ(keyDowns, 1) << "the receiving window is asked first, once";
 }
 
+// Test key events reuse one address and carry no time: only the key tells a modifier's press from the key's.
+TEST(WindowMessages, AKeyPressedWithAModifierIsPreTranslatedAfterTheModifier)
+{
+    Windows windows;
+    QTest::keyClick(&windows.child, Qt::Key_Return, Qt::ShiftModifier);
+    const std::vector<UINT> keyDowns{WM_KEYDOWN, WM_KEYDOWN};
+    std::vector<UINT> seen;
+    std::copy_if(windows.child.preTranslated.begin(), windows.child.preTranslated.end(), std::back_inserter(seen),
+                 [](UINT message) { return message == WM_KEYDOWN; });
+    EXPECT_EQ(seen, keyDowns);
+}
+
 TEST(WindowMessages, TimersTickWithTheirIds)
 {
     Windows windows;
