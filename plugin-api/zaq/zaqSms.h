@@ -12,7 +12,7 @@ extern "C" {
    valid during the send call only. append 0 adds a line, 1 extends the last line; the line is selected. */
 typedef struct zaqSmsLog
 {
-    uint32_t size;
+    uint32_t size; /* 16 on x64, 8 on x86 */
     void (*add)(struct zaqSmsLog* log, const char16_t* text, int32_t append);
 } zaqSmsLog;
 
@@ -81,6 +81,8 @@ typedef struct zaqSmsProfileEntry
 #define ZAQ_SERVICE_SMST_ENUMERATE u"SMST/Enumerate"
 
 #if ZAQ_ABI_64
+ZAQ_STATIC_ASSERT(sizeof(zaqSmsLog) == 16, "zaqSmsLog x64 size");
+ZAQ_STATIC_ASSERT(__builtin_offsetof(zaqSmsLog, add) == 8, "add");
 ZAQ_STATIC_ASSERT(sizeof(zaqSmsJob) == 96, "zaqSmsJob x64 size");
 ZAQ_STATIC_ASSERT(__builtin_offsetof(zaqSmsJob, data) == 8, "data");
 ZAQ_STATIC_ASSERT(__builtin_offsetof(zaqSmsJob, dataLength) == 16, "dataLength");
@@ -112,6 +114,7 @@ ZAQ_STATIC_ASSERT(__builtin_offsetof(zaqSmsProfileEntry, config) == 8, "config")
 ZAQ_STATIC_ASSERT(__builtin_offsetof(zaqSmsProfileEntry, transportId) == 16, "transportId");
 ZAQ_STATIC_ASSERT(__builtin_offsetof(zaqSmsProfileEntry, name) == 24, "name");
 #elif ZAQ_ABI_32
+ZAQ_STATIC_ASSERT(sizeof(zaqSmsLog) == 8, "zaqSmsLog x86 size");
 ZAQ_STATIC_ASSERT(sizeof(zaqSmsProfileConfig) == 16, "zaqSmsProfileConfig x86 size");
 ZAQ_STATIC_ASSERT(__builtin_offsetof(zaqSmsProfileConfig, data) == 4, "data");
 ZAQ_STATIC_ASSERT(__builtin_offsetof(zaqSmsProfileConfig, capacity) == 8, "capacity");
