@@ -259,7 +259,8 @@ void CTabCtrl::PaintTab(CDC& dc, int item)
         m_pImages->Draw(&dc, tab.image, CPoint(textLeft, imageTop), ILD_TRANSPARENT);
         textLeft += ImageWidth(tab);
     }
-    CRect label(textLeft, rect.top, rect.right - kLabelPadding, rect.bottom);
+    // The label may use the right padding too: the measured advance is rounded, the drawn text is not.
+    CRect label(textLeft, rect.top, rect.right - 2, rect.bottom);
     dc.DrawText(tab.text, &label, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
 }
 

@@ -12,7 +12,8 @@
 
 namespace {
 
-// The engine takes a face only under its own name, so the name itself is replaced.
+// The engine takes a face only under its own name, so the name itself is replaced: the faces the chat documents
+// name get the system's faces of the same kind.
 const char kFontConfig[] = R"(<?xml version="1.0"?>
 <!DOCTYPE fontconfig SYSTEM "fonts.dtd">
 <fontconfig>
@@ -23,6 +24,18 @@ const char kFontConfig[] = R"(<?xml version="1.0"?>
   <match target="pattern">
     <test name="family"><string>Courier New</string></test>
     <edit name="family" mode="assign" binding="strong"><string>DejaVu Sans Mono</string></edit>
+  </match>
+  <match target="pattern">
+    <test name="family"><string>Segoe UI</string></test>
+    <edit name="family" mode="assign" binding="strong"><string>DejaVu Sans</string></edit>
+  </match>
+  <match target="pattern">
+    <test name="family"><string>Verdana</string></test>
+    <edit name="family" mode="assign" binding="strong"><string>DejaVu Sans</string></edit>
+  </match>
+  <match target="pattern">
+    <test name="family"><string>Tahoma</string></test>
+    <edit name="family" mode="assign" binding="strong"><string>DejaVu Sans</string></edit>
   </match>
   <include ignore_missing="yes">/etc/fonts/fonts.conf</include>
 </fontconfig>

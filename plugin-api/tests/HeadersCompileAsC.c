@@ -3,6 +3,7 @@
 #include "zaq/zaqAbout.h"
 #include "zaq/zaqArchive.h"
 #include "zaq/zaqCommandLine.h"
+#include "zaq/zaqConference.h"
 #include "zaq/zaqContact.h"
 #include "zaq/zaqContactList.h"
 #include "zaq/zaqHostTable.h"

@@ -22,6 +22,7 @@
 //   --chat-view-menu    the same, with the conversation view's context menu over a link
 //   --messages VIEW     a single-message window: "receive" (three messages waiting, the first shown) or "send" (a
 //                       reply being written)
+//   --conference        a conference with its status and chat pages, lines and participants
 //   --screenshot FILE   saves a picture of the window (as the screen shows it) and quits
 #include "BuildPaths.h"
 #include "AboutService.h"
@@ -29,6 +30,7 @@
 #include "ContactListServices.h"
 #include "ChatViewDocument.h"
 #include "ChatViewMenu.h"
+#include "DemoConference.h"
 #include "ImpIDispatch.h"
 #include "InkwellControl.h"
 #include "SpellChecker.h"
@@ -804,11 +806,12 @@ int main(int argc, char** argv)
                                       QStringLiteral("Show the input control's context menu too."));
     const QCommandLineOption chatViewMenu(QStringLiteral("chat-view-menu"),
                                           QStringLiteral("Show the conversation view's context menu too."));
+    const QCommandLineOption conference(QStringLiteral("conference"), QStringLiteral("Show a conference."));
     const QCommandLineOption messages(QStringLiteral("messages"),
                                       QStringLiteral("Show a single-message window: receive or send."),
                                       QStringLiteral("view"));
     parser.addOptions({console, warnings, about, statesMap, descMan, warnCert, contactList, status, download, popups,
-                       trayMenu, trayTip, chat, chatMenu, chatViewMenu, messages, screenshot});
+                       trayMenu, trayTip, chat, chatMenu, chatViewMenu, messages, conference, screenshot});
     parser.process(application);
 
     const std::function<void(QWidget*)> whenSettled = [&](QWidget* window) {
@@ -855,5 +858,7 @@ int main(int argc, char** argv)
         return ShowChat(whenSettled, ChatMenu::View);
     if (parser.isSet(messages))
         return ShowMessages(parser.value(messages), whenSettled);
+    if (parser.isSet(conference))
+        return ShowConference(kThemeDir, whenSettled);
     parser.showHelp(1);
 }

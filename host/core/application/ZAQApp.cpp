@@ -9,6 +9,7 @@
 #include "AppStyle.h"
 #include "BuiltinImages.h"
 #include "CommandArgService.h"
+#include "ConfManager.h"
 #include "ContactListServices.h"
 #include "CrashReporter.h"
 #include "DescriptionManager.h"
@@ -374,6 +375,7 @@ void CZAQApp::CoreStartup()
     g_pModulesManager->Register(new CTimerManager(), QStringLiteral("TimeMan"), &g_pTimerManager);
     g_pModulesManager->Register(new CThemeParser(QStringLiteral("chatTheme.html"), FindListedSender),
                                 QStringLiteral("ThemMan"), &g_pThemeParser);
+    g_pModulesManager->Register(new CConfManager(), QStringLiteral("ConfMan"), &g_pConfManager);
     CNetLib* netLib =
         g_pModulesManager->Register(new CNetLib(g_pProfileManager->GetProfileDir()), QStringLiteral("NetLib "));
     netLib->LoadCertCache();

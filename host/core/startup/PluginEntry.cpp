@@ -222,6 +222,21 @@ void CPluginEntry::SetPopupProcForgetter(PopupProcForgetter forgetter)
 
 namespace {
 
+CPluginEntry::ConferenceProcForgetter& ConferenceProcForgetterSlot()
+{
+    static CPluginEntry::ConferenceProcForgetter s_forgetter;
+    return s_forgetter;
+}
+
+} // namespace
+
+void CPluginEntry::SetConferenceProcForgetter(ConferenceProcForgetter forgetter)
+{
+    ConferenceProcForgetterSlot() = std::move(forgetter);
+}
+
+namespace {
+
 CPluginEntry::SmsTransportRemover& SmsTransportRemoverSlot()
 {
     static CPluginEntry::SmsTransportRemover s_remover;
@@ -235,10 +250,11 @@ void CPluginEntry::SetSmsTransportRemover(SmsTransportRemover remover)
     SmsTransportRemoverSlot() = std::move(remover);
 }
 
-// A plug-in that leaves an option page, a service, a hook, a menu item or an account behind would have it called after
-// its code is gone; its pages and menu items go whenever the library is released, whether it stopped, refused to
-// start or never ran. Its pages go first, while a shown page can still close with the services it uses; its hooks go
-// before its accounts, so that removing the accounts runs none of its code.
+// A plug-in that leaves an option page, a service, a hook, a menu item, an account, an SMS transport or a popup's or
+// conference's procedure behind would have it called after its code is gone; its pages and menu items go whenever the
+// library is released, whether it stopped, refused to start or never ran. Its pages go first, while a shown page can
+// still close with the services it uses; its hooks go before its accounts, so that removing the accounts runs none of
+// its code.
 void CPluginEntry::RemoveLeftovers()
 {
     const HMODULE module = m_pModule->Module();
@@ -251,6 +267,8 @@ void CPluginEntry::RemoveLeftovers()
         MenuItemRemoverSlot()(module);
     if (PopupProcForgetterSlot())
         PopupProcForgetterSlot()(module);
+    if (ConferenceProcForgetterSlot())
+        ConferenceProcForgetterSlot()(module);
     const int transports = SmsTransportRemoverSlot() ? SmsTransportRemoverSlot()(module) : 0;
     if (transports != 0)
         Log(QStringLiteral("WARNING: Plugin %1 (%2) left %3 SMS transport(s) behind, removed")

@@ -62,6 +62,10 @@ public:
     // exist.
     using PopupProcForgetter = std::function<void(const void* module)>;
     static void SetPopupProcForgetter(PopupProcForgetter forgetter);
+    // Makes open conferences forget procedures that lie in a module's code; set by the conference manager while it
+    // exists.
+    using ConferenceProcForgetter = std::function<void(const void* module)>;
+    static void SetConferenceProcForgetter(ConferenceProcForgetter forgetter);
     // Removes the SMS transports whose procedures lie in a module's code and answers how many; set by the SMS
     // transport registry while it exists.
     using SmsTransportRemover = std::function<int(const void* module)>;

@@ -85,6 +85,24 @@ TEST_F(WebBrowser, PagesNamingTheWindowsConsoleFacesGetAMonospacedFace)
     }
 }
 
+TEST_F(WebBrowser, PagesNamingTheWindowsDialogFacesGetTheSystemsSansFace)
+{
+    for (const QString& face : {QStringLiteral("Segoe UI"), QStringLiteral("Verdana"), QStringLiteral("Tahoma")}) {
+        m_browser->GetDocument()->Write(
+            QStringLiteral("<html><body><span id=\"named\" style=\"font-family: '%1'\">Zażółć gęślą jaźń</span><br>"
+                           "<span id=\"sans\" style=\"font-family: 'DejaVu Sans'\">Zażółć gęślą jaźń</span><br>"
+                           "<span id=\"serif\" style=\"font-family: serif\">Zażółć gęślą jaźń</span></body></html>")
+                .arg(face));
+        const auto width = [&](const char* id) {
+            return Evaluate(*m_browser,
+                            QStringLiteral("document.getElementById('%1').getBoundingClientRect().width").arg(id))
+                .toDouble();
+        };
+        ASSERT_NE(width("sans"), width("serif")) << "the probe tells the faces apart";
+        EXPECT_EQ(width("named"), width("sans")) << face.toStdString();
+    }
+}
+
 TEST(WebBrowserQueue, CallsMadeBeforeCreationRunOnceTheControlExists)
 {
     CWnd parent;

@@ -185,6 +185,7 @@ TEST_F(AppTest, StartsAndShutsDownInItsOrder)
                                QStringLiteral("MMDL Graphics loaded"),
                                QStringLiteral("MMMN Module \"TimeMan\""),
                                QStringLiteral("MMMN Module \"ThemMan\""),
+                               QStringLiteral("MMMN Module \"ConfMan\""),
                                QStringLiteral("MMMN Module \"NetLib \""),
                                QStringLiteral("MMDL FTM initialized"),
                                QStringLiteral("MMDL Update seq initialized"),
