@@ -1,8 +1,18 @@
 #include "SmsFixture.h"
 
+#include "ArchiveDatabase.h"
 #include "HostTable.h"
 #include "PluginEntry.h"
+#include "SmsController.h"
 #include "SmsSendThread.h"
+#include "WndSmsPage1.h"
+#include "WndSmsSend.h"
+
+#include "Button.h"
+#include "ListBox.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
 
 #include <QTest>
 #include <QTextStream>
@@ -124,4 +134,58 @@ TEST_F(SmsPluginTest, TransportsLeftBehindByAReleasedLibraryAreRemoved)
         texts << line.text;
     EXPECT_EQ(texts.filter(QStringLiteral("left 2 SMS transport(s) behind")).size(), 1)
         << texts.join(u'\n').toStdString();
+}
+
+namespace {
+
+// The numbers the archive holds SMS for.
+QStringList ArchivedNumbers(CArchiveDatabase& archive)
+{
+    std::vector<FilterEntry> numbers;
+    archive.FillSmsNumbers(numbers);
+    QStringList texts;
+    for (const FilterEntry& number : numbers)
+        texts << number.contactId;
+    texts.sort();
+    return texts;
+}
+
+} // namespace
+
+// Through the window as the user sends, with the real archive and the real four-second wait between the calls.
+TEST_F(SmsPluginTest, TheSendWindowLogsTheRetriesAndArchivesOnlyTheDeliveredRecipients)
+{
+    DeleteRegistry();
+    WriteProfiles("<profiles><profile name=\"Dom\" guid=\"gsm\"><config>QUJD</config></profile></profiles>");
+    MakeRegistry();
+    CArchiveDatabase archive;
+    archive.Open(folder.filePath(QStringLiteral("database.sq3")));
+    g_pArchive = &archive;
+    Start(QStringLiteral("transport gsm Telefon testowy\nsend 1 0\nsend 1\nsend 0 2\n"));
+    auto controller = std::make_unique<CSmsController>();
+    CWndSmsPage1* page = controller->OpenSendWindow(QStringLiteral("600111222; 600333444; 600555666"))->Page();
+    CWnd::FromHandle(page->GetDlgItem(CWndSmsPage1::IDC_CLOSE_AFTER))->SendMessage(BM_SETCHECK, BST_UNCHECKED);
+    page->Message()->setPlainText(QStringLiteral("Hej"));
+    page->OnSend();
+    ASSERT_TRUE(QTest::qWaitFor([page] { return !page->IsSending(); }, 15000));
+
+    EXPECT_EQ(Journal().filter(QStringLiteral("send")).size(), 3);
+    QStringList lines;
+    for (int index = 0; index < page->Log()->GetCount(); ++index) {
+        QString line;
+        page->Log()->GetText(index, line);
+        lines << line;
+    }
+    EXPECT_EQ(lines, QStringList({"Wystąpił błąd (1), ponownie za 4s...", "Wystąpił błąd (2), ponownie za 4s..."}));
+    EXPECT_EQ(ArchivedNumbers(archive), QStringList({"600111222", "600555666"})) << "the archive drops the blanks";
+
+    CWnd::FromHandle(page->GetDlgItem(CWndSmsPage1::IDC_ARCHIVE))->SendMessage(BM_SETCHECK, BST_UNCHECKED);
+    page->Recipients()->setText(QStringLiteral("600777888"));
+    page->OnSend();
+    ASSERT_TRUE(QTest::qWaitFor([page] { return !page->IsSending(); }, 5000));
+    EXPECT_EQ(Journal().filter(QStringLiteral("send")).size(), 4);
+    EXPECT_EQ(ArchivedNumbers(archive).size(), 2) << "nothing is archived with the box unchecked";
+
+    controller.reset();
+    g_pArchive = nullptr;
 }

@@ -168,6 +168,9 @@ extern "C" ZAQ_EXPORT int32_t pluginLoad(int32_t reason, const zaqHostTable* hos
 {
     g_host = host;
     g_calls = 0;
+    g_progress = false;
+    g_keep = false;
+    g_configureText.clear();
     Journal("pluginLoad " + std::to_string(reason));
     if (const char* path = std::getenv("ZAQ_TEST_SMS_SCRIPT")) {
         std::ifstream script(path);
