@@ -1,5 +1,7 @@
 #include "ContactListServices.h"
 #include "ContactCtrl.h"
+#include "ExtendManager.h"
+#include "MetaManager.h"
 #include "GraphEntry.h"
 
 #include "EventManager.h"
@@ -38,13 +40,31 @@ CTreeNode* LiveItem(CContactCtrl* list, zaqLParam handle)
     return LiveItem(list, static_cast<zaqWParam>(handle));
 }
 
+void ShowPhoneIcon(CTreeNode& item, const QString& field, const QString& iconSet)
+{
+    constexpr qsizetype kShortestPhone = 3;
+    if (g_pExtendManager != nullptr &&
+        g_pExtendManager->GetField(item.contact.contactId, item.contact.netClass, item.contact.netId, field, QString())
+                .size() >= kShortestPhone)
+        item.AddIcon(iconSet, 0, QString());
+}
+
 zaqResult AddContact(zaqWParam wParam, zaqLParam, void*)
 {
     CContactCtrl* list = List();
     auto* record = reinterpret_cast<zaqContact*>(wParam);
     if (list == nullptr || record == nullptr)
         return 0;
-    return reinterpret_cast<zaqResult>(list->AddContact(record));
+    CTreeNode* item = list->AddContact(record);
+    if (item == nullptr)
+        return 0;
+    if (g_pMetaManager != nullptr)
+        g_pMetaManager->AttachSubcontact(item);
+    if (!item->contact.contactId.isEmpty()) {
+        ShowPhoneIcon(*item, QStringLiteral("cell"), QStringLiteral("IC/Mobile"));
+        ShowPhoneIcon(*item, QStringLiteral("phone"), QStringLiteral("IC/Phone"));
+    }
+    return reinterpret_cast<zaqResult>(item);
 }
 
 zaqResult DelContact(zaqWParam wParam, zaqLParam, void*)
@@ -351,6 +371,11 @@ void unregisterContactListServices()
             g_pFunctionManager->RemoveService(handle);
     g_services.clear();
     g_provider = nullptr;
+}
+
+CContactCtrl* ServicedContactList()
+{
+    return List();
 }
 
 void SetContactPopupProc(ContactPopupProc popup)

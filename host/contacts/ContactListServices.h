@@ -19,6 +19,8 @@ using ContactPopupProc =
 void registerContactListServices(ContactListProvider provider);
 // Removes them again.
 void unregisterContactListServices();
+// The list the services act on, or null.
+CContactCtrl* ServicedContactList();
 // The popup shown for a contact coming online; none by default.
 void SetContactPopupProc(ContactPopupProc popup);
 

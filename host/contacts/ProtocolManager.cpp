@@ -279,6 +279,8 @@ int CProtocolManager::RemoveProtocol(const QString& netClass, int32_t netId)
     DestroyStatusWindow((*found)->entry);
     if (m_pAccountMenus != nullptr)
         m_pAccountMenus->RemoveAccountMenu(AccountMenuPath(netClass, netId));
+    if (m_removePropertyPages)
+        m_removePropertyPages(netClass, netId);
     if (g_pEventManager != nullptr) {
         const std::u16string name = netClass.toStdU16String();
         g_pEventManager->FireEvent(ZAQ_EVENT_PROTOCOL_DEL, reinterpret_cast<zaqWParam>(name.c_str()), netId);

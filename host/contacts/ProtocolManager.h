@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -85,6 +86,9 @@ public:
     void SetAccountMenus(IAccountMenus* menus) { m_pAccountMenus = menus; }
     // The program's own tray icon, which shows the overall status while it exists; null for none.
     void SetStatusTray(IStatusTray* tray) { m_pStatusTray = tray; }
+    // Removes an account's contact property pages and properties windows when the account goes; null for none.
+    using PropertyPageRemover = std::function<void(const QString& netClass, int32_t netId)>;
+    void SetPropertyPageRemover(PropertyPageRemover remover) { m_removePropertyPages = std::move(remover); }
     // Removes, as "ZAQ/ProtocolDel" does, every account whose callbacks lie in `module`; answers how many went.
     int RemoveModuleAccounts(const void* module);
 
@@ -106,6 +110,7 @@ private:
     QString m_strCurrentDescription;
     QPointer<QWidget> m_pConsole;
     std::unique_ptr<CWndAuthorization> m_pAuthorization;
+    PropertyPageRemover m_removePropertyPages;
 };
 
 extern CProtocolManager* g_pProtocolManager;

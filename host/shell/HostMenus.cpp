@@ -8,6 +8,7 @@
 #include "LogSink.h"
 #include "MenuManager.h"
 #include "ProfileManager.h"
+#include "PropertiesManager.h"
 #include "ProtocolManager.h"
 #include "WndProtoSelect.h"
 #include "zaq/zaqServiceNames.h"
@@ -119,13 +120,22 @@ int32_t StatusWindowProc(const zaqMenuItem*, const zaqMenuContext*, void*)
     return 0;
 }
 
-// The account the new contact is for; its properties window follows once it exists.
+// The account the new contact is for, then the properties window of a contact of only that account.
 int32_t AddContactProc(const zaqMenuItem*, const zaqMenuContext*, void*)
 {
     if (g_pProtocolManager == nullptr)
         return 0;
     CWndProtoSelect choice(*g_pProtocolManager);
-    choice.DoModal();
+    if (choice.DoModal() != IDOK)
+        return 0;
+    const CProtocolEntry* account = g_pProtocolManager->GetAt(choice.GetResult());
+    if (account == nullptr)
+        return 0;
+    zaqContactId contact{};
+    contact.size = sizeof(zaqContactId);
+    contact.netClass = account->netClass;
+    contact.netId = account->netId;
+    OpenContactProperties(contact, zaqPropertiesAddContact, QStringLiteral("Dodaj kontakt..."));
     return 0;
 }
 
@@ -253,14 +263,18 @@ int32_t ChatProc(const zaqMenuItem*, const zaqMenuContext* context, void*)
 int32_t AddProc(const zaqMenuItem*, const zaqMenuContext* context, void*)
 {
     for (const Selected& entry : SelectedContacts(context, true))
-        CallProtocolFunction(entry, "PFInitAdd", 0);
+        if (!CallProtocolFunction(entry, "PFInitAdd", 0))
+            OpenContactProperties(*entry.contact, zaqPropertiesAddContact,
+                                  QStringLiteral("%1 - Dodaj kontakt").arg(Text(entry.contact->contactId)));
     return 0;
 }
 
 int32_t EditProc(const zaqMenuItem*, const zaqMenuContext* context, void*)
 {
     for (const Selected& entry : SelectedContacts(context))
-        CallProtocolFunction(entry, "PFInitEdit", 0);
+        if (!CallProtocolFunction(entry, "PFInitEdit", 0))
+            OpenContactProperties(*entry.contact, zaqPropertiesEdit,
+                                  QStringLiteral("%1 - Właściwości").arg(Text(entry.contact->contactId)));
     return 0;
 }
 

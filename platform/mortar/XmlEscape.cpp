@@ -47,3 +47,51 @@ QString lutXMLEscape(const QString& text)
     }
     return escaped;
 }
+
+namespace {
+
+constexpr qsizetype kLongestReference = 10; // "&#x10FFFF;"
+
+// The character a reference between '&' and ';' names, or -1.
+char32_t ReferencedCharacter(QStringView name)
+{
+    static const std::pair<QStringView, char32_t> entities[] = {
+        {u"amp", U'&'}, {u"lt", U'<'}, {u"gt", U'>'}, {u"quot", U'"'}, {u"apos", U'\''}};
+    for (const auto& [entity, character] : entities)
+        if (name == entity)
+            return character;
+    if (name.size() < 2 || name[0] != u'#')
+        return static_cast<char32_t>(-1);
+    const bool hex = name[1] == u'x' || name[1] == u'X';
+    const QStringView digits = name.mid(hex ? 2 : 1);
+    bool ok = false;
+    const uint value = digits.toUInt(&ok, hex ? 16 : 10);
+    const bool signless = !digits.isEmpty() && digits[0] != u'+' && digits[0] != u'-';
+    if (!ok || !signless || value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return static_cast<char32_t>(-1);
+    return value;
+}
+
+} // namespace
+
+QString lutXMLRestor(const QString& text)
+{
+    QString restored;
+    restored.reserve(text.size());
+    for (qsizetype index = 0; index < text.size(); ++index) {
+        const QChar c = text[index];
+        const qsizetype end = c == u'&' ? text.indexOf(u';', index + 1) : -1;
+        if (end < 0 || end - index > kLongestReference) {
+            restored += c;
+            continue;
+        }
+        const char32_t character = ReferencedCharacter(QStringView(text).mid(index + 1, end - index - 1));
+        if (character == static_cast<char32_t>(-1)) {
+            restored += c;
+            continue;
+        }
+        restored += QString::fromUcs4(&character, 1);
+        index = end;
+    }
+    return restored;
+}

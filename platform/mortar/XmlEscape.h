@@ -7,3 +7,7 @@
 // would otherwise turn them into blanks in attribute values and drop carriage returns), and the control characters
 // that XML 1.0 cannot carry at all are left out, so one stray character never makes a whole file unreadable.
 QString lutXMLEscape(const QString& text);
+
+// The inverse of lutXMLEscape: the five entities and decimal or hexadecimal character references become their
+// characters. Anything else that begins with '&' (an unknown name, a reference to no character) stays as it stands.
+QString lutXMLRestor(const QString& text);

@@ -16,6 +16,7 @@
 #include "zaq/zaqNet.h"
 #include "zaq/zaqOptions.h"
 #include "zaq/zaqPlugin.h"
+#include "zaq/zaqProperties.h"
 #include "zaq/zaqProtocol.h"
 #include "zaq/zaqServiceNames.h"
 #include "zaq/zaqSettings.h"

@@ -20,6 +20,8 @@
 //                       address and a misspelt word, its spelling suggestions open
 //   --chat-menu         the same, with the input control's context menu over the misspelt word
 //   --chat-view-menu    the same, with the conversation view's context menu over a link
+//   --meta VIEW         a meta-contact of two members: "list" (the main window), "properties" (its properties window
+//                       on the meta-contact page) or "extra" (a contact's properties window on "Dodatkowe dane")
 //   --messages VIEW     a single-message window: "receive" (three messages waiting, the first shown) or "send" (a
 //                       reply being written)
 //   --conference        a conference with its status and chat pages, lines and participants
@@ -42,6 +44,11 @@
 #include "DemoTray.h"
 #include "DescriptionManager.h"
 #include "EventManager.h"
+#include "ExtendManager.h"
+#include "MetaManager.h"
+#include "PropertiesManager.h"
+#include "WndPropExtra.h"
+#include "WndProperties.h"
 #include "FunctionManager.h"
 #include "GraphManager.h"
 #include "HostStatusWindow.h"
@@ -438,6 +445,144 @@ int ShowContactList(const QString& view, const std::function<void(QWidget*)>& wh
     return result;
 }
 
+zaqProtocol DemoProtocol(const char16_t* netClass, const char16_t* name, const char16_t* uuid)
+{
+    zaqProtocol protocol{};
+    protocol.size = sizeof(zaqProtocol);
+    protocol.netClass = netClass;
+    protocol.name = name;
+    protocol.uuid = uuid;
+    return protocol;
+}
+
+// Anna's second contact, on Tlen, as its protocol adds it.
+void AddTlenContact()
+{
+    zaqContact record{};
+    record.size = sizeof(zaqContact);
+    record.contact.contactId = u"anna.nowak";
+    record.contact.netClass = u"TLEN";
+    record.contact.netId = 1;
+    record.displayName = u"Anna (Tlen)";
+    record.group = u"Znajomi";
+    record.kind = zaqItemContact;
+    record.listState = 2;
+    const zaqResult item =
+        g_pFunctionManager->CallService(ZAQ_SERVICE_CTL_ADD_CONTACT, reinterpret_cast<zaqWParam>(&record), 0);
+    zaqContactIcon icon{};
+    icon.size = sizeof(icon);
+    icon.iconSet = u"ZAQ/Icon";
+    icon.place = 1;
+    icon.flags = zaqContactIconValid;
+    g_pFunctionManager->CallService(ZAQ_SERVICE_CTL_ADD_CONTACT_ICON, static_cast<zaqWParam>(item),
+                                    reinterpret_cast<zaqLParam>(&icon));
+    zaqContactResource resource{sizeof(zaqContactResource), u"praca", 0, 0, 0, 0};
+    zaqPresence presence{};
+    presence.size = sizeof(presence);
+    presence.contact = &record.contact;
+    presence.status = 3;
+    presence.description = u"W pracy";
+    presence.resource = &resource;
+    presence.flags = zaqPresenceNoOnlineNotice;
+    g_pFunctionManager->CallService(ZAQ_SERVICE_CTL_SET_CONTACT_STATE, reinterpret_cast<zaqWParam>(&presence), item);
+}
+
+// A meta-contact with two members in the main window's list ("list"), its properties window on the meta-contact
+// page ("properties"), or a contact's properties window on its extra fields ("extra").
+int ShowMeta(const QString& view, const std::function<void(QWidget*)>& whenSettled)
+{
+    QTemporaryDir folder;
+    QDir(folder.path()).mkpath(QStringLiteral(".db"));
+    CreateFunctionManager();
+    CreateEventManager();
+    int result = 0;
+    {
+        const QString programDir = kThemeDir.chopped(QStringLiteral("theme/").size());
+        auto protocols = std::make_unique<CProtocolManager>();
+        g_pProtocolManager = protocols.get();
+        zaqProtocol zaq = DemoProtocol(u"ZAQ", u"Zaq", u"{0B6C8E21-7F3A-4D2B-9E1C-5A6B7C8D9E0F}");
+        protocols->AddProtocol(&zaq);
+        zaqProtocol tlen = DemoProtocol(u"TLEN", u"Tlen", u"{4A1F0C2E-8B3D-4E6F-A1B2-C3D4E5F60718}");
+        protocols->AddProtocol(&tlen);
+        CGraphManager images(folder.path() + u'/', programDir, [](const QString&, const QString&) {});
+        g_pGraphManager = &images;
+        loadBuiltinImages(images);
+        auto window = std::make_unique<CZAQDlg>();
+        g_pMainWnd = window.get();
+        window->Create(CZAQDlg::IDD, nullptr);
+        CContactCtrl& list = window->ContactList();
+        list.Theme().Load(folder.path() + u'/', programDir);
+        registerContactListServices([&list] { return &list; });
+        auto properties = std::make_unique<CPropertiesManager>();
+        g_pPropertiesManager = properties.get();
+        auto meta = std::make_unique<CMetaManager>(folder.filePath(QStringLiteral(".db/metac.xml")));
+        g_pMetaManager = meta.get();
+        registerExtraPropertiesPage();
+        auto extend = std::make_unique<CExtendManager>(folder.filePath(QStringLiteral(".db/extended.xml")));
+        g_pExtendManager = extend.get();
+
+        AddDemoContacts(folder);
+        AddTlenContact();
+        QString identifier;
+        meta->SaveMetaContact(identifier, QStringLiteral("Anna (wszędzie)"), QStringLiteral("Rodzina"));
+        const std::u16string metaId = identifier.toStdU16String();
+        zaqContactId anna{sizeof(zaqContactId), nullptr, u"anna", u"ZAQ", 1, 0, 0, nullptr};
+        zaqContactId annaTlen{sizeof(zaqContactId), nullptr, u"anna.nowak", u"TLEN", 1, 0, 0, nullptr};
+        meta->AddSubcontact(anna, identifier);
+        meta->AddSubcontact(annaTlen, identifier);
+        extend->SetField(QStringLiteral("ewa"), QStringLiteral("ZAQ"), 1, QStringLiteral("cell"),
+                         QStringLiteral("600 700 800"));
+        extend->SetField(QStringLiteral("ewa"), QStringLiteral("ZAQ"), 1, QStringLiteral("mail"),
+                         QStringLiteral("ewa.kowalczyk@example.invalid"));
+        extend->SetField(QStringLiteral("ewa"), QStringLiteral("ZAQ"), 1, QStringLiteral("address"),
+                         QStringLiteral("ul. Długa 5/7\n00-950 Warszawa"));
+        extend->SetField(QStringLiteral("ewa"), QStringLiteral("ZAQ"), 1, QStringLiteral("name"),
+                         QStringLiteral("Ewa"));
+        extend->SetField(QStringLiteral("ewa"), QStringLiteral("ZAQ"), 1, QStringLiteral("surname"),
+                         QStringLiteral("Kowalczyk"));
+        window->resize(280, 560);
+        window->show();
+        QWidget* shown = window.get();
+        if (view == u"properties") {
+            zaqContactId contact{sizeof(zaqContactId), nullptr, metaId.c_str(), u"META", 1, 0, 0, nullptr};
+            OpenContactProperties(contact, zaqPropertiesEdit, QStringLiteral("%1 - Właściwości").arg(identifier));
+            shown = properties->Windows().back().get();
+        } else if (view == u"extra") {
+            zaqContactId contact{sizeof(zaqContactId), nullptr, u"ewa", u"ZAQ", 1, 0, 0, nullptr};
+            zaqPropertiesRequest request{};
+            request.size = sizeof(request);
+            request.title = u"ewa - Właściwości";
+            request.mode = zaqPropertiesEdit;
+            request.pageId = u"ZAQ/Prop/Extra";
+            request.flags = 0x27;
+            request.contact = &contact;
+            shown = properties->OpenWindow(request);
+        }
+        if (shown != window.get())
+            shown->resize(650, 500);
+        new QuitWhenHidden(shown);
+        QTimer::singleShot(kSettleMs, [&] { whenSettled(shown); });
+        result = QApplication::exec();
+
+        extend.reset();
+        g_pExtendManager = nullptr;
+        meta.reset();
+        g_pMetaManager = nullptr;
+        unregisterExtraPropertiesPage();
+        properties.reset();
+        g_pPropertiesManager = nullptr;
+        unregisterContactListServices();
+        window->DestroyWindow();
+        g_pMainWnd = nullptr;
+        window.reset();
+        g_pGraphManager = nullptr;
+        g_pProtocolManager = nullptr;
+    }
+    DeleteEventManager();
+    DeleteFunctionManager();
+    return result;
+}
+
 void ReportOwnStatus(int32_t netId, int32_t status, const char16_t* description)
 {
     zaqPresence presence{};
@@ -798,6 +943,8 @@ int main(int argc, char** argv)
     const QCommandLineOption download(
         QStringLiteral("download"),
         QStringLiteral("Download URL into the FILE given after it, in the download dialog."), QStringLiteral("url"));
+    const QCommandLineOption metaView(
+        QStringLiteral("meta"), QStringLiteral("Show a meta-contact or a properties window."), QStringLiteral("view"));
     const QCommandLineOption popups(QStringLiteral("popups"), QStringLiteral("Show three popup notifications."));
     const QCommandLineOption trayMenu(QStringLiteral("tray-menu"), QStringLiteral("Show the tray menu."));
     const QCommandLineOption trayTip(QStringLiteral("tray-tip"), QStringLiteral("Show the tray icon's rich tip."));
@@ -811,7 +958,7 @@ int main(int argc, char** argv)
                                       QStringLiteral("Show a single-message window: receive or send."),
                                       QStringLiteral("view"));
     parser.addOptions({console, warnings, about, statesMap, descMan, warnCert, contactList, status, download, popups,
-                       trayMenu, trayTip, chat, chatMenu, chatViewMenu, messages, conference, screenshot});
+                       trayMenu, trayTip, chat, chatMenu, chatViewMenu, metaView, messages, conference, screenshot});
     parser.process(application);
 
     const std::function<void(QWidget*)> whenSettled = [&](QWidget* window) {
@@ -825,6 +972,9 @@ int main(int argc, char** argv)
             question->EndDialog(CWndWarnCert::IDC_REJECT);
         else if (auto* downloading = dynamic_cast<CHttpDownloadDlg*>(window))
             downloading->SendMessage(WM_COMMAND, IDCANCEL);
+        else if (dynamic_cast<CWndProperties*>(window) != nullptr)
+            // Quitting would first close the windows, and a properties window turns its close into "&Anuluj".
+            QCoreApplication::exit(0);
         else
             QCoreApplication::quit();
     };
@@ -842,6 +992,8 @@ int main(int argc, char** argv)
         return ShowWarnCert(whenSettled);
     if (parser.isSet(contactList))
         return ShowContactList(parser.value(contactList), whenSettled);
+    if (parser.isSet(metaView))
+        return ShowMeta(parser.value(metaView), whenSettled);
     if (parser.isSet(status))
         return ShowStatus(parser.value(status), whenSettled);
     if (parser.isSet(download) && parser.positionalArguments().size() == 1)

@@ -22,6 +22,7 @@
 #include "ComboBox.h"
 
 #include "zaq/zaqContactList.h"
+#include "zaq/zaqProperties.h"
 
 #include <QApplication>
 #include <QFile>
@@ -63,18 +64,9 @@ const SampleContact kContacts[] = {{u"anna", u"Anna Nowak", u"600111222"},
                                    {u"piotr", u"Piotr Wiśniewski", u"+48 601 333 444"},
                                    {u"biuro", u"Biuro (bez numeru)", u""}};
 
-struct ExtField
-{
-    uint32_t size;
-    zaqContactId contact;
-    const char16_t* name;
-    char16_t* value;
-    int32_t length;
-};
-
 zaqResult GetField(zaqWParam wParam, zaqLParam, void*)
 {
-    auto* field = reinterpret_cast<ExtField*>(wParam);
+    auto* field = reinterpret_cast<zaqExtField*>(wParam);
     for (const SampleContact& contact : kContacts) {
         if (std::u16string_view(contact.id) != field->contact.contactId)
             continue;
@@ -129,7 +121,7 @@ int main(int argc, char* argv[])
     qputenv("ZAQ_TEST_SMS_SCRIPT", folder.filePath(QStringLiteral("script.txt")).toUtf8());
     CreateFunctionManager();
     CreateEventManager();
-    g_pFunctionManager->AddService(u"ZAQ/Extend/GetField", GetField);
+    g_pFunctionManager->AddService(ZAQ_SERVICE_EXTEND_GET_FIELD, GetField);
     g_pFunctionManager->AddService(ZAQ_SERVICE_CTL_EN_CONTACTS, EnContacts);
     auto registry = std::make_unique<CSmsTransportManager>(folder.filePath(QStringLiteral("smsProfiles.xml")));
     g_pSmsTransportManager = registry.get();

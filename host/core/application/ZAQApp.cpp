@@ -14,6 +14,7 @@
 #include "CrashReporter.h"
 #include "DescriptionManager.h"
 #include "EventManager.h"
+#include "ExtendManager.h"
 #include "FileTypes.h"
 #include "FunctionManager.h"
 #include "GraphEntry.h"
@@ -28,8 +29,7 @@
 #include "LogService.h"
 #include "LogSink.h"
 #include "MenuManager.h"
-#include "SmsController.h"
-#include "SmsTransportManager.h"
+#include "MetaManager.h"
 #include "ModulesManager.h"
 #include "NetLib.h"
 #include "NetSettingsServices.h"
@@ -37,10 +37,14 @@
 #include "PluginManager.h"
 #include "ProfileDialogs.h"
 #include "ProfileManager.h"
+#include "PropertiesManager.h"
 #include "ProtocolManager.h"
 #include "SecondStart.h"
 #include "SettingsServices.h"
 #include "SettingsStore.h"
+#include "SmsController.h"
+#include "SmsTransportManager.h"
+#include "WndPropExtra.h"
 #include "SharedSection.h"
 #include "SpellChecker.h"
 #include "StatesMapper.h"
@@ -288,6 +292,8 @@ bool CZAQApp::InitInstance()
     PrepareOptions();
     StartSms();
     registerContactListServices([] { return g_pMainWnd != nullptr ? &g_pMainWnd->ContactList() : nullptr; });
+    if (g_pMetaManager != nullptr)
+        g_pMetaManager->AddAllToContactList();
     SetContactPopupProc([](const CGraphEntry* image, const QString& caption, CTreeNode* item, const QString& text) {
         if (g_pTraySupport == nullptr)
             return;
@@ -392,6 +398,9 @@ void CZAQApp::CoreStartup()
     RegisterHostProcTable();
     Log(QStringLiteral("PAD support initialized"));
 
+    g_pModulesManager->Register(new CPropertiesManager(), QStringLiteral("PropMan"), &g_pPropertiesManager);
+    g_pModulesManager->Register(new CMetaManager(g_pProfileManager->GetProfileDir() + QStringLiteral(".db/metac.xml")),
+                                QStringLiteral("MetaMan"), &g_pMetaManager);
     g_pModulesManager->Register(
         new CStatesMapper(g_pProfileManager->GetProfileDir() + QStringLiteral(".db/statusMap.xml")),
         QStringLiteral("StatMap"), &g_pStatesMapper);
@@ -401,6 +410,12 @@ void CZAQApp::CoreStartup()
     // The loader finds the program's own libraries in libs/ through the run path the build gives the program.
     Log(QStringLiteral("Initializing plugin manager..."));
     Log(QStringLiteral("Extra dll path is: \r\n\t") + g_pProfileManager->GetProgramDir() + QStringLiteral("libs/"));
+
+    registerExtraPropertiesPage();
+    Log(QStringLiteral("Standard properties initialized"));
+    g_pModulesManager->Register(
+        new CExtendManager(g_pProfileManager->GetProfileDir() + QStringLiteral(".db/extended.xml")),
+        QStringLiteral("Extend "), &g_pExtendManager);
 
     CreatePluginManager();
     Log(QStringLiteral("Plugin manager initialized, scanning..."));
@@ -690,6 +705,7 @@ void CZAQApp::ShutdownCore()
     destroyAutoUpdater();
     destroyArchive();
     DestroyHostStatusWindow();
+    unregisterExtraPropertiesPage();
     DeleteFunctionManager();
     DeleteEventManager();
     delete g_pLogWindow;

@@ -192,6 +192,21 @@ void CPluginEntry::SetOptionsPageRemover(OptionsPageRemover remover)
 
 namespace {
 
+CPluginEntry::PropertyPageRemover& PropertyPageRemoverSlot()
+{
+    static CPluginEntry::PropertyPageRemover s_remover;
+    return s_remover;
+}
+
+} // namespace
+
+void CPluginEntry::SetPropertyPageRemover(PropertyPageRemover remover)
+{
+    PropertyPageRemoverSlot() = std::move(remover);
+}
+
+namespace {
+
 CPluginEntry::MenuItemRemover& MenuItemRemoverSlot()
 {
     static CPluginEntry::MenuItemRemover s_remover;
@@ -250,16 +265,18 @@ void CPluginEntry::SetSmsTransportRemover(SmsTransportRemover remover)
     SmsTransportRemoverSlot() = std::move(remover);
 }
 
-// A plug-in that leaves an option page, a service, a hook, a menu item, an account, an SMS transport or a popup's or
-// conference's procedure behind would have it called after its code is gone; its pages and menu items go whenever the
-// library is released, whether it stopped, refused to start or never ran. Its pages go first, while a shown page can
-// still close with the services it uses; its hooks go before its accounts, so that removing the accounts runs none of
-// its code.
+// A plug-in that leaves an option or properties page, a service, a hook, a menu item, an account, an SMS transport or
+// a popup's or conference's procedure behind would have it called after its code is gone; its pages and menu items go
+// whenever the library is released, whether it stopped, refused to start or never ran. Its pages go first, while a
+// shown page can still close with the services it uses; its hooks go before its accounts, so that removing the
+// accounts runs none of its code.
 void CPluginEntry::RemoveLeftovers()
 {
     const HMODULE module = m_pModule->Module();
     if (OptionsPageRemoverSlot())
         OptionsPageRemoverSlot()(module);
+    if (PropertyPageRemoverSlot())
+        PropertyPageRemoverSlot()(module);
     const int services = g_pFunctionManager != nullptr ? g_pFunctionManager->RemoveServicesOfModule(module) : 0;
     const int hooks = g_pEventManager != nullptr ? g_pEventManager->UnhookModule(module) : 0;
     const int timers = g_pTimerManager != nullptr ? g_pTimerManager->RemoveModuleTimers(module) : 0;

@@ -54,6 +54,10 @@ public:
     // while it exists.
     using OptionsPageRemover = std::function<void(const void* module)>;
     static void SetOptionsPageRemover(OptionsPageRemover remover);
+    // Removes the contact properties pages whose procedure lies in a module's code, static or in an open window; set
+    // by the properties windows' manager while it exists.
+    using PropertyPageRemover = std::function<void(const void* module)>;
+    static void SetPropertyPageRemover(PropertyPageRemover remover);
     // Removes the menu items a module owns or whose procedure lies in its code; set by the menu registry while it
     // exists.
     using MenuItemRemover = std::function<void(const void* module)>;

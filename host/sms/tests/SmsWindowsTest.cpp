@@ -13,6 +13,7 @@
 #include "ListCtrl.h"
 
 #include "zaq/zaqContactList.h"
+#include "zaq/zaqProperties.h"
 #include "zaq/zaqServiceNames.h"
 
 #include <QLineEdit>
@@ -46,18 +47,9 @@ int32_t CountingSend(zaqSmsJob* job, void*, int32_t)
 // The extended field "cell" of each contact id, as the fake "ZAQ/Extend/GetField" answers it.
 std::map<QString, QString> s_cells;
 
-struct ExtField
-{
-    uint32_t size;
-    zaqContactId contact;
-    const char16_t* name;
-    char16_t* value;
-    int32_t length;
-};
-
 zaqResult GetField(zaqWParam wParam, zaqLParam, void*)
 {
-    auto* field = reinterpret_cast<ExtField*>(wParam);
+    auto* field = reinterpret_cast<zaqExtField*>(wParam);
     if (field == nullptr || QString::fromUtf16(field->name) != u"cell")
         return 0;
     const QString value = s_cells[QString::fromUtf16(field->contact.contactId)].left(field->length);
@@ -130,7 +122,7 @@ protected:
         s_cells.clear();
         s_listed.clear();
         s_added.clear();
-        g_pFunctionManager->AddService(u"ZAQ/Extend/GetField", GetField);
+        g_pFunctionManager->AddService(ZAQ_SERVICE_EXTEND_GET_FIELD, GetField);
         g_pFunctionManager->AddService(ZAQ_SERVICE_CTL_EN_CONTACTS, EnContacts);
     }
     void TearDown() override

@@ -179,3 +179,27 @@ TEST(Base64, DecodingSkipsLineBreaksAndRefusesWhatIsNotBase64)
     for (const QString& bad : {QStringLiteral("QUJ*"), QStringLiteral("QUJDą"), QStringLiteral("Q")})
         EXPECT_TRUE(lutBase64Decode(bad).isEmpty()) << bad.toStdString();
 }
+
+TEST(XmlEscape, RestorReversesEscapeAndReadsCharacterReferences)
+{
+    for (const QString& text : {QStringLiteral("a&b<c>d\"e'f"), QStringLiteral("1\t2\n3\r4 ąę"),
+                                QStringLiteral("&amp;lt; already escaped"), QString()})
+        EXPECT_EQ(lutXMLRestor(lutXMLEscape(text)), text) << text.toStdString();
+
+    const struct
+    {
+        QString escaped;
+        QString restored;
+    } cases[] = {
+        {QStringLiteral("&#65;&#x42;&#X43;"), QStringLiteral("ABC")},
+        {QStringLiteral("&#x1F600;"), QString::fromUcs4(U"\U0001F600", 1)},
+        {QStringLiteral("&amp;lt;"), QStringLiteral("&lt;")},
+        {QStringLiteral("&nbsp; &unknown; & alone &;"), QStringLiteral("&nbsp; &unknown; & alone &;")},
+        {QStringLiteral("&#0; &#xD800; &#x110000; &#-5; &#; &#x;"),
+         QStringLiteral("&#0; &#xD800; &#x110000; &#-5; &#; &#x;")},
+        {QStringLiteral("&amp"), QStringLiteral("&amp")},
+        {QStringLiteral("&#00000000065;"), QStringLiteral("&#00000000065;")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lutXMLRestor(c.escaped), c.restored) << c.escaped.toStdString();
+}
