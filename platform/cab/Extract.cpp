@@ -11,6 +11,7 @@
 #include <new>
 #include <utility>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <mspack.h>
 #include <sys/stat.h>
@@ -30,6 +31,34 @@ constexpr int kTimeIsUtc = 0x100; // the entry's date and time are UTC, else loc
 constexpr int kReadOnly = 0x01;
 constexpr mode_t kReadWrite = 0666; // narrowed by the process's umask
 constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
+
+// libmspack is loaded with the first decompressor rather than with the program, which unpacks cabinets only when it
+// updates itself. Its two entry points are all it takes: everything else is reached through the decompressor.
+constexpr char kMspackLibrary[] = "libmspack.so.0";
+
+struct MspackEntries
+{
+    decltype(&mspack_create_cab_decompressor) create = nullptr;
+    decltype(&mspack_destroy_cab_decompressor) destroy = nullptr;
+};
+
+MspackEntries LoadMspack()
+{
+    MspackEntries entries;
+    void* library = dlopen(kMspackLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr)
+        return entries;
+    entries.create = reinterpret_cast<decltype(entries.create)>(dlsym(library, "mspack_create_cab_decompressor"));
+    entries.destroy = reinterpret_cast<decltype(entries.destroy)>(dlsym(library, "mspack_destroy_cab_decompressor"));
+    return entries;
+}
+
+// Null when the library or one of its entry points is missing.
+const MspackEntries* Mspack()
+{
+    static const MspackEntries s_entries = LoadMspack();
+    return s_entries.create != nullptr && s_entries.destroy != nullptr ? &s_entries : nullptr;
+}
 
 // What libmspack hands back for each file it opens through us.
 struct OpenFile
@@ -275,7 +304,7 @@ CExtract::CExtract() : m_system(std::make_unique<System>())
 CExtract::~CExtract()
 {
     if (m_decompressor != nullptr)
-        mspack_destroy_cab_decompressor(m_decompressor);
+        Mspack()->destroy(m_decompressor);
 }
 
 int CExtract::LoadCabinetApi()
@@ -284,8 +313,13 @@ int CExtract::LoadCabinetApi()
     m_abort = false;
     if (m_decompressor != nullptr)
         return 0;
+    const MspackEntries* mspack = Mspack();
+    if (mspack == nullptr) {
+        m_error = kErrorNoLibrary;
+        return 0;
+    }
     const CWorkingScope working(this);
-    m_decompressor = mspack_create_cab_decompressor(m_system.get());
+    m_decompressor = mspack->create(m_system.get());
     if (m_decompressor == nullptr) {
         m_error = kErrorNoLibrary;
         return 0;

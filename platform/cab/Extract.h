@@ -46,8 +46,8 @@ public:
     CExtract(const CExtract&) = delete;
     CExtract& operator=(const CExtract&) = delete;
 
-    // Makes the decompressor: 1 when it is ready; 0 when it was made before, or with error 1000 when libmspack does
-    // not start.
+    // Makes the decompressor, loading libmspack with the first one: 1 when it is ready; 0 when it was made before, or
+    // with error 1000 when libmspack cannot be loaded or does not start.
     int LoadCabinetApi();
     // Unpacks the cabinet at `cabinetPath`, and the cabinets it continues in, into `targetFolder` ('/' is appended
     // when missing). 1 on success; 0 on failure, with the reason in GetError().

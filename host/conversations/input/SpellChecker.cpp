@@ -5,15 +5,60 @@
 #include <QFile>
 #include <QLocale>
 
-#include <hunspell/hunspell.hxx>
+#include <hunspell/hunspell.h>
 
+#include <optional>
 #include <string>
+
+#include <dlfcn.h>
 
 namespace {
 
 constexpr char kFallbackLocale[] = "en_US";
 
 std::unique_ptr<CSpellChecker> s_pSpellChecker;
+
+// Hunspell's C interface, from the library loaded with the first dictionary: the program checks spelling only when
+// the user asks for it ("Main/NoDIC" 0), so it does not load the library at its start.
+struct HunspellEntries
+{
+    decltype(&Hunspell_create) create = nullptr;
+    decltype(&Hunspell_destroy) destroy = nullptr;
+    decltype(&Hunspell_get_dic_encoding) dictionaryEncoding = nullptr;
+    decltype(&Hunspell_spell) spell = nullptr;
+    decltype(&Hunspell_suggest) suggest = nullptr;
+    decltype(&Hunspell_free_list) freeList = nullptr;
+};
+
+template <typename Entry> bool Resolve(void* library, const char* name, Entry& entry)
+{
+    entry = reinterpret_cast<Entry>(dlsym(library, name));
+    return entry != nullptr;
+}
+
+std::optional<HunspellEntries> LoadHunspell()
+{
+    void* library = dlopen(ZAQ_HUNSPELL_SONAME, RTLD_NOW | RTLD_LOCAL);
+    HunspellEntries entries;
+    const bool resolved = library != nullptr && Resolve(library, "Hunspell_create", entries.create) &&
+                          Resolve(library, "Hunspell_destroy", entries.destroy) &&
+                          Resolve(library, "Hunspell_get_dic_encoding", entries.dictionaryEncoding) &&
+                          Resolve(library, "Hunspell_spell", entries.spell) &&
+                          Resolve(library, "Hunspell_suggest", entries.suggest) &&
+                          Resolve(library, "Hunspell_free_list", entries.freeList);
+    if (!resolved) {
+        qWarning("The spell checker cannot be loaded: %s", library == nullptr ? dlerror() : "a function is missing");
+        return std::nullopt;
+    }
+    return entries;
+}
+
+// Null when the library cannot be loaded.
+const HunspellEntries* Hunspell()
+{
+    static const std::optional<HunspellEntries> s_entries = LoadHunspell();
+    return s_entries ? &*s_entries : nullptr;
+}
 
 // The dictionaries' encodings that name an 8-bit code page, as iconv knows them; any other is taken as UTF-8.
 QByteArray IconvName(const std::string& encoding)
@@ -44,12 +89,14 @@ bool LoadFor(const QString& localeName, const QString& programDir)
 
 } // namespace
 
-CSpellChecker::CSpellChecker(std::unique_ptr<Hunspell> hunspell, const QByteArray& encoding)
-    : m_pHunspell(std::move(hunspell)), m_codec(encoding)
+CSpellChecker::CSpellChecker(Hunhandle* hunspell, const QByteArray& encoding) : m_pHunspell(hunspell), m_codec(encoding)
 {
 }
 
-CSpellChecker::~CSpellChecker() = default;
+CSpellChecker::~CSpellChecker()
+{
+    Hunspell()->destroy(m_pHunspell);
+}
 
 std::unique_ptr<CSpellChecker> CSpellChecker::Open(const QString& localeName, const QString& programDir,
                                                    const QString& systemFolder)
@@ -57,18 +104,19 @@ std::unique_ptr<CSpellChecker> CSpellChecker::Open(const QString& localeName, co
     QString base = programDir + QStringLiteral("dic/") + localeName;
     if (programDir.isEmpty() || !HasDictionary(base))
         base = systemFolder + localeName;
-    if (localeName.isEmpty() || !HasDictionary(base))
+    const HunspellEntries* library = Hunspell();
+    if (localeName.isEmpty() || !HasDictionary(base) || library == nullptr)
         return nullptr;
-    auto hunspell = std::make_unique<Hunspell>(QFile::encodeName(base + QStringLiteral(".aff")).constData(),
-                                               QFile::encodeName(base + QStringLiteral(".dic")).constData());
-    const QByteArray encoding = IconvName(hunspell->get_dict_encoding());
-    return std::unique_ptr<CSpellChecker>(new CSpellChecker(std::move(hunspell), encoding));
+    Hunhandle* hunspell = library->create(QFile::encodeName(base + QStringLiteral(".aff")).constData(),
+                                          QFile::encodeName(base + QStringLiteral(".dic")).constData());
+    const QByteArray encoding = IconvName(library->dictionaryEncoding(hunspell));
+    return std::unique_ptr<CSpellChecker>(new CSpellChecker(hunspell, encoding));
 }
 
 bool CSpellChecker::Accepts(const QString& word) const
 {
     const QByteArray bytes = m_codec.Encode(word);
-    return !bytes.isEmpty() && m_pHunspell->spell(bytes.toStdString());
+    return !bytes.isEmpty() && Hunspell()->spell(m_pHunspell, bytes.constData()) != 0;
 }
 
 QStringList CSpellChecker::Suggest(const QString& word) const
@@ -76,9 +124,12 @@ QStringList CSpellChecker::Suggest(const QString& word) const
     const QByteArray bytes = m_codec.Encode(word);
     if (bytes.isEmpty())
         return {};
+    char** list = nullptr;
+    const int count = Hunspell()->suggest(m_pHunspell, &list, bytes.constData());
     QStringList suggestions;
-    for (const std::string& suggestion : m_pHunspell->suggest(bytes.toStdString()))
-        suggestions.append(m_codec.Decode(QByteArray::fromStdString(suggestion)));
+    for (int i = 0; i < count; ++i)
+        suggestions.append(m_codec.Decode(QByteArray(list[i])));
+    Hunspell()->freeList(m_pHunspell, &list, count);
     return suggestions;
 }
 

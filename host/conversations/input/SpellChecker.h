@@ -8,11 +8,12 @@
 #include <memory>
 
 class CSettingsStore;
-class Hunspell;
+struct Hunhandle;
 
 // The spell checker: one Hunspell dictionary, "<ll_CC>.aff" and ".dic" from the program's "dic/" folder, else from the
-// system's dictionaries. Words, suggestions and everything shown of them pass through the dictionary's own encoding
-// (UTF-8 when it is not one of the known 8-bit encodings). User-interface thread only.
+// system's dictionaries. Hunspell itself is loaded with the first dictionary opened, not with the program. Words,
+// suggestions and everything shown of them pass through the dictionary's own encoding (UTF-8 when it is not one of the
+// known 8-bit encodings). User-interface thread only.
 class CSpellChecker
 {
 public:
@@ -20,7 +21,8 @@ public:
 
     ~CSpellChecker();
 
-    // The dictionary of `localeName` (e.g. "pl_PL"); null when neither folder holds both of its files.
+    // The dictionary of `localeName` (e.g. "pl_PL"); null when neither folder holds both of its files, or when
+    // Hunspell cannot be loaded (logged once).
     static std::unique_ptr<CSpellChecker> Open(const QString& localeName, const QString& programDir,
                                                const QString& systemFolder = QString::fromUtf16(kSystemFolder));
 
@@ -30,9 +32,11 @@ public:
     QStringList Suggest(const QString& word) const;
 
 private:
-    CSpellChecker(std::unique_ptr<Hunspell> hunspell, const QByteArray& encoding);
+    CSpellChecker(Hunhandle* hunspell, const QByteArray& encoding);
+    CSpellChecker(const CSpellChecker&) = delete;
+    CSpellChecker& operator=(const CSpellChecker&) = delete;
 
-    std::unique_ptr<Hunspell> m_pHunspell;
+    Hunhandle* m_pHunspell; // owned
     CWordCodec m_codec;
 };
 

@@ -82,11 +82,11 @@ void CUILexEdit::PreSubclassWindow()
     m_pEditor->SetKeyFilter([this](QKeyEvent* event) { return OnEditorKey(event); });
     m_pEditor->SetContextMenuHandler(
         [this](const QPoint& position, bool keyboard) { OnContextMenu(position, keyboard); });
-    QObject::connect(m_pEditor, &QsciScintillaBase::SCN_STYLENEEDED, this,
+    QObject::connect(m_pEditor, &CInkwellControl::SCN_STYLENEEDED, this,
                      [this](int position) { OnStyleNeeded(position); });
-    QObject::connect(m_pEditor, &QsciScintillaBase::SCN_CHARADDED, this,
+    QObject::connect(m_pEditor, &CInkwellControl::SCN_CHARADDED, this,
                      [this](int character) { OnCharAdded(character); });
-    QObject::connect(m_pEditor, &QsciScintillaBase::SCN_HOTSPOTCLICK, this,
+    QObject::connect(m_pEditor, &CInkwellControl::SCN_HOTSPOTCLICK, this,
                      [this](int position, int) { OnHotspotClick(position); });
 }
 

@@ -164,7 +164,7 @@ TEST_F(ProgramTest, ASecondStartWhileTheProfileChooserWaitsLeavesTheFirstCopyRun
     EXPECT_EQ(first->exitCode(), 1) << "ending it while the chooser waits cancels the chooser";
 }
 
-TEST_F(ProgramTest, StartsWithoutTheWebEngineAndKeepsItsFontConfigurationOnlyWhileItRuns)
+TEST_F(ProgramTest, StartsWithoutTheLibrariesOfFirstUseAndKeepsItsFontConfigurationOnlyWhileItRuns)
 {
     ASSERT_TRUE(QDir().mkpath(ProfileDir()));
     Install(QStringLiteral("good"), home.DataHome() + QStringLiteral("/zaq/plugins"));
@@ -178,6 +178,10 @@ TEST_F(ProgramTest, StartsWithoutTheWebEngineAndKeepsItsFontConfigurationOnlyWhi
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
     const QByteArray mapped = maps.readAll();
     EXPECT_FALSE(mapped.contains("libQt6WebEngineCore")) << "the engine waits for the first view";
+    EXPECT_FALSE(mapped.contains("libcurl")) << "the Internet calls wait for the first request";
+    EXPECT_FALSE(mapped.contains("libqscintilla2")) << "the editor waits for the first chat input";
+    EXPECT_FALSE(mapped.contains("libhunspell")) << "the spell checker waits for the first dictionary";
+    EXPECT_FALSE(mapped.contains("libmspack")) << "the cabinet decompressor waits for the first update";
     EXPECT_FALSE(mapped.contains("/imageformats/")) << "the pictures are PNG files, which need no image plug-in";
     const QString fontConfig = RuntimeDir() + QStringLiteral("/zaq-fonts-%1.conf").arg(program->processId());
     EXPECT_TRUE(QFile::exists(fontConfig));
