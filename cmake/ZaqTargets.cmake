@@ -73,7 +73,7 @@ function(zaq_add_web_test name)
     set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=xcb;QT_FONT_DPI=96;ASAN_OPTIONS=detect_leaks=1:new_delete_type_mismatch=0;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:suppressions=${PROJECT_SOURCE_DIR}/tests/support/webengine-ubsan.supp"
         RESOURCE_LOCK xvfb
-        TIMEOUT 300)
+        TIMEOUT 150)
 endfunction()
 
 # Precompiles the Qt headers that nearly every source of a widget-heavy target includes.

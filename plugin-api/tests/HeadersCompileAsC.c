@@ -21,6 +21,7 @@
 #include "zaq/zaqProtocol.h"
 #include "zaq/zaqServiceNames.h"
 #include "zaq/zaqSettings.h"
+#include "zaq/zaqSms.h"
 #include "zaq/zaqStringList.h"
 #include "zaq/zaqTimer.h"
 #include "zaq/zaqTlen.h"

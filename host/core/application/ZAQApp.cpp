@@ -46,6 +46,8 @@
 #include "SecondStart.h"
 #include "SettingsServices.h"
 #include "SettingsStore.h"
+#include "SmsController.h"
+#include "SmsTransportManager.h"
 #include "WndPropExtra.h"
 #include "SharedSection.h"
 #include "SpellChecker.h"
@@ -320,6 +322,7 @@ bool CZAQApp::InitInstance()
     if (!CreateMainWindow())
         return false;
     PrepareOptions();
+    StartSms();
     registerContactListServices([] { return g_pMainWnd != nullptr ? &g_pMainWnd->ContactList() : nullptr; });
     if (g_pMetaManager != nullptr)
         g_pMetaManager->AddAllToContactList();
@@ -523,6 +526,7 @@ int CZAQApp::ExitInstance()
     if (g_pTimerManager != nullptr)
         g_pTimerManager->DestroyTimer(kUpdateTimer);
     DisconnectAll();
+    CSmsController::EndAllSends();
     DeletePluginManager();
 
     if (g_pModulesManager != nullptr)
@@ -597,6 +601,19 @@ void CZAQApp::PrepareOptions()
     if (g_pMainWnd->m_pWndOptions == nullptr)
         g_pMainWnd->m_pWndOptions = new CWndOptions();
     AddHostOptionPages(*g_pMainWnd->m_pWndOptions);
+}
+
+// The SMS controller and the registry of SMS transports, unless SMS is switched off.
+void CZAQApp::StartSms()
+{
+    int32_t disabled = 0;
+    g_pSettingsStore->GetInt(QStringLiteral("SMS/Disable"), 0, disabled);
+    if (disabled != 0)
+        return;
+    g_pModulesManager->Register(new CSmsController(), QStringLiteral("SMSCntr"));
+    g_pModulesManager->Register(
+        new CSmsTransportManager(g_pProfileManager->GetProfileDir() + QStringLiteral("smsProfiles.xml")),
+        QStringLiteral("SMSMan "), &g_pSmsTransportManager);
 }
 
 void CZAQApp::ShowOptions()

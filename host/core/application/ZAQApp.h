@@ -54,6 +54,7 @@ private:
     bool CreateMainWindow();
     void DestroyMainWindow();
     void PrepareOptions();
+    void StartSms();
     void ShowOptions();
     void DestroyOptions();
     void DestroyFileTransfers();

@@ -250,11 +250,26 @@ void CPluginEntry::SetConferenceProcForgetter(ConferenceProcForgetter forgetter)
     ConferenceProcForgetterSlot() = std::move(forgetter);
 }
 
-// A plug-in that leaves an option or properties page, a service, a hook, a menu item, an account or a popup's or
-// conference's procedure behind would have it called after its code is gone; its pages and menu items go whenever the
-// library is released, whether it stopped, refused to start or never ran. Its pages go first, while a shown page can
-// still close with the services it uses; its hooks go before its accounts, so that removing the accounts runs none of
-// its code.
+namespace {
+
+CPluginEntry::SmsTransportRemover& SmsTransportRemoverSlot()
+{
+    static CPluginEntry::SmsTransportRemover s_remover;
+    return s_remover;
+}
+
+} // namespace
+
+void CPluginEntry::SetSmsTransportRemover(SmsTransportRemover remover)
+{
+    SmsTransportRemoverSlot() = std::move(remover);
+}
+
+// A plug-in that leaves an option or properties page, a service, a hook, a menu item, an account, an SMS transport or
+// a popup's or conference's procedure behind would have it called after its code is gone; its pages and menu items go
+// whenever the library is released, whether it stopped, refused to start or never ran. Its pages go first, while a
+// shown page can still close with the services it uses; its hooks go before its accounts, so that removing the
+// accounts runs none of its code.
 void CPluginEntry::RemoveLeftovers()
 {
     const HMODULE module = m_pModule->Module();
@@ -271,6 +286,12 @@ void CPluginEntry::RemoveLeftovers()
         PopupProcForgetterSlot()(module);
     if (ConferenceProcForgetterSlot())
         ConferenceProcForgetterSlot()(module);
+    const int transports = SmsTransportRemoverSlot() ? SmsTransportRemoverSlot()(module) : 0;
+    if (transports != 0)
+        Log(QStringLiteral("WARNING: Plugin %1 (%2) left %3 SMS transport(s) behind, removed")
+                .arg(name, fileName)
+                .arg(transports),
+            0);
     const int accounts = AccountRemoverSlot() ? AccountRemoverSlot()(module) : 0;
     if (accounts != 0)
         Log(QStringLiteral("WARNING: Plugin %1 (%2) left %3 account(s) behind, removed")

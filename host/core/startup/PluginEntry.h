@@ -70,6 +70,10 @@ public:
     // exists.
     using ConferenceProcForgetter = std::function<void(const void* module)>;
     static void SetConferenceProcForgetter(ConferenceProcForgetter forgetter);
+    // Removes the SMS transports whose procedures lie in a module's code and answers how many; set by the SMS
+    // transport registry while it exists.
+    using SmsTransportRemover = std::function<int(const void* module)>;
+    static void SetSmsTransportRemover(SmsTransportRemover remover);
 
     // What the plug-ins page and the automatic update read: where the library lies and the copy of its record.
     QString path;

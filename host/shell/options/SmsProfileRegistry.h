@@ -25,8 +25,8 @@ public:
     virtual void TakeOptionsList(CListCtrl* list) = 0;
     virtual int TransportCount() const = 0;
 
-    // A transport's profile editor: edits the `length` bytes of `data` in place (never more than `capacity`) and
-    // answers their new length.
+    // A transport's profile editor: edits the `length` bytes of `data` in place and answers their new length; an
+    // answer above `capacity` means the edit is refused.
     using ConfigureProc = std::function<size_t(uint8_t* data, size_t length, size_t capacity)>;
     // The editor of the transport `id`; empty when no transport has the id or it has no editor.
     virtual ConfigureProc FindConfigure(const QString& transportId) = 0;

@@ -5,6 +5,7 @@
 #include "SmsProfileRegistry.h"
 
 #include "ListCtrl.h"
+#include "mortar/Base64.h"
 
 #include <QByteArray>
 
@@ -108,7 +109,8 @@ void CWndOptSms::OnConfigure()
         Configure(row);
 }
 
-// A configuration that decodes to more than the editor's buffer is never cut to fit: the row keeps it as it is.
+// A configuration that decodes to more than the editor's buffer is never cut to fit, nor is an edit that answers more
+// than the buffer holds taken: the row keeps its text as it is.
 void CWndOptSms::Configure(int row)
 {
     CListCtrl* list = List();
@@ -118,18 +120,17 @@ void CWndOptSms::Configure(int row)
         Tell(this, QStringLiteral("Nie można skonfigurować tego transportu."), QStringLiteral("Brak konfiguracji"));
         return;
     }
-    const QByteArray decoded = QByteArray::fromBase64(list->GetItemText(row, kConfigColumn).toLatin1());
+    const QByteArray decoded = lutBase64Decode(list->GetItemText(row, kConfigColumn));
     if (static_cast<size_t>(decoded.size()) > kConfigCapacity) {
-        Tell(this, QStringLiteral("Konfiguracja tego profilu jest zbyt duża, by ją edytować."),
-             QStringLiteral("Brak konfiguracji"));
+        Tell(this, QStringLiteral("Nie można skonfigurować tego transportu."), QStringLiteral("Brak konfiguracji"));
         return;
     }
     std::vector<uint8_t> buffer(kConfigCapacity + 1, 0);
     std::copy(decoded.begin(), decoded.end(), buffer.begin());
-    const size_t length =
-        std::min(configure(buffer.data(), static_cast<size_t>(decoded.size()), kConfigCapacity), kConfigCapacity);
-    const QByteArray edited(reinterpret_cast<const char*>(buffer.data()), static_cast<qsizetype>(length));
-    list->SetItemText(row, kConfigColumn, QString::fromLatin1(edited.toBase64()));
+    const size_t length = configure(buffer.data(), static_cast<size_t>(decoded.size()), kConfigCapacity);
+    if (length > kConfigCapacity)
+        return;
+    list->SetItemText(row, kConfigColumn, lutBase64Encode(buffer.data(), length));
 }
 
 void CWndOptSms::OnDelete()

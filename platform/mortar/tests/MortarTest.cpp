@@ -1,3 +1,4 @@
+#include "mortar/Base64.h"
 #include "mortar/CRC_32.h"
 #include "mortar/Md5.h"
 #include "mortar/Rijndael.h"
@@ -150,6 +151,33 @@ TEST(XmlEscape, EscapesWhatXmlCannotCarryAsItIs)
     };
     for (const auto& c : cases)
         EXPECT_EQ(lutXMLEscape(c.text), c.escaped) << c.text.toStdString();
+}
+
+TEST(Base64, EncodesPaddedAndDecodesBack)
+{
+    struct Case
+    {
+        QByteArray bytes;
+        QString text;
+    };
+    const Case cases[] = {{"", ""},
+                          {"A", "QQ=="},
+                          {"AB", "QUI="},
+                          {"ABC", "QUJD"},
+                          {QByteArray("\0\xff\x10", 3), "AP8Q"},
+                          {QByteArray(100, 'x'), QString::fromLatin1(QByteArray(100, 'x').toBase64())}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(lutBase64Encode(c.bytes.constData(), static_cast<size_t>(c.bytes.size())), c.text)
+            << c.text.toStdString();
+        EXPECT_EQ(lutBase64Decode(c.text), c.bytes) << c.text.toStdString();
+    }
+}
+
+TEST(Base64, DecodingSkipsLineBreaksAndRefusesWhatIsNotBase64)
+{
+    EXPECT_EQ(lutBase64Decode("QU\r\nJD\n"), QByteArray("ABC"));
+    for (const QString& bad : {QStringLiteral("QUJ*"), QStringLiteral("QUJDą"), QStringLiteral("Q")})
+        EXPECT_TRUE(lutBase64Decode(bad).isEmpty()) << bad.toStdString();
 }
 
 TEST(XmlEscape, RestorReversesEscapeAndReadsCharacterReferences)

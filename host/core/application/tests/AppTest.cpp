@@ -21,6 +21,7 @@
 #include "RecordingLogView.h"
 #include "ScriptedProfileDialogs.h"
 #include "SettingsStore.h"
+#include "SmsTransportManager.h"
 #include "SharedSection.h"
 #include "SpellChecker.h"
 #include "TemporaryHome.h"
@@ -202,6 +203,8 @@ TEST_F(AppTest, StartsAndShutsDownInItsOrder)
                                QStringLiteral("MMMN Module \"MenuMan\""),
                                QStringLiteral("MMMN Module \"HotKeyM\""),
                                QStringLiteral("MMDL Preparing options interface"),
+                               QStringLiteral("MMMN Module \"SMSCntr\""),
+                               QStringLiteral("MMMN Module \"SMSMan \""),
                                QStringLiteral("MMDL Loading plugins"),
                                QStringLiteral("PLGE \tINFO: Plugin behave_good.plug up & running"),
                                QStringLiteral("MMDL Showing main window"),
@@ -230,12 +233,26 @@ TEST_F(AppTest, StartsAndShutsDownInItsOrder)
     ASSERT_NE(g_pArchive, nullptr);
     EXPECT_TRUE(g_pArchive->IsOpen());
     EXPECT_TRUE(QFileInfo::exists(profile + QStringLiteral(".archive/database.sq3")));
-    for (const char16_t* service :
-         {ZAQ_SERVICE_LOG, ZAQ_SERVICE_TEST_COMMAND_ARG, ZAQ_SERVICE_PROFILE_GET_NAME, ZAQ_SERVICE_GET_PROC_ADDR,
-          u"ZAQ/Settings/Get", u"ZAQ/Timer/Create", u"ZAQ/NL/GetDefaultSettings", u"ZAQ/GetSettingsPtr",
-          u"NetLib/Create", u"NetLib/InitSSL", ZAQ_SERVICE_ADD_OPTIONS_PAGE, u"Arch/WriteSMS",
-          ZAQ_SERVICE_FT_INIT_TRANSFER, ZAQ_SERVICE_FT_PREPARE_WND, ZAQ_SERVICE_FT_ADD_FILE, ZAQ_SERVICE_FT_DROP,
-          ZAQ_SERVICE_FT_ASK_FOR_CONFIRMATION})
+    for (const char16_t* service : {ZAQ_SERVICE_LOG,
+                                    ZAQ_SERVICE_TEST_COMMAND_ARG,
+                                    ZAQ_SERVICE_PROFILE_GET_NAME,
+                                    ZAQ_SERVICE_GET_PROC_ADDR,
+                                    u"ZAQ/Settings/Get",
+                                    u"ZAQ/Timer/Create",
+                                    u"ZAQ/NL/GetDefaultSettings",
+                                    u"ZAQ/GetSettingsPtr",
+                                    u"NetLib/Create",
+                                    u"NetLib/InitSSL",
+                                    ZAQ_SERVICE_ADD_OPTIONS_PAGE,
+                                    u"Arch/WriteSMS",
+                                    ZAQ_SERVICE_FT_INIT_TRANSFER,
+                                    ZAQ_SERVICE_FT_PREPARE_WND,
+                                    ZAQ_SERVICE_FT_ADD_FILE,
+                                    ZAQ_SERVICE_FT_DROP,
+                                    ZAQ_SERVICE_FT_ASK_FOR_CONFIRMATION,
+                                    ZAQ_SERVICE_SMST_REGISTER,
+                                    ZAQ_SERVICE_SMST_UNREGISTER,
+                                    ZAQ_SERVICE_SMST_ENUMERATE})
         EXPECT_EQ(g_pFunctionManager->ServiceExists(service), 1) << QString::fromUtf16(service).toStdString();
     EXPECT_EQ(ReadJournal(JournalPath()), QStringList({QStringLiteral("behave_good pluginLoad 1"),
                                                        QStringLiteral("behave_good OnPluginsLoaded 0")}));
@@ -284,6 +301,24 @@ TEST_F(AppTest, StartsAndShutsDownInItsOrder)
     EXPECT_EQ(ReadJournal(JournalPath()).mid(2), QStringList({QStringLiteral("behave_good pluginUnload 4"),
                                                               QStringLiteral("behave_good logServiceAtUnload 1")}));
     EXPECT_GE(QFileInfo(profile + QStringLiteral("zaq.config")).size(), 48) << "the store is saved";
+    EXPECT_TRUE(QFileInfo::exists(profile + QStringLiteral("smsProfiles.xml"))) << "the SMS registry wrote its file";
+}
+
+TEST_F(AppTest, WithSmsDisabledThereIsNoSmsRegistryAndNoSmsPage)
+{
+    const QString profile = AddProfile(QStringLiteral("Jan"));
+    {
+        CSettingsStore settings(profile + QStringLiteral("zaq.config"));
+        settings.SetInt(QStringLiteral("SMS/Disable"), 1);
+        settings.Save();
+    }
+    ASSERT_TRUE(MakeApp({}).InitInstance());
+    EXPECT_EQ(g_pSmsTransportManager, nullptr);
+    EXPECT_EQ(g_pFunctionManager->ServiceExists(ZAQ_SERVICE_SMST_REGISTER), 0);
+    EXPECT_FALSE(LogLines().join(u'\n').contains(QStringLiteral("SMSCntr")));
+    EXPECT_EQ(g_pMainWnd->m_pWndOptions->GetEntries().size(), 6u);
+    EXPECT_EQ(app->ExitInstance(), 0);
+    EXPECT_FALSE(QFileInfo::exists(profile + QStringLiteral("smsProfiles.xml")));
 }
 
 TEST_F(AppTest, AnArchiveThatCannotOpenIsReportedAndTheStartUpGoesOn)

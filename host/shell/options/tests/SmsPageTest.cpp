@@ -51,7 +51,7 @@ public:
             const QByteArray edited =
                 QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(length)) + QByteArray("+ok");
             std::copy(edited.begin(), edited.end(), data);
-            return static_cast<size_t>(edited.size());
+            return answer != 0 ? answer : static_cast<size_t>(edited.size());
         };
     }
     bool AskProfileName(CWnd*, QString& name, QString& transportId, QString& transportName) override
@@ -65,6 +65,7 @@ public:
     std::vector<Profile> profiles;
     std::map<QString, QString> transports;
     std::vector<QByteArray> received;
+    size_t answer = 0; // the editor's answer when set, else the edited length
 };
 
 QString Base64(const QByteArray& bytes)
@@ -134,8 +135,16 @@ TEST_F(SmsPageTest, AConfigurationLargerThanTheBufferIsNeverCut)
     page->OnConfigure();
     EXPECT_TRUE(registry.received.empty());
     EXPECT_EQ(page->List()->GetItemText(2, 3), before);
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Brak konfiguracji|")));
+    EXPECT_EQ(boxes, QStringList({kNoConfiguration}));
+}
+
+TEST_F(SmsPageTest, AnEditAnsweringMoreThanTheBufferHoldsIsRefused)
+{
+    registry.answer = 4097;
+    Select(0);
+    page->OnConfigure();
+    ASSERT_EQ(registry.received.size(), 1u);
+    EXPECT_EQ(page->List()->GetItemText(0, 3), Base64("abc"));
 }
 
 TEST_F(SmsPageTest, AMissingTransportOrEditorIsTold)
