@@ -21,10 +21,17 @@ function(zaq_add_shared_library name)
         INSTALL_RPATH "$ORIGIN")
 endfunction()
 
+# The tests' own sources are compiled without optimisation: they run briefly against the optimised libraries, and
+# optimising the test frameworks' macros takes a good part of a build.
+function(zaq_unoptimised_test_code target)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O0>)
+endfunction()
+
 # A GoogleTest executable registered with CTest. Qt tests run offscreen at a fixed 96 dpi. Like the program, a test
 # finds the libraries loaded on first use (libzaqinet.so) through its run path, which leads to the program's libs/.
 function(zaq_add_test name)
     add_executable(${name} ${ARGN})
+    zaq_unoptimised_test_code(${name})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests BUILD_RPATH ${ZAQ_LIBS_DIR})
     target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock)
     add_test(NAME ${name} COMMAND ${name})
@@ -67,6 +74,7 @@ endif()
 # inside the engine at page teardown, and its leaks (tests/support/lsan.supp).
 function(zaq_add_web_test name)
     add_executable(${name} ${ARGN})
+    zaq_unoptimised_test_code(${name})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests BUILD_RPATH ${ZAQ_LIBS_DIR})
     target_link_libraries(${name} PRIVATE GTest::gtest zaq_webtest_main)
     add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x800x24" ${ZAQ_WEB_TEST_LAUNCHER} $<TARGET_FILE:${name}>)
