@@ -22,6 +22,15 @@ void CTreeNode::Assign(const zaqContact& record)
     contact.Assign(record.contact);
 }
 
+const QCollatorSortKey& CTreeNode::NameSortKey(const QCollator& collator)
+{
+    if (!sortKey || sortKeyName != displayName) {
+        sortKey = collator.sortKey(displayName);
+        sortKeyName = displayName;
+    }
+    return *sortKey;
+}
+
 const ContactResource* CTreeNode::GetMainResource() const
 {
     if (resources.empty())

@@ -6,10 +6,12 @@
 #include "XImage.h"
 #include "zaq/zaqContact.h"
 
+#include <QCollator>
 #include <QRect>
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // One online resource (connected client) of a contact, as presence reports named it.
@@ -56,6 +58,9 @@ public:
     static CGraphEntry* CurrentImage(const CIconSet& slot);
     static CGraphEntry* CurrentOverlay(const CIconSet& slot);
 
+    // The display name's collation key, made again only after the name changed since the last call.
+    const QCollatorSortKey& NameSortKey(const QCollator& collator);
+
     bool IsExpandable() const { return kind == kGroup || kind == kMetaContact; }
     // The icon slot named "<net class>/Icon", or null.
     CIconSet* StatusIcon();
@@ -88,6 +93,10 @@ public:
     int leftIconWidth = 0;
     int rightSpace = 0;
     int nameRight = 0;
+
+    std::optional<QCollatorSortKey> sortKey;
+    // The name sortKey was made from.
+    QString sortKeyName;
 
     CTreeNode* parent = nullptr;
     CTreeNode* next = nullptr;
