@@ -469,7 +469,8 @@ CTreeNode* CContactCtrl::PickMetaSubcontact(CTreeNode* first, CxImage** avatar)
 
 void CContactCtrl::SortSiblings(CTreeNode* parent)
 {
-    // Collation keys are kept by the items: the list sorts again on every change of presence.
+    // Collation keys are kept by the items: the list sorts again on every change of presence. A key and a direct
+    // comparison of the names order alike, so items with and without keys sort together.
     struct Entry
     {
         CTreeNode* item;
@@ -477,13 +478,15 @@ void CContactCtrl::SortSiblings(CTreeNode* parent)
     };
     std::vector<Entry> children;
     for (CTreeNode* item = parent->firstChild; item != nullptr; item = item->next)
-        children.push_back({item, &item->NameSortKey(NameCollator())});
+        children.push_back({item, item->KeptSortKey(NameCollator())});
     std::stable_sort(children.begin(), children.end(), [](const Entry& a, const Entry& b) {
         const auto stateA = static_cast<uint32_t>(a.item->listState);
         const auto stateB = static_cast<uint32_t>(b.item->listState);
         if (stateA != stateB)
             return stateA < stateB;
-        return a.name->compare(*b.name) < 0;
+        if (a.name != nullptr && b.name != nullptr)
+            return a.name->compare(*b.name) < 0;
+        return NameCollator().compare(a.item->displayName, b.item->displayName) < 0;
     });
     CTreeNode** link = &parent->firstChild;
     for (const Entry& entry : children) {

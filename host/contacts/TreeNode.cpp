@@ -22,13 +22,16 @@ void CTreeNode::Assign(const zaqContact& record)
     contact.Assign(record.contact);
 }
 
-const QCollatorSortKey& CTreeNode::NameSortKey(const QCollator& collator)
+const QCollatorSortKey* CTreeNode::KeptSortKey(const QCollator& collator)
 {
-    if (!sortKey || sortKeyName != displayName) {
-        sortKey = collator.sortKey(displayName);
+    if (!sortKeyName || *sortKeyName != displayName) {
+        sortKey.reset();
         sortKeyName = displayName;
+        return nullptr;
     }
-    return *sortKey;
+    if (!sortKey)
+        sortKey = collator.sortKey(displayName);
+    return &*sortKey;
 }
 
 const ContactResource* CTreeNode::GetMainResource() const

@@ -58,8 +58,9 @@ public:
     static CGraphEntry* CurrentImage(const CIconSet& slot);
     static CGraphEntry* CurrentOverlay(const CIconSet& slot);
 
-    // The display name's collation key, made again only after the name changed since the last call.
-    const QCollatorSortKey& NameSortKey(const QCollator& collator);
+    // The display name's collation key when the name is the one of the last call, else null. A key is made only when
+    // the same name is sorted a second time: a single sort compares names directly in less time than making keys.
+    const QCollatorSortKey* KeptSortKey(const QCollator& collator);
 
     bool IsExpandable() const { return kind == kGroup || kind == kMetaContact; }
     // The icon slot named "<net class>/Icon", or null.
@@ -95,8 +96,8 @@ public:
     int nameRight = 0;
 
     std::optional<QCollatorSortKey> sortKey;
-    // The name sortKey was made from.
-    QString sortKeyName;
+    // The name of the last KeptSortKey call, which sortKey (when made) belongs to.
+    std::optional<QString> sortKeyName;
 
     CTreeNode* parent = nullptr;
     CTreeNode* next = nullptr;

@@ -113,9 +113,12 @@ TEST_F(ContactCtrlTest, ARenamedItemSortsByItsNewNameAfterAnEarlierSort)
         Add(QStringLiteral("alice"), QStringLiteral("Alice"), QStringLiteral("G"));
         CTreeNode* carl = Add(QStringLiteral("carl"), QStringLiteral("Carl"), QStringLiteral("G"));
         list.SortItems();
-        rename(carl);
         list.SortItems();
-        EXPECT_EQ(Names(list.Root()->firstChild), QStringList({"Aaron", "Alice", "bob"}));
+        rename(carl);
+        for (int sort = 0; sort < 2; ++sort) {
+            list.SortItems();
+            EXPECT_EQ(Names(list.Root()->firstChild), QStringList({"Aaron", "Alice", "bob"}));
+        }
     }
 }
 
