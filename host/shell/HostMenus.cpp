@@ -218,6 +218,22 @@ int32_t FileTransfersProc(const zaqMenuItem*, const zaqMenuContext*, void*)
     return 0;
 }
 
+int32_t ArchiveProc(const zaqMenuItem*, const zaqMenuContext*, void*)
+{
+    if (s_actions.showArchive)
+        s_actions.showArchive(QString(), QString());
+    return 0;
+}
+
+int32_t ContactArchiveProc(const zaqMenuItem*, const zaqMenuContext* context, void*)
+{
+    const std::vector<Selected> selected = SelectedContacts(context, true);
+    if (selected.empty() || !s_actions.showArchive)
+        return 0;
+    s_actions.showArchive(Text(selected.front().contact->contactId), Text(selected.front().contact->netClass));
+    return 0;
+}
+
 int32_t ChangeLogProc(const zaqMenuItem*, const zaqMenuContext*, void*)
 {
     if (g_pProfileManager != nullptr)
@@ -482,7 +498,7 @@ void AddItems(CMenuManager& menus)
         {u"SEPARATOR/2", kOpt, nullptr, S, 1004, nullptr, nullptr},
         {u"ZAQ/TrasMan", kOpt, u"&Manager transferów...", 0, 1005, nullptr, FileTransfersProc},
         {u"SEPARATOR/3", kOpt, nullptr, S, 1006, nullptr, nullptr},
-        {u"ZAQ/Arch/Archive", kOpt, u"&Archiwum...", 0, 1012, u"Image/Archive", nullptr},
+        {u"ZAQ/Arch/Archive", kOpt, u"&Archiwum...", 0, 1012, u"Image/Archive", ArchiveProc},
         {u"ZAQ/Info/Help", kInf, u"&Pomoc", 0, 12000, nullptr, WebPageProc},
         {u"ZAQ/Info/Changelog", kInf, u"Lista zmian (changelog)", 0, 11750, nullptr, ChangeLogProc},
         {u"S01", kInf, nullptr, S, 11500, nullptr, nullptr},
@@ -505,7 +521,7 @@ void AddItems(CMenuManager& menus)
         {u"ZAQ/Contact/Edit", kContact, u"Edytuj\tCtrl+E", 0, 1997, nullptr, EditProc},
         {u"ZAQ/Contact/Delete", kContact, u"Usuń\tDel", 0, 1996, nullptr, DeleteProc},
         {u"ZAQ/Contact/SendFile", kContact, u"Wyślij plik...", 0, 994, u"Image/SendFile", SendFileProc},
-        {u"ZAQ/Contact/Archive", kContact, u"Archiwum...", 0, 990, u"Image/Archive", nullptr},
+        {u"ZAQ/Contact/Archive", kContact, u"Archiwum...", 0, 990, u"Image/Archive", ContactArchiveProc},
         {u"ZAQ/Contact/SendPicture", kContact, u"Wyślij obrazek...", 0, 993, u"Image/SendPicture", SendPictureProc},
         {u"ZAQ/Contact/SendPictureIH", kContact, u"Wyślij obrazek (Imageshack)...", 0, 992, nullptr, NothingProc},
         {u"ZAQ/Contact/CopyDesc", kContact, u"Kopiuj opis", 0, -990, nullptr, CopyDescriptionProc},

@@ -22,6 +22,8 @@ struct HostMenuActions
     std::function<void()> showProtocolConsole;
     std::function<void()> showOptions;
     std::function<void()> showFileTransfers;
+    // Opens the archive window showing one contact, or every contact for an empty id.
+    std::function<void(const QString& contactId, const QString& netClass)> showArchive;
     std::function<void()> showAbout;
     // Begins an update check the user asked for.
     std::function<void()> checkForUpdates;

@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -19,6 +20,8 @@ CListCtrl::CListCtrl(QWidget* parent) : QTreeWidget(parent)
     header()->setStretchLastSection(false);
     QObject::connect(this, &QTreeWidget::itemSelectionChanged, this,
                      [this] { Notify(LVN_ITEMCHANGED, GetNextItem(-1, LVNI_SELECTED)); });
+    QObject::connect(this, &QTreeWidget::itemActivated, this,
+                     [this](QTreeWidgetItem* row) { Notify(LVN_ITEMACTIVATE, IndexOf(row)); });
 }
 
 CListCtrl::~CListCtrl()
@@ -186,7 +189,8 @@ int CListCtrl::GetItemCount() const
 int CListCtrl::GetNextItem(int start, UINT flags) const
 {
     for (int item = std::max(start + 1, 0); item < GetItemCount(); ++item)
-        if ((flags & LVNI_SELECTED) == 0 || Row(item)->isSelected())
+        if (((flags & LVNI_SELECTED) == 0 || Row(item)->isSelected()) &&
+            ((flags & LVNI_FOCUSED) == 0 || Row(item) == currentItem()))
             return item;
     return -1;
 }
@@ -302,8 +306,17 @@ LRESULT CListCtrl::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
 void CListCtrl::mousePressEvent(QMouseEvent* event)
 {
     QTreeWidget::mousePressEvent(event);
+    const int item = IndexOf(itemAt(event->position().toPoint()));
     if (event->button() == Qt::RightButton)
-        Notify(NM_RCLICK, IndexOf(itemAt(event->position().toPoint())));
+        Notify(NM_RCLICK, item);
+    else if (event->button() == Qt::LeftButton)
+        Notify(NM_CLICK, item);
+}
+
+void CListCtrl::keyPressEvent(QKeyEvent* event)
+{
+    QTreeWidget::keyPressEvent(event);
+    Notify(LVN_KEYDOWN, GetNextItem(-1, LVNI_FOCUSED));
 }
 
 void CListCtrl::Notify(UINT code, int item)

@@ -21,12 +21,15 @@ constexpr UINT LVM_DELETEALLITEMS = LVM_FIRST + 9;
 constexpr UINT LVM_GETNEXTITEM = LVM_FIRST + 12;
 
 // Flags of GetNextItem and item states.
+constexpr UINT LVNI_FOCUSED = 0x0001;
 constexpr UINT LVNI_SELECTED = 0x0002;
 constexpr UINT LVIS_FOCUSED = 0x0001;
 constexpr UINT LVIS_SELECTED = 0x0002;
 
 // Notification codes of WM_NOTIFY from a list view.
 constexpr UINT LVN_ITEMCHANGED = static_cast<UINT>(-101);
+constexpr UINT LVN_KEYDOWN = static_cast<UINT>(-155);
+constexpr UINT LVN_ITEMACTIVATE = static_cast<UINT>(-114);
 
 // Column alignment.
 constexpr int LVCFMT_LEFT = 0;
@@ -45,8 +48,9 @@ struct NMLISTVIEW
 // A thin shell over Qt's tree widget used as a flat list. With group view on, the rows of a group are shown under
 // its header row, groups in the order they were inserted; row indexes stay those of the rows themselves, whatever
 // group shows them. It answers the LVM_ messages through SendMessage and tells
-// its parent window (WM_NOTIFY with an NMLISTVIEW) NM_RCLICK for a right click, with the row under the mouse, and
-// LVN_ITEMCHANGED when the selected row changes. User-interface thread only.
+// its parent window (WM_NOTIFY with an NMLISTVIEW) NM_CLICK and NM_RCLICK for a left and a right click, with the row
+// under the mouse, LVN_ITEMACTIVATE for a row activated (double click or Enter), LVN_KEYDOWN after a key press, with
+// the focused row, and LVN_ITEMCHANGED when the selected row changes. User-interface thread only.
 class ZAQUI_EXPORT CListCtrl : public QTreeWidget
 {
 public:
@@ -89,6 +93,7 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Notify(UINT code, int item);

@@ -59,6 +59,16 @@ void CHtmlDocument::InsertAdjacentHtmlInBody(const QString& where, const QString
     m_browser.RunScript(script);
 }
 
+void CHtmlDocument::SetBodyInnerHtml(const QString& html)
+{
+    QString script;
+    script.reserve(48 + html.size() + html.size() / 8);
+    script += QStringLiteral("if (document.body) document.body.innerHTML = ");
+    AppendScriptString(script, html);
+    script += u';';
+    m_browser.RunScript(script);
+}
+
 void CHtmlDocument::ScrollTo(int x, int y)
 {
     m_browser.RunScript(QStringLiteral("window.scrollTo(%1, %2);").arg(x).arg(y));

@@ -19,6 +19,8 @@ public:
     // The document's window scrolls to (x, y), or by (dx, dy).
     void ScrollTo(int x, int y);
     void ScrollBy(int dx, int dy);
+    // body.innerHTML = html: the body's whole content.
+    void SetBodyInnerHtml(const QString& html);
     // document.close(): ends the document's write stream.
     void Close();
     // document.execCommand(command), e.g. "SelectAll".

@@ -24,6 +24,7 @@
 #include "zaq/zaqSms.h"
 #include "zaq/zaqStringList.h"
 #include "zaq/zaqTimer.h"
+#include "zaq/zaqTlen.h"
 #include "zaq/zaqTransfer.h"
 
 int zaqPluginApiHeadersCompile(void)

@@ -25,6 +25,8 @@
 //   --messages VIEW     a single-message window: "receive" (three messages waiting, the first shown) or "send" (a
 //                       reply being written)
 //   --conference        a conference with its status and chat pages, lines and participants
+//   --archive VIEW      the archive window over a sample archive: "chats", "messages" or "sms" (that page with its
+//                       oldest row previewed), "import" (the import page), or "importing" (the import dialog at work)
 //   --screenshot FILE   saves a picture of the window (as the screen shows it) and quits
 #include "BuildPaths.h"
 #include "AboutService.h"
@@ -40,6 +42,7 @@
 #include "UILexEdit.h"
 #include "WebBrowser.h"
 #include "ComboBox.h"
+#include "DemoArchive.h"
 #include "DemoProtocols.h"
 #include "DemoTray.h"
 #include "DescriptionManager.h"
@@ -957,8 +960,11 @@ int main(int argc, char** argv)
     const QCommandLineOption messages(QStringLiteral("messages"),
                                       QStringLiteral("Show a single-message window: receive or send."),
                                       QStringLiteral("view"));
-    parser.addOptions({console, warnings, about, statesMap, descMan, warnCert, contactList, status, download, popups,
-                       trayMenu, trayTip, chat, chatMenu, chatViewMenu, metaView, messages, conference, screenshot});
+    const QCommandLineOption archive(QStringLiteral("archive"), QStringLiteral("Show the archive window."),
+                                     QStringLiteral("view"));
+    parser.addOptions({console,      warnings, about,    statesMap,  descMan, warnCert,  contactList,
+                       status,       download, popups,   trayMenu,   trayTip, chat,      chatMenu,
+                       chatViewMenu, metaView, messages, conference, archive, screenshot});
     parser.process(application);
 
     const std::function<void(QWidget*)> whenSettled = [&](QWidget* window) {
@@ -1012,5 +1018,7 @@ int main(int argc, char** argv)
         return ShowMessages(parser.value(messages), whenSettled);
     if (parser.isSet(conference))
         return ShowConference(kThemeDir, whenSettled);
+    if (parser.isSet(archive))
+        return ShowArchive(parser.value(archive), kThemeDir.chopped(QStringLiteral("theme/").size()), whenSettled);
     parser.showHelp(1);
 }

@@ -7,6 +7,7 @@
 namespace {
 
 const QString kTag = QStringLiteral("ARSQ");
+void (*s_closeWindows)() = nullptr;
 
 } // namespace
 
@@ -29,8 +30,15 @@ bool createArchive(const QString& profileDir, const QString& profileName)
     }
 }
 
+void setArchiveWindowCloser(void (*closer)())
+{
+    s_closeWindows = closer;
+}
+
 void destroyArchive()
 {
+    if (s_closeWindows != nullptr)
+        s_closeWindows();
     if (g_pArchive == nullptr)
         return;
     try {

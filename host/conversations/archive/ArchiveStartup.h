@@ -7,5 +7,9 @@
 // whether the archive opened.
 bool createArchive(const QString& profileDir, const QString& profileName);
 
-// The shutdown step: closes and deletes the archive; copes with one that never opened or was never made.
+// The shutdown step: closes the archive windows (through the closer they set), then closes and deletes the
+// archive; copes with one that never opened or was never made.
 void destroyArchive();
+
+// What destroyArchive calls first: the archive windows' own shutdown, which ends their use of the archive.
+void setArchiveWindowCloser(void (*closer)());

@@ -4,7 +4,9 @@
 #include "AddonInstaller.h"
 #include "AutoUpdateService.h"
 #include "AboutService.h"
+#include "ArchiveDatabase.h"
 #include "ArchiveStartup.h"
+#include "WndArchive.h"
 #include "AppPreTranslate.h"
 #include "AppStyle.h"
 #include "BuiltinImages.h"
@@ -118,6 +120,34 @@ std::optional<ThemeSources::Contact> FindListedSender(const QString& contactId, 
     if (item == nullptr)
         return std::nullopt;
     return ThemeSources::Contact{item->displayName, item->avatar.IsValid() ? item->avatarPath : QString()};
+}
+
+// The display name of the main window's contact-list item of a contact; empty when the list has none.
+QString ListedName(const QString& contactId, const QString& netClass)
+{
+    const CTreeNode* item =
+        g_pMainWnd != nullptr ? g_pMainWnd->ContactList().FindContact(contactId, netClass) : nullptr;
+    return item != nullptr ? item->displayName : QString();
+}
+
+// The listed name of the contact whose mobile number (extended field "cell") is `phoneNumber`.
+QString CellOwnerName(const QString& phoneNumber)
+{
+    QString contactId;
+    QString netClass;
+    if (g_pExtendManager == nullptr ||
+        g_pExtendManager->FindContactByField(QStringLiteral("cell"), phoneNumber, contactId, netClass) == 0)
+        return QString();
+    return ListedName(contactId, netClass);
+}
+
+// The archive windows' names of contacts.
+ArchiveContactNames ListedContactNames()
+{
+    ArchiveContactNames names;
+    names.byContact = ListedName;
+    names.byCell = CellOwnerName;
+    return names;
 }
 
 QString UserName()
@@ -692,6 +722,10 @@ HostMenuActions CZAQApp::MenuActions()
     actions.showFileTransfers = [] {
         if (g_pMainWnd != nullptr && g_pMainWnd->m_pWndFileTransfers != nullptr)
             g_pMainWnd->m_pWndFileTransfers->ShowTransfers();
+    };
+    actions.showArchive = [](const QString& contactId, const QString& netClass) {
+        if (g_pArchive != nullptr)
+            ShowArchiveWindow(contactId, netClass, *g_pArchive, ListedContactNames());
     };
     actions.showAbout = [] {
         CAboutDlg about;

@@ -75,6 +75,9 @@ protected:
         actions.quit = [this] { ++quits; };
         actions.requestRestart = [this](const QString& program) { restart = program; };
         actions.showFileTransfers = [this] { ++transferWindowShows; };
+        actions.showArchive = [this](const QString& contactId, const QString& netClass) {
+            archiveOpenings.push_back(contactId + u'/' + netClass);
+        };
         actions.openUrl = [this](const QUrl& url) { opened.push_back(url.toString()); };
         actions.askYesNo = [this](const QString& title, const QString& text) {
             questions.push_back(title + u'|' + text);
@@ -116,6 +119,7 @@ protected:
     bool answer = true;
     int quits = 0;
     int transferWindowShows = 0;
+    std::vector<QString> archiveOpenings;
     QString restart;
     QWidget mainWindow;
     std::unique_ptr<CProtocolManager> protocols;
@@ -331,6 +335,15 @@ TEST_F(HostMenusTest, TheTransferManagerItemShowsTheTransferWindow)
 {
     Run("ZAQ/Menu/Main/Opt", "ZAQ/TrasMan");
     EXPECT_EQ(transferWindowShows, 1);
+}
+
+TEST_F(HostMenusTest, ArchiveItemsOpenTheArchiveForEveryoneOrForTheFirstChosenContact)
+{
+    FakeListItem alice("alice", "TEST", 1);
+    FakeListItem bob("bob", "OTHER", 1);
+    Run("ZAQ/Menu/Main/Opt", "ZAQ/Arch/Archive");
+    Run("ZAQ/Menu/Contact", "ZAQ/Contact/Archive", {&alice, &bob});
+    EXPECT_EQ(archiveOpenings, (std::vector<QString>{"/", "alice/TEST"}));
 }
 
 TEST_F(HostMenusTest, ContactItemsCallTheProtocolsFunctions)

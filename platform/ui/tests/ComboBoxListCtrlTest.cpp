@@ -188,7 +188,7 @@ TEST(ListCtrl, RowsHoldTextsPerColumnAndData)
     EXPECT_EQ(list->GetItemCount(), 0);
 }
 
-TEST(ListCtrl, ARightClickAndAChangedSelectionNotifyTheParent)
+TEST(ListCtrl, ClicksAndAChangedSelectionNotifyTheParent)
 {
     NoticeWindow parent;
     auto* list = new CListCtrl;
@@ -212,7 +212,39 @@ TEST(ListCtrl, ARightClickAndAChangedSelectionNotifyTheParent)
     }
     // A click outside the rows also clears the selection.
     EXPECT_EQ(seen, (std::vector<std::pair<UINT, int>>{
-                        {LVN_ITEMCHANGED, 1}, {NM_RCLICK, 1}, {NM_RCLICK, -1}, {LVN_ITEMCHANGED, -1}}));
+                        {LVN_ITEMCHANGED, 1}, {NM_CLICK, 1}, {NM_RCLICK, 1}, {NM_RCLICK, -1}, {LVN_ITEMCHANGED, -1}}));
+}
+
+TEST(ListCtrl, ActivationAndKeysNotifyTheParentWithTheFocusedRow)
+{
+    NoticeWindow parent;
+    auto* list = new CListCtrl;
+    list->Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 300, 200), &parent, 1057);
+    list->InsertColumn(0, QStringLiteral("Z"), LVCFMT_LEFT, 100);
+    for (int row = 0; row < 3; ++row)
+        list->InsertItem(row, QString::number(row));
+    parent.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    list->SetItemState(0, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+    list->SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);
+    EXPECT_EQ(list->GetNextItem(-1, LVNI_FOCUSED), 0);
+    EXPECT_EQ(list->GetNextItem(0, LVNI_SELECTED), 2);
+    EXPECT_EQ(list->GetNextItem(0, LVNI_FOCUSED | LVNI_SELECTED), -1);
+    list->setFocus();
+    parent.notifications.clear();
+
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    const QRect third = list->visualItemRect(list->topLevelItem(2));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, third.center());
+
+    std::vector<std::pair<UINT, int>> seen;
+    for (const auto& notice : parent.notifications)
+        if (notice.code != LVN_ITEMCHANGED)
+            seen.emplace_back(notice.code, notice.item);
+    EXPECT_EQ(seen, (std::vector<std::pair<UINT, int>>{
+                        {LVN_KEYDOWN, 1}, {LVN_ITEMACTIVATE, 1}, {LVN_KEYDOWN, 1}, {NM_CLICK, 2}}));
+    EXPECT_EQ(list->GetNextItem(-1, LVNI_FOCUSED | LVNI_SELECTED), 2);
 }
 
 TEST(ListCtrl, GroupViewShowsRowsUnderTheirGroupsAndKeepsTheirIndexes)
