@@ -230,7 +230,8 @@ CTreeNode* CContactCtrl::AddContact(zaqContact* record)
         item->expanded = SavedExpanded(QStringLiteral("meta"), FromUtf16(record->contact.contactId));
         item->SetIconState(QStringLiteral("IC/Meta"), item->expanded ? 1 : 0);
     }
-    IndexKey(item, false);
+    if (!created)
+        IndexKey(item, false);
     item->Assign(*record);
     IndexKey(item, true);
     if (g_pMessageRouter != nullptr)
@@ -468,21 +469,24 @@ CTreeNode* CContactCtrl::PickMetaSubcontact(CTreeNode* first, CxImage** avatar)
 
 void CContactCtrl::SortSiblings(CTreeNode* parent)
 {
-    // Each name's collation key is made once per sort, not once per comparison.
+    // Collation keys are kept by the items: the list sorts again on every change of presence. A key and a direct
+    // comparison of the names order alike, so items with and without keys sort together.
     struct Entry
     {
         CTreeNode* item;
-        QCollatorSortKey name;
+        const QCollatorSortKey* name;
     };
     std::vector<Entry> children;
     for (CTreeNode* item = parent->firstChild; item != nullptr; item = item->next)
-        children.push_back({item, NameCollator().sortKey(item->displayName)});
+        children.push_back({item, item->KeptSortKey(NameCollator())});
     std::stable_sort(children.begin(), children.end(), [](const Entry& a, const Entry& b) {
         const auto stateA = static_cast<uint32_t>(a.item->listState);
         const auto stateB = static_cast<uint32_t>(b.item->listState);
         if (stateA != stateB)
             return stateA < stateB;
-        return a.name.compare(b.name) < 0;
+        if (a.name != nullptr && b.name != nullptr)
+            return a.name->compare(*b.name) < 0;
+        return NameCollator().compare(a.item->displayName, b.item->displayName) < 0;
     });
     CTreeNode** link = &parent->firstChild;
     for (const Entry& entry : children) {

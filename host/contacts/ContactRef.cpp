@@ -1,15 +1,25 @@
 #include "ContactRef.h"
 
+#include <charconv>
 #include <cstring>
+#include <iterator>
 
 QString FromUtf16(const char16_t* text)
 {
     return text != nullptr ? QString::fromUtf16(text) : QString();
 }
 
+// Made for every contact added or looked up, so built in one allocation.
 QString ContactKey(const zaqContactId& contact)
 {
-    return FromUtf16(contact.contactId) + u'/' + QString::number(contact.netId) + u'/' + FromUtf16(contact.netClass);
+    const QStringView id(contact.contactId);
+    const QStringView netClass(contact.netClass);
+    char netId[16];
+    const auto [digitsEnd, error] = std::to_chars(std::begin(netId), std::end(netId), contact.netId);
+    QString key;
+    key.reserve(id.size() + netClass.size() + (digitsEnd - netId) + 2);
+    key.append(id).append(u'/').append(QLatin1StringView(netId, digitsEnd)).append(u'/').append(netClass);
+    return key;
 }
 
 CContactRef::CContactRef()

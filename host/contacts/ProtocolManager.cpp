@@ -157,6 +157,8 @@ struct CProtocolManager::Account
     std::u16string description;
     std::u16string displayName;
     std::u16string uuid;
+    // The same, shared by every caller asking for it (one per contact added).
+    QString uuidText;
     std::u16string statusDescription;
     std::u16string accountName;
     std::u16string server;
@@ -255,6 +257,7 @@ int CProtocolManager::AddProtocol(zaqProtocol* protocol)
     account->name = Owned(protocol->name);
     account->description = Owned(protocol->description);
     account->uuid = Owned(protocol->uuid);
+    account->uuidText = QString::fromStdU16String(account->uuid);
     CProtocolEntry& entry = account->entry;
     entry.netId = protocol->netId;
     entry.value1 = protocol->value1;
@@ -330,7 +333,8 @@ int CProtocolManager::SetInfo(const zaqAccountInfo* info)
 CProtocolManager::Account* CProtocolManager::FindAccount(const QString& netClass, int32_t netId, bool visibleOnly) const
 {
     for (const auto& account : m_accounts)
-        if (account->entry.netId == netId && account->NetClass() == netClass && !(visibleOnly && account->IsHidden()))
+        if (account->entry.netId == netId && QStringView(account->netClass) == netClass &&
+            !(visibleOnly && account->IsHidden()))
             return account.get();
     return nullptr;
 }
@@ -359,8 +363,8 @@ CProtocolEntry* CProtocolManager::FindByUuid(const QString& uuid) const
 
 QString CProtocolManager::GetUuid(const QString& netClass, int32_t netId) const
 {
-    const CProtocolEntry* entry = Find(netClass, netId);
-    return entry != nullptr ? QString::fromUtf16(entry->uuid) : QString();
+    const Account* account = FindAccount(netClass, netId, false);
+    return account != nullptr ? account->uuidText : QString();
 }
 
 int CProtocolManager::FillProtocolCombo(CComboBox* combo, int skipHidden) const

@@ -22,6 +22,18 @@ void CTreeNode::Assign(const zaqContact& record)
     contact.Assign(record.contact);
 }
 
+const QCollatorSortKey* CTreeNode::KeptSortKey(const QCollator& collator)
+{
+    if (!sortKeyName || *sortKeyName != displayName) {
+        sortKey.reset();
+        sortKeyName = displayName;
+        return nullptr;
+    }
+    if (!sortKey)
+        sortKey = collator.sortKey(displayName);
+    return &*sortKey;
+}
+
 const ContactResource* CTreeNode::GetMainResource() const
 {
     if (resources.empty())

@@ -6,10 +6,12 @@
 #include "XImage.h"
 #include "zaq/zaqContact.h"
 
+#include <QCollator>
 #include <QRect>
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // One online resource (connected client) of a contact, as presence reports named it.
@@ -56,6 +58,10 @@ public:
     static CGraphEntry* CurrentImage(const CIconSet& slot);
     static CGraphEntry* CurrentOverlay(const CIconSet& slot);
 
+    // The display name's collation key when the name is the one of the last call, else null. A key is made only when
+    // the same name is sorted a second time: a single sort compares names directly in less time than making keys.
+    const QCollatorSortKey* KeptSortKey(const QCollator& collator);
+
     bool IsExpandable() const { return kind == kGroup || kind == kMetaContact; }
     // The icon slot named "<net class>/Icon", or null.
     CIconSet* StatusIcon();
@@ -88,6 +94,10 @@ public:
     int leftIconWidth = 0;
     int rightSpace = 0;
     int nameRight = 0;
+
+    std::optional<QCollatorSortKey> sortKey;
+    // The name of the last KeptSortKey call, which sortKey (when made) belongs to.
+    std::optional<QString> sortKeyName;
 
     CTreeNode* parent = nullptr;
     CTreeNode* next = nullptr;

@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QTest>
 
+#include <functional>
+
 namespace {
 
 using ContactCtrlTest = ContactListFixture;
@@ -95,6 +97,29 @@ TEST_F(ContactCtrlTest, SortingPutsAvailableFirstThenNamesInPolishOrderIgnoringC
     Add(QStringLiteral("off"), QStringLiteral("Aaron"), QStringLiteral("G"), 2);
     list.SortItems();
     EXPECT_EQ(Names(list.Root()->firstChild).last(), QStringLiteral("Aaron"));
+}
+
+TEST_F(ContactCtrlTest, ARenamedItemSortsByItsNewNameAfterAnEarlierSort)
+{
+    const std::function<void(CTreeNode*)> renames[] = {
+        [this](CTreeNode*) {
+            Add(QStringLiteral("carl"), QStringLiteral("Aaron"), QStringLiteral("G"), 1, zaqContactUpdate);
+        },
+        [](CTreeNode* carl) { carl->displayName = QStringLiteral("Aaron"); },
+    };
+    for (const auto& rename : renames) {
+        list.DeleteItem(list.Root(), false);
+        Add(QStringLiteral("bob"), QStringLiteral("bob"), QStringLiteral("G"));
+        Add(QStringLiteral("alice"), QStringLiteral("Alice"), QStringLiteral("G"));
+        CTreeNode* carl = Add(QStringLiteral("carl"), QStringLiteral("Carl"), QStringLiteral("G"));
+        list.SortItems();
+        list.SortItems();
+        rename(carl);
+        for (int sort = 0; sort < 2; ++sort) {
+            list.SortItems();
+            EXPECT_EQ(Names(list.Root()->firstChild), QStringList({"Aaron", "Alice", "bob"}));
+        }
+    }
 }
 
 TEST_F(ContactCtrlTest, MetaContactPicksLowestStatusThenLongerDescriptionThenTlen)
