@@ -1,5 +1,6 @@
 #include "MyListCtrl.h"
 
+#include "ListScrolling.h"
 #include "MemDC.h"
 
 #include "PaintDC.h"
@@ -14,7 +15,6 @@ constexpr int kCorner = 4;
 constexpr int kIconTop = 2;
 constexpr int kCaptionGap = 2;
 constexpr int kWheelUnitsPerLine = 20;
-constexpr int kScrollExtra = 8;
 constexpr UINT kCaptionFormat = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
 
 bool SortsAfter(const CMyTreeNode& a, const CMyTreeNode& b)
@@ -265,22 +265,7 @@ int CMyListCtrl::DrawRow(CDC& dc, CMyTreeNode& row, int x, int y, int clientRigh
 void CMyListCtrl::UpdateScrollRange()
 {
     m_bInScrollUpdate = true;
-    CRect client;
-    GetClientRect(&client);
-    const int maximum = m_nTotalHeight + kScrollExtra;
-    if (maximum < client.Height()) {
-        ShowScrollBar(SB_VERT, FALSE);
-        SetScrollPos(SB_VERT, 0);
-    } else {
-        SCROLLINFO info;
-        info.fMask = SIF_RANGE | SIF_PAGE;
-        info.nMin = 0;
-        info.nMax = maximum;
-        info.nPage = static_cast<UINT>(client.Height());
-        SetScrollInfo(SB_VERT, &info);
-        EnableScrollBarCtrl(SB_VERT, TRUE);
-        ShowScrollBar(SB_VERT, TRUE);
-    }
+    FitListScrollBar(*this, m_nTotalHeight);
     m_bInScrollUpdate = false;
 }
 
@@ -293,31 +278,7 @@ void CMyListCtrl::OnSize(UINT type, int cx, int cy)
 
 void CMyListCtrl::OnVScroll(UINT code, UINT position, QWidget*)
 {
-    const int current = GetScrollPos(SB_VERT);
-    CRect client;
-    GetClientRect(&client);
-    int moved = current;
-    switch (code) {
-    case SB_LINEUP:
-        moved = current - m_nLineHeight;
-        break;
-    case SB_LINEDOWN:
-        moved = current + m_nLineHeight;
-        break;
-    case SB_PAGEUP:
-        moved = current - client.Height();
-        break;
-    case SB_PAGEDOWN:
-        moved = current + client.Height();
-        break;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK:
-        moved = static_cast<int>(position);
-        break;
-    default:
-        break;
-    }
-    SetScrollPos(SB_VERT, std::clamp(moved, 0, std::max(GetScrollLimit(SB_VERT), 0)));
+    SetScrollPos(SB_VERT, ListScrollTarget(*this, code, position, m_nLineHeight));
     Invalidate(FALSE);
 }
 

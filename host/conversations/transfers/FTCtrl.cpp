@@ -1,6 +1,7 @@
 #include "FTCtrl.h"
 
 #include "GraphEntry.h"
+#include "ListScrolling.h"
 #include "MemDC.h"
 
 #include "PaintDC.h"
@@ -34,7 +35,6 @@ constexpr int kPercentWidth = 60;
 constexpr int kEmptyTextGap = 10;
 constexpr int kEmptyTextHeight = 100;
 constexpr int kWheelUnitsPerLine = 20;
-constexpr int kScrollExtra = 8;
 constexpr UINT kLineFormat = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
 const QString kGroupSet = QStringLiteral("IC/Group");
 
@@ -261,10 +261,10 @@ void CFTCtrl::OnPaint()
         dc.SelectObject(old);
     }
     if (total != m_nTotalHeight) {
-        const bool neededBar = m_nTotalHeight + kScrollExtra > client.Height();
+        const bool neededBar = m_nTotalHeight + kListScrollExtra > client.Height();
         m_nTotalHeight = total;
         ResetScrollBar();
-        if (neededBar != (total + kScrollExtra > client.Height()))
+        if (neededBar != (total + kListScrollExtra > client.Height()))
             Invalidate(FALSE);
     }
 }
@@ -371,21 +371,7 @@ void CFTCtrl::DrawEmptyList(CDC& dc, const CRect& client)
 void CFTCtrl::ResetScrollBar()
 {
     m_bInScrollUpdate = true;
-    CRect client;
-    GetClientRect(&client);
-    const int range = m_nTotalHeight + kScrollExtra;
-    if (range < client.Height()) {
-        ShowScrollBar(SB_VERT, FALSE);
-        SetScrollPos(SB_VERT, 0);
-    } else {
-        SCROLLINFO info;
-        info.fMask = SIF_RANGE | SIF_PAGE;
-        info.nMin = 0;
-        info.nMax = range;
-        info.nPage = static_cast<UINT>(client.Height());
-        SetScrollInfo(SB_VERT, &info);
-        ShowScrollBar(SB_VERT, TRUE);
-    }
+    FitListScrollBar(*this, m_nTotalHeight);
     m_bInScrollUpdate = false;
 }
 
@@ -398,31 +384,7 @@ void CFTCtrl::OnSize(UINT type, int cx, int cy)
 
 void CFTCtrl::OnVScroll(UINT code, UINT position, QWidget*)
 {
-    const int current = GetScrollPos(SB_VERT);
-    CRect client;
-    GetClientRect(&client);
-    int moved = current;
-    switch (code) {
-    case SB_LINEUP:
-        moved = current - m_nLineHeight;
-        break;
-    case SB_LINEDOWN:
-        moved = current + m_nLineHeight;
-        break;
-    case SB_PAGEUP:
-        moved = current - client.Height();
-        break;
-    case SB_PAGEDOWN:
-        moved = current + client.Height();
-        break;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK:
-        moved = static_cast<int>(position);
-        break;
-    default:
-        break;
-    }
-    SetScrollPos(SB_VERT, std::clamp(moved, 0, std::max(GetScrollLimit(SB_VERT), 0)));
+    SetScrollPos(SB_VERT, ListScrollTarget(*this, code, position, m_nLineHeight));
     Invalidate(FALSE);
 }
 
