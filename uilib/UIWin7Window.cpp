@@ -176,3 +176,21 @@ void CUIWin7Window::OnDestroy()
     if (!m_bNoNavigation)
         m_wndNavigation.DestroyWindow();
 }
+
+QWidget* CUIWin7Window::OwnControl(UINT id) const
+{
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (CWnd::GetDlgCtrlID(child) == id)
+            return child;
+    return nullptr;
+}
+
+void CUIWin7Window::DiscardOwnControls(std::initializer_list<UINT> ids)
+{
+    for (const UINT id : ids)
+        if (QWidget* control = OwnControl(id)) {
+            control->hide();
+            CWnd::SetDlgCtrlID(control, 0);
+            control->deleteLater();
+        }
+}

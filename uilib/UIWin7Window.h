@@ -5,6 +5,8 @@
 
 #include "Dialog.h"
 
+#include <initializer_list>
+
 class CxImage;
 
 // The base of the larger windows: the navigation list along the left edge, a header with title, description and
@@ -40,6 +42,12 @@ protected:
     void OnGetMinMaxInfo(MINMAXINFO* info) override;
     void OnExitSizeMove() override;
     HBRUSH OnCtlColor(CDC* dc, QWidget* control, UINT kind) override;
+
+    // The window's own control with that id, or null: a page's control with the same id is none of the window's.
+    QWidget* OwnControl(UINT id) const;
+    // The dialog template makes the window's own controls anew at each creation: the old ones with these ids leave
+    // now, unseen and without their ids, and are deleted once the event that closed the window is over.
+    void DiscardOwnControls(std::initializer_list<UINT> ids);
 
     CBrush m_brushBackground;
     COLORREF m_colorTitle = 0x7C5E2D;

@@ -16,3 +16,13 @@ QString mtow(const char* text)
 {
     return text != nullptr ? QString::fromLocal8Bit(text) : QString();
 }
+
+QString BoundedText(const char16_t* text, qsizetype capacity)
+{
+    if (text == nullptr)
+        return QString();
+    qsizetype length = 0;
+    while (length < capacity && text[length] != 0)
+        ++length;
+    return QString::fromUtf16(text, length);
+}

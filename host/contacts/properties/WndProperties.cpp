@@ -13,6 +13,8 @@
 #include "XImage.h"
 #include "sys/Module.h"
 
+#include "mortar/TextConvert.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -66,24 +68,6 @@ void RegisterTemplate()
                                dialog);
         return true;
     }();
-}
-
-// The window's own buttons: a page's control with the same id is no window control.
-QWidget* OwnControl(const CWnd& window, UINT id)
-{
-    for (QWidget* child : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (CWnd::GetDlgCtrlID(child) == id)
-            return child;
-    return nullptr;
-}
-
-// A page's text buffer need not end in a terminator.
-QString BoundedText(const char16_t* text, qsizetype capacity)
-{
-    qsizetype length = 0;
-    while (length < capacity && text[length] != 0)
-        ++length;
-    return QString::fromUtf16(text, length);
 }
 
 void ShowPhoneIcon(CTreeNode& item, const CContactRef& contact, const QString& field, const QString& iconSet)
@@ -261,7 +245,7 @@ void CWndProperties::FillNavigation()
 void CWndProperties::ShowButtons()
 {
     for (const ButtonPlace& button : kButtons)
-        if (QWidget* control = OwnControl(*this, button.id))
+        if (QWidget* control = OwnControl(button.id))
             control->setVisible((m_nFlags & button.flag) != 0);
 }
 
@@ -286,7 +270,7 @@ void CWndProperties::PlaceButtons(int cx, int cy)
         int left;
     } places[] = {{IDOK, kOkLeft}, {IDC_APPLY, kApplyLeft}, {IDC_ADD, kAddLeft}, {IDCANCEL, cx - kCancelFromRight}};
     for (const auto& place : places)
-        if (QWidget* control = OwnControl(*this, place.id))
+        if (QWidget* control = OwnControl(place.id))
             control->setGeometry(place.left, top, kButtonWidth, kButtonHeight);
 }
 
@@ -349,19 +333,7 @@ void CWndProperties::OnDestroy()
     m_bInitialized = false;
     CallAll(zaqPropertyDestroy);
     CUIWin7Window::OnDestroy();
-    ReleaseTemplateControls();
-}
-
-// The template makes the buttons anew each time the window is created; the old ones leave now, unseen and without
-// their ids, and are deleted once the click that closed the window is over.
-void CWndProperties::ReleaseTemplateControls()
-{
-    for (const ButtonPlace& button : kButtons)
-        if (QWidget* control = OwnControl(*this, button.id)) {
-            control->hide();
-            CWnd::SetDlgCtrlID(control, 0);
-            control->deleteLater();
-        }
+    DiscardOwnControls({IDOK, IDC_APPLY, IDC_ADD, IDCANCEL});
 }
 
 void CWndProperties::RefreshPhoneIcons()

@@ -59,7 +59,6 @@ private:
     void PlaceButtons(int cx, int cy);
     void RefreshPhoneIcons();
     void Close();
-    void ReleaseTemplateControls();
 
     std::vector<CPropertiesPageEntry> m_pages;
     int32_t m_nMode = 0;

@@ -17,6 +17,8 @@
 #include "Resources.h"
 #include "XImage.h"
 
+#include "mortar/TextConvert.h"
+
 #include <QIcon>
 #include <QPixmap>
 #include <QProgressBar>
@@ -68,15 +70,6 @@ std::shared_ptr<CxImage> StoreImage(const QString& id)
     return image != nullptr && image->IsValid() ? std::make_shared<CxImage>(*image) : nullptr;
 }
 
-// A page's text buffer need not end in a terminator.
-QString BoundedText(const char16_t* text, qsizetype capacity)
-{
-    qsizetype length = 0;
-    while (length < capacity && text[length] != 0)
-        ++length;
-    return QString::fromUtf16(text, length);
-}
-
 void CreateControls(CWnd& window)
 {
     const struct
@@ -109,15 +102,6 @@ void RegisterTemplate()
                                dialog);
         return true;
     }();
-}
-
-// The window's own buttons and progress bar: a page's control with the same id is no window control.
-QWidget* OwnControl(const CWnd& window, UINT id)
-{
-    for (QWidget* child : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (CWnd::GetDlgCtrlID(child) == id)
-            return child;
-    return nullptr;
 }
 
 bool BelongsToModule(const CWndOptions::Entry& entry, HMODULE module)
@@ -262,7 +246,7 @@ void CWndOptions::ApplyAll()
 
 QProgressBar* CWndOptions::GetProgress() const
 {
-    return qobject_cast<QProgressBar*>(OwnControl(*this, IDC_PROGRESS));
+    return qobject_cast<QProgressBar*>(OwnControl(IDC_PROGRESS));
 }
 
 void CWndOptions::SetProgress(size_t done, size_t count)
@@ -318,7 +302,7 @@ void CWndOptions::OnSelectionChanged(const VLCSelectionNotice& notice)
 void CWndOptions::OnSize(UINT type, int cx, int cy)
 {
     CUIWin7Window::OnSize(type, cx, cy);
-    if (OwnControl(*this, IDOK) == nullptr)
+    if (OwnControl(IDOK) == nullptr)
         return;
     if (const CVLCTreeNode* selected = m_wndNavigation.GetSafeHwnd() != nullptr
                                            ? m_wndNavigation.GetFirstSelected(m_wndNavigation.rootNode)
@@ -340,7 +324,7 @@ void CWndOptions::PlaceButtons(int cx, int cy)
                   {IDC_PROGRESS, kProgressLeft, kProgressWidth},
                   {IDCANCEL, cx - kCancelFromRight, kButtonWidth}};
     for (const auto& place : places)
-        if (QWidget* control = OwnControl(*this, place.id))
+        if (QWidget* control = OwnControl(place.id))
             control->setGeometry(place.left, top, place.width, kButtonHeight);
 }
 
@@ -437,19 +421,7 @@ void CWndOptions::OnDestroy()
 {
     SavePlacement();
     CUIWin7Window::OnDestroy();
-    ReleaseTemplateControls();
-}
-
-// The template makes the buttons and the progress bar anew each time the window is created; the old ones leave now,
-// unseen and without their ids, and are deleted once the click that closed the window is over.
-void CWndOptions::ReleaseTemplateControls()
-{
-    for (const UINT id : {UINT(IDOK), UINT(IDC_APPLY), UINT(IDCANCEL), UINT(IDC_PROGRESS)})
-        if (QWidget* control = OwnControl(*this, id)) {
-            control->hide();
-            CWnd::SetDlgCtrlID(control, 0);
-            control->deleteLater();
-        }
+    DiscardOwnControls({IDOK, IDC_APPLY, IDCANCEL, IDC_PROGRESS});
 }
 
 int32_t HostOptionsPageProc(zaqOptionsPageEvent* event, intptr_t)

@@ -86,7 +86,6 @@ private:
     void SavePlacement();
     void SetProgress(size_t done, size_t count);
     void UpdateHeading(const zaqOptionsPageEvent& event);
-    void ReleaseTemplateControls();
 
     std::vector<Entry> m_entries;
     QString m_strSelected;

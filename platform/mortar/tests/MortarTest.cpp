@@ -132,6 +132,17 @@ TEST(TextConvert, Utf8BothWays)
     EXPECT_EQ(mtow(nullptr), QString());
 }
 
+TEST(TextConvert, BoundedTextEndsAtItsTerminatorOrAtTheBuffersEnd)
+{
+    const char16_t full[4] = {u'a', u'b', u'c', u'd'};
+    const char16_t shorter[4] = {u'a', u'b', 0, u'd'};
+    EXPECT_EQ(BoundedText(full, 4), QStringLiteral("abcd")) << "no terminator is read past the buffer";
+    EXPECT_EQ(BoundedText(full, 2), QStringLiteral("ab"));
+    EXPECT_EQ(BoundedText(shorter, 4), QStringLiteral("ab"));
+    EXPECT_EQ(BoundedText(full, 0), QString());
+    EXPECT_EQ(BoundedText(nullptr, 4), QString());
+}
+
 TEST(XmlEscape, EscapesWhatXmlCannotCarryAsItIs)
 {
     const struct
