@@ -165,14 +165,14 @@ void CContactCtrl::IndexKey(CTreeNode* item, bool add)
 {
     std::lock_guard lock(m_lock);
     if (add) {
-        KeyedItems& keyed = m_keyIndex[item->key];
+        KeyedItems& keyed = m_keyIndex[HashedKey(item->key)];
         if (keyed.first == nullptr)
             keyed.first = item;
         else
             keyed.others.push_back(item);
         return;
     }
-    const auto entry = m_keyIndex.find(item->key);
+    const auto entry = m_keyIndex.find(HashedKey(item->key));
     if (entry == m_keyIndex.end())
         return;
     KeyedItems& keyed = *entry;
@@ -343,7 +343,7 @@ CTreeNode* CContactCtrl::FindItemByKey(const QString& key)
     m_bDirty = true;
     if (key.isEmpty())
         return nullptr;
-    const auto entry = m_keyIndex.constFind(key);
+    const auto entry = m_keyIndex.constFind(HashedKey(key));
     if (entry == m_keyIndex.cend())
         return nullptr;
     if (entry->others.empty())

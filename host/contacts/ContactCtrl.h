@@ -195,6 +195,16 @@ private:
     int ScrollBarWidth() const;
     void ScrollTo(int position);
 
+    // A key with its hash, so that the index does not hash every key again when it grows.
+    struct HashedKey
+    {
+        explicit HashedKey(const QString& key) : text(key), hash(qHash(key)) {}
+        bool operator==(const HashedKey& other) const { return hash == other.hash && text == other.text; }
+        friend size_t qHash(const HashedKey& key, size_t seed) { return key.hash ^ seed; }
+
+        QString text;
+        size_t hash;
+    };
     // The items that share a key; most keys name one item, which is then found without walking the tree.
     struct KeyedItems
     {
@@ -205,7 +215,7 @@ private:
     std::unique_ptr<CTreeNode> m_pRoot;
     // Every item below the root, for checking handles from outside.
     QSet<const void*> m_liveItems;
-    QHash<QString, KeyedItems> m_keyIndex;
+    QHash<HashedKey, KeyedItems> m_keyIndex;
     mutable std::recursive_mutex m_lock;
     bool m_bDirty = true;
     QString m_strSearch;
