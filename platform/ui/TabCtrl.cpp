@@ -1,22 +1,74 @@
 #include "TabCtrl.h"
 
-#include "PaintDC.h"
 #include "System.h"
 
-#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QStyleOptionTab>
+#include <QStylePainter>
+#include <QTabBar>
+#include <QWheelEvent>
 
 #include <algorithm>
 
 namespace {
 
-constexpr int kStripLeft = 2;
-constexpr int kStripTop = 2;
-constexpr int kLabelPadding = 6;
-constexpr int kImageGap = 4;
-constexpr int kMinimumTabWidth = 40;
 constexpr int kPageInset = 4;
 
+// What a tab holds beside its label.
+struct TabFields
+{
+    int image = -1;
+    LPARAM data = 0;
+};
+
 } // namespace
+
+// The tabs fill the control's client area: their row along the top and, under it, the frame of the display area,
+// which a tab widget would draw. Only a click chooses a tab, so keys and the wheel go on to the window's parent.
+class CTabCtrl::TabBar : public QTabBar
+{
+public:
+    TabBar()
+    {
+        setDrawBase(false);
+        setExpanding(false);
+        setUsesScrollButtons(false);
+    }
+
+    // The height of the row of tabs; without tabs, that of a tab without label or image.
+    int RowHeight() const
+    {
+        if (count() > 0)
+            return sizeHint().height();
+        QStyleOptionTab option;
+        option.initFrom(this);
+        option.shape = shape();
+        const int content = fontMetrics().height() + style()->pixelMetric(QStyle::PM_TabBarTabVSpace, &option, this);
+        return style()->sizeFromContents(QStyle::CT_TabBarTab, &option, QSize(0, content), this).height();
+    }
+
+    QRect LabelRect(int index) const
+    {
+        QStyleOptionTab option;
+        initStyleOption(&option, index);
+        return style()->subElementRect(QStyle::SE_TabBarTabText, &option, this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionTabWidgetFrame pane;
+        pane.initFrom(this);
+        pane.rect.setTop(RowHeight() - style()->pixelMetric(QStyle::PM_TabBarBaseOverlap, nullptr, this));
+        pane.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+        painter.drawPrimitive(QStyle::PE_FrameTabWidget, pane);
+        painter.end();
+        QTabBar::paintEvent(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override { event->ignore(); }
+    void wheelEvent(QWheelEvent* event) override { event->ignore(); }
+};
 
 const QString CTabCtrl::windowClass = QStringLiteral("SysTabControl32");
 
@@ -24,6 +76,7 @@ CTabCtrl::CTabCtrl()
 {
     if (!IsWindowClassRegistered(windowClass))
         RegisterWindowClass(windowClass, 0, LoadCursor(nullptr, IDC_ARROW));
+    SetControl(new TabBar);
 }
 
 CTabCtrl::~CTabCtrl() = default;
@@ -33,22 +86,31 @@ BOOL CTabCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
     return CWnd::Create(windowClass, QString(), style, rect, parent, id);
 }
 
+CTabCtrl::TabBar* CTabCtrl::Bar() const
+{
+    return static_cast<TabBar*>(GetControl());
+}
+
+int CTabCtrl::GetItemCount() const
+{
+    return Bar()->count();
+}
+
 int CTabCtrl::InsertItem(int item, const TCITEM* tab)
 {
     if (tab == nullptr || item < 0)
         return -1;
-    Item inserted;
-    if (tab->mask & TCIF_TEXT)
-        inserted.text = tab->pszText;
+    item = Bar()->insertTab(std::min(item, GetItemCount()), (tab->mask & TCIF_TEXT) ? tab->pszText : QString());
+    TabFields fields;
     if (tab->mask & TCIF_IMAGE)
-        inserted.image = tab->iImage;
+        fields.image = tab->iImage;
     if (tab->mask & TCIF_PARAM)
-        inserted.data = tab->lParam;
-    item = std::min(item, GetItemCount());
-    m_items.insert(m_items.begin() + item, inserted);
+        fields.data = tab->lParam;
+    Bar()->setTabData(item, QVariant::fromValue(fields));
+    ShowImage(item);
     if (m_selected >= item)
         ++m_selected;
-    Layout();
+    ShowSelection();
     return item;
 }
 
@@ -66,20 +128,20 @@ BOOL CTabCtrl::DeleteItem(int item)
 {
     if (item < 0 || item >= GetItemCount())
         return FALSE;
-    m_items.erase(m_items.begin() + item);
+    Bar()->removeTab(item);
     if (m_selected == item)
         m_selected = -1;
     else if (m_selected > item)
         --m_selected;
-    Layout();
+    ShowSelection();
     return TRUE;
 }
 
 BOOL CTabCtrl::DeleteAllItems()
 {
-    m_items.clear();
     m_selected = -1;
-    Layout();
+    while (GetItemCount() > 0)
+        Bar()->removeTab(GetItemCount() - 1);
     return TRUE;
 }
 
@@ -87,13 +149,13 @@ BOOL CTabCtrl::GetItem(int item, TCITEM* tab) const
 {
     if (tab == nullptr || item < 0 || item >= GetItemCount())
         return FALSE;
-    const Item& source = m_items[item];
+    const auto fields = Bar()->tabData(item).value<TabFields>();
     if (tab->mask & TCIF_TEXT)
-        tab->pszText = source.text;
+        tab->pszText = Bar()->tabText(item);
     if (tab->mask & TCIF_IMAGE)
-        tab->iImage = source.image;
+        tab->iImage = fields.image;
     if (tab->mask & TCIF_PARAM)
-        tab->lParam = source.data;
+        tab->lParam = fields.data;
     return TRUE;
 }
 
@@ -101,14 +163,15 @@ BOOL CTabCtrl::SetItem(int item, const TCITEM* tab)
 {
     if (tab == nullptr || item < 0 || item >= GetItemCount())
         return FALSE;
-    Item& target = m_items[item];
+    auto fields = Bar()->tabData(item).value<TabFields>();
     if (tab->mask & TCIF_TEXT)
-        target.text = tab->pszText;
+        Bar()->setTabText(item, tab->pszText);
     if (tab->mask & TCIF_IMAGE)
-        target.image = tab->iImage;
+        fields.image = tab->iImage;
     if (tab->mask & TCIF_PARAM)
-        target.data = tab->lParam;
-    Layout();
+        fields.data = tab->lParam;
+    Bar()->setTabData(item, QVariant::fromValue(fields));
+    ShowImage(item);
     return TRUE;
 }
 
@@ -118,15 +181,26 @@ int CTabCtrl::SetCurSel(int item)
         return -1;
     const int previous = m_selected;
     m_selected = item;
+    ShowSelection();
     Invalidate();
     return previous;
 }
 
+// The tab bar always has a current tab while it has tabs; it shows the selected one whenever there is one.
+void CTabCtrl::ShowSelection()
+{
+    if (m_selected >= 0)
+        Bar()->setCurrentIndex(m_selected);
+}
+
 BOOL CTabCtrl::GetItemRect(int item, LPRECT rect) const
 {
-    if (rect == nullptr || item < 0 || item >= static_cast<int>(m_rects.size()))
+    if (rect == nullptr || item < 0 || item >= GetItemCount())
         return FALSE;
-    *rect = m_rects[item];
+    CRect tab = CRect::FromQRect(Bar()->tabRect(item));
+    // The style raises the selected tab above the others: an item is where an unselected tab stands.
+    tab.top += Bar()->style()->pixelMetric(QStyle::PM_TabBarTabShiftVertical, nullptr, Bar());
+    *rect = tab;
     return TRUE;
 }
 
@@ -134,25 +208,24 @@ int CTabCtrl::HitTest(TCHITTESTINFO* info) const
 {
     if (info == nullptr)
         return -1;
-    info->flags = TCHT_NOWHERE;
-    for (int item = 0; item < static_cast<int>(m_rects.size()); ++item) {
-        if (!m_rects[item].PtInRect(info->pt))
-            continue;
-        const int imageRight = m_rects[item].left + kLabelPadding + ImageWidth(m_items[item]);
-        info->flags = (ImageWidth(m_items[item]) > 0 && info->pt.x < imageRight) ? TCHT_ONITEMICON : TCHT_ONITEMLABEL;
-        return item;
+    const QPoint point(info->pt.x, info->pt.y);
+    const int item = Bar()->tabAt(point);
+    if (item < 0) {
+        info->flags = TCHT_NOWHERE;
+        return -1;
     }
-    return -1;
+    const bool onIcon = !Bar()->tabIcon(item).isNull() && point.x() < Bar()->LabelRect(item).left();
+    info->flags = onIcon ? TCHT_ONITEMICON : TCHT_ONITEMLABEL;
+    return item;
 }
 
 void CTabCtrl::AdjustRect(BOOL larger, LPRECT rect) const
 {
     if (rect == nullptr)
         return;
-    const int top = StripHeight() + kStripTop;
     const int sign = larger ? -1 : 1;
     rect->left += sign * kPageInset;
-    rect->top += sign * (top + kPageInset);
+    rect->top += sign * (Bar()->RowHeight() + kPageInset);
     rect->right -= sign * kPageInset;
     rect->bottom -= sign * kPageInset;
 }
@@ -161,40 +234,18 @@ CImageList* CTabCtrl::SetImageList(CImageList* images)
 {
     CImageList* previous = m_pImages;
     m_pImages = images;
-    Layout();
+    if (images != nullptr && images->GetSafeHandle() != nullptr)
+        Bar()->setIconSize(QSize(images->GetImageSize().cx, images->GetImageSize().cy));
+    for (int item = 0; item < GetItemCount(); ++item)
+        ShowImage(item);
     return previous;
 }
 
-int CTabCtrl::StripHeight() const
+void CTabCtrl::ShowImage(int item)
 {
-    const QFontMetrics metrics(GetFont() != nullptr ? GetFont()->ToQFont() : font());
-    int height = metrics.height() + 2 * kLabelPadding - 2;
-    if (m_pImages != nullptr && m_pImages->GetSafeHandle() != nullptr)
-        height = std::max(height, static_cast<int>(m_pImages->GetImageSize().cy) + 6);
-    return height;
-}
-
-int CTabCtrl::ImageWidth(const Item& item) const
-{
-    if (m_pImages == nullptr || item.image < 0 || item.image >= m_pImages->GetImageCount())
-        return 0;
-    return m_pImages->GetImageSize().cx + kImageGap;
-}
-
-// Places the tabs side by side; every change of items, images or font comes through here.
-void CTabCtrl::Layout()
-{
-    const QFontMetrics metrics(GetFont() != nullptr ? GetFont()->ToQFont() : font());
-    const int height = StripHeight();
-    m_rects.clear();
-    int left = kStripLeft;
-    for (const Item& item : m_items) {
-        const int width =
-            std::max(kMinimumTabWidth, 2 * kLabelPadding + ImageWidth(item) + metrics.horizontalAdvance(item.text));
-        m_rects.emplace_back(left, kStripTop, left + width, kStripTop + height);
-        left += width;
-    }
-    Invalidate();
+    const int image = Bar()->tabData(item).value<TabFields>().image;
+    const bool shown = m_pImages != nullptr && image >= 0 && image < m_pImages->GetImageCount();
+    Bar()->setTabIcon(item, shown ? QIcon(QPixmap::fromImage(m_pImages->GetImage(image))) : QIcon());
 }
 
 void CTabCtrl::SelectByUser(int item)
@@ -219,73 +270,19 @@ LRESULT CTabCtrl::Notify(UINT code)
     return parent->SendMessage(WM_NOTIFY, notice.idFrom, reinterpret_cast<LPARAM>(&notice));
 }
 
-void CTabCtrl::PaintTabs()
-{
-    CPaintDC dc(this);
-    CRect client;
-    GetClientRect(&client);
-    dc.FillSolidRect(&client, GetSysColor(COLOR_BTNFACE));
-    CRect page = client;
-    AdjustRect(FALSE, &page);
-    page.InflateRect(1, 1);
-    dc.FillSolidRect(page.left, page.top - 1, page.Width(), 1, GetSysColor(COLOR_BTNSHADOW));
-    dc.FillSolidRect(page.left, page.bottom, page.Width(), 1, GetSysColor(COLOR_BTNSHADOW));
-    dc.FillSolidRect(page.left - 1, page.top - 1, 1, page.Height() + 2, GetSysColor(COLOR_BTNSHADOW));
-    dc.FillSolidRect(page.right, page.top - 1, 1, page.Height() + 2, GetSysColor(COLOR_BTNSHADOW));
-    CFont* previousFont = GetFont() != nullptr ? dc.SelectObject(GetFont()) : nullptr;
-    dc.SetBkMode(TRANSPARENT);
-    dc.SetTextColor(GetSysColor(COLOR_BTNTEXT));
-    for (int item = 0; item < GetItemCount(); ++item)
-        PaintTab(dc, item);
-    if (previousFont != nullptr)
-        dc.SelectObject(previousFont);
-}
-
-void CTabCtrl::PaintTab(CDC& dc, int item)
-{
-    CRect rect = m_rects[item];
-    const bool selected = item == m_selected;
-    if (!selected)
-        rect.top += 2;
-    const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
-    dc.FillSolidRect(&rect, selected ? GetSysColor(COLOR_WINDOW) : GetSysColor(COLOR_BTNFACE));
-    dc.FillSolidRect(rect.left, rect.top, rect.Width(), 1, shadow);
-    dc.FillSolidRect(rect.left, rect.top, 1, rect.Height(), shadow);
-    dc.FillSolidRect(rect.right - 1, rect.top, 1, rect.Height(), shadow);
-    int textLeft = rect.left + kLabelPadding;
-    const Item& tab = m_items[item];
-    if (ImageWidth(tab) > 0) {
-        const int imageTop = rect.top + (rect.Height() - m_pImages->GetImageSize().cy) / 2;
-        m_pImages->Draw(&dc, tab.image, CPoint(textLeft, imageTop), ILD_TRANSPARENT);
-        textLeft += ImageWidth(tab);
-    }
-    // The label may use the right padding too: the measured advance is rounded, the drawn text is not.
-    CRect label(textLeft, rect.top, rect.right - 2, rect.bottom);
-    dc.DrawText(tab.text, &label, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
-}
-
 LRESULT CTabCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-        PaintTabs();
-        return 0;
     case WM_LBUTTONDOWN: {
+        // The press is not the tab bar's: its own choice of a tab would not ask the parent first.
         TCHITTESTINFO hit;
         hit.pt = CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
         SelectByUser(HitTest(&hit));
-        break;
+        return 0;
     }
     case WM_RBUTTONUP:
         Notify(NM_RCLICK);
         break;
-    case WM_SETFONT: {
-        const LRESULT result = CWnd::DefWindowProc(message, wParam, lParam);
-        Layout();
-        return result;
-    }
     default:
         break;
     }

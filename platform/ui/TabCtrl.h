@@ -4,8 +4,6 @@
 #include "UiExport.h"
 #include "Wnd.h"
 
-#include <vector>
-
 // Item fields that a TCITEM carries (its mask).
 constexpr UINT TCIF_TEXT = 0x0001;
 constexpr UINT TCIF_IMAGE = 0x0002;
@@ -38,11 +36,11 @@ struct TCHITTESTINFO
 };
 
 // A strip of tabs along the top of the control, one row, left to right in index order, and the display area below
-// them where the owner shows the selected tab's page. Each tab is as wide as its image and label need. A left button
-// press on a tab selects it, telling the parent TCN_SELCHANGING (which may refuse) and then TCN_SELCHANGE; a right
-// button release tells NM_RCLICK. Choosing by code (SetCurSel) tells nothing. The control paints the tabs in its own
-// procedure's WM_PAINT (what Default() reaches), so a subclass that paints itself draws in their place and keeps the
-// geometry. User-interface thread only.
+// them where the owner shows the selected tab's page; a QTabBar lays the tabs out and paints them. Each tab is as wide
+// as its image and label need. A left button press on a tab selects it, telling the parent TCN_SELCHANGING (which may
+// refuse) and then TCN_SELCHANGE; a right button release tells NM_RCLICK. Choosing by code (SetCurSel) tells nothing.
+// The tab bar paints in the default processing of WM_PAINT (what Default() reaches), so a subclass that paints itself
+// draws in its place and keeps the geometry. User-interface thread only.
 class ZAQUI_EXPORT CTabCtrl : public CWnd
 {
 public:
@@ -58,7 +56,7 @@ public:
     int InsertItem(int item, const QString& text, int image = -1, LPARAM data = 0);
     BOOL DeleteItem(int item);
     BOOL DeleteAllItems();
-    int GetItemCount() const { return static_cast<int>(m_items.size()); }
+    int GetItemCount() const;
     // Copies the fields of the item's mask.
     BOOL GetItem(int item, TCITEM* tab) const;
     BOOL SetItem(int item, const TCITEM* tab);
@@ -81,23 +79,14 @@ protected:
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    struct Item
-    {
-        QString text;
-        int image = -1;
-        LPARAM data = 0;
-    };
+    class TabBar;
 
-    void Layout();
-    int StripHeight() const;
-    int ImageWidth(const Item& item) const;
+    TabBar* Bar() const;
+    void ShowImage(int item);
+    void ShowSelection();
     void SelectByUser(int item);
     LRESULT Notify(UINT code);
-    void PaintTabs();
-    void PaintTab(CDC& dc, int item);
 
-    std::vector<Item> m_items;
-    std::vector<CRect> m_rects;
     int m_selected = -1;
     CImageList* m_pImages = nullptr;
 };

@@ -9,6 +9,8 @@
 #include "PaintDC.h"
 #include "System.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString kCloseImage = QStringLiteral("Image/TabClose");
@@ -146,6 +148,8 @@ void CTabHost::DrawTab(CDC& dc, int item, CRect rect, bool selected)
     GetItem(item, &tab);
     CRect outer = rect;
     outer.InflateRect(kTabGrowth, kTabGrowth);
+    // The first tab may stand at the strip's left edge, past which it cannot grow.
+    outer.left = std::max(outer.left, 0);
     CPen* previousPen = dc.SelectObject(&m_greyPen);
     DrawTabFace(dc, outer, tab.iImage, selected);
 

@@ -1,7 +1,10 @@
 #include "Bitmap.h"
 #include "TabCtrl.h"
 
+#include <QApplication>
+#include <QTabBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +31,12 @@ public:
     std::vector<UINT> notices;
     bool refuseChange = false;
 };
+
+// The tab the control shows as selected.
+int ShownSelection(const CTabCtrl& tabs)
+{
+    return qobject_cast<QTabBar*>(tabs.GetControl())->currentIndex();
+}
 
 QPoint CentreOf(const CTabCtrl& tabs, int item)
 {
@@ -133,6 +142,7 @@ TEST(TabCtrl, AClickSelectsUnlessTheParentRefusesAndAChoiceByCodeTellsNothing)
 
     QTest::mouseClick(&tabs, Qt::LeftButton, Qt::NoModifier, CentreOf(tabs, 1));
     EXPECT_EQ(tabs.GetCurSel(), 1);
+    EXPECT_EQ(ShownSelection(tabs), 1);
     EXPECT_EQ(parent.notices, (std::vector<UINT>{TCN_SELCHANGING, TCN_SELCHANGE}));
 
     parent.notices.clear();
@@ -142,9 +152,52 @@ TEST(TabCtrl, AClickSelectsUnlessTheParentRefusesAndAChoiceByCodeTellsNothing)
     parent.refuseChange = true;
     QTest::mouseClick(&tabs, Qt::LeftButton, Qt::NoModifier, CentreOf(tabs, 0));
     EXPECT_EQ(tabs.GetCurSel(), 1);
+    EXPECT_EQ(ShownSelection(tabs), 1) << "the refused tab is not shown selected either";
     EXPECT_EQ(parent.notices, (std::vector<UINT>{TCN_SELCHANGING}));
 
     parent.notices.clear();
     QTest::mouseClick(&tabs, Qt::RightButton, Qt::NoModifier, CentreOf(tabs, 0));
     EXPECT_EQ(parent.notices, (std::vector<UINT>{NM_RCLICK}));
+}
+
+TEST(TabCtrl, KeysAndTheWheelLeaveTheSelectionAlone)
+{
+    TabParent parent;
+    CTabCtrl& tabs = *parent.tabs;
+    tabs.InsertItem(0, QStringLiteral("ala"));
+    tabs.InsertItem(1, QStringLiteral("bob"));
+    tabs.InsertItem(2, QStringLiteral("cyd"));
+    tabs.SetCurSel(1);
+    parent.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    QWidget* bar = tabs.GetControl();
+    bar->setFocus();
+
+    QTest::keyClick(bar, Qt::Key_Right);
+    EXPECT_EQ(ShownSelection(tabs), 1) << "a key";
+    for (const QPoint& turn : {QPoint(0, -120), QPoint(-120, 0)}) {
+        const QPoint at = CentreOf(tabs, 1);
+        QWheelEvent wheel(at, bar->mapToGlobal(at), QPoint(), turn, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                          false);
+        QApplication::sendEvent(bar, &wheel);
+        EXPECT_EQ(ShownSelection(tabs), 1) << "a turn of the wheel by " << turn.x() << "," << turn.y();
+    }
+    EXPECT_EQ(tabs.GetCurSel(), 1);
+    EXPECT_EQ(ShownSelection(tabs), 1);
+    EXPECT_TRUE(parent.notices.empty());
+}
+
+TEST(TabCtrl, WithoutTabsTheDisplayAreaLiesWhereTabsWithLabelsLeaveIt)
+{
+    TabParent parent;
+    CTabCtrl& tabs = *parent.tabs;
+    CRect empty(0, 0, 400, 300);
+    tabs.AdjustRect(FALSE, &empty);
+    tabs.InsertItem(0, QStringLiteral("ala"));
+    CRect filled(0, 0, 400, 300);
+    tabs.AdjustRect(FALSE, &filled);
+    EXPECT_EQ(empty, filled);
+    CRect tab;
+    ASSERT_TRUE(tabs.GetItemRect(0, &tab));
+    EXPECT_GE(filled.top, tab.bottom);
 }

@@ -155,6 +155,7 @@ TEST_F(TabStrip, TabsShowSelectionAttentionTypingStatusAndTheCloseBox)
     EXPECT_GE(GetRValue(attentionTop), 0xF0);
     EXPECT_LE(GetBValue(attentionTop), 0x80) << "a tab that wants attention fades to orange";
     EXPECT_EQ(PixelAt(image, CPoint(plain.left + 20, plain.top)), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(PixelAt(image, CPoint(1, selected.CenterPoint().y)), kGrey) << "the first tab keeps its left border";
 
     // Bob types: two lines along the top of his (grown) tab, 8 pixels in from its sides.
     EXPECT_EQ(PixelAt(image, CPoint(attention.left + 10, attention.top - 1)), kTypingMark);
