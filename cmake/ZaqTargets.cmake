@@ -27,13 +27,59 @@ function(zaq_unoptimised_test_code target)
     target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O0>)
 endfunction()
 
+# The headers nearly every test includes (GoogleTest, QTest and Qt's basics) are precompiled once for all the test
+# programs but the web tests, whose engine brings definitions of its own: parsing them took about half of compiling a
+# test. A precompiled header serves only sources compiled with the definitions it was made with, so every such test
+# program links the same Qt modules and defines what any of them does (zaq_test_options); the headers' owner is an
+# empty test program of its own.
+function(zaq_add_test_headers)
+    add_library(zaq_test_options INTERFACE)
+    target_link_libraries(zaq_test_options INTERFACE GTest::gtest Qt6::Widgets Qt6::Network Qt6::Test)
+    target_compile_definitions(zaq_test_options INTERFACE QT_NO_KEYWORDS)
+    target_include_directories(zaq_test_options INTERFACE ${PROJECT_SOURCE_DIR}/tests/support)
+    set(source ${CMAKE_BINARY_DIR}/zaq_test_headers.cpp)
+    file(GENERATE OUTPUT ${source} CONTENT "int main()\n{\n    return 0;\n}\n")
+    add_executable(zaq_test_headers ${source})
+    zaq_unoptimised_test_code(zaq_test_headers)
+    target_link_libraries(zaq_test_headers PRIVATE zaq_test_options)
+    target_precompile_headers(zaq_test_headers PRIVATE
+        <gtest/gtest.h> <QTest> <QApplication> <QWidget> <QPainter> <QImage> <QFile> <QDir> <QTemporaryDir>
+        <QString> <QStringList> <QTimer> <QElapsedTimer> <functional> <memory> <string> <thread> <vector>)
+endfunction()
+
+# A test program in build/<preset>/tests. Its sources are compiled as one, so that the headers they share are parsed
+# once: the source made for that includes them by paths relative to itself, which are the same in every checkout, and
+# the compiler cache finds it after a build in another folder. A source with a Q_OBJECT class is compiled on its own,
+# where the meta-object compiler looks for it.
+function(zaq_add_test_executable name)
+    set(lines "")
+    set(other_sources "")
+    foreach(source IN LISTS ARGN)
+        get_filename_component(path ${source} ABSOLUTE)
+        set(meta_objects "")
+        if(path MATCHES "\\.cpp$")
+            file(STRINGS ${path} meta_objects REGEX "Q_OBJECT" LIMIT_COUNT 1)
+        endif()
+        if(path MATCHES "\\.cpp$" AND NOT meta_objects)
+            file(RELATIVE_PATH relative ${CMAKE_CURRENT_BINARY_DIR} ${path})
+            string(APPEND lines "#include \"${relative}\"\n")
+        else()
+            list(APPEND other_sources ${source})
+        endif()
+    endforeach()
+    set(together ${CMAKE_CURRENT_BINARY_DIR}/${name}_sources.cpp)
+    file(CONFIGURE OUTPUT ${together} CONTENT "${lines}")
+    add_executable(${name} ${together} ${other_sources})
+    zaq_unoptimised_test_code(${name})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests BUILD_RPATH ${ZAQ_LIBS_DIR})
+endfunction()
+
 # A GoogleTest executable registered with CTest. Qt tests run offscreen at a fixed 96 dpi. Like the program, a test
 # finds the libraries loaded on first use (libzaqinet.so) through its run path, which leads to the program's libs/.
 function(zaq_add_test name)
-    add_executable(${name} ${ARGN})
-    zaq_unoptimised_test_code(${name})
-    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests BUILD_RPATH ${ZAQ_LIBS_DIR})
-    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock)
+    zaq_add_test_executable(${name} ${ARGN})
+    target_precompile_headers(${name} REUSE_FROM zaq_test_headers)
+    target_link_libraries(${name} PRIVATE zaq_test_options GTest::gmock)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_FONT_DPI=96;ZAQ_PLUGIN_TEST_DIR=${CMAKE_BINARY_DIR}/testplugins"
@@ -73,9 +119,7 @@ endif()
 # are let through: its objects without type information (tests/support/webengine-ubsan.supp), a mismatched delete
 # inside the engine at page teardown, and its leaks (tests/support/lsan.supp).
 function(zaq_add_web_test name)
-    add_executable(${name} ${ARGN})
-    zaq_unoptimised_test_code(${name})
-    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests BUILD_RPATH ${ZAQ_LIBS_DIR})
+    zaq_add_test_executable(${name} ${ARGN})
     target_link_libraries(${name} PRIVATE GTest::gtest zaq_webtest_main)
     add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x800x24" ${ZAQ_WEB_TEST_LAUNCHER} $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES
