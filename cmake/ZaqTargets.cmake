@@ -27,13 +27,85 @@ function(zaq_unoptimised_test_code target)
     target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O0>)
 endfunction()
 
+# The headers nearly every test includes (GoogleTest, QTest and Qt's basics) are precompiled once for all the test
+# programs but the web tests, whose engine brings definitions of its own: parsing them took about half of compiling a
+# test. A precompiled header serves only sources compiled with the definitions it was made with, so every such test
+# program links the same Qt modules (zaq_test_options); the headers' owner is an empty test program of its own.
+function(zaq_add_test_headers)
+    add_library(zaq_test_options INTERFACE)
+    target_link_libraries(zaq_test_options INTERFACE GTest::gtest Qt6::Widgets Qt6::Network Qt6::Test)
+    target_include_directories(zaq_test_options INTERFACE ${PROJECT_SOURCE_DIR}/tests/support)
+    set(source ${CMAKE_BINARY_DIR}/zaq_test_headers.cpp)
+    file(GENERATE OUTPUT ${source} CONTENT "int main()\n{\n    return 0;\n}\n")
+    add_executable(zaq_test_headers ${source})
+    zaq_unoptimised_test_code(zaq_test_headers)
+    target_link_libraries(zaq_test_headers PRIVATE zaq_test_options)
+    target_precompile_headers(zaq_test_headers PRIVATE
+        <gtest/gtest.h> <QTest> <QApplication> <QWidget> <QPainter> <QImage> <QFile> <QDir> <QTemporaryDir>
+        <QString> <QStringList> <QTimer> <QElapsedTimer> <functional> <memory> <string> <thread> <vector>)
+endfunction()
+
+# Compiles TARGET's sources in groups of at most BATCH (all in one when 0), so that the headers a group shares are
+# parsed once. Each group is a source made in the build folder that includes its members by paths relative to itself,
+# which are the same in every checkout, so the compiler cache finds it after a build in another folder. A source with
+# a Q_OBJECT class stays on its own, where the meta-object compiler looks for it. Call it once all sources are added.
+function(zaq_compile_together target batch)
+    get_target_property(sources ${target} SOURCES)
+    set(kept "")
+    set(groups "")
+    set(lines "")
+    set(count 0)
+    foreach(source IN LISTS sources)
+        get_filename_component(path ${source} ABSOLUTE)
+        set(meta_objects "")
+        if(path MATCHES "\\.cpp$" AND EXISTS ${path})
+            file(STRINGS ${path} meta_objects REGEX "Q_OBJECT" LIMIT_COUNT 1)
+        endif()
+        if(NOT path MATCHES "\\.cpp$" OR NOT EXISTS ${path} OR meta_objects)
+            list(APPEND kept ${source})
+            continue()
+        endif()
+        file(RELATIVE_PATH relative ${CMAKE_CURRENT_BINARY_DIR} ${path})
+        string(APPEND lines "#include \"${relative}\"\n")
+        math(EXPR count "${count} + 1")
+        if(batch GREATER 0 AND count EQUAL batch)
+            zaq_write_group(${target} groups "${lines}")
+            set(lines "")
+            set(count 0)
+        endif()
+    endforeach()
+    if(count GREATER 0)
+        zaq_write_group(${target} groups "${lines}")
+    endif()
+    set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${groups})
+endfunction()
+
+# Writes the next group source of TARGET and appends its path to the list named LIST_NAME.
+function(zaq_write_group target list_name lines)
+    set(written ${${list_name}})
+    list(LENGTH written index)
+    set(group ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources_${index}.cpp)
+    file(CONFIGURE OUTPUT ${group} CONTENT "${lines}")
+    # GCC takes the members for headers and warns where a class of a member's anonymous namespace is a base.
+    set_source_files_properties(${group} PROPERTIES COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    list(APPEND written ${group})
+    set(${list_name} ${written} PARENT_SCOPE)
+endfunction()
+
+# A test program in build/<preset>/tests, its sources compiled as one.
+function(zaq_add_test_executable name)
+    add_executable(${name} ${ARGN})
+    zaq_compile_together(${name} 0)
+    zaq_unoptimised_test_code(${name})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests BUILD_RPATH ${ZAQ_LIBS_DIR})
+endfunction()
+
 # A GoogleTest executable registered with CTest. Qt tests run offscreen at a fixed 96 dpi. Like the program, a test
 # finds the libraries loaded on first use (libzaqinet.so) through its run path, which leads to the program's libs/.
 function(zaq_add_test name)
-    add_executable(${name} ${ARGN})
-    zaq_unoptimised_test_code(${name})
-    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests BUILD_RPATH ${ZAQ_LIBS_DIR})
-    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock)
+    zaq_add_test_executable(${name} ${ARGN})
+    target_precompile_headers(${name} REUSE_FROM zaq_test_headers)
+    target_link_libraries(${name} PRIVATE zaq_test_options GTest::gmock)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_FONT_DPI=96;ZAQ_PLUGIN_TEST_DIR=${CMAKE_BINARY_DIR}/testplugins"
@@ -73,9 +145,7 @@ endif()
 # are let through: its objects without type information (tests/support/webengine-ubsan.supp), a mismatched delete
 # inside the engine at page teardown, and its leaks (tests/support/lsan.supp).
 function(zaq_add_web_test name)
-    add_executable(${name} ${ARGN})
-    zaq_unoptimised_test_code(${name})
-    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests BUILD_RPATH ${ZAQ_LIBS_DIR})
+    zaq_add_test_executable(${name} ${ARGN})
     target_link_libraries(${name} PRIVATE GTest::gtest zaq_webtest_main)
     add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x800x24" ${ZAQ_WEB_TEST_LAUNCHER} $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES
@@ -84,12 +154,21 @@ function(zaq_add_web_test name)
         TIMEOUT 150)
 endfunction()
 
-# Precompiles the Qt headers that nearly every source of a widget-heavy target includes.
-function(zaq_precompile_qt_headers target)
-    target_precompile_headers(${target} PRIVATE
+# The Qt headers that nearly every source of a widget-heavy library includes, precompiled once for all of them. Their
+# owner is an empty library of its own, compiled with the options every library has.
+function(zaq_add_qt_headers)
+    set(source ${CMAKE_BINARY_DIR}/zaq_qt_headers.cpp)
+    file(GENERATE OUTPUT ${source} CONTENT "")
+    add_library(zaq_qt_headers STATIC ${source})
+    target_link_libraries(zaq_qt_headers PRIVATE Qt6::Widgets)
+    target_precompile_headers(zaq_qt_headers PRIVATE
         <QString> <QStringList> <QList> <QObject> <QEvent> <QWidget> <QApplication>
         <QPainter> <QImage> <QPixmap> <QFont> <QFontMetrics> <QColor> <QRect> <QPointer>
         <functional> <memory> <string> <vector>)
+endfunction()
+
+function(zaq_precompile_qt_headers target)
+    target_precompile_headers(${target} REUSE_FROM zaq_qt_headers)
 endfunction()
 
 # Hands TARGET the places it needs at run time (NAME VALUE pairs; VALUE may hold generator expressions) as constant

@@ -1,4 +1,5 @@
 #include "ForegroundWindow.h"
+#include "X11Connection.h"
 
 #include <QGuiApplication>
 
@@ -11,12 +12,6 @@
 namespace {
 
 // libxcb serialises its requests, so the program's one connection serves every thread.
-xcb_connection_t* Connection()
-{
-    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 != nullptr ? x11->connection() : nullptr;
-}
-
 template <typename Reply> using ReplyPtr = std::unique_ptr<Reply, decltype(&std::free)>;
 
 template <typename Reply> ReplyPtr<Reply> Owned(Reply* reply)
@@ -47,7 +42,7 @@ xcb_window_t ActiveWindow(xcb_connection_t* connection, xcb_window_t root)
 
 BOOL GetForegroundWindowRect(RECT* rect)
 {
-    xcb_connection_t* connection = Connection();
+    xcb_connection_t* connection = X11Connection();
     if (connection == nullptr || rect == nullptr)
         return FALSE;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;

@@ -2,6 +2,7 @@
 
 #include "Messages.h"
 #include "Wnd.h"
+#include "X11Connection.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
@@ -27,12 +28,6 @@ QHash<ATOM, AtomEntry>& Atoms()
 {
     static QHash<ATOM, AtomEntry> s_atoms;
     return s_atoms;
-}
-
-xcb_connection_t* Connection()
-{
-    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 != nullptr ? x11->connection() : nullptr;
 }
 
 xcb_window_t RootWindow(xcb_connection_t* connection)
@@ -162,7 +157,7 @@ ATOM GlobalDeleteAtom(ATOM atom)
 
 BOOL RegisterHotKey(HWND window, int id, UINT modifiers, UINT virtualKey)
 {
-    xcb_connection_t* connection = Connection();
+    xcb_connection_t* connection = X11Connection();
     if (window == nullptr || connection == nullptr)
         return FALSE;
     const xcb_keycode_t keyCode = KeyCodeOf(connection, virtualKey);
@@ -186,7 +181,7 @@ BOOL RegisterHotKey(HWND window, int id, UINT modifiers, UINT virtualKey)
 
 BOOL UnregisterHotKey(HWND window, int id)
 {
-    xcb_connection_t* connection = Connection();
+    xcb_connection_t* connection = X11Connection();
     if (connection == nullptr)
         return FALSE;
     auto& keys = Filter().keys;

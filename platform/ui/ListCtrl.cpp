@@ -65,7 +65,7 @@ int CListCtrl::GetColumnWidth(int column) const
 
 namespace {
 
-constexpr int kDataRole = Qt::UserRole;
+constexpr int kRowDataRole = Qt::UserRole;
 constexpr int kGroupRole = Qt::UserRole + 1;
 constexpr int kHeaderRole = Qt::UserRole + 2;
 
@@ -125,7 +125,7 @@ int CListCtrl::InsertItem(int item, const QString& text)
     const int at = std::min(item, GetItemCount());
     auto* row = new QTreeWidgetItem;
     row->setText(0, text);
-    row->setData(0, kDataRole, QVariant::fromValue<qulonglong>(0));
+    row->setData(0, kRowDataRole, QVariant::fromValue<qulonglong>(0));
     row->setData(0, kGroupRole, -1);
     m_rows.insert(m_rows.begin() + at, row);
     PlaceRow(row);
@@ -152,14 +152,14 @@ BOOL CListCtrl::SetItemData(int item, DWORD_PTR data)
     QTreeWidgetItem* row = Row(item);
     if (row == nullptr)
         return FALSE;
-    row->setData(0, kDataRole, QVariant::fromValue<qulonglong>(data));
+    row->setData(0, kRowDataRole, QVariant::fromValue<qulonglong>(data));
     return TRUE;
 }
 
 DWORD_PTR CListCtrl::GetItemData(int item) const
 {
     const QTreeWidgetItem* row = Row(item);
-    return row != nullptr ? static_cast<DWORD_PTR>(row->data(0, kDataRole).toULongLong()) : 0;
+    return row != nullptr ? static_cast<DWORD_PTR>(row->data(0, kRowDataRole).toULongLong()) : 0;
 }
 
 BOOL CListCtrl::DeleteItem(int item)

@@ -13,9 +13,7 @@ namespace {
 constexpr int kTextInset = 10;
 constexpr int kTextInsetWithIcon = 30;
 constexpr int kIconShift = 20;
-constexpr int kIconSize = 16;
-constexpr double kLinkLightening = 0.15;
-constexpr UINT kLinkFormat = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS;
+constexpr int kItemIconSize = 16;
 
 } // namespace
 
@@ -118,7 +116,7 @@ void CDirectUIItem::OnDraw(CDC* dc, CRect itemRect, CImageList* imageList, int, 
     }
     if (image != -1 && imageList != nullptr && imageList->GetSafeHandle() != nullptr) {
         rect.left -= kIconShift;
-        imageList->Draw(dc, image, CPoint(rect.left, itemRect.top + (itemRect.Height() - kIconSize) / 2),
+        imageList->Draw(dc, image, CPoint(rect.left, itemRect.top + (itemRect.Height() - kItemIconSize) / 2),
                         hover ? ILD_SELECTED : ILD_NORMAL);
     }
     dc->SelectObject(oldFont);

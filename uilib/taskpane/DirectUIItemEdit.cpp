@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int kInset = 10;
 constexpr double kFieldLightening = 0.5;
 constexpr DWORD kEditStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL;
 constexpr UINT kEditId = 4001;
@@ -70,8 +69,8 @@ void CDirectUIItemEdit::ParseToolbar(CToolBar*) {}
 
 void CDirectUIItemEdit::OnDraw(CDC* dc, CRect itemRect, CImageList*, int, int, int, CWnd*)
 {
-    itemRect.left += kInset;
-    itemRect.right -= kInset;
+    itemRect.left += kItemInset;
+    itemRect.right -= kItemInset;
     rect = itemRect;
     dc->Draw3dRect(&itemRect, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNHIGHLIGHT));
     CRect field(itemRect);

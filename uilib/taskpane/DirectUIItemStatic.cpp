@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr int kInset = 10;
 constexpr int kTopInset = 5;
 constexpr int kMeasureExtent = 1000;
 constexpr int kMeasuredExtra = 4;
@@ -52,8 +51,8 @@ void CDirectUIItemStatic::ParseToolbar(CToolBar*) {}
 
 void CDirectUIItemStatic::OnDraw(CDC* dc, CRect itemRect, CImageList*, int, int, int, CWnd*)
 {
-    itemRect.left += kInset;
-    itemRect.right -= kInset;
+    itemRect.left += kItemInset;
+    itemRect.right -= kItemInset;
     itemRect.top += kTopInset;
     rect = itemRect;
     dc->SetTextColor(GetSysColor(COLOR_MENUTEXT));

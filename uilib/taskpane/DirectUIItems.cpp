@@ -12,11 +12,8 @@
 
 namespace {
 
-constexpr int kInset = 10;
 // Links start this far from the pane's left edge, whatever the row's rectangle.
 constexpr int kFirstLinkX = 20;
-constexpr double kLinkLightening = 0.15;
-constexpr UINT kLinkFormat = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS;
 const QString kSeparator = QStringLiteral(", ");
 
 // Posts the command to `receiver` with a copy of the argument that the receiver owns. A copy whose message is
@@ -118,8 +115,8 @@ BOOL CDirectUIItems::HitTest(CPoint point)
 
 void CDirectUIItems::OnDraw(CDC* dc, CRect itemRect, CImageList*, int, int, int, CWnd*)
 {
-    itemRect.left += kInset;
-    itemRect.right -= kInset;
+    itemRect.left += kItemInset;
+    itemRect.right -= kItemInset;
     rect = itemRect;
     CFont* oldFont = dc->SelectObject(&TaskPaneFont());
     dc->SetBkMode(TRANSPARENT);

@@ -4,6 +4,7 @@
 #include "Resources.h"
 #include "Wnd.h"
 #include "sys/Module.h"
+#include "ImagePixels.h"
 
 #include <QDir>
 #include <QImage>
@@ -14,19 +15,12 @@
 
 namespace {
 
-constexpr QRgb kRed = 0xFFFF0000;
-constexpr QRgb kGreen = 0xFF00FF00;
-constexpr QRgb kBlue = 0xFF0000FF;
-constexpr QRgb kYellow = 0xFFFFFF00;
-constexpr QRgb kMagenta = 0xFFFF00FF;
-constexpr QRgb kWhite = 0xFFFFFFFF;
-
-QImage Filled(int width, int height, QRgb color, QImage::Format format = QImage::Format_RGB32)
-{
-    QImage image(width, height, format);
-    image.fill(color);
-    return image;
-}
+constexpr QRgb kRedPixel = 0xFFFF0000;
+constexpr QRgb kGreenPixel = 0xFF00FF00;
+constexpr QRgb kBluePixel = 0xFF0000FF;
+constexpr QRgb kYellowPixel = 0xFFFFFF00;
+constexpr QRgb kMagentaPixel = 0xFFFF00FF;
+constexpr QRgb kWhitePixel = 0xFFFFFFFF;
 
 // The program's resources for these tests: bitmaps 7 (40 x 20, a red square on magenta) and 8 (a strip of four
 // 16 x 16 frames: red, green, blue, yellow), icon 9 (16 x 16 green) and strings 5 and 6.
@@ -38,18 +32,18 @@ protected:
         ASSERT_TRUE(folder.isValid());
         QDir(folder.path()).mkpath(QStringLiteral("bitmap"));
         QDir(folder.path()).mkpath(QStringLiteral("icon"));
-        QImage square = Filled(40, 20, kMagenta);
-        QPainter(&square).fillRect(QRect(10, 5, 10, 10), QColor(kRed));
+        QImage square = Filled(40, 20, kMagentaPixel);
+        QPainter(&square).fillRect(QRect(10, 5, 10, 10), QColor(kRedPixel));
         ASSERT_TRUE(square.save(folder.filePath(QStringLiteral("bitmap/7")), "PNG"));
-        QImage strip = Filled(64, 16, kRed);
+        QImage strip = Filled(64, 16, kRedPixel);
         QPainter painter(&strip);
-        painter.fillRect(QRect(16, 0, 16, 16), QColor(kGreen));
-        painter.fillRect(QRect(32, 0, 16, 16), QColor(kBlue));
-        painter.fillRect(QRect(48, 0, 16, 16), QColor(kYellow));
+        painter.fillRect(QRect(16, 0, 16, 16), QColor(kGreenPixel));
+        painter.fillRect(QRect(32, 0, 16, 16), QColor(kBluePixel));
+        painter.fillRect(QRect(48, 0, 16, 16), QColor(kYellowPixel));
         painter.end();
         ASSERT_TRUE(strip.save(folder.filePath(QStringLiteral("bitmap/8")), "PNG"));
         ASSERT_TRUE(
-            Filled(16, 16, kGreen, QImage::Format_ARGB32).save(folder.filePath(QStringLiteral("icon/9")), "PNG"));
+            Filled(16, 16, kGreenPixel, QImage::Format_ARGB32).save(folder.filePath(QStringLiteral("icon/9")), "PNG"));
         RegisterResource(GetProgramModule(), RT_BITMAP, 7, folder.filePath(QStringLiteral("bitmap/7")));
         RegisterResource(GetProgramModule(), RT_BITMAP, 8, folder.filePath(QStringLiteral("bitmap/8")));
         RegisterResource(GetProgramModule(), RT_ICON, 9, folder.filePath(QStringLiteral("icon/9")));
@@ -63,7 +57,7 @@ protected:
     {
         const QSize size = drawer.MeasureMarkup(text);
         QImage image(imageSize, QImage::Format_ARGB32);
-        image.fill(kWhite);
+        image.fill(kWhitePixel);
         QPainter painter(&image);
         drawer.DrawMarkup(painter, QRect(QPoint(0, 0), size));
         return image;
@@ -112,12 +106,12 @@ TEST_F(HtmlImages, ImagesTakeTheirSizeInPixelsOrPercent)
 
 TEST_F(HtmlImages, XImageIsScaledIntoItsMaximumBox)
 {
-    const QImage wide = Filled(440, 220, kBlue);
-    const QImage tall = Filled(100, 400, kBlue);
+    const QImage wide = Filled(440, 220, kBluePixel);
+    const QImage tall = Filled(100, 400, kBluePixel);
     const auto handle = [this](const QImage& image) { return QString::number(drawer.GetImageRegistry().Add(&image)); };
     const QString wideText = QStringLiteral("<ximage handle=%1 maxh=220 maxw=220>").arg(handle(wide));
     EXPECT_EQ(drawer.MeasureMarkup(wideText), QSize(221, 111));
-    EXPECT_EQ(BoundsOf(Draw(wideText, QSize(300, 200)), kBlue), QRect(0, 0, 220, 110));
+    EXPECT_EQ(BoundsOf(Draw(wideText, QSize(300, 200)), kBluePixel), QRect(0, 0, 220, 110));
     EXPECT_EQ(drawer.MeasureMarkup(QStringLiteral("<ximage handle=%1 maxh=200 maxw=200>").arg(handle(tall))),
               QSize(51, 201));
     EXPECT_EQ(drawer.MeasureMarkup(QStringLiteral("<ximage handle=%1>").arg(handle(tall))), QSize(101, 401));
@@ -126,44 +120,44 @@ TEST_F(HtmlImages, XImageIsScaledIntoItsMaximumBox)
 TEST_F(HtmlImages, MaskColourLeavesTheBackground)
 {
     QImage image = Draw(QStringLiteral("<bmp idres=7 mask=#ff00ff>"));
-    EXPECT_EQ(BoundsOf(image, kRed), QRect(10, 5, 10, 10));
-    EXPECT_EQ(image.pixel(2, 2), kWhite);
+    EXPECT_EQ(BoundsOf(image, kRedPixel), QRect(10, 5, 10, 10));
+    EXPECT_EQ(image.pixel(2, 2), kWhitePixel);
     image = Draw(QStringLiteral("<bmp idres=7>"));
-    EXPECT_EQ(image.pixel(2, 2), kMagenta) << "without \"mask\" the mask colour is drawn";
+    EXPECT_EQ(image.pixel(2, 2), kMagentaPixel) << "without \"mask\" the mask colour is drawn";
 }
 
 TEST_F(HtmlImages, AnimatedStripMovesOneFrameEverySpeedTicks)
 {
     const QString text = QStringLiteral("<ilst idres=8 cx=16 speed=5>");
-    EXPECT_EQ(Draw(text).pixel(8, 8), kRed);
+    EXPECT_EQ(Draw(text).pixel(8, 8), kRedPixel);
     ASSERT_EQ(drawer.GetAnimations().size(), 1u);
     EXPECT_EQ(drawer.GetAnimations()[0].frames, 4);
     for (int tick = 1; tick < 5; ++tick)
         EXPECT_EQ(drawer.StepAnimation(), 0) << tick;
     EXPECT_EQ(drawer.StepAnimation(), 1);
     QImage image(80, 60, QImage::Format_ARGB32);
-    image.fill(kWhite);
+    image.fill(kWhitePixel);
     {
         QPainter painter(&image);
         drawer.DrawMarkup(painter, QRect(0, 0, 17, 17));
     }
-    EXPECT_EQ(image.pixel(8, 8), kGreen);
+    EXPECT_EQ(image.pixel(8, 8), kGreenPixel);
     for (int tick = 0; tick < 15; ++tick)
         drawer.StepAnimation();
     EXPECT_EQ(drawer.GetAnimations()[0].frame, 0) << "back to the first frame after the last";
 
     const QImage beyond = Draw(QStringLiteral("<ilst idres=8 cx=16 index=4>"));
-    EXPECT_EQ(beyond.pixel(8, 8), kWhite) << "a frame past the last draws nothing";
+    EXPECT_EQ(beyond.pixel(8, 8), kWhitePixel) << "a frame past the last draws nothing";
 }
 
 TEST_F(HtmlImages, ImageListImagesAreIconsWithTheMaskTransparent)
 {
-    QImage list = Filled(32, 16, kMagenta);
-    QPainter(&list).fillRect(QRect(20, 4, 8, 8), QColor(kBlue));
+    QImage list = Filled(32, 16, kMagentaPixel);
+    QPainter(&list).fillRect(QRect(20, 4, 8, 8), QColor(kBluePixel));
     drawer.SetImageList(list, 16, 16, 2, RGB(255, 0, 255));
     const QImage image = Draw(QStringLiteral("<ilst index=1>"));
-    EXPECT_EQ(BoundsOf(image, kBlue), QRect(4, 4, 8, 8));
-    EXPECT_EQ(image.pixel(1, 1), kWhite);
+    EXPECT_EQ(BoundsOf(image, kBluePixel), QRect(4, 4, 8, 8));
+    EXPECT_EQ(image.pixel(1, 1), kWhitePixel);
     EXPECT_EQ(drawer.MeasureMarkup(QStringLiteral("<ilst index=2>")), QSize(1, 1));
 }
 
@@ -283,7 +277,7 @@ TEST_F(HtmlLinks, MessageLinksCallTheOwnerAndEmptyLinksDoNothing)
 
 TEST_F(HtmlLinks, ImagesInsideLinksAreLinkAreas)
 {
-    const QImage image = Filled(20, 10, kBlue);
+    const QImage image = Filled(20, 10, kBluePixel);
     const auto handle = drawer.GetImageRegistry().Add(&image);
     Draw(QStringLiteral("<a msg=m>ab<ximage handle=%1></a>").arg(handle));
     ASSERT_EQ(drawer.GetLinks().size(), 2u);

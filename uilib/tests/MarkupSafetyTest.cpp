@@ -7,6 +7,7 @@
 #include "Resources.h"
 #include "sys/Library.h"
 #include "sys/Module.h"
+#include "ImagePixels.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -22,13 +23,6 @@
 #include <dlfcn.h>
 
 namespace {
-
-QImage Filled(int width, int height, QRgb color)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(color);
-    return image;
-}
 
 QString TestPluginPath()
 {

@@ -1,6 +1,7 @@
 #include "OptionsDialog.h"
 
 #include "Color.h"
+#include "TestModule.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -18,11 +19,6 @@ constexpr UINT kCheckBox = 2;
 constexpr UINT kEdit = 3;
 constexpr int kDesignHeight = 400;
 constexpr int kLabelTop = 350;
-
-HINSTANCE TestModule()
-{
-    return ModuleFromAddress(reinterpret_cast<const void*>(&TestModule));
-}
 
 void RegisterTemplates()
 {

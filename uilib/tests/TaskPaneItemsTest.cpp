@@ -7,6 +7,7 @@
 
 #include "Color.h"
 #include "Dialog.h"
+#include "TestModule.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -17,11 +18,6 @@
 namespace {
 
 constexpr UINT kDialogTemplate = 7201;
-
-HINSTANCE TestModule()
-{
-    return ModuleFromAddress(reinterpret_cast<const void*>(&TestModule));
-}
 
 // The darkest pixel of a rectangle: the colour text was drawn in.
 QColor Ink(const QImage& picture, const CRect& rect)

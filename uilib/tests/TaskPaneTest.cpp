@@ -4,6 +4,7 @@
 #include "ImageList.h"
 #include "System.h"
 #include "WinThread.h"
+#include "TestModule.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -16,11 +17,6 @@ constexpr UINT kMenuId = 7101;
 constexpr UINT kToolBarId = 7102;
 constexpr UINT kMaskedBitmapId = 7103;
 constexpr COLORREF kMagenta = RGB(255, 0, 255);
-
-HINSTANCE TestModule()
-{
-    return ModuleFromAddress(reinterpret_cast<const void*>(&TestModule));
-}
 
 // A picture of solid squares side by side, saved as PNG.
 QString SaveStrip(const QTemporaryDir& folder, const QString& name, int size, const std::vector<QColor>& colours)

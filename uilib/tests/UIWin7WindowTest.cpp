@@ -3,17 +3,13 @@
 #include "XImage.h"
 
 #include "Color.h"
+#include "TestModule.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 constexpr UINT kWindowTemplate = 7001;
-
-HINSTANCE TestModule()
-{
-    return ModuleFromAddress(reinterpret_cast<const void*>(&TestModule));
-}
 
 void RegisterTemplate()
 {

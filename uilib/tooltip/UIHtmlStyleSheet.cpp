@@ -2,6 +2,7 @@
 
 #include "UIMarkupMetrics.h"
 #include "UIMarkupNumbers.h"
+#include "UIMarkupChars.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -233,19 +234,9 @@ const Entity kEntities[] = {
     {u"&reg;", u"\u00AE"},  {u"&trade;", u"\u2122"},
 };
 
-bool IsNameStart(QChar c)
-{
-    return c.isLetterOrNumber() || c == u'.';
-}
-
-bool IsBlank(QChar c)
-{
-    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
-}
-
 qsizetype SkipToNameStart(const QString& text, qsizetype i)
 {
-    while (i < text.size() && !IsNameStart(text[i]))
+    while (i < text.size() && !uimarkup::IsNameStart(text[i]))
         ++i;
     return i;
 }
@@ -338,7 +329,7 @@ void CUIHtmlStyleSheet::SetCssStyles(const QString& text)
     while (true) {
         i = SkipToNameStart(text, i);
         qsizetype end = i;
-        while (end < text.size() && !IsBlank(text[end]) && text[end] != u'{')
+        while (end < text.size() && !uimarkup::IsBlank(text[end]) && text[end] != u'{')
             ++end;
         const QString selector = text.mid(i, end - i);
         if (selector.isEmpty())
@@ -384,16 +375,16 @@ void CUIHtmlStyleSheet::ParseCssDeclarations(const QString& declarations, HTML_S
         if (i >= text.size())
             return;
         qsizetype end = i;
-        while (end < text.size() && !IsBlank(text[end]) && text[end] != u':')
+        while (end < text.size() && !uimarkup::IsBlank(text[end]) && text[end] != u':')
             ++end;
         const QString property = text.mid(i, end - i);
         i = end;
-        while (i < text.size() && IsBlank(text[i]))
+        while (i < text.size() && uimarkup::IsBlank(text[i]))
             ++i;
         if (i >= text.size() || text[i] != u':')
             continue;
         ++i;
-        while (i < text.size() && (IsBlank(text[i]) || text[i] == u';'))
+        while (i < text.size() && (uimarkup::IsBlank(text[i]) || text[i] == u';'))
             ++i;
         QString value;
         if (i < text.size() && text[i] == u'"') {

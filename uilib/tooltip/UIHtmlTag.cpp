@@ -1,22 +1,13 @@
 #include "UIHtmlTag.h"
 
 #include "UIMarkupNumbers.h"
+#include "UIMarkupChars.h"
 
 namespace {
 
-bool IsBlank(QChar c)
-{
-    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
-}
-
-bool IsNameStart(QChar c)
-{
-    return c.isLetterOrNumber() || c == u'.';
-}
-
 qsizetype SkipBlanks(const QString& text, qsizetype i)
 {
-    while (i < text.size() && IsBlank(text[i]))
+    while (i < text.size() && uimarkup::IsBlank(text[i]))
         ++i;
     return i;
 }
@@ -27,7 +18,7 @@ CUIHtmlTag CUIHtmlTag::Parse(const QString& inside)
 {
     CUIHtmlTag tag;
     qsizetype end = 0;
-    while (end < inside.size() && !IsBlank(inside[end]) && inside[end] != u'=')
+    while (end < inside.size() && !uimarkup::IsBlank(inside[end]) && inside[end] != u'=')
         ++end;
     tag.name = inside.left(end);
     tag.attributes = inside.mid(SkipBlanks(inside, end));
@@ -40,12 +31,12 @@ std::vector<HTML_ATTRIBUTE> CUIHtmlTag::ReadAttributes(const QString& text)
     std::vector<HTML_ATTRIBUTE> attributes;
     qsizetype i = 0;
     while (true) {
-        while (i < text.size() && !IsNameStart(text[i]))
+        while (i < text.size() && !uimarkup::IsNameStart(text[i]))
             ++i;
         if (i >= text.size())
             return attributes;
         qsizetype end = i;
-        while (end < text.size() && !IsBlank(text[end]) && text[end] != u'=')
+        while (end < text.size() && !uimarkup::IsBlank(text[end]) && text[end] != u'=')
             ++end;
         HTML_ATTRIBUTE attribute{text.mid(i, end - i), QString()};
         i = SkipBlanks(text, end);
@@ -58,7 +49,7 @@ std::vector<HTML_ATTRIBUTE> CUIHtmlTag::ReadAttributes(const QString& text)
                 i = stop + 1;
             } else {
                 qsizetype stop = i;
-                while (stop < text.size() && !IsBlank(text[stop]))
+                while (stop < text.size() && !uimarkup::IsBlank(text[stop]))
                     ++stop;
                 attribute.value = text.mid(i, stop - i);
                 i = stop;

@@ -9,6 +9,7 @@
 #include "UIListBoxEx.h"
 #include "WndDescMan.h"
 #include "WndStatesMap.h"
+#include "DialogClicks.h"
 
 #include <QApplication>
 #include <QFile>
@@ -24,13 +25,6 @@
 #include <functional>
 
 namespace {
-
-void Click(CWnd& dialog, UINT id)
-{
-    auto* button = qobject_cast<QPushButton*>(dialog.GetDlgItem(id));
-    ASSERT_NE(button, nullptr) << id;
-    QTest::mouseClick(button, Qt::LeftButton);
-}
 
 // Once the dialog's modal loop runs, hands the dialog to `act`.
 template <typename Dialog> void WhenModal(std::function<void(Dialog&)> act)

@@ -7,6 +7,7 @@
 #include "WndSetStatus.h"
 
 #include "ListCtrl.h"
+#include "DialogClicks.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,13 +25,6 @@
 #include <vector>
 
 namespace {
-
-void Click(CWnd& dialog, UINT id)
-{
-    auto* button = qobject_cast<QPushButton*>(dialog.GetDlgItem(id));
-    ASSERT_NE(button, nullptr) << id;
-    QTest::mouseClick(button, Qt::LeftButton);
-}
 
 // What a status callback received: the record's bytes and the description it pointed at.
 struct Choice

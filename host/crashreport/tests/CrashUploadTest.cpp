@@ -12,7 +12,7 @@
 namespace {
 
 constexpr auto kWait = std::chrono::seconds(10);
-constexpr char kMachineId[] = "da39a3ee5e6b4b0d3255bfef95601890afd80709";
+constexpr char kUploadMachineId[] = "da39a3ee5e6b4b0d3255bfef95601890afd80709";
 
 // A zip to send: 300000 bytes of a repeating pattern after a zip signature, many portions of the client.
 class UploadFile
@@ -46,8 +46,8 @@ TEST(CrashUpload, ZipGoesFirstAsAFilePartAndTheMachineIdAfterIt)
     LoopbackHttpServer server;
     UploadFile zip;
     std::vector<int> positions;
-    ASSERT_TRUE(
-        UploadCrashZip(AddressOf(server), zip.path, kMachineId, [&](int position) { positions.push_back(position); }));
+    ASSERT_TRUE(UploadCrashZip(AddressOf(server), zip.path, kUploadMachineId,
+                               [&](int position) { positions.push_back(position); }));
 
     const auto request = server.WaitForRequest(kWait);
     ASSERT_TRUE(request);
@@ -62,7 +62,7 @@ TEST(CrashUpload, ZipGoesFirstAsAFilePartAndTheMachineIdAfterIt)
     EXPECT_EQ(request->parts[0].contentType, "application/zip");
     EXPECT_EQ(request->parts[0].data, zip.content);
     EXPECT_EQ(request->parts[1].name, "guid");
-    EXPECT_EQ(request->parts[1].data, kMachineId);
+    EXPECT_EQ(request->parts[1].data, kUploadMachineId);
 
     ASSERT_FALSE(positions.empty());
     EXPECT_EQ(positions.front(), 0);
@@ -84,7 +84,7 @@ TEST(CrashUpload, EveryKindOfFailureIsReported)
     for (const QString& address :
          {AddressOf(refusing), AddressOf(closing), closedAddress, QStringLiteral("file:///etc/passwd"),
           QStringLiteral("ftp://127.0.0.1/crashUpload.php"), QStringLiteral("http://127.0.0.1:99999/crashUpload.php")})
-        EXPECT_FALSE(UploadCrashZip(address, zip.path, kMachineId, {})) << address.toStdString();
+        EXPECT_FALSE(UploadCrashZip(address, zip.path, kUploadMachineId, {})) << address.toStdString();
     EXPECT_EQ(refusing.RequestCount(), 1u);
     EXPECT_EQ(closing.RequestCount(), 1u);
 }
@@ -94,7 +94,7 @@ TEST(CrashUpload, MissingZipIsAnErrorAndNothingIsSent)
     LoopbackHttpServer server;
     UploadFile zip;
     for (const QString& path : {zip.folder.filePath(QStringLiteral("missing.ziptemp")), zip.folder.path()})
-        EXPECT_FALSE(UploadCrashZip(AddressOf(server), path, kMachineId, {})) << path.toStdString();
+        EXPECT_FALSE(UploadCrashZip(AddressOf(server), path, kUploadMachineId, {})) << path.toStdString();
     EXPECT_FALSE(server.WaitForRequest(std::chrono::milliseconds(300)));
 }
 
@@ -123,7 +123,7 @@ TEST(CrashUpload, ServerThatNeverAnswersEndsTheUploadAfterTheTimeOut)
     DWORD timeout = 1000;
     ASSERT_TRUE(InternetSetOptionW(nullptr, INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof(timeout)));
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(UploadCrashZip(AddressOf(server), zip.path, kMachineId, {}));
+    EXPECT_FALSE(UploadCrashZip(AddressOf(server), zip.path, kUploadMachineId, {}));
     const auto took = std::chrono::steady_clock::now() - start;
     DWORD standard = 30000;
     InternetSetOptionW(nullptr, INTERNET_OPTION_RECEIVE_TIMEOUT, &standard, sizeof(standard));

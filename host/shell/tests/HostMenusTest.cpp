@@ -9,6 +9,7 @@
 #include "WndSetStatus.h"
 
 #include "ComboBox.h"
+#include "PresenceRecorder.h"
 
 #include "zaq/zaqProtocol.h"
 #include "zaq/zaqServiceNames.h"
@@ -27,21 +28,8 @@
 
 namespace {
 
-struct Presence
-{
-    int32_t status;
-    uint32_t flags;
-};
-std::vector<Presence>* g_presences = nullptr;
 std::vector<QString>* g_protocolCalls = nullptr;
 std::vector<QString>* g_removed = nullptr;
-
-zaqResult StatusSet(zaqWParam wParam, zaqLParam, void*)
-{
-    const auto* presence = reinterpret_cast<const zaqPresence*>(wParam);
-    g_presences->push_back({presence->status, presence->flags});
-    return 0;
-}
 
 template <int N> zaqResult ProtocolFunction(zaqWParam wParam, zaqLParam lParam, void*)
 {

@@ -10,6 +10,7 @@
 #include "SettingsStore.h"
 #include "UiSettings.h"
 #include "ZAQDlg.h"
+#include "PresenceRecorder.h"
 
 #include "zaq/zaqProtocol.h"
 #include "zaq/zaqServiceNames.h"
@@ -26,20 +27,7 @@
 
 namespace {
 
-struct Presence
-{
-    int32_t status;
-    uint32_t flags;
-};
-std::vector<Presence>* g_presences = nullptr;
 std::vector<QString>* g_chosen = nullptr;
-
-zaqResult StatusSet(zaqWParam wParam, zaqLParam, void*)
-{
-    const auto* presence = reinterpret_cast<const zaqPresence*>(wParam);
-    g_presences->push_back({presence->status, presence->flags});
-    return 0;
-}
 
 int32_t ChosenProc(const zaqMenuItem*, const zaqMenuContext* context, void*)
 {

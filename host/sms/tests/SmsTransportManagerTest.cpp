@@ -30,7 +30,7 @@ zaqResult Enumerate(zaqSmsProfileEntry* entries, zaqLParam capacity)
     return g_pFunctionManager->CallService(ZAQ_SERVICE_SMST_ENUMERATE, reinterpret_cast<zaqWParam>(entries), capacity);
 }
 
-QString Text(const char16_t* text)
+QString PrintableText(const char16_t* text)
 {
     return text != nullptr ? QString::fromUtf16(text) : QStringLiteral("<null>");
 }
@@ -103,9 +103,9 @@ TEST_F(SmsTransportManagerTest, EnumerateFillsNoMoreThanTheCallersArrayHolds)
     }
     zaqSmsProfileEntry entries[3]{};
     Enumerate(entries, 3);
-    EXPECT_EQ(Text(entries[1].name), QStringLiteral("Praca & dom"));
-    EXPECT_EQ(Text(entries[1].transportId), QStringLiteral("web"));
-    EXPECT_EQ(Text(entries[0].config), QStringLiteral("QUJD"));
+    EXPECT_EQ(PrintableText(entries[1].name), QStringLiteral("Praca & dom"));
+    EXPECT_EQ(PrintableText(entries[1].transportId), QStringLiteral("web"));
+    EXPECT_EQ(PrintableText(entries[0].config), QStringLiteral("QUJD"));
     EXPECT_EQ(entries[0].reserved, nullptr);
 }
 

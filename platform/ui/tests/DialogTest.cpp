@@ -1,5 +1,6 @@
 #include "Color.h"
 #include "Dialog.h"
+#include "TestModule.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -16,11 +17,6 @@ constexpr UINT kTemplateId = 5001;
 constexpr UINT kLabelId = 1001;
 constexpr UINT kEditId = 1002;
 constexpr COLORREF kPageColor = RGB(0x20, 0x80, 0x40);
-
-HINSTANCE TestModule()
-{
-    return ModuleFromAddress(reinterpret_cast<const void*>(&TestModule));
-}
 
 void RegisterTestTemplate()
 {

@@ -5,6 +5,7 @@
 #include "Resources.h"
 #include "System.h"
 #include "ToolBar.h"
+#include "TestModule.h"
 
 #include <QMenu>
 #include <QTemporaryDir>
@@ -15,11 +16,6 @@ namespace {
 
 constexpr UINT kToolBarId = 1301;
 constexpr UINT kMenuId = 1302;
-
-HINSTANCE TestModule()
-{
-    return ModuleFromAddress(reinterpret_cast<const void*>(&TestModule));
-}
 
 // A strip of 8 x 8 squares: red, magenta, blue.
 QImage Strip()

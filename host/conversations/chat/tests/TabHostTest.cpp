@@ -6,6 +6,7 @@
 
 #include "Color.h"
 #include "System.h"
+#include "ImagePixels.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -22,12 +23,6 @@ constexpr COLORREF kGrey = RGB(0xAA, 0xAA, 0xAA);
 constexpr COLORREF kTypingMark = RGB(0x70, 0x78, 0x64);
 constexpr COLORREF kCloseColor = RGB(0xD0, 0x10, 0x10);
 constexpr COLORREF kStatusColor = RGB(0x10, 0xB0, 0x10);
-
-COLORREF PixelAt(const QImage& image, const CPoint& point)
-{
-    const QRgb pixel = image.pixel(point.x, point.y);
-    return RGB(qRed(pixel), qGreen(pixel), qBlue(pixel));
-}
 
 QImage Solid(int size, COLORREF color)
 {

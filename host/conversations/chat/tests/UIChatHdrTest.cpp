@@ -6,6 +6,7 @@
 #include "UIChatHdr.h"
 
 #include "Color.h"
+#include "ImagePixels.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -18,15 +19,9 @@ namespace {
 
 constexpr COLORREF kAvatarColor = RGB(0x20, 0x40, 0xC0);
 constexpr COLORREF kLockColor = RGB(0xC0, 0x10, 0x10);
-constexpr COLORREF kStatusColor = RGB(0x10, 0xA0, 0x10);
+constexpr COLORREF kHeaderStatusColor = RGB(0x10, 0xA0, 0x10);
 constexpr int kWidth = 400;
 constexpr int kHeight = 74;
-
-COLORREF PixelAt(const QImage& image, int x, int y)
-{
-    const QRgb pixel = image.pixel(x, y);
-    return RGB(qRed(pixel), qGreen(pixel), qBlue(pixel));
-}
 
 QImage Solid(int width, int height, COLORREF color)
 {
@@ -67,7 +62,7 @@ protected:
                                                  [](const QString&, const QString&) {});
         AddImage(QStringLiteral("IC/Encryption"), kLockColor);
         AddImage(QStringLiteral("TLEN/Icon/available"), RGB(0, 0, 0));
-        AddImage(QStringLiteral("TLEN/Icon/unavailable"), kStatusColor);
+        AddImage(QStringLiteral("TLEN/Icon/unavailable"), kHeaderStatusColor);
         CIconSet* set = images->AddIconSet(QStringLiteral("TLEN/Icon"), 1, nullptr);
         images->AddImageToIconSet(set->name, QStringLiteral("TLEN/Icon/available"));
         images->AddImageToIconSet(set->name, QStringLiteral("TLEN/Icon/unavailable"));
@@ -172,7 +167,7 @@ TEST_F(ChatHeader, PaintsTheAvatarScaledToSixtyFourPixelsAndTheAccountIconsAtThe
     const int avatarTop = (kHeight - 64) / 2;
     EXPECT_EQ(PixelAt(image, 9 + 64, avatarTop + 32), kAvatarColor); // 128 pixels wide at 64 high
     EXPECT_NE(PixelAt(image, 9 + 130, avatarTop + 32), kAvatarColor);
-    EXPECT_EQ(PixelAt(image, kWidth - 26 + 8, 10 + 8), kStatusColor);
+    EXPECT_EQ(PixelAt(image, kWidth - 26 + 8, 10 + 8), kHeaderStatusColor);
     EXPECT_EQ(PixelAt(image, kWidth - 26 + 8, 30 + 8), kLockColor);
 
     EXPECT_EQ(PixelAt(image, 29, 60), kAvatarColor);
@@ -181,7 +176,7 @@ TEST_F(ChatHeader, PaintsTheAvatarScaledToSixtyFourPixelsAndTheAccountIconsAtThe
     const QImage unknown = Paint(nullptr);
     EXPECT_GE(GetBValue(PixelAt(unknown, 29, 60)), 0xE0);
     EXPECT_NE(PixelAt(unknown, kWidth - 26 + 8, 30 + 8), kLockColor);
-    EXPECT_NE(PixelAt(unknown, kWidth - 26 + 8, 10 + 8), kStatusColor);
+    EXPECT_NE(PixelAt(unknown, kWidth - 26 + 8, 10 + 8), kHeaderStatusColor);
 }
 
 TEST_F(ChatHeader, FontsAreSixteenAndNinePointsAtTheScreenResolution)

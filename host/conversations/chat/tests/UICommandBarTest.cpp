@@ -4,6 +4,7 @@
 
 #include "Color.h"
 #include "System.h"
+#include "ImagePixels.h"
 
 #include <QImage>
 #include <QTest>
@@ -28,12 +29,6 @@ std::unique_ptr<CGraphEntry> Picture(const QString& name, COLORREF color)
     entry->image = CxImage(image);
     entry->width = entry->height = 12;
     return entry;
-}
-
-COLORREF PixelAt(const QImage& image, int x, int y)
-{
-    const QRgb pixel = image.pixel(x, y);
-    return RGB(qRed(pixel), qGreen(pixel), qBlue(pixel));
 }
 
 // A bar whose items may be made clickable, as an owner with its own operation would make them.

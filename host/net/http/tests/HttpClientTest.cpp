@@ -2,6 +2,7 @@
 #include "HttpClientT.h"
 
 #include "LoopbackHttpServer.h"
+#include "ThrownHttpError.h"
 
 #include <QTemporaryDir>
 
@@ -37,17 +38,6 @@ Upload RunToEnd(CHttpClientT& client)
     while (!(upload.response = client.Proceed()))
         ++upload.nullResults;
     return upload;
-}
-
-httpclientexceptionW Thrown(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const httpclientexceptionW& error) {
-        return error;
-    }
-    ADD_FAILURE() << "nothing was thrown";
-    return httpclientexceptionW(nullptr, -1, 0);
 }
 
 std::string Message(const httpclientexceptionW& error)

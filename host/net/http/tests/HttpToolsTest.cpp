@@ -3,6 +3,7 @@
 #include "HttpToolA.h"
 #include "HttpToolW.h"
 #include "HttpUrlAnalyzerT.h"
+#include "ThrownHttpError.h"
 
 #include <QTemporaryDir>
 
@@ -23,17 +24,6 @@ std::string Narrow(const char16_t* text)
 }
 
 // Runs `call` and gives the exception it throws.
-httpclientexceptionW Thrown(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const httpclientexceptionW& error) {
-        return error;
-    }
-    ADD_FAILURE() << "nothing was thrown";
-    return httpclientexceptionW(nullptr, -1, 0);
-}
-
 HINTERNET kSomeHandle = reinterpret_cast<HINTERNET>(0x10);
 
 std::u16string PathIn(const QTemporaryDir& folder, const char* name)

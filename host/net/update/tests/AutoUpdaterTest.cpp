@@ -4,6 +4,7 @@
 #include "LoopbackHttpServer.h"
 #include "TestAuthority.h"
 #include "mortar/QueryFileData.h"
+#include "UpdateFiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,20 +22,6 @@
 namespace {
 
 constexpr int kWaitMs = 30000;
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write(bytes);
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 bool WaitFor(const std::function<bool()>& condition)
 {

@@ -1,6 +1,7 @@
 #include "UpdateFolder.h"
 #include "UpdateStages.h"
 #include "cab/Extract.h"
+#include "UpdateFiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,20 +15,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write(bytes);
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 // A cabinet made by gcab from files below `folder`.
 QString MakeCabinet(const QString& folder, const QStringList& names, const QString& cabinet)

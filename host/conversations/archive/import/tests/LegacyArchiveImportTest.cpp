@@ -2,6 +2,7 @@
 #include "ILegacyImportView.h"
 #include "LegacyArchiveFiles.h"
 #include "LegacyArchiveImport.h"
+#include "TimeZones.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,12 +14,6 @@
 namespace {
 
 constexpr double kDate = 40000.5;
-
-void UseCentralEuropeanTime()
-{
-    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-    tzset();
-}
 
 // Records what the import shows; answers the folder chooser with `folder`.
 struct RecordingView : ILegacyImportView

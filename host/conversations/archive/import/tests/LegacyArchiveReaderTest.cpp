@@ -1,5 +1,6 @@
 #include "LegacyArchiveFiles.h"
 #include "LegacyArchiveReader.h"
+#include "TimeZones.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,6 @@
 namespace {
 
 // Central European time with its summer time, written out so that no time-zone database is needed.
-void UseCentralEuropeanTime()
-{
-    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-    tzset();
-}
-
 constexpr double kJuly6th2009Noon = 40000.5;
 // 2009-07-06 12:00:00 in summer time is 10:00:00 UTC.
 constexpr int64_t kJuly6th2009NoonUtc = 1246874400;
