@@ -46,7 +46,6 @@ const QString CVistaListControl::windowClass = QStringLiteral("49C73487-EA7F-41d
 
 CVistaListControl::CVistaListControl() : rootNode(new CVLCTreeNode)
 {
-    backgroundImage.LoadResource(PanelryInstance(), kBackgroundPictureId, RT_PNG);
     if (!IsWindowClassRegistered(windowClass) &&
         !RegisterWindowClass(windowClass, CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_GLOBALCLASS,
                              LoadCursor(nullptr, IDC_ARROW))) {
@@ -209,8 +208,17 @@ CVLCTreeNode* CVistaListControl::FindNodeByPoint(const CPoint& point, CVLCTreeNo
     return nullptr;
 }
 
+void CVistaListControl::LoadLibraryPicture()
+{
+    if (!m_bLibraryPicturePending)
+        return;
+    m_bLibraryPicturePending = false;
+    backgroundImage.LoadResource(PanelryInstance(), kBackgroundPictureId, RT_PNG);
+}
+
 void CVistaListControl::SetBackgroundBitmap(QString path)
 {
+    m_bLibraryPicturePending = false;
     if (backgroundImage.IsValid())
         backgroundImage.Destroy();
     backgroundImage.Load(path, CXIMAGE_FORMAT_PNG);
@@ -359,6 +367,7 @@ void CVistaListControl::ResetScrollBar()
 
 void CVistaListControl::OnPaint()
 {
+    LoadLibraryPicture();
     SortRecursive(rootNode->firstChild, rootNode);
     CPaintDC dc(this);
     CRect client;

@@ -86,6 +86,11 @@ protected:
 
 private:
     void Forget(const CVLCTreeNode* node);
+    void LoadLibraryPicture();
     bool Contains(const CVLCTreeNode* first, const CVLCTreeNode* node) const;
     void SendSelectionNotice(CVLCTreeNode* node);
+
+    // The library's picture is decoded at the first paint: navigation windows are mostly made long before they are
+    // shown, many never are.
+    bool m_bLibraryPicturePending = true;
 };

@@ -139,7 +139,7 @@ void CContactCtrl::Unlink(CTreeNode* item)
 
 void CContactCtrl::FreeItem(CTreeNode* item)
 {
-    m_liveItems.erase(item);
+    m_liveItems.remove(item);
     IndexKey(item, false);
     if (m_itemListener)
         m_itemListener(item);
@@ -165,15 +165,27 @@ void CContactCtrl::IndexKey(CTreeNode* item, bool add)
 {
     std::lock_guard lock(m_lock);
     if (add) {
-        m_keyIndex.emplace(item->key, item);
+        KeyedItems& keyed = m_keyIndex[HashedKey(item->key)];
+        if (keyed.first == nullptr)
+            keyed.first = item;
+        else
+            keyed.others.push_back(item);
         return;
     }
-    auto [first, last] = m_keyIndex.equal_range(item->key);
-    for (auto entry = first; entry != last; ++entry)
-        if (entry->second == item) {
+    const auto entry = m_keyIndex.find(HashedKey(item->key));
+    if (entry == m_keyIndex.end())
+        return;
+    KeyedItems& keyed = *entry;
+    if (keyed.first == item) {
+        if (keyed.others.empty()) {
             m_keyIndex.erase(entry);
             return;
         }
+        keyed.first = keyed.others.back();
+        keyed.others.pop_back();
+        return;
+    }
+    std::erase(keyed.others, item);
 }
 
 CTreeNode* CContactCtrl::FindUnnamedGroup() const
@@ -232,7 +244,7 @@ CTreeNode* CContactCtrl::AddContact(zaqContact* record)
     }
     if (!created)
         IndexKey(item, false);
-    item->Assign(*record);
+    item->Assign(*record, group);
     IndexKey(item, true);
     if (g_pMessageRouter != nullptr)
         g_pMessageRouter->BindContactItem(record->contact, item);
@@ -331,11 +343,11 @@ CTreeNode* CContactCtrl::FindItemByKey(const QString& key)
     m_bDirty = true;
     if (key.isEmpty())
         return nullptr;
-    const auto [first, last] = m_keyIndex.equal_range(key);
-    if (first == last)
+    const auto entry = m_keyIndex.constFind(HashedKey(key));
+    if (entry == m_keyIndex.cend())
         return nullptr;
-    if (std::next(first) == last)
-        return first->second;
+    if (entry->others.empty())
+        return entry->first;
     // Several items share the key: the first of them in the tree's order counts.
     std::function<CTreeNode*(CTreeNode*)> walk = [&](CTreeNode* from) -> CTreeNode* {
         for (CTreeNode* item = from; item != nullptr; item = item->next) {

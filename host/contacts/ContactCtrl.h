@@ -8,13 +8,13 @@
 #include "Wnd.h"
 #include "XImage.h"
 
+#include <QHash>
 #include <QPointer>
+#include <QSet>
 
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 struct UiSettings;
@@ -195,11 +195,27 @@ private:
     int ScrollBarWidth() const;
     void ScrollTo(int position);
 
+    // A key with its hash, so that the index does not hash every key again when it grows.
+    struct HashedKey
+    {
+        explicit HashedKey(const QString& key) : text(key), hash(qHash(key)) {}
+        bool operator==(const HashedKey& other) const { return hash == other.hash && text == other.text; }
+        friend size_t qHash(const HashedKey& key, size_t seed) { return key.hash ^ seed; }
+
+        QString text;
+        size_t hash;
+    };
+    // The items that share a key; most keys name one item, which is then found without walking the tree.
+    struct KeyedItems
+    {
+        CTreeNode* first = nullptr;
+        std::vector<CTreeNode*> others;
+    };
+
     std::unique_ptr<CTreeNode> m_pRoot;
     // Every item below the root, for checking handles from outside.
-    std::unordered_set<const void*> m_liveItems;
-    // The items by key: most keys name one item, which is then found without walking the tree.
-    std::unordered_multimap<QString, CTreeNode*> m_keyIndex;
+    QSet<const void*> m_liveItems;
+    QHash<HashedKey, KeyedItems> m_keyIndex;
     mutable std::recursive_mutex m_lock;
     bool m_bDirty = true;
     QString m_strSearch;

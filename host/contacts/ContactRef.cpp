@@ -4,9 +4,16 @@
 #include <cstring>
 #include <iterator>
 
+// Copied as it stands, which is faster than the decoder; a text that begins with a byte-order mark goes through the
+// decoder, which reads the mark (and drops it).
 QString FromUtf16(const char16_t* text)
 {
-    return text != nullptr ? QString::fromUtf16(text) : QString();
+    if (text == nullptr)
+        return QString();
+    const QStringView view(text);
+    if (!view.isEmpty() && (view.front() == QChar::ByteOrderMark || view.front() == QChar::ByteOrderSwapped))
+        return QString::fromUtf16(text);
+    return view.toString();
 }
 
 // Made for every contact added or looked up, so built in one allocation.
@@ -22,12 +29,9 @@ QString ContactKey(const zaqContactId& contact)
     return key;
 }
 
-CContactRef::CContactRef()
-{
-    std::memset(&m_resource, 0, sizeof(m_resource));
-}
+CContactRef::CContactRef() = default;
 
-CContactRef::CContactRef(const CContactRef& other) : CContactRef()
+CContactRef::CContactRef(const CContactRef& other)
 {
     *this = other;
 }
@@ -43,7 +47,7 @@ CContactRef& CContactRef::operator=(const CContactRef& other)
     return *this;
 }
 
-CContactRef CContactRef::Assign(const zaqContactId& contact)
+CContactRef& CContactRef::Assign(const zaqContactId& contact)
 {
     text = FromUtf16(contact.text);
     contactId = FromUtf16(contact.contactId);
@@ -55,29 +59,27 @@ CContactRef CContactRef::Assign(const zaqContactId& contact)
     return *this;
 }
 
-void CContactRef::StoreUtf16()
-{
-    m_text = text.toStdU16String();
-    m_contactId = contactId.toStdU16String();
-    m_netClass = netClass.toStdU16String();
-    m_resourceName = resourceName.toStdU16String();
-}
-
 void CContactRef::AsContactId(zaqContactId& contact)
 {
-    StoreUtf16();
-    std::memset(&m_resource, 0, sizeof(m_resource));
-    m_resource.size = sizeof(zaqContactResource);
-    m_resource.name = m_resourceName.c_str();
+    if (!m_lent)
+        m_lent = std::make_unique<LentRecord>();
+    LentRecord& lent = *m_lent;
+    lent.text = text.toStdU16String();
+    lent.contactId = contactId.toStdU16String();
+    lent.netClass = netClass.toStdU16String();
+    lent.resourceName = resourceName.toStdU16String();
+    std::memset(&lent.resource, 0, sizeof(lent.resource));
+    lent.resource.size = sizeof(zaqContactResource);
+    lent.resource.name = lent.resourceName.c_str();
 
     std::memset(&contact, 0, sizeof(contact));
     contact.size = sizeof(zaqContactId);
-    contact.text = m_text.c_str();
-    contact.contactId = m_contactId.c_str();
-    contact.netClass = m_netClass.c_str();
+    contact.text = lent.text.c_str();
+    contact.contactId = lent.contactId.c_str();
+    contact.netClass = lent.netClass.c_str();
     contact.netId = netId;
     contact.userValue = userValue;
-    contact.resource = &m_resource;
+    contact.resource = &lent.resource;
 }
 
 bool CContactRef::Matches(const zaqContactId& contact) const

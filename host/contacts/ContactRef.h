@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <string>
 
 // The host's own copy of a contact's identity: a plain value whose strings it owns. Contact-list items, chat tab
@@ -17,7 +18,7 @@ public:
 
     // Takes text, contact id, net class, net id and user value from the record (a null string reads as empty) and
     // the resource name when the record names a resource; otherwise the stored resource name stays.
-    CContactRef Assign(const zaqContactId& contact);
+    CContactRef& Assign(const zaqContactId& contact);
     // Fills `contact` with pointers into this reference; valid while the reference lives and is not changed.
     void AsContactId(zaqContactId& contact);
     // Same contact id and net class ignoring case, same net id; a record without contact id or net class never
@@ -34,13 +35,17 @@ public:
     int32_t userValue = 0;
 
 private:
-    void StoreUtf16();
+    // The record AsContactId lends out, made at its first call: most references never lend one.
+    struct LentRecord
+    {
+        zaqContactResource resource;
+        std::u16string text;
+        std::u16string contactId;
+        std::u16string netClass;
+        std::u16string resourceName;
+    };
 
-    zaqContactResource m_resource;
-    std::u16string m_text;
-    std::u16string m_contactId;
-    std::u16string m_netClass;
-    std::u16string m_resourceName;
+    std::unique_ptr<LentRecord> m_lent;
 };
 
 // The contact key of the record: "contact id/net id/net class"; a null contact id or net class reads as empty.

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 
-void CTreeNode::Assign(const zaqContact& record)
+void CTreeNode::Assign(const zaqContact& record, const CTreeNode* group)
 {
     kind = record.kind;
     displayName = FromUtf16(record.displayName);
-    groupName = FromUtf16(record.group);
+    if (group != nullptr && record.group != nullptr && QStringView(record.group) == group->groupName)
+        groupName = group->groupName;
+    else
+        groupName = FromUtf16(record.group);
     const bool update = (record.flags & zaqContactUpdate) != 0;
     if (!update) {
         listState = record.listState;

@@ -42,8 +42,9 @@ public:
     QString Description() const override { return description; }
 
     // Takes kind, display name and group from the record; list state and description unless it is an update, the
-    // list state also with zaqContactTakeState; the key and the identity. A list state of 0 is stored as 2.
-    void Assign(const zaqContact& record);
+    // list state also with zaqContactTakeState; the key and the identity. A list state of 0 is stored as 2. The group
+    // name is shared with `group` (when given) if they read the same.
+    void Assign(const zaqContact& record, const CTreeNode* group);
 
     // The resource the item shows: none, the only one, else the first by order and then status.
     const ContactResource* GetMainResource() const;

@@ -298,10 +298,10 @@ TEST_F(NavigationList, PaintsTheBackgroundAndTheSelectedRowInBold)
     EXPECT_GT(selected, normal + normal / 10) << "the selected caption is bold";
 
     CVistaListControl pictured;
-    ASSERT_TRUE(pictured.backgroundImage.IsValid()) << "the library's picture";
     pictured.Create(CVistaListControl::windowClass, QString(), WS_CHILD | WS_VISIBLE, CRect(190, 0, 380, 300), &parent,
                     1);
     pictured.SetTextFont(8, 0, 0, QStringLiteral("Verdana"), 2);
     const QImage withPicture = pictured.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_TRUE(pictured.backgroundImage.IsValid()) << "the library's picture";
     EXPECT_NE(ColorRefFromArgb(withPicture.pixel(185, 295)), 0x00895C31u) << "the picture lies in the lower right";
 }

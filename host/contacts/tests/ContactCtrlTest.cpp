@@ -171,6 +171,28 @@ TEST_F(ContactCtrlTest, LookUpsFindByExactKeyAndByContactAndClass)
     EXPECT_EQ(list.FindContact(QString(), QString()), nullptr);
 }
 
+TEST_F(ContactCtrlTest, ItemsSharingAKeyAreFoundFirstInTheTreeAndEachUntilTheLastIsDeleted)
+{
+    const QString key = QStringLiteral("anna/1/TEST");
+    for (const bool firstDeletedFirst : {true, false}) {
+        CTreeNode* home = Add(QStringLiteral("anna"), QStringLiteral("Anna"), QStringLiteral("Dom"));
+        CTreeNode* work = Add(QStringLiteral("anna"), QStringLiteral("Anna"), QStringLiteral("Praca"));
+        CTreeNode* third = Add(QStringLiteral("anna"), QStringLiteral("Anna"), QStringLiteral("Dom"));
+        ASSERT_NE(home, work);
+        EXPECT_EQ(list.FindItemByKey(key), home);
+        CTreeNode* const deleted = firstDeletedFirst ? home : work;
+        CTreeNode* const kept = firstDeletedFirst ? work : home;
+        list.DeleteItem(deleted, true);
+        EXPECT_EQ(list.FindItemByKey(key), firstDeletedFirst ? third : home);
+        list.DeleteItem(third, true);
+        EXPECT_EQ(list.FindItemByKey(key), kept);
+        list.DeleteItem(kept, true);
+        EXPECT_EQ(list.FindItemByKey(key), nullptr);
+        EXPECT_NE(list.FindItemByKey(QStringLiteral("Dom")), nullptr) << "the group keeps its own key";
+        list.DeleteItem(list.Root(), true);
+    }
+}
+
 TEST_F(ContactCtrlTest, DeletingAProtocolsItemsLeavesTheOthersAndTellsTheListenerOfEveryItemFreed)
 {
     std::vector<CTreeNode*> freed;

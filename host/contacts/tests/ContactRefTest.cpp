@@ -45,6 +45,22 @@ TEST(ContactKey, IsContactIdNetIdAndNetClassAndComparesWithCase)
     EXPECT_NE(ContactKey(Identity(u"Anna", u"TLEN", 2)), ContactKey(Identity(u"anna", u"TLEN", 2)));
 }
 
+TEST(FromUtf16, ReadsEveryTextAsTheUtf16DecoderDoesAndNullAsANullText)
+{
+    const char16_t loneSurrogate[] = {u'a', 0xD800, u'b', 0};
+    const char16_t swappedMark[] = {0xFFFE, 0x6100, 0x6200, 0};
+    const char16_t* const texts[] = {
+        u"",           u"kontakt0@test",       u"Zażółć gęślą jaźń", u"\U0001F600 po",
+        loneSurrogate, u"\uFEFFz znacznikiem", swappedMark,          u"a\uFEFF w środku",
+    };
+    for (const char16_t* text : texts) {
+        const QString read = FromUtf16(text);
+        EXPECT_EQ(read, QString::fromUtf16(text)) << QString::fromUtf16(text).toStdString();
+        EXPECT_EQ(read.isNull(), QString::fromUtf16(text).isNull());
+    }
+    EXPECT_TRUE(FromUtf16(nullptr).isNull());
+}
+
 TEST(ContactRef, MatchesIgnoringCaseButNeverAnotherNetIdOrANullString)
 {
     const CContactRef anna = Reference(u"anna@tlen.pl", u"TLEN", 2);

@@ -172,15 +172,19 @@ void SetPolishLocale()
         std::setlocale(LC_NUMERIC, "C");
 }
 
-// The registry value "ZAQ-Path" under the user's "Software\Qob" key.
+// The registry value "ZAQ-Path" under the user's "Software\Qob" key. Written only when it changes: rewriting the file
+// waits for the disk at every start.
 bool WriteProgramPath(const QString& programDir)
 {
     const QString configHome = XdgConfigHome();
     if (configHome.isEmpty())
         return false;
+    const QString key = QStringLiteral("ZAQ-Path");
     QSettings registry(configHome + QStringLiteral("/Qob.conf"), QSettings::IniFormat);
-    registry.setValue(QStringLiteral("ZAQ-Path"), programDir);
-    registry.sync();
+    if (registry.value(key).toString() != programDir) {
+        registry.setValue(key, programDir);
+        registry.sync();
+    }
     return registry.status() == QSettings::NoError;
 }
 

@@ -6,6 +6,7 @@
 #include "UIToolTip.h"
 
 #include <array>
+#include <span>
 
 namespace {
 
@@ -17,7 +18,57 @@ struct BuiltinImage
     const char16_t* file;
 };
 
-void LoadRows(CGraphManager& store, std::initializer_list<BuiltinImage> rows)
+constexpr std::array<int32_t, 7> kHostStatuses{7, 2, 3, 4, 5, 6, 1};
+constexpr const char16_t* kHostStatusPrefix = u"ZAQ";
+
+constexpr BuiltinImage kLogoImages[] = {
+    {u"Image/Background", u"logoBackground.png"},
+    {u"Image/IconMain48", u"logoIcon48.png"},
+    {u"Image/IconMain32", u"logoIcon32.png"},
+    {u"Image/IconMain16", u"logoIcon16.png"},
+    {u"IC/Tn/On", u"iconTnOn.png"},
+    {u"IC/Tn/Off", u"iconTnOff.png"},
+    {u"IC/Phone", u"iconPhone.png"},
+    {u"IC/Mobile", u"iconMobile.png"},
+    {u"IC/Open", u"iconOpen.png"},
+    {u"Image/Mail", u"iconMail.png"},
+    {u"Image/IP", u"iconIP.png"},
+    {u"Image/NOL", u"iconNotOnList.png"},
+};
+constexpr BuiltinImage kGroupImages[] = {
+    {u"IC/Group/Opened", u"iconGroupOpened.png"},
+    {u"IC/Group/Closed", u"iconGroupClosed.png"},
+    {u"IC/Meta/Opened", u"iconMetaOpened.png"},
+    {u"IC/Meta/Closed", u"iconMetaClosed.png"},
+};
+constexpr BuiltinImage kConferenceImages[] = {
+    {u"Image/TabNormal", u"iconTabNormal.png"}, {u"Image/TabEvent", u"iconTabEvent.png"},
+    {u"IC/Conf/User", u"iconChatUser.png"},     {u"IC/Conf/Owner", u"iconChatOwner.png"},
+    {u"IC/Conf/Operator", u"iconChatOper.png"}, {u"IC/Conf/SuperUser", u"iconChatSuperUser.png"},
+};
+constexpr BuiltinImage kToolImages[] = {
+    {u"IC/Encryption", u"iconEncryption.png"},
+    {u"Image/Chat", u"iconChat.png"},
+    {u"Image/Message", u"iconMessage.png"},
+    {u"Image/SendFile", u"iconSendFile.png"},
+    {u"Image/SendPicture", u"iconSendPicture.png"},
+    {u"Image/Settings", u"iconSettings.png"},
+    {u"Image/Exit", u"iconExit.png"},
+    {u"Image/Console", u"iconConsole.png"},
+    {u"Image/Web", u"iconWeb.png"},
+    {u"Image/Archive", u"iconArchive.png"},
+    {u"Image/Copy", u"iconCopy.png"},
+    {u"Image/Warning32", u"iconWarning32.png"},
+    {u"Image/Plugin", u"iconPlugin.png"},
+    {u"Image/Plugin32", u"iconPlugin32.png"},
+    {u"Image/Network", u"iconNetwork.png"},
+    {u"Image/Donate", u"iconDonate.png"},
+    {u"Image/Clear", u"iconClear.png"},
+    {u"Image/TabClose", u"iconTabClose.png"},
+    {u"Image/DefaultAvatar", u"defaultAvatar.png"},
+};
+
+template <size_t N> void LoadRows(CGraphManager& store, const BuiltinImage (&rows)[N])
 {
     const QString userTheme = store.UserThemeFolder();
     const QString theme = store.ThemeFolder();
@@ -35,15 +86,14 @@ void AddDecorationSet(CGraphManager& store, const char16_t* name, int32_t placem
 
 void LoadHostStatusSet(CGraphManager& store)
 {
-    static constexpr std::array<int32_t, 7> kStatuses{7, 2, 3, 4, 5, 6, 1};
     zaqIconSetLoad record{};
     record.size = sizeof(record);
     record.flags = zaqIconSetFromTheme;
-    record.statuses = kStatuses.data();
-    record.statusCount = static_cast<int32_t>(kStatuses.size());
+    record.statuses = kHostStatuses.data();
+    record.statusCount = static_cast<int32_t>(kHostStatuses.size());
     record.placement = 1;
     record.setId = u"ZAQ/Icon";
-    record.prefix = u"ZAQ";
+    record.prefix = kHostStatusPrefix;
     store.LoadIconSet(&record);
 }
 
@@ -56,65 +106,32 @@ QString ContactText(const char16_t* text)
 
 void loadBuiltinImages(CGraphManager& store)
 {
-    LoadRows(store, {
-                        {u"Image/Background", u"logoBackground.png"},
-                        {u"Image/IconMain48", u"logoIcon48.png"},
-                        {u"Image/IconMain32", u"logoIcon32.png"},
-                        {u"Image/IconMain16", u"logoIcon16.png"},
-                        {u"IC/Tn/On", u"iconTnOn.png"},
-                        {u"IC/Tn/Off", u"iconTnOff.png"},
-                        {u"IC/Phone", u"iconPhone.png"},
-                        {u"IC/Mobile", u"iconMobile.png"},
-                        {u"IC/Open", u"iconOpen.png"},
-                        {u"Image/Mail", u"iconMail.png"},
-                        {u"Image/IP", u"iconIP.png"},
-                        {u"Image/NOL", u"iconNotOnList.png"},
-                    });
+    // The files are read side by side first; the loads below take them in their order.
+    using Rows = std::span<const BuiltinImage>;
+    std::vector<CGraphManager::ImageFile> files;
+    for (const Rows rows : {Rows(kLogoImages), Rows(kGroupImages), Rows(kConferenceImages), Rows(kToolImages)})
+        for (const BuiltinImage& row : rows)
+            files.push_back({store.UserThemeFolder(), store.ThemeFolder(), QString::fromUtf16(row.file)});
+    const QString statusSet = QStringLiteral("set") + QString::fromUtf16(kHostStatusPrefix) + u'/';
+    for (const int32_t status : kHostStatuses)
+        files.push_back({store.UserThemeFolder() + statusSet, store.ThemeFolder() + statusSet,
+                         QString::fromUtf16(kHostStatusPrefix) + statusToIconName(status) + QStringLiteral(".png")});
+    store.PrefetchImageFiles(files);
+    LoadRows(store, kLogoImages);
     LoadHostStatusSet(store);
-    LoadRows(store, {
-                        {u"IC/Group/Opened", u"iconGroupOpened.png"},
-                        {u"IC/Group/Closed", u"iconGroupClosed.png"},
-                        {u"IC/Meta/Opened", u"iconMetaOpened.png"},
-                        {u"IC/Meta/Closed", u"iconMetaClosed.png"},
-                    });
+    LoadRows(store, kGroupImages);
     AddDecorationSet(store, u"IC/Group", 2, nullptr, {u"IC/Group/Closed", u"IC/Group/Opened"});
     AddDecorationSet(store, u"IC/Meta", 2, nullptr, {u"IC/Meta/Closed", u"IC/Meta/Opened"});
     AddDecorationSet(store, u"IC/Phone", 2, &phoneIconPrepare, {u"IC/Phone"});
     AddDecorationSet(store, u"IC/Mobile", 2, &phoneIconPrepare, {u"IC/Mobile"});
     AddDecorationSet(store, u"IC/Open", 2, nullptr, {u"IC/Open"});
-    LoadRows(store, {
-                        {u"Image/TabNormal", u"iconTabNormal.png"},
-                        {u"Image/TabEvent", u"iconTabEvent.png"},
-                        {u"IC/Conf/User", u"iconChatUser.png"},
-                        {u"IC/Conf/Owner", u"iconChatOwner.png"},
-                        {u"IC/Conf/Operator", u"iconChatOper.png"},
-                        {u"IC/Conf/SuperUser", u"iconChatSuperUser.png"},
-                    });
+    LoadRows(store, kConferenceImages);
     AddDecorationSet(store, u"IC/ConfUserStatus", 1, nullptr,
                      {u"IC/Conf/User", u"IC/Conf/Owner", u"IC/Conf/Operator", u"IC/Conf/SuperUser"});
     AddDecorationSet(store, u"IC/IP", 2, nullptr, {u"Image/IP"});
     AddDecorationSet(store, u"IC/NOL", 2, nullptr, {u"Image/NOL"});
-    LoadRows(store, {
-                        {u"IC/Encryption", u"iconEncryption.png"},
-                        {u"Image/Chat", u"iconChat.png"},
-                        {u"Image/Message", u"iconMessage.png"},
-                        {u"Image/SendFile", u"iconSendFile.png"},
-                        {u"Image/SendPicture", u"iconSendPicture.png"},
-                        {u"Image/Settings", u"iconSettings.png"},
-                        {u"Image/Exit", u"iconExit.png"},
-                        {u"Image/Console", u"iconConsole.png"},
-                        {u"Image/Web", u"iconWeb.png"},
-                        {u"Image/Archive", u"iconArchive.png"},
-                        {u"Image/Copy", u"iconCopy.png"},
-                        {u"Image/Warning32", u"iconWarning32.png"},
-                        {u"Image/Plugin", u"iconPlugin.png"},
-                        {u"Image/Plugin32", u"iconPlugin32.png"},
-                        {u"Image/Network", u"iconNetwork.png"},
-                        {u"Image/Donate", u"iconDonate.png"},
-                        {u"Image/Clear", u"iconClear.png"},
-                        {u"Image/TabClose", u"iconTabClose.png"},
-                        {u"Image/DefaultAvatar", u"defaultAvatar.png"},
-                    });
+    LoadRows(store, kToolImages);
+    store.DropPrefetched();
 }
 
 bool StartImageStore(const QString& profileDir, const QString& programDir, CGraphManager::ErrorBox showError)

@@ -6,6 +6,7 @@
 
 #include "zaq/zaqImages.h"
 
+#include <QHash>
 #include <QString>
 
 #include <atomic>
@@ -33,6 +34,17 @@ public:
     // Loads `folder1` + `fileName`, else (when `folder2` is not empty) `folder2` + `fileName`, as the image `id`; the
     // index of the new entry, or -1 after the error box was shown and the failure flag set.
     int LoadImageFile(const QString& folder1, const QString& folder2, const QString& fileName, const QString& id);
+    // A file as LoadImageFile and the icon-set loads name it: `folder1` + `fileName`, else `folder2` + `fileName`.
+    struct ImageFile
+    {
+        QString folder1;
+        QString folder2;
+        QString fileName;
+    };
+    // Reads the files side by side on worker threads: each load of the same file from the same folders that follows
+    // takes its picture once instead of reading it. DropPrefetched forgets what was not taken.
+    void PrefetchImageFiles(const std::vector<ImageFile>& files);
+    void DropPrefetched();
 
     CGraphEntry* FindImage(const QString& id) const;
     CxImage* GetImage(const QString& id) const;
@@ -78,6 +90,16 @@ private:
     std::vector<std::unique_ptr<CGraphEntry>> m_entries;
     std::vector<std::unique_ptr<CIconSet>> m_iconSets;
     std::vector<zaqServiceHandle> m_services;
+
+    struct PrefetchedImage
+    {
+        QString folder2;
+        QString source;
+        CxImage image;
+        bool loaded = false;
+    };
+    // By the path tried first; user-interface thread only.
+    QHash<QString, PrefetchedImage> m_prefetched;
 };
 
 extern CGraphManager* g_pGraphManager;

@@ -130,6 +130,7 @@ BOOL CWndLogWindow::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     switch (LOWORD(wParam)) {
     case IDC_CLEAR:
+        m_pendingLines.clear();
         m_pLogText->clear();
         return TRUE;
     case IDC_UPTIME:
@@ -143,6 +144,7 @@ BOOL CWndLogWindow::OnCommand(WPARAM wParam, LPARAM lParam)
 void CWndLogWindow::OnDestroy()
 {
     CLogSink::Detach(this);
+    AppendPendingLines();
     CDialog::OnDestroy();
     m_wndWarnings.DestroyWindow();
 }
@@ -165,12 +167,29 @@ void CWndLogWindow::ShowLine(const LogLine& line)
 
 void CWndLogWindow::AppendToLog(const QString& line)
 {
-    m_pLogText->appendPlainText(line);
+    m_pendingLines << line;
+    if (isVisible() || m_pendingLines.size() >= kMaxLines)
+        AppendPendingLines();
+}
+
+void CWndLogWindow::AppendPendingLines() const
+{
+    if (m_pendingLines.isEmpty() || m_pLogText == nullptr)
+        return;
+    m_pLogText->appendPlainText(m_pendingLines.join(u'\n'));
+    m_pendingLines.clear();
     m_pLogText->verticalScrollBar()->setValue(m_pLogText->verticalScrollBar()->maximum());
+}
+
+void CWndLogWindow::showEvent(QShowEvent* event)
+{
+    AppendPendingLines();
+    CDialog::showEvent(event);
 }
 
 QString CWndLogWindow::LogText() const
 {
+    AppendPendingLines();
     return m_pLogText != nullptr ? m_pLogText->toPlainText() : QString();
 }
 

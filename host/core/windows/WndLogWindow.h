@@ -5,6 +5,8 @@
 
 #include "Dialog.h"
 
+#include <QStringList>
+
 class QCheckBox;
 class QPlainTextEdit;
 
@@ -51,12 +53,17 @@ protected:
     void OnOK() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnDestroy() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void AppendToLog(const QString& line);
+    void AppendPendingLines() const;
 
     bool m_bDebug;
     QPlainTextEdit* m_pLogText = nullptr;
+    // The lines for the text box while the window is hidden, appended in one go when it is shown or its text is read:
+    // laying out every line of a window nobody looks at would slow the start-up down.
+    mutable QStringList m_pendingLines;
     QCheckBox* m_pVerbose = nullptr;
     CWndWarnings m_wndWarnings;
 };

@@ -39,6 +39,7 @@
 #include "mortar/Sha1.h"
 #include "sys/XdgDirs.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -319,6 +320,33 @@ TEST_F(AppTest, WithSmsDisabledThereIsNoSmsRegistryAndNoSmsPage)
     EXPECT_EQ(g_pMainWnd->m_pWndOptions->GetEntries().size(), 6u);
     EXPECT_EQ(app->ExitInstance(), 0);
     EXPECT_FALSE(QFileInfo::exists(profile + QStringLiteral("smsProfiles.xml")));
+}
+
+TEST_F(AppTest, TheProgramPathIsRewrittenOnlyWhenItChanged)
+{
+    AddProfile(QStringLiteral("Jan"));
+    const QString registryPath = home.ConfigHome() + QStringLiteral("/Qob.conf");
+    const QDateTime old = QDateTime::currentDateTimeUtc().addDays(-3);
+    for (const QString& stored : {RunningProgramFolder(), QStringLiteral("/opt/inny/")}) {
+        {
+            QSettings registry(registryPath, QSettings::IniFormat);
+            registry.setValue(QStringLiteral("ZAQ-Path"), stored);
+            registry.setValue(QStringLiteral("Other"), 5);
+        }
+        QFile file(registryPath);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
+        file.close();
+
+        ASSERT_TRUE(MakeApp({}).InitInstance());
+        const QSettings registry(registryPath, QSettings::IniFormat);
+        EXPECT_EQ(registry.value(QStringLiteral("ZAQ-Path")).toString(), RunningProgramFolder());
+        EXPECT_EQ(registry.value(QStringLiteral("Other")).toInt(), 5);
+        EXPECT_EQ(QFileInfo(registryPath).lastModified().toUTC() == old.toUTC(), stored == RunningProgramFolder())
+            << stored.toStdString();
+        EXPECT_EQ(app->ExitInstance(), 0);
+        app.reset();
+    }
 }
 
 TEST_F(AppTest, AnArchiveThatCannotOpenIsReportedAndTheStartUpGoesOn)

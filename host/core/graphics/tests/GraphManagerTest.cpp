@@ -116,6 +116,50 @@ TEST_F(ImageStore, ImageFileComesFromTheFirstFolderElseTheSecond)
     EXPECT_FALSE(store->ImageFailed());
 }
 
+TEST_F(ImageStore, PrefetchedFilesAreTakenOnceByTheLoadsOfTheSameFolders)
+{
+    const QString first = ProfileDir() + QStringLiteral("first/");
+    const QString second = ProgramDir() + QStringLiteral("second/");
+    PutPicture(QStringLiteral("logoIcon32.png"), second + QStringLiteral("logo.png"));
+    PutPicture(QStringLiteral("logoIcon16.png"), first + QStringLiteral("small.png"));
+    PutPicture(QStringLiteral("logoIcon16.png"), second + QStringLiteral("late.png"));
+    store->PrefetchImageFiles({{first, second, QStringLiteral("logo.png")},
+                               {first, second, QStringLiteral("small.png")},
+                               {first, second, QStringLiteral("late.png")},
+                               {first, QString(), QStringLiteral("missing.png")}});
+    // Changed after the prefetch: the first load from the same folders takes the prefetched picture; a later load, a
+    // load from other folders and a load of a file that failed read the file again.
+    PutPicture(QStringLiteral("logoIcon48.png"), first + QStringLiteral("logo.png"));
+    QFile::remove(second + QStringLiteral("late.png"));
+    PutPicture(QStringLiteral("logoIcon48.png"), first + QStringLiteral("small.png"));
+    PutPicture(QStringLiteral("logoIcon32.png"), first + QStringLiteral("missing.png"));
+
+    struct Case
+    {
+        const char* fileName;
+        QString folder2;
+        QString source;
+        int width;
+    };
+    const Case cases[] = {
+        {"logo.png", second, second + QStringLiteral("logo.png"), 32},
+        {"logo.png", second, first + QStringLiteral("logo.png"), 48},
+        {"small.png", QString(), first + QStringLiteral("small.png"), 48},
+        {"late.png", second, second + QStringLiteral("late.png"), 16},
+        {"missing.png", QString(), first + QStringLiteral("missing.png"), 32},
+    };
+    for (const Case& c : cases) {
+        const QString id = QString::number(&c - cases);
+        ASSERT_GE(store->LoadImageFile(first, c.folder2, QString::fromLatin1(c.fileName), id), 0) << c.fileName;
+        const CGraphEntry* entry = store->FindImage(id);
+        EXPECT_EQ(entry->source, c.source) << c.fileName;
+        EXPECT_EQ(entry->width, c.width) << c.fileName;
+    }
+    store->DropPrefetched();
+    EXPECT_TRUE(errorBoxes.isEmpty());
+    EXPECT_FALSE(store->ImageFailed());
+}
+
 TEST_F(ImageStore, MissingImageFileShowsTheErrorBoxAndSetsTheFailureFlag)
 {
     PutPicture(QStringLiteral("logoIcon16.png"), ProfileDir() + QStringLiteral("broken.png"));

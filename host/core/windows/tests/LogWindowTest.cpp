@@ -63,6 +63,31 @@ TEST(LogWindow, KeepsABoundedNumberOfLines)
     EXPECT_TRUE(lines.last().endsWith(QString::number(CWndLogWindow::kMaxLines + 49)));
 }
 
+TEST(LogWindow, LinesWrittenWhileItIsHiddenReachTheTextBoxInTheirOrderWhenItIsShown)
+{
+    CWndLogWindow window(false);
+    ASSERT_TRUE(window.Create());
+    const auto* box = qobject_cast<QPlainTextEdit*>(window.GetDlgItem(CWndLogWindow::IDC_LOG_TEXT));
+    ASSERT_NE(box, nullptr);
+    const auto boxLines = [box] {
+        QStringList tails;
+        for (const QString& line : box->toPlainText().split(QLatin1Char('\n')))
+            tails << line.section(QStringLiteral("] "), 1);
+        return tails;
+    };
+    CWndLogWindow::WriteLog(QStringLiteral("TEST"), QStringLiteral("first"), 0);
+    CWndLogWindow::WriteLog(QStringLiteral("TEST"), QStringLiteral("second"), 0);
+    window.ShowWindow(SW_SHOW);
+    EXPECT_EQ(boxLines(), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+    CWndLogWindow::WriteLog(QStringLiteral("TEST"), QStringLiteral("while shown"), 0);
+    EXPECT_EQ(boxLines().last(), QStringLiteral("while shown"));
+    window.ShowWindow(SW_HIDE);
+    CWndLogWindow::WriteLog(QStringLiteral("TEST"), QStringLiteral("hidden again"), 0);
+    window.ShowWindow(SW_SHOW);
+    EXPECT_EQ(boxLines(), (QStringList{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("while shown"),
+                                       QStringLiteral("hidden again")}));
+}
+
 TEST(LogWindow, UptimeButtonLogsTheUptimeLine)
 {
     CWndLogWindow window(false);
