@@ -75,7 +75,7 @@
 #include "sys/WindowClassServer.h"
 #include "sys/XdgDirs.h"
 
-#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QDesktopServices>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -520,9 +520,10 @@ void CZAQApp::DisconnectAll()
             g_pSettingsStore->SetString(QStringLiteral("ZAQ/Init/Desc"), g_pProtocolManager->GetCurrentDescription());
     }
     g_pProtocolManager->SetStatusAll(7, g_pProtocolManager->GetCurrentDescription(), zaqStatusShutdown);
-    const QDeadlineTimer wait(kShutdownWaitMs);
-    while (!wait.hasExpired())
-        processEvents(QEventLoop::AllEvents, static_cast<int>(wait.remainingTime()));
+    // The plug-ins get the wait to tell their servers; their events are handled meanwhile, without spinning.
+    QEventLoop wait;
+    QTimer::singleShot(kShutdownWaitMs, &wait, &QEventLoop::quit);
+    wait.exec();
 }
 
 int CZAQApp::ExitInstance()

@@ -40,6 +40,7 @@
 #include "sys/XdgDirs.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -53,12 +54,25 @@
 #include <stdexcept>
 #include <vector>
 
+#include <ctime>
+
 #include <pwd.h>
 #include <unistd.h>
 
 using namespace PluginFolders;
 
 namespace {
+
+// The program waits this long at shutdown for the plug-ins to tell their servers.
+constexpr int kShutdownWaitMs = 100;
+
+// The processor time the calling thread has used.
+double ThreadProcessorMs()
+{
+    timespec time{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return static_cast<double>(time.tv_sec) * 1000.0 + static_cast<double>(time.tv_nsec) / 1e6;
+}
 
 // The application object of one test, made from the test's own command line.
 class AppTest : public testing::Test
@@ -417,7 +431,13 @@ TEST_F(AppTest, ProtocolManagersStartInTheirPlacesAndTheAccountsGoUnavailableBef
     // The shutdown's wait turns the event loop while the plug-ins still run.
     bool turnedWhilePluginsRan = false;
     QTimer::singleShot(0, [&] { turnedWhilePluginsRan = g_pPluginManager != nullptr; });
+    QElapsedTimer clock;
+    clock.start();
+    const double processorMsBefore = ThreadProcessorMs();
     EXPECT_EQ(app->ExitInstance(), 0);
+    const double processorMs = ThreadProcessorMs() - processorMsBefore;
+    EXPECT_GE(clock.elapsed(), kShutdownWaitMs);
+    EXPECT_LT(processorMs, kShutdownWaitMs * 0.6) << "the wait sleeps in the event loop";
     EXPECT_TRUE(turnedWhilePluginsRan);
     ExpectEverythingFreed();
     EXPECT_EQ(g_pProtocolManager, nullptr);
