@@ -216,6 +216,22 @@ CTreeNode* CContactCtrl::AddGroup(const QString& key, const QString& parentKey, 
     return group;
 }
 
+namespace {
+
+// The record's group name to find its group by: its own text where it needs no decoding, so that adding a contact to a
+// group that exists copies nothing. Only for the look-up: the text stays the caller's.
+QString GroupNameForLookUp(const char16_t* text)
+{
+    if (text == nullptr)
+        return QString();
+    const QStringView view(text);
+    if (!view.isEmpty() && (view.front() == QChar::ByteOrderMark || view.front() == QChar::ByteOrderSwapped))
+        return FromUtf16(text);
+    return QString::fromRawData(reinterpret_cast<const QChar*>(text), view.size());
+}
+
+} // namespace
+
 // Contacts with an empty group name share one unnamed group: a key lookup never finds an empty key, so the group is
 // found among the root's groups by its (empty) name.
 CTreeNode* CContactCtrl::AddContact(zaqContact* record)
@@ -223,10 +239,12 @@ CTreeNode* CContactCtrl::AddContact(zaqContact* record)
     if (record == nullptr)
         return nullptr;
     m_bDirty = true;
-    const QString groupName = FromUtf16(record->group);
+    const QString groupName = GroupNameForLookUp(record->group);
     CTreeNode* group = groupName.isEmpty() ? FindUnnamedGroup() : FindItemByKey(groupName);
-    if (group == nullptr)
-        group = AddGroup(groupName, QString(), groupName);
+    if (group == nullptr) {
+        const QString ownName = FromUtf16(record->group);
+        group = AddGroup(ownName, QString(), ownName);
+    }
 
     CTreeNode* item = nullptr;
     if ((record->flags & zaqContactUpdate) != 0) {

@@ -41,13 +41,23 @@ CTreeNode* LiveItem(CContactCtrl* list, zaqLParam handle)
     return LiveItem(list, static_cast<zaqWParam>(handle));
 }
 
-void ShowPhoneIcon(CTreeNode& item, const QString& field, const QString& iconSet)
+void ShowPhoneIcon(CTreeNode& item, CXmlElement& network, const QString& field, const QString& iconSet)
 {
     constexpr qsizetype kShortestPhone = 3;
-    if (g_pExtendManager != nullptr &&
-        g_pExtendManager->GetField(item.contact.contactId, item.contact.netClass, item.contact.netId, field, QString())
-                .size() >= kShortestPhone)
+    if (g_pExtendManager->GetField(network, item.contact.contactId, field, QString()).size() >= kShortestPhone)
         item.AddIcon(iconSet, 0, QString());
+}
+
+// The account is looked up once for both numbers; most accounts keep no fields at all.
+void ShowPhoneIcons(CTreeNode& item)
+{
+    if (g_pExtendManager == nullptr || item.contact.contactId.isEmpty())
+        return;
+    CXmlElement* network = g_pExtendManager->FindNetwork(item.contact.netClass, item.contact.netId);
+    if (network == nullptr)
+        return;
+    ShowPhoneIcon(item, *network, QStringLiteral("cell"), QStringLiteral("IC/Mobile"));
+    ShowPhoneIcon(item, *network, QStringLiteral("phone"), QStringLiteral("IC/Phone"));
 }
 
 zaqResult AddContact(zaqWParam wParam, zaqLParam, void*)
@@ -61,10 +71,7 @@ zaqResult AddContact(zaqWParam wParam, zaqLParam, void*)
         return 0;
     if (g_pMetaManager != nullptr)
         g_pMetaManager->AttachSubcontact(item);
-    if (!item->contact.contactId.isEmpty()) {
-        ShowPhoneIcon(*item, QStringLiteral("cell"), QStringLiteral("IC/Mobile"));
-        ShowPhoneIcon(*item, QStringLiteral("phone"), QStringLiteral("IC/Phone"));
-    }
+    ShowPhoneIcons(*item);
     return reinterpret_cast<zaqResult>(item);
 }
 

@@ -1,5 +1,6 @@
 #include "ContactRef.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <iterator>
@@ -16,16 +17,20 @@ QString FromUtf16(const char16_t* text)
     return view.toString();
 }
 
-// Made for every contact added or looked up, so built in one allocation.
+// Made for every contact added or looked up, so built in one allocation and written in place.
 QString ContactKey(const zaqContactId& contact)
 {
     const QStringView id(contact.contactId);
     const QStringView netClass(contact.netClass);
     char netId[16];
     const auto [digitsEnd, error] = std::to_chars(std::begin(netId), std::end(netId), contact.netId);
-    QString key;
-    key.reserve(id.size() + netClass.size() + (digitsEnd - netId) + 2);
-    key.append(id).append(u'/').append(QLatin1StringView(netId, digitsEnd)).append(u'/').append(netClass);
+    QString key(id.size() + (digitsEnd - netId) + netClass.size() + 2, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(key.data());
+    out = std::copy(id.utf16(), id.utf16() + id.size(), out);
+    *out++ = u'/';
+    out = std::copy(netId, digitsEnd, out);
+    *out++ = u'/';
+    std::copy(netClass.utf16(), netClass.utf16() + netClass.size(), out);
     return key;
 }
 

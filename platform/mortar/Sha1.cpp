@@ -1,15 +1,12 @@
 #include "mortar/Sha1.h"
 
-#include <QByteArray>
+#include <QByteArrayView>
+#include <QCryptographicHash>
 
-#include <openssl/evp.h>
-
+// Qt's own digest rather than OpenSSL's: the machine identifier is hashed while the program starts, and the first
+// OpenSSL digest pays for loading the library's providers, which nothing else needs that early.
 QString lutSHA1(const void* data, size_t length)
 {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int digestLength = 0;
-    if (EVP_Digest(data, length, digest, &digestLength, EVP_sha1(), nullptr) != 1)
-        return {};
-    return QString::fromLatin1(
-        QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(digestLength)).toHex());
+    const QByteArrayView bytes(static_cast<const char*>(data), static_cast<qsizetype>(length));
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
 }

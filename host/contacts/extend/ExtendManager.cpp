@@ -137,10 +137,14 @@ QString CExtendManager::GetField(const QString& contactId, const QString& netCla
                                  const QString& defaultValue)
 {
     CXmlElement* network = FindNetwork(netClass, netId);
-    if (network == nullptr)
-        return defaultValue;
-    const auto element = FindElement(*network, contactId, field);
-    return element != network->children.end() ? lutXMLRestor(element->text) : defaultValue;
+    return network != nullptr ? GetField(*network, contactId, field, defaultValue) : defaultValue;
+}
+
+QString CExtendManager::GetField(CXmlElement& network, const QString& contactId, const QString& field,
+                                 const QString& defaultValue)
+{
+    const auto element = FindElement(network, contactId, field);
+    return element != network.children.end() ? lutXMLRestor(element->text) : defaultValue;
 }
 
 int CExtendManager::SetField(const QString& contactId, const QString& netClass, int32_t netId, const QString& field,

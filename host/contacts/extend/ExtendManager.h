@@ -28,6 +28,8 @@ public:
     CXmlElement* FindNetwork(const QString& netClass, int32_t netId, QString* uuid = nullptr);
     QString GetField(const QString& contactId, const QString& netClass, int32_t netId, const QString& field,
                      const QString& defaultValue);
+    // The same within an account's "network" element found before, for reading several fields of its contacts.
+    QString GetField(CXmlElement& network, const QString& contactId, const QString& field, const QString& defaultValue);
     // An empty value removes the field. 0 when the account has no protocol UUID, else 1.
     int SetField(const QString& contactId, const QString& netClass, int32_t netId, const QString& field,
                  const QString& value);

@@ -65,6 +65,28 @@ TEST_F(ContactCtrlTest, ANewItemIsAppendedLastAfterSortingMovingAndDeleting)
     EXPECT_EQ(Names(list.FindItemByKey(QStringLiteral("H"))), QStringList({"A", "B", "D"}));
 }
 
+TEST_F(ContactCtrlTest, AGroupMadeForAContactKeepsItsNameAfterTheCallersTextChanges)
+{
+    std::u16string groupText = u"Praca";
+    zaqContact record = Record(QStringLiteral("anna"), QStringLiteral("Anna"), QString());
+    record.group = groupText.c_str();
+    CTreeNode* anna = list.AddContact(&record);
+    ASSERT_NE(anna, nullptr);
+    groupText.replace(0, groupText.size(), u"XXXXX");
+
+    CTreeNode* group = anna->parent;
+    EXPECT_EQ(group->key, QStringLiteral("Praca"));
+    EXPECT_EQ(group->displayName, QStringLiteral("Praca"));
+    EXPECT_EQ(group->groupName, QStringLiteral("Praca"));
+    EXPECT_EQ(anna->groupName, QStringLiteral("Praca"));
+    EXPECT_EQ(list.FindItemByKey(QStringLiteral("Praca")), group);
+    EXPECT_EQ(Add(QStringLiteral("ewa"), QStringLiteral("Ewa"), QStringLiteral("Praca"))->parent, group);
+    // A name that begins with a byte-order mark is found by its decoded text.
+    EXPECT_EQ(Add(QStringLiteral("ola"), QStringLiteral("Ola"), QChar(QChar::ByteOrderMark) + QStringLiteral("Praca"))
+                  ->parent,
+              group);
+}
+
 TEST_F(ContactCtrlTest, ContactsWithoutAGroupNameShareOneUnnamedGroup)
 {
     CTreeNode* first = Add(QStringLiteral("a"), QStringLiteral("A"), QString());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace {
 
 zaqContactId Identity(const char16_t* contactId, const char16_t* netClass, int32_t netId,
@@ -33,6 +35,10 @@ TEST(ContactKey, IsContactIdNetIdAndNetClassAndComparesWithCase)
         {u"Anna", u"TLEN", 2, QStringLiteral("Anna/2/TLEN")},
         {u"U", u"META", 1, QStringLiteral("U/1/META")},
         {u"anna", u"TLEN", -3, QStringLiteral("anna/-3/TLEN")},
+        {u"ąę", u"GG", 0, QStringLiteral("ąę/0/GG")},
+        {u"a", u"B", INT32_MIN, QStringLiteral("a/-2147483648/B")},
+        {u"a", u"B", INT32_MAX, QStringLiteral("a/2147483647/B")},
+        {u"", u"", 7, QStringLiteral("/7/")},
         // A writer that passes no string gets an empty part instead of a read through a null pointer.
         {nullptr, u"TLEN", 1, QStringLiteral("/1/TLEN")},
         {u"anna", nullptr, 1, QStringLiteral("anna/1/")},

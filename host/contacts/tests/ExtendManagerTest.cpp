@@ -129,9 +129,28 @@ TEST_F(ExtendManagerTest, AddedContactsShowPhoneIcons)
     AddSet("IC/Phone", 2, 1);
     extend->SetField("ala", "TEST", 1, "cell", "600");
     extend->SetField("ala", "TEST", 1, "phone", "12");
-    CTreeNode* ala = AddThroughService("ala", "G");
-    EXPECT_NE(ala->FindIcon("IC/Mobile"), nullptr);
-    EXPECT_EQ(ala->FindIcon("IC/Phone"), nullptr);
+    extend->SetField("ola", "TEST", 1, "phone", "221234567");
+    extend->SetField("ela", "TEST", 1, "cell", "600");
+    extend->SetField("ela", "TEST", 1, "phone", "700");
+    extend->SetField("iza", "TLEN", 1, "cell", "600");
+    const struct
+    {
+        const char* id;
+        const char* netClass;
+        bool mobile;
+        bool phone;
+    } cases[] = {
+        {"ala", "TEST", true, false}, // a phone number of two digits is too short
+        {"ola", "TEST", false, true},  {"ela", "TEST", true, true},
+        {"iza", "TEST", false, false}, // the numbers are kept for the contact on the other account
+        {"iza", "TLEN", true, false},  {"ala", "TLEN", false, false},
+    };
+    for (const auto& c : cases) {
+        CTreeNode* item = AddThroughService(c.id, "G", c.netClass);
+        ASSERT_NE(item, nullptr) << c.id;
+        EXPECT_EQ(item->FindIcon("IC/Mobile") != nullptr, c.mobile) << c.id << " " << c.netClass;
+        EXPECT_EQ(item->FindIcon("IC/Phone") != nullptr, c.phone) << c.id << " " << c.netClass;
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -112,8 +113,22 @@ TEST(CRC_32, IsTheZipChecksum)
 
 TEST(Sha1, DigestTextIsLowerCaseHex)
 {
-    EXPECT_EQ(lutSHA1("abc", 3), QStringLiteral("a9993e364706816aba3e25717850c26c9cd0d89d"));
-    EXPECT_EQ(lutSHA1("", 0), QStringLiteral("da39a3ee5e6b4b0d3255bfef95601890afd80709"));
+    struct Case
+    {
+        std::string input;
+        const char* digest;
+    };
+    const Case cases[] = {
+        {"abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+        {"", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+        // 56 bytes: the length no longer fits the first block's padding.
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
+        {std::string(1000000, 'a'), "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
+        // Bytes above 0x7f and a zero byte are hashed as they are.
+        {std::string("\x00\xff\x80", 3), "e4bc8a01806054986edd720593bc12f760eca5b9"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(lutSHA1(c.input.data(), c.input.size()), QString::fromLatin1(c.digest)) << c.digest;
 }
 
 TEST(Md5, DigestTextIsLowerCaseHex)
