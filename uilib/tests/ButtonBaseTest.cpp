@@ -3,6 +3,7 @@
 
 #include "Dialog.h"
 #include "System.h"
+#include "TestModule.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -461,7 +462,7 @@ TEST_F(ButtonBase, ToolTipIsCreatedDeactivatedAndCarriesOneTool)
     button.ActivateTooltip(FALSE);
     EXPECT_FALSE(button.m_tip.IsActive());
 
-    RegisterString(ModuleFromAddress(reinterpret_cast<const void*>(&PixelAt)), 4711, QStringLiteral("Z zasobów"));
+    RegisterString(TestModule(), 4711, QStringLiteral("Z zasobów"));
     button.SetTooltipText(4711);
     EXPECT_EQ(button.m_tip.GetText(&button, 1), QStringLiteral("Z zasobów"));
 }

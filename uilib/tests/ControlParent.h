@@ -3,6 +3,7 @@
 #include "Color.h"
 #include "ImageList.h"
 #include "Wnd.h"
+#include "ImagePixels.h"
 
 #include <QImage>
 #include <QTest>
@@ -66,9 +67,4 @@ inline int AddImage(CImageList& images, const QImage& image)
 inline QImage Shown(QWidget& window)
 {
     return window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
-}
-
-inline COLORREF PixelAt(const QImage& image, int x, int y)
-{
-    return ColorRefFromArgb(image.pixel(x, y));
 }

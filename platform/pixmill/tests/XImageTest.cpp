@@ -1,19 +1,11 @@
 #include "XImage.h"
 
 #include "Color.h"
+#include "TestModule.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-namespace {
-
-HINSTANCE TestModule()
-{
-    return ModuleFromAddress(reinterpret_cast<const void*>(&TestModule));
-}
-
-} // namespace
 
 TEST(CxImage, LoadsFilesAndModuleResourcesAndDrawsScaled)
 {

@@ -6,6 +6,7 @@
 #include "System.h"
 #include "ToolBar.h"
 #include "TestModule.h"
+#include "ImagePixels.h"
 
 #include <QMenu>
 #include <QTemporaryDir>
@@ -26,11 +27,6 @@ QImage Strip()
         for (int y = 0; y < 8; ++y)
             strip.setPixel(x, y, colours[x / 8]);
     return strip;
-}
-
-COLORREF PixelAt(const QImage& image, int x, int y)
-{
-    return ColorRefFromArgb(image.pixel(x, y));
 }
 
 } // namespace

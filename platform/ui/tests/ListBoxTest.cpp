@@ -1,6 +1,7 @@
 #include "Brush.h"
 #include "Color.h"
 #include "ListBox.h"
+#include "ImagePixels.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -132,11 +133,6 @@ CRect ItemRect(const CListBox& list, int index)
 QImage Shown(QWidget& window)
 {
     return window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
-}
-
-COLORREF PixelAt(const QImage& image, const CPoint& point)
-{
-    return ColorRefFromArgb(image.pixel(point.x, point.y));
 }
 
 // Adds numbered items until the list holds `count`.

@@ -4,7 +4,7 @@
 #include "LoopbackHttpServer.h"
 #include "TestAuthority.h"
 #include "mortar/QueryFileData.h"
-#include "UpdateFiles.h"
+#include "FileContents.h"
 
 #include <QDir>
 #include <QElapsedTimer>

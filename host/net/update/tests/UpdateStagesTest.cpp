@@ -1,7 +1,7 @@
 #include "UpdateFolder.h"
 #include "UpdateStages.h"
 #include "cab/Extract.h"
-#include "UpdateFiles.h"
+#include "FileContents.h"
 
 #include <QDir>
 #include <QElapsedTimer>

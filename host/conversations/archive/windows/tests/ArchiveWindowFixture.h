@@ -3,6 +3,7 @@
 #include "ArchiveFixture.h"
 #include "ArchiveContactNames.h"
 #include "ThemeParser.h"
+#include "TimeZones.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,11 +37,4 @@ inline ArchiveContactNames TestContactNames()
     };
     names.byCell = [](const QString& phone) { return phone == u"600100200" ? QStringLiteral("Ala") : QString(); };
     return names;
-}
-
-// Summer time in Warsaw without a time-zone database.
-inline void UseCentralEuropeanTime()
-{
-    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-    tzset();
 }
