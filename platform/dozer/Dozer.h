@@ -10,7 +10,8 @@
 using dozerWTSHandler = void (*)(uint32_t sessionEvent, uint32_t sessionId);
 
 // Starts idle detection for the program's main window; the window and the instance are what session notices were
-// addressed to and are not needed here. Answers 1 when idle times can be read, 0 when none are known.
+// addressed to and are not needed here. Answers 1 on X11, 0 where no idle times are known. The display is asked for
+// its screen-saver extension at the first read; without it idle times read 0.
 int dozerInit(const void* window, const void* instance);
 void dozerWTSSetHandler(dozerWTSHandler handler);
 // Stops idle detection; idle times read 0 again until the next dozerInit.
