@@ -11,6 +11,7 @@
 
 #include <xcb/xcb.h>
 
+#include <array>
 #include <cstdlib>
 #include <vector>
 
@@ -118,11 +119,19 @@ HotKeyFilter& Filter()
     return *s_filter;
 }
 
-void Ungrab(xcb_connection_t* connection, xcb_keycode_t keyCode, uint16_t mask, int grabbed)
+void Ungrab(xcb_connection_t* connection, xcb_keycode_t keyCode, const std::vector<uint16_t>& masks)
 {
-    for (int index = 0; index < grabbed; ++index)
-        xcb_ungrab_key(connection, keyCode, RootWindow(connection), mask | kIgnoredMasks[index]);
+    for (const uint16_t mask : masks)
+        xcb_ungrab_key(connection, keyCode, RootWindow(connection), mask);
     xcb_flush(connection);
+}
+
+std::vector<uint16_t> AllGrabMasks(uint16_t mask)
+{
+    std::vector<uint16_t> masks;
+    for (const uint16_t ignored : kIgnoredMasks)
+        masks.push_back(mask | ignored);
+    return masks;
 }
 
 } // namespace
@@ -164,16 +173,21 @@ BOOL RegisterHotKey(HWND window, int id, UINT modifiers, UINT virtualKey)
     if (keyCode == 0)
         return FALSE;
     const uint16_t mask = ModifierMask(modifiers);
-    int grabbed = 0;
-    for (const uint16_t ignored : kIgnoredMasks) {
-        const xcb_void_cookie_t cookie = xcb_grab_key_checked(connection, 1, RootWindow(connection), mask | ignored,
-                                                              keyCode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-        if (xcb_generic_error_t* error = xcb_request_check(connection, cookie)) {
+    // The grabs go out together and are checked after one round trip to the server, not one each.
+    std::array<xcb_void_cookie_t, std::size(kIgnoredMasks)> cookies{};
+    for (size_t index = 0; index < cookies.size(); ++index)
+        cookies[index] = xcb_grab_key_checked(connection, 1, RootWindow(connection), mask | kIgnoredMasks[index],
+                                              keyCode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    std::vector<uint16_t> grabbed;
+    for (size_t index = 0; index < cookies.size(); ++index) {
+        if (xcb_generic_error_t* error = xcb_request_check(connection, cookies[index]))
             std::free(error);
-            Ungrab(connection, keyCode, mask, grabbed);
-            return FALSE;
-        }
-        ++grabbed;
+        else
+            grabbed.push_back(mask | kIgnoredMasks[index]);
+    }
+    if (grabbed.size() < cookies.size()) {
+        Ungrab(connection, keyCode, grabbed);
+        return FALSE;
     }
     Filter().keys.push_back({window, id, keyCode, mask});
     return TRUE;
@@ -187,7 +201,7 @@ BOOL UnregisterHotKey(HWND window, int id)
     auto& keys = Filter().keys;
     for (auto it = keys.begin(); it != keys.end(); ++it)
         if (it->window == window && it->id == id) {
-            Ungrab(connection, it->keyCode, it->mask, static_cast<int>(std::size(kIgnoredMasks)));
+            Ungrab(connection, it->keyCode, AllGrabMasks(it->mask));
             keys.erase(it);
             return TRUE;
         }

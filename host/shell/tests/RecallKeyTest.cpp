@@ -51,14 +51,23 @@ public:
         XTestFakeKeyEvent(m_display, super, False, 0);
         XSync(m_display, False);
     }
-    void GrabSuperW()
+    // Whether this client gets Super+W with the extra modifiers (another client's grab of the same makes it fail).
+    bool GrabSuperW(unsigned extraModifiers = 0)
     {
-        XGrabKey(m_display, XKeysymToKeycode(m_display, XK_w), Mod4Mask, DefaultRootWindow(m_display), True,
-                 GrabModeAsync, GrabModeAsync);
+        s_refused = false;
+        XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent* error) {
+            s_refused = s_refused || error->error_code == BadAccess;
+            return 0;
+        });
+        XGrabKey(m_display, XKeysymToKeycode(m_display, XK_w), Mod4Mask | extraModifiers,
+                 DefaultRootWindow(m_display), True, GrabModeAsync, GrabModeAsync);
         XSync(m_display, False);
+        XSetErrorHandler(previous);
+        return !s_refused;
     }
 
 private:
+    static inline bool s_refused = false;
     Display* m_display;
 };
 
@@ -117,11 +126,15 @@ TEST_F(RecallKeyTest, SuperWHidesAVisibleMainWindowAndShowsItAgain)
 
 TEST_F(RecallKeyTest, AKeyAnotherClientHoldsStaysUnregisteredAndTheProgramGoesOn)
 {
-    other.GrabSuperW();
+    ASSERT_TRUE(other.GrabSuperW());
     window = std::make_unique<CZAQDlg>();
     ASSERT_TRUE(window->Create(CZAQDlg::IDD, nullptr));
     window->show();
     EXPECT_EQ(RegisterHotKey(window->m_hWnd, 1, MOD_WIN, 'W'), FALSE);
+    // The variants with Caps Lock and Num Lock that were granted before the refusal are given back.
+    EXPECT_TRUE(other.GrabSuperW(LockMask));
+    EXPECT_TRUE(other.GrabSuperW(Mod2Mask));
+    EXPECT_TRUE(other.GrabSuperW(LockMask | Mod2Mask));
     QDeadlineTimer settle(300);
     while (!settle.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
