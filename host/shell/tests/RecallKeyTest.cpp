@@ -59,8 +59,8 @@ public:
             s_refused = s_refused || error->error_code == BadAccess;
             return 0;
         });
-        XGrabKey(m_display, XKeysymToKeycode(m_display, XK_w), Mod4Mask | extraModifiers,
-                 DefaultRootWindow(m_display), True, GrabModeAsync, GrabModeAsync);
+        XGrabKey(m_display, XKeysymToKeycode(m_display, XK_w), Mod4Mask | extraModifiers, DefaultRootWindow(m_display),
+                 True, GrabModeAsync, GrabModeAsync);
         XSync(m_display, False);
         XSetErrorHandler(previous);
         return !s_refused;
