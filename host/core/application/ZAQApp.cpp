@@ -365,6 +365,8 @@ bool CZAQApp::InitInstance()
 void CZAQApp::CoreStartup()
 {
     ShutdownCore();
+    // Read while the windows of the start-up are made; the profile's own theme is looked at when it is known.
+    std::shared_ptr<CImagePrefetch> imagePrefetch = StartBuiltinImagePrefetch(RunningProgramFolder());
 
     g_bDebug = m_commandLine.GetSwitch(QStringLiteral("debug")) != 0;
     g_pLogWindow = new CWndLogWindow(g_bDebug);
@@ -407,7 +409,8 @@ void CZAQApp::CoreStartup()
     RegisterSettingsServices(
         {[] { return g_pProfileManager != nullptr ? g_pProfileManager->GetProfileDir() : QString(); }});
 
-    if (!StartImageStore(g_pProfileManager->GetProfileDir(), g_pProfileManager->GetProgramDir(), ShowImageErrorBox)) {
+    if (!StartImageStore(g_pProfileManager->GetProfileDir(), g_pProfileManager->GetProgramDir(), ShowImageErrorBox,
+                         std::move(imagePrefetch))) {
         g_bStartupFailed = true;
         return;
     }

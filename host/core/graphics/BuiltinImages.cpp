@@ -104,19 +104,30 @@ QString ContactText(const char16_t* text)
 
 } // namespace
 
-void loadBuiltinImages(CGraphManager& store)
+QStringList BuiltinImageFiles()
 {
-    // The files are read side by side first; the loads below take them in their order.
     using Rows = std::span<const BuiltinImage>;
-    std::vector<CGraphManager::ImageFile> files;
+    QStringList files;
     for (const Rows rows : {Rows(kLogoImages), Rows(kGroupImages), Rows(kConferenceImages), Rows(kToolImages)})
         for (const BuiltinImage& row : rows)
-            files.push_back({store.UserThemeFolder(), store.ThemeFolder(), QString::fromUtf16(row.file)});
+            files << QString::fromUtf16(row.file);
     const QString statusSet = QStringLiteral("set") + QString::fromUtf16(kHostStatusPrefix) + u'/';
     for (const int32_t status : kHostStatuses)
-        files.push_back({store.UserThemeFolder() + statusSet, store.ThemeFolder() + statusSet,
-                         QString::fromUtf16(kHostStatusPrefix) + statusToIconName(status) + QStringLiteral(".png")});
-    store.PrefetchImageFiles(files);
+        files << statusSet + QString::fromUtf16(kHostStatusPrefix) + statusToIconName(status) + QStringLiteral(".png");
+    return files;
+}
+
+std::shared_ptr<CImagePrefetch> StartBuiltinImagePrefetch(const QString& programDir)
+{
+    QStringList paths = BuiltinImageFiles();
+    const QString theme = programDir + QStringLiteral("theme/");
+    for (QString& path : paths)
+        path.prepend(theme);
+    return std::make_shared<CImagePrefetch>(std::move(paths));
+}
+
+void loadBuiltinImages(CGraphManager& store)
+{
     LoadRows(store, kLogoImages);
     LoadHostStatusSet(store);
     LoadRows(store, kGroupImages);
@@ -131,15 +142,17 @@ void loadBuiltinImages(CGraphManager& store)
     AddDecorationSet(store, u"IC/IP", 2, nullptr, {u"Image/IP"});
     AddDecorationSet(store, u"IC/NOL", 2, nullptr, {u"Image/NOL"});
     LoadRows(store, kToolImages);
-    store.DropPrefetched();
 }
 
-bool StartImageStore(const QString& profileDir, const QString& programDir, CGraphManager::ErrorBox showError)
+bool StartImageStore(const QString& profileDir, const QString& programDir, CGraphManager::ErrorBox showError,
+                     std::shared_ptr<CImagePrefetch> prefetch)
 {
     CLogSink::WriteLog(QStringLiteral("MMDL"), QStringLiteral("Loading graphics"), 5);
     auto* store = g_pModulesManager->Register(new CGraphManager(profileDir, programDir, std::move(showError)),
                                               QStringLiteral("GrapMan"), &g_pGraphManager);
+    store->UsePrefetch(prefetch != nullptr ? std::move(prefetch) : StartBuiltinImagePrefetch(programDir));
     loadBuiltinImages(*store);
+    store->DropPrefetched();
     if (store->ImageFailed())
         return false;
     CLogSink::WriteLog(QStringLiteral("MMDL"), QStringLiteral("Graphics loaded"), 5);

@@ -5,19 +5,17 @@
 #include "XImageConvert.h"
 #include "sys/Resource.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <array>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 CGraphManager* g_pGraphManager = nullptr;
 
 namespace {
 
 const QString kResourceSource = QStringLiteral("##RESOURCE");
-// Threads that read prefetched image files beside the calling one.
-constexpr unsigned kPrefetchThreads = 3;
 
 struct CodeName
 {
@@ -121,41 +119,22 @@ int CGraphManager::LoadImageFile(const QString& folder1, const QString& folder2,
     return static_cast<int>(m_entries.size()) - 1;
 }
 
-void CGraphManager::PrefetchImageFiles(const std::vector<ImageFile>& files)
+void CGraphManager::UsePrefetch(std::shared_ptr<CImagePrefetch> prefetch)
 {
-    std::vector<PrefetchedImage> images(files.size());
-    std::atomic<size_t> next = 0;
-    const auto readNext = [&] {
-        for (size_t index = next++; index < images.size(); index = next++) {
-            PrefetchedImage& image = images[index];
-            const ImageFile& file = files[index];
-            image.folder2 = file.folder2;
-            image.source = file.folder1 + file.fileName;
-            image.loaded = image.image.Load(image.source, CXIMAGE_FORMAT_PNG);
-            if (!image.loaded && !file.folder2.isEmpty()) {
-                image.source = file.folder2 + file.fileName;
-                image.loaded = image.image.Load(image.source, CXIMAGE_FORMAT_PNG);
-            }
-        }
-    };
-    const unsigned helpers = std::min(kPrefetchThreads, std::max(std::thread::hardware_concurrency(), 1u) - 1);
-    std::vector<std::thread> threads;
-    try {
-        for (unsigned count = 0; count < helpers; ++count)
-            threads.emplace_back(readNext);
-    } catch (const std::system_error&) {
-        // Fewer helpers: this thread reads what they would have.
-    }
-    readNext();
-    for (std::thread& thread : threads)
-        thread.join();
-    for (size_t index = 0; index < files.size(); ++index)
-        m_prefetched.insert(files[index].folder1 + files[index].fileName, std::move(images[index]));
+    m_pPrefetch = std::move(prefetch);
 }
 
 void CGraphManager::DropPrefetched()
 {
-    m_prefetched.clear();
+    m_pPrefetch.reset();
+}
+
+// A missing file is passed over without asking the image reader, which would try every format it knows.
+bool CGraphManager::ReadPicture(const QString& path, CxImage& image)
+{
+    if (m_pPrefetch != nullptr && m_pPrefetch->Take(path, image))
+        return true;
+    return QFileInfo::exists(path) && image.Load(path, CXIMAGE_FORMAT_PNG);
 }
 
 std::unique_ptr<CGraphEntry> CGraphManager::ReadImageFile(const QString& folder1, const QString& folder2,
@@ -163,22 +142,10 @@ std::unique_ptr<CGraphEntry> CGraphManager::ReadImageFile(const QString& folder1
 {
     auto entry = std::make_unique<CGraphEntry>();
     QString source = folder1 + fileName;
-    bool loaded = false;
-    // A prefetched picture is taken once; a file that failed then is read again.
-    if (const auto prefetched = m_prefetched.constFind(source); prefetched != m_prefetched.cend()) {
-        if (prefetched->loaded && prefetched->folder2 == folder2) {
-            loaded = true;
-            entry->image = prefetched->image;
-            source = prefetched->source;
-        }
-        m_prefetched.erase(prefetched);
-    }
-    if (!loaded) {
-        loaded = entry->image.Load(source, CXIMAGE_FORMAT_PNG);
-        if (!loaded && !folder2.isEmpty()) {
-            source = folder2 + fileName;
-            loaded = entry->image.Load(source, CXIMAGE_FORMAT_PNG);
-        }
+    bool loaded = ReadPicture(source, entry->image);
+    if (!loaded && !folder2.isEmpty()) {
+        source = folder2 + fileName;
+        loaded = ReadPicture(source, entry->image);
     }
     if (!loaded) {
         if (m_showError)

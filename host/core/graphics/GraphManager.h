@@ -3,6 +3,7 @@
 #include "BaseManager.h"
 #include "GraphEntry.h"
 #include "IconSet.h"
+#include "ImagePrefetch.h"
 
 #include "zaq/zaqImages.h"
 
@@ -34,16 +35,9 @@ public:
     // Loads `folder1` + `fileName`, else (when `folder2` is not empty) `folder2` + `fileName`, as the image `id`; the
     // index of the new entry, or -1 after the error box was shown and the failure flag set.
     int LoadImageFile(const QString& folder1, const QString& folder2, const QString& fileName, const QString& id);
-    // A file as LoadImageFile and the icon-set loads name it: `folder1` + `fileName`, else `folder2` + `fileName`.
-    struct ImageFile
-    {
-        QString folder1;
-        QString folder2;
-        QString fileName;
-    };
-    // Reads the files side by side on worker threads: each load of the same file from the same folders that follows
-    // takes its picture once instead of reading it. DropPrefetched forgets what was not taken.
-    void PrefetchImageFiles(const std::vector<ImageFile>& files);
+    // The loads that follow take the pictures the prefetch read from the paths they try, each once, instead of
+    // reading the files; DropPrefetched ends that.
+    void UsePrefetch(std::shared_ptr<CImagePrefetch> prefetch);
     void DropPrefetched();
 
     CGraphEntry* FindImage(const QString& id) const;
@@ -77,6 +71,7 @@ private:
     // Loads the file as LoadImageFile does, without storing it; null after the error box.
     std::unique_ptr<CGraphEntry> ReadImageFile(const QString& folder1, const QString& folder2, const QString& fileName,
                                                const QString& id);
+    bool ReadPicture(const QString& path, CxImage& image);
     CGraphEntry* FindImageUnlocked(const QString& id) const;
     CIconSet* FindIconSetUnlocked(const QString& name) const;
     void AddImagesToSet(CIconSet& set, const QString& folder1, const QString& folder2, const QString& prefix,
@@ -91,15 +86,7 @@ private:
     std::vector<std::unique_ptr<CIconSet>> m_iconSets;
     std::vector<zaqServiceHandle> m_services;
 
-    struct PrefetchedImage
-    {
-        QString folder2;
-        QString source;
-        CxImage image;
-        bool loaded = false;
-    };
-    // By the path tried first; user-interface thread only.
-    QHash<QString, PrefetchedImage> m_prefetched;
+    std::shared_ptr<CImagePrefetch> m_pPrefetch;
 };
 
 extern CGraphManager* g_pGraphManager;

@@ -116,41 +116,43 @@ TEST_F(ImageStore, ImageFileComesFromTheFirstFolderElseTheSecond)
     EXPECT_FALSE(store->ImageFailed());
 }
 
-TEST_F(ImageStore, PrefetchedFilesAreTakenOnceByTheLoadsOfTheSameFolders)
+TEST_F(ImageStore, PrefetchedPicturesAreTakenOnceWhereTheFirstFolderHasNoFileOfItsOwn)
 {
     const QString first = ProfileDir() + QStringLiteral("first/");
     const QString second = ProgramDir() + QStringLiteral("second/");
     PutPicture(QStringLiteral("logoIcon32.png"), second + QStringLiteral("logo.png"));
-    PutPicture(QStringLiteral("logoIcon16.png"), first + QStringLiteral("small.png"));
     PutPicture(QStringLiteral("logoIcon16.png"), second + QStringLiteral("late.png"));
-    store->PrefetchImageFiles({{first, second, QStringLiteral("logo.png")},
-                               {first, second, QStringLiteral("small.png")},
-                               {first, second, QStringLiteral("late.png")},
-                               {first, QString(), QStringLiteral("missing.png")}});
-    // Changed after the prefetch: the first load from the same folders takes the prefetched picture; a later load, a
-    // load from other folders and a load of a file that failed read the file again.
-    PutPicture(QStringLiteral("logoIcon48.png"), first + QStringLiteral("logo.png"));
+    PutPicture(QStringLiteral("logoIcon32.png"), second + QStringLiteral("own.png"));
+    PutPicture(QStringLiteral("logoIcon16.png"), first + QStringLiteral("own.png"));
+    auto prefetch = std::make_shared<CImagePrefetch>(
+        QStringList{second + QStringLiteral("logo.png"), second + QStringLiteral("late.png"),
+                    second + QStringLiteral("own.png"), second + QStringLiteral("missing.png")});
+    CxImage picture;
+    ASSERT_FALSE(prefetch->Take(second + QStringLiteral("missing.png"), picture)) << "a file that failed";
+    ASSERT_FALSE(prefetch->Take(first + QStringLiteral("own.png"), picture)) << "a file not asked for";
+    store->UsePrefetch(prefetch);
+    // Changed after the reading: the first load takes the prefetched picture, a later one reads the file again; the
+    // first folder's own file wins over a prefetched one of the second; a file that failed is read again.
+    PutPicture(QStringLiteral("logoIcon48.png"), second + QStringLiteral("logo.png"));
     QFile::remove(second + QStringLiteral("late.png"));
-    PutPicture(QStringLiteral("logoIcon48.png"), first + QStringLiteral("small.png"));
-    PutPicture(QStringLiteral("logoIcon32.png"), first + QStringLiteral("missing.png"));
+    PutPicture(QStringLiteral("logoIcon48.png"), second + QStringLiteral("missing.png"));
 
     struct Case
     {
         const char* fileName;
-        QString folder2;
         QString source;
         int width;
     };
     const Case cases[] = {
-        {"logo.png", second, second + QStringLiteral("logo.png"), 32},
-        {"logo.png", second, first + QStringLiteral("logo.png"), 48},
-        {"small.png", QString(), first + QStringLiteral("small.png"), 48},
-        {"late.png", second, second + QStringLiteral("late.png"), 16},
-        {"missing.png", QString(), first + QStringLiteral("missing.png"), 32},
+        {"logo.png", second + QStringLiteral("logo.png"), 32},
+        {"logo.png", second + QStringLiteral("logo.png"), 48},
+        {"late.png", second + QStringLiteral("late.png"), 16},
+        {"own.png", first + QStringLiteral("own.png"), 16},
+        {"missing.png", second + QStringLiteral("missing.png"), 48},
     };
     for (const Case& c : cases) {
         const QString id = QString::number(&c - cases);
-        ASSERT_GE(store->LoadImageFile(first, c.folder2, QString::fromLatin1(c.fileName), id), 0) << c.fileName;
+        ASSERT_GE(store->LoadImageFile(first, second, QString::fromLatin1(c.fileName), id), 0) << c.fileName;
         const CGraphEntry* entry = store->FindImage(id);
         EXPECT_EQ(entry->source, c.source) << c.fileName;
         EXPECT_EQ(entry->width, c.width) << c.fileName;
