@@ -12,38 +12,47 @@ constexpr int kProbePixelSize = 100;
 
 } // namespace
 
-CUIFontMetrics::CUIFontMetrics() : m_device(1, 1, QImage::Format_ARGB32)
-{
-    SelectFont(UIMarkupFont{});
-}
+CUIFontMetrics::CUIFontMetrics() : m_device(1, 1, QImage::Format_ARGB32) {}
 
 void CUIFontMetrics::SelectFont(const UIMarkupFont& font)
 {
-    if (m_metrics.has_value() && font == m_selected)
+    if (font == m_selected)
         return;
     m_selected = font;
-    m_font = MakeFont(font);
-    m_metrics.emplace(m_font, &m_device);
+    m_metrics.reset();
 }
 
 int CUIFontMetrics::TextWidth(const QString& text) const
 {
-    return m_metrics->horizontalAdvance(text);
+    return Metrics().horizontalAdvance(text);
 }
 
 int CUIFontMetrics::Ascent() const
 {
-    return m_metrics->ascent();
+    return Metrics().ascent();
 }
 
 int CUIFontMetrics::Height() const
 {
-    return m_metrics->ascent() + m_metrics->descent();
+    const QFontMetrics& metrics = Metrics();
+    return metrics.ascent() + metrics.descent();
 }
 
 QFont CUIFontMetrics::PaintFont() const
 {
+    Metrics();
     return m_font;
+}
+
+// The selected font (the markup's default until a tag selects another) is made when first measured or painted with:
+// a tip made with its window may never be shown, and making a font loads it.
+const QFontMetrics& CUIFontMetrics::Metrics() const
+{
+    if (!m_metrics.has_value()) {
+        m_font = MakeFont(m_selected);
+        m_metrics.emplace(m_font, &m_device);
+    }
+    return *m_metrics;
 }
 
 QFont CUIFontMetrics::MakeFont(const UIMarkupFont& font) const

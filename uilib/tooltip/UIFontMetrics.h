@@ -27,12 +27,13 @@ public:
     QFont MakeFont(const UIMarkupFont& font) const;
 
 private:
+    const QFontMetrics& Metrics() const;
     int PixelSize(const QString& face, int height) const;
 
     QImage m_device;
-    // Tags select the font again and again; a font already selected is kept.
+    // Tags select the font again and again; a font already selected is kept. The selected font is made on first use.
     UIMarkupFont m_selected;
-    QFont m_font;
-    std::optional<QFontMetrics> m_metrics;
+    mutable QFont m_font;
+    mutable std::optional<QFontMetrics> m_metrics;
     mutable QHash<QString, double> m_cellRatios;
 };
