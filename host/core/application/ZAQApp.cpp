@@ -17,6 +17,7 @@
 #include "ContactListServices.h"
 #include "CrashReporter.h"
 #include "DescriptionManager.h"
+#include "DesktopBuses.h"
 #include "EventManager.h"
 #include "ExtendManager.h"
 #include "FileTypes.h"
@@ -248,6 +249,7 @@ QString MakeMachineIdHash(const QString& userName, const QString& computerName)
 CZAQApp::CZAQApp(int& argc, char** argv) : QApplication(argc, argv)
 {
     m_startTick.start();
+    ConnectDesktopBusesInBackground();
     setStyle(new CAppStyle);
     InstallQtTranslation();
     InstallCrashReporter(RunningProgramFolder());
