@@ -102,8 +102,7 @@ QString ContactText(const char16_t* text)
     return text == nullptr ? QString() : QString::fromUtf16(text);
 }
 
-} // namespace
-
+// The files of the host's own pictures, relative to a theme folder.
 QStringList BuiltinImageFiles()
 {
     using Rows = std::span<const BuiltinImage>;
@@ -116,6 +115,8 @@ QStringList BuiltinImageFiles()
         files << statusSet + QString::fromUtf16(kHostStatusPrefix) + statusToIconName(status) + QStringLiteral(".png");
     return files;
 }
+
+} // namespace
 
 std::shared_ptr<CImagePrefetch> StartBuiltinImagePrefetch(const QString& programDir)
 {

@@ -3,7 +3,6 @@
 #include "GraphManager.h"
 
 #include <QString>
-#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -14,8 +13,6 @@
 // that fails shows its error box and the rest are still loaded; the store's failure flag tells the start-up.
 void loadBuiltinImages(CGraphManager& store);
 
-// The files of the host's own pictures, relative to a theme folder.
-QStringList BuiltinImageFiles();
 // Starts reading the host's own pictures from the program's "theme/" folder, before the profile (and with it the
 // user's theme) is known; the store's loads take them where the user's theme has no file of its own.
 std::shared_ptr<CImagePrefetch> StartBuiltinImagePrefetch(const QString& programDir);
