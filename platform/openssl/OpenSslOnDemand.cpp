@@ -3,8 +3,9 @@
 // Loading libssl and libcrypto and binding their symbols took 2-3 ms of every start, and nothing the program does
 // before its main window is on the screen needs them. The program therefore does not link OpenSSL: each function it
 // calls is defined here under OpenSSL's own name, so callers include OpenSSL's headers and call it as usual, and the
-// first call loads "libssl.so.3" (which brings libcrypto) and looks the function up there. The definitions are hidden,
-// so a program or library that links OpenSSL itself keeps its own calls, and both meet the same loaded library.
+// first call loads "libssl.so.3" (which brings libcrypto) and looks the function up there. The definitions are hidden:
+// the calls of OpenSSL and of other libraries never land here, and a program that links OpenSSL as well reaches the
+// same loaded library either way.
 // A function the program starts to use is added here, with the prototype of its header; the compiler checks it.
 #include <openssl/bio.h>
 #include <openssl/crypto.h>
