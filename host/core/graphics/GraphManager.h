@@ -7,7 +7,6 @@
 
 #include "zaq/zaqImages.h"
 
-#include <QHash>
 #include <QString>
 
 #include <atomic>
