@@ -1,13 +1,16 @@
 // zaq-startwatch [--settle MS] PROGRAM [ARGUMENTS...]
 //
-// Starts PROGRAM on the X display named by DISPLAY and waits for the first top-level window to be mapped. After MS
-// milliseconds more (2000 by default) it reads the program's resident memory and thread count, asks it to end with
-// SIGTERM and prints one line: "map_ms=<ms> cpu_ms=<ms> rss_kb=<kB> threads=<n>", where cpu_ms is the time the
-// program's main thread had spent on a processor when the window was mapped (unlike map_ms, it does not grow when
-// other programs keep the processors busy). Exit status 0 when a window was mapped.
+// Starts PROGRAM on the X display named by DISPLAY, waits for the first top-level window to be mapped and then for the
+// program's first image put into that window, which ends its first paint. After MS milliseconds more (2000 by default)
+// it reads the program's resident memory and thread count, asks it to end with SIGTERM and prints one line:
+// "map_ms=<ms> paint_ms=<ms> cpu_ms=<ms> rss_kb=<kB> threads=<n>", where cpu_ms is the time the program's main thread
+// had spent on a processor when the window was painted (unlike the other two, it does not grow when other programs
+// keep the processors busy). Exit status 0 when a window was mapped and painted.
 //
 // The display must have no window manager: top-level windows are then the root window's own children, so their
-// mapping reaches the root's substructure listeners.
+// mapping reaches the root's substructure listeners. The server must offer the RECORD extension (Xvfb does).
+
+#include "ImagePutRecorder.h"
 
 #include <xcb/xcb.h>
 
@@ -16,6 +19,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -30,6 +35,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kDefaultSettleMs = 2000;
 constexpr auto kMapTimeout = std::chrono::seconds(60);
+constexpr auto kPaintTimeout = std::chrono::seconds(10);
+constexpr int kPollMs = 50;
 constexpr auto kExitTimeout = std::chrono::seconds(20);
 constexpr auto kExitPoll = std::chrono::milliseconds(20);
 
@@ -79,23 +86,47 @@ bool HasExited(pid_t pid)
     return waitpid(pid, &status, WNOHANG) == pid;
 }
 
-// Waits for a MapNotify of a child of the root window; false when the program ended or the time ran out first.
-bool WaitForFirstMap(xcb_connection_t* connection, pid_t pid)
+// Waits for a MapNotify of a child of the root window and answers that window; 0 when the program ended or the time
+// ran out first.
+xcb_window_t WaitForFirstMap(xcb_connection_t* connection, pid_t pid)
 {
     const Clock::time_point deadline = Clock::now() + kMapTimeout;
     pollfd descriptor{xcb_get_file_descriptor(connection), POLLIN, 0};
     while (Clock::now() < deadline) {
         while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
-            const bool mapped = (event->response_type & 0x7F) == XCB_MAP_NOTIFY;
+            xcb_window_t window = 0;
+            if ((event->response_type & 0x7F) == XCB_MAP_NOTIFY)
+                window = reinterpret_cast<xcb_map_notify_event_t*>(event)->window;
             std::free(event);
-            if (mapped)
-                return true;
+            if (window != 0)
+                return window;
         }
         if (xcb_connection_has_error(connection) != 0 || HasExited(pid))
-            return false;
-        poll(&descriptor, 1, 50);
+            return 0;
+        poll(&descriptor, 1, kPollMs);
     }
-    return false;
+    return 0;
+}
+
+// Waits for the first image put into `window`; nothing when the program ended or the time ran out first.
+std::optional<Clock::time_point> WaitForFirstPaint(CImagePutRecorder& recorder, xcb_window_t window, pid_t pid)
+{
+    const Clock::time_point deadline = Clock::now() + kPaintTimeout;
+    pollfd descriptor{recorder.Descriptor(), POLLIN, 0};
+    while (Clock::now() < deadline) {
+        recorder.TakeRecorded();
+        if (const auto painted = recorder.FirstPutInto(window))
+            return painted;
+        if (HasExited(pid))
+            return std::nullopt;
+        poll(&descriptor, 1, kPollMs);
+    }
+    return std::nullopt;
+}
+
+long long MsBetween(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
 }
 
 void EndProgram(pid_t pid)
@@ -136,18 +167,29 @@ int main(int argc, char** argv)
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_request_check(connection, xcb_change_window_attributes_checked(connection, root, XCB_CW_EVENT_MASK, &mask));
 
+    auto recorder = std::make_unique<CImagePutRecorder>();
+    if (!recorder->Start())
+        return 2;
+
     const Clock::time_point start = Clock::now();
     const pid_t pid = Spawn(argv + first);
     if (pid < 0) {
         std::perror("fork");
         return 2;
     }
-    const bool mapped = WaitForFirstMap(connection, pid);
-    const auto mapMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-    const double cpuMs = MainThreadCpuMs(pid);
+    const xcb_window_t window = WaitForFirstMap(connection, pid);
+    const Clock::time_point mapped = Clock::now();
     xcb_disconnect(connection);
-    if (!mapped) {
+    if (window == 0) {
         std::fprintf(stderr, "zaq-startwatch: no window was mapped\n");
+        EndProgram(pid);
+        return 1;
+    }
+    const std::optional<Clock::time_point> painted = WaitForFirstPaint(*recorder, window, pid);
+    const double cpuMs = MainThreadCpuMs(pid);
+    recorder.reset();
+    if (!painted) {
+        std::fprintf(stderr, "zaq-startwatch: the mapped window was not painted\n");
         EndProgram(pid);
         return 1;
     }
@@ -155,7 +197,7 @@ int main(int argc, char** argv)
     std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
     const ProcessFigures figures = ReadFigures(pid);
     EndProgram(pid);
-    std::printf("map_ms=%lld cpu_ms=%.1f rss_kb=%ld threads=%ld\n", static_cast<long long>(mapMs), cpuMs, figures.rssKb,
-                figures.threads);
+    std::printf("map_ms=%lld paint_ms=%lld cpu_ms=%.1f rss_kb=%ld threads=%ld\n", MsBetween(start, mapped),
+                MsBetween(start, *painted), cpuMs, figures.rssKb, figures.threads);
     return 0;
 }
