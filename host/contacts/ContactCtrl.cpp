@@ -140,6 +140,7 @@ void CContactCtrl::Unlink(CTreeNode* item)
 void CContactCtrl::FreeItem(CTreeNode* item)
 {
     m_liveItems.remove(item);
+    m_metaContacts.remove(item);
     IndexKey(item, false);
     if (m_itemListener)
         m_itemListener(item);
@@ -263,6 +264,10 @@ CTreeNode* CContactCtrl::AddContact(zaqContact* record)
     if (!created)
         IndexKey(item, false);
     item->Assign(*record, group);
+    if (item->kind == IContactListItem::kMetaContact)
+        m_metaContacts.insert(item);
+    else
+        m_metaContacts.remove(item);
     IndexKey(item, true);
     if (g_pMessageRouter != nullptr)
         g_pMessageRouter->BindContactItem(record->contact, item);
@@ -534,23 +539,20 @@ void CContactCtrl::SortItems()
     m_bDirty = false;
 }
 
-void CContactCtrl::RefreshMetaContacts(CTreeNode* first)
+void CContactCtrl::RefreshMetaContacts()
 {
-    for (CTreeNode* item = first; item != nullptr; item = item->next) {
-        if (item->kind == IContactListItem::kMetaContact) {
-            CxImage* avatar = nullptr;
-            if (const CTreeNode* chosen = PickMetaSubcontact(item->firstChild, &avatar)) {
-                item->description = chosen->description;
-                item->listState = chosen->listState;
-                item->status = chosen->status;
-            } else {
-                item->description.clear();
-                item->avatar.Destroy();
-                item->listState = 2;
-                item->status = CTreeNode::kStatusUnavailable;
-            }
+    for (CTreeNode* item : std::as_const(m_metaContacts)) {
+        CxImage* avatar = nullptr;
+        if (const CTreeNode* chosen = PickMetaSubcontact(item->firstChild, &avatar)) {
+            item->description = chosen->description;
+            item->listState = chosen->listState;
+            item->status = chosen->status;
+        } else {
+            item->description.clear();
+            item->avatar.Destroy();
+            item->listState = 2;
+            item->status = CTreeNode::kStatusUnavailable;
         }
-        RefreshMetaContacts(item->firstChild);
     }
 }
 

@@ -175,7 +175,7 @@ private:
     void MoveSelection(UINT key);
     void ScrollIntoView(CTreeNode* item);
     bool LeftOutByFilter(const CTreeNode* item) const;
-    void RefreshMetaContacts(CTreeNode* first);
+    void RefreshMetaContacts();
 
     // Painting.
     void Paint(CDC& dc, const QRect& client);
@@ -188,6 +188,9 @@ private:
     void DrawSearchBox(CDC& dc, const QRect& client);
     bool AvatarShown(const CTreeNode* item) const;
     void UpdateScrollBar();
+    bool LaidOut(const CTreeNode* item) const;
+    bool RowsFill(const CTreeNode* first, int& height) const;
+    void ShowScrollBarForLongList();
     void PlaceFilterBar();
     void FillNetworkCombo();
     void FillAccountCombo();
@@ -215,6 +218,8 @@ private:
     std::unique_ptr<CTreeNode> m_pRoot;
     // Every item below the root, for checking handles from outside.
     QSet<const void*> m_liveItems;
+    // The meta-contacts among them: each paint brings them up to date with their sub-contacts.
+    QSet<CTreeNode*> m_metaContacts;
     QHash<HashedKey, KeyedItems> m_keyIndex;
     mutable std::recursive_mutex m_lock;
     bool m_bDirty = true;

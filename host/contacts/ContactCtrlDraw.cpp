@@ -108,13 +108,18 @@ int CContactCtrl::CountAvailable(CTreeNode* group)
     return available;
 }
 
+bool CContactCtrl::LaidOut(const CTreeNode* item) const
+{
+    return !(item->kind == IContactListItem::kGroup && item->firstChild == nullptr) && !LeftOutByFilter(item);
+}
+
 int CContactCtrl::LayoutItems(CDC& dc, CTreeNode* first, int x, int& y, const QRect& client)
 {
     int total = 0;
     for (CTreeNode* item = first; item != nullptr; item = item->next) {
         for (CIconSet& slot : item->icons)
             slot.area = QRect();
-        if ((item->kind == IContactListItem::kGroup && item->firstChild == nullptr) || LeftOutByFilter(item)) {
+        if (!LaidOut(item)) {
             item->itemRect = QRect();
             item->visible = false;
             continue;
@@ -361,7 +366,7 @@ void CContactCtrl::Paint(CDC& dc, const QRect& client)
     CFont* previous = dc.SelectObject(&m_normalFont);
     int total = 0;
     if (m_pRoot->firstChild != nullptr) {
-        RefreshMetaContacts(m_pRoot->firstChild);
+        RefreshMetaContacts();
         if (m_bDirty)
             SortItems();
         int y = m_nTopOffset - m_nScrollPos;
@@ -384,11 +389,39 @@ void CContactCtrl::PaintInto(QImage& image)
     dc.DeleteDC();
 }
 
+bool CContactCtrl::RowsFill(const CTreeNode* first, int& height) const
+{
+    for (const CTreeNode* item = first; item != nullptr && height > 0; item = item->next) {
+        if (!LaidOut(item))
+            continue;
+        height -= kRowHeight + kItemGap;
+        if (item->expanded && item->firstChild != nullptr)
+            RowsFill(item->firstChild, height);
+    }
+    return height <= 0;
+}
+
+// Rows are counted at their least height, and only until they fill the list, so a long list is known to need the
+// scroll bar before it is laid out: its first paint then lays the items out beside the bar instead of painting twice.
+void CContactCtrl::ShowScrollBarForLongList()
+{
+    if (m_pScrollBar == nullptr || m_pScrollBar->isVisible() || m_bFilterShown)
+        return;
+    CRect client;
+    GetClientRect(&client);
+    int height = client.Height() - kScrollExtra;
+    if (!RowsFill(m_pRoot->firstChild, height))
+        return;
+    m_nTotalHeight = client.Height();
+    UpdateScrollBar();
+}
+
 void CContactCtrl::OnPaint()
 {
     CPaintDC dc(this);
     if (GetParent() != nullptr && !GetParent()->isVisible())
         return;
+    ShowScrollBarForLongList();
     CRect client;
     GetClientRect(&client);
     client.right -= ScrollBarWidth();
@@ -398,8 +431,11 @@ void CContactCtrl::OnPaint()
     }
     if (m_nLastLayoutHeight != m_nTotalHeight) {
         m_nTotalHeight = m_nLastLayoutHeight;
+        const int barWidth = ScrollBarWidth();
         UpdateScrollBar();
-        Invalidate();
+        // The items were laid out for the width the list had; only a bar that came or went changes it.
+        if (ScrollBarWidth() != barWidth)
+            Invalidate();
     }
 }
 

@@ -89,8 +89,12 @@ struct DCData
     QImage Read(const QRect& rect)
     {
         if (surface == Surface::Memory || surface == Surface::Image) {
-            QImage* target = Target();
-            return target != nullptr ? target->copy(rect).convertToFormat(kPixelFormat) : QImage();
+            const QImage* target = Target();
+            if (target == nullptr)
+                return QImage();
+            // The whole surface is shared rather than copied (the usual case: an off-screen buffer put on the screen).
+            const QImage pixels = rect == target->rect() ? *target : target->copy(rect);
+            return pixels.convertToFormat(kPixelFormat);
         }
         return ReadWindow(rect);
     }

@@ -5,6 +5,7 @@
 #include "Keys.h"
 
 #include <QComboBox>
+#include <QScrollBar>
 #include <QTest>
 
 #include <functional>
@@ -179,6 +180,38 @@ TEST_F(ContactCtrlTest, MetaContactPicksLowestStatusThenLongerDescriptionThenTle
         meta.firstChild = nullptr;
     }
     EXPECT_EQ(CContactCtrl::PickMetaSubcontact(nullptr), nullptr);
+}
+
+TEST_F(ContactCtrlTest, APaintBringsEveryLiveMetaContactUpToDateWithItsChosenSubcontact)
+{
+    const auto addMeta = [&](const QString& id) {
+        zaqContact record = Record(id, id, QStringLiteral("Dom"), 2, 0, QString(), IContactListItem::kMetaContact);
+        return list.AddContact(&record);
+    };
+    CTreeNode* meta = addMeta(QStringLiteral("meta"));
+    CTreeNode* gone = addMeta(QStringLiteral("gone"));
+    CTreeNode* demoted = addMeta(QStringLiteral("demoted"));
+    CTreeNode* sub =
+        Add(QStringLiteral("sub"), QStringLiteral("Sub"), QStringLiteral("Dom"), 1, 0, QStringLiteral("w pracy"));
+    for (CTreeNode* parentItem : {meta, demoted})
+        list.MoveItem(Add(QStringLiteral("x") + parentItem->displayName, QStringLiteral("X"), QStringLiteral("Dom")),
+                      list.Root()->firstChild, parentItem);
+    list.MoveItem(sub, sub->parent, meta);
+    sub->status = 1;
+    list.DeleteItem(gone, false);
+    zaqContact plain =
+        Record(QStringLiteral("demoted"), QStringLiteral("demoted"), QStringLiteral("Dom"), 2, zaqContactUpdate);
+    list.AddContact(&plain);
+    demoted->description = QStringLiteral("own");
+
+    Paint();
+    EXPECT_EQ(meta->description, QStringLiteral("w pracy"));
+    EXPECT_EQ(meta->listState, 1);
+    EXPECT_EQ(demoted->description, QStringLiteral("own"));
+
+    list.DeleteItem(sub, false);
+    Paint();
+    EXPECT_EQ(meta->description, QString());
 }
 
 TEST_F(ContactCtrlTest, LookUpsFindByExactKeyAndByContactAndClass)
@@ -467,6 +500,45 @@ TEST_F(ContactCtrlTest, CtrlFTogglesTheFilterBarAndOtherCtrlKeysStayInTheList)
     QTest::keyClick(&list, Qt::Key_F);
     EXPECT_FALSE(list.FilterBarShown());
     EXPECT_EQ(list.SearchText(), QStringLiteral("f"));
+}
+
+// Counts the paint events of the widget it watches.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+TEST_F(ContactCtrlTest, ALongListIsPaintedOnceBesideItsScrollBarWhichGoesWhenTheListGetsShort)
+{
+    std::vector<CTreeNode*> items;
+    for (int i = 0; i < 40; ++i)
+        items.push_back(Add(QStringLiteral("c%1").arg(i), QStringLiteral("Contact %1").arg(i), QStringLiteral("Dom")));
+    PaintCounter counter;
+    list.installEventFilter(&counter);
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    QTest::qWait(50);
+    auto* bar = list.findChild<QScrollBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(counter.paints, 1);
+    const CTreeNode* group = list.Root()->firstChild;
+    EXPECT_LT(group->itemRect.right(), bar->geometry().left());
+
+    for (size_t i = 2; i < items.size(); ++i)
+        list.DeleteItem(items[i], true);
+    QTest::qWait(50);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_GT(group->itemRect.right(), bar->geometry().left());
 }
 
 } // namespace
