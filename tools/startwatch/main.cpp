@@ -124,9 +124,9 @@ std::optional<Clock::time_point> WaitForFirstPaint(CImagePutRecorder& recorder, 
     return std::nullopt;
 }
 
-long long MsBetween(Clock::time_point from, Clock::time_point to)
+double MsBetween(Clock::time_point from, Clock::time_point to)
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+    return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
 void EndProgram(pid_t pid)
@@ -197,7 +197,7 @@ int main(int argc, char** argv)
     std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
     const ProcessFigures figures = ReadFigures(pid);
     EndProgram(pid);
-    std::printf("map_ms=%lld paint_ms=%lld cpu_ms=%.1f rss_kb=%ld threads=%ld\n", MsBetween(start, mapped),
+    std::printf("map_ms=%.1f paint_ms=%.1f cpu_ms=%.1f rss_kb=%ld threads=%ld\n", MsBetween(start, mapped),
                 MsBetween(start, *painted), cpuMs, figures.rssKb, figures.threads);
     return 0;
 }
