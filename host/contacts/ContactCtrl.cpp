@@ -141,6 +141,7 @@ void CContactCtrl::FreeItem(CTreeNode* item)
 {
     m_liveItems.remove(item);
     m_metaContacts.remove(item);
+    m_waitingForSort.remove(item);
     IndexKey(item, false);
     if (m_itemListener)
         m_itemListener(item);
@@ -502,7 +503,7 @@ CTreeNode* CContactCtrl::PickMetaSubcontact(CTreeNode* first, CxImage** avatar)
     return chosen;
 }
 
-void CContactCtrl::SortSiblings(CTreeNode* parent)
+void CContactCtrl::SortChildren(CTreeNode* parent)
 {
     // Collation keys are kept by the items: the list sorts again on every change of presence. A key and a direct
     // comparison of the names order alike, so items with and without keys sort together.
@@ -527,16 +528,42 @@ void CContactCtrl::SortSiblings(CTreeNode* parent)
     for (const Entry& entry : children) {
         *link = entry.item;
         link = &entry.item->next;
-        SortSiblings(entry.item);
     }
     *link = nullptr;
     parent->lastChild = children.empty() ? nullptr : children.back().item;
 }
 
+void CContactCtrl::SortSiblings(CTreeNode* parent)
+{
+    SortChildren(parent);
+    for (CTreeNode* item = parent->firstChild; item != nullptr; item = item->next)
+        SortSiblings(item);
+}
+
 void CContactCtrl::SortItems()
 {
     SortSiblings(m_pRoot.get());
+    m_waitingForSort.clear();
     m_bDirty = false;
+}
+
+// The children of each first-level item wait: the layout sorts those it reaches within the list's height, and
+// SortWaitingItems the rest.
+void CContactCtrl::SortFirstLevel()
+{
+    SortChildren(m_pRoot.get());
+    m_waitingForSort.clear();
+    for (CTreeNode* item = m_pRoot->firstChild; item != nullptr; item = item->next)
+        if (item->firstChild != nullptr)
+            m_waitingForSort.insert(item);
+    m_bDirty = false;
+}
+
+void CContactCtrl::SortWaitingItems()
+{
+    for (CTreeNode* item : std::as_const(m_waitingForSort))
+        SortSiblings(item);
+    m_waitingForSort.clear();
 }
 
 void CContactCtrl::RefreshMetaContacts()

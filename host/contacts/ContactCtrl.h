@@ -166,7 +166,10 @@ private:
     void IndexKey(CTreeNode* item, bool add);
     CTreeNode* FindUnnamedGroup() const;
     template <typename Predicate> void Collect(CTreeNode* first, Predicate predicate, std::vector<CTreeNode*>& out);
+    void SortChildren(CTreeNode* parent);
     void SortSiblings(CTreeNode* parent);
+    void SortFirstLevel();
+    void SortWaitingItems();
     void Notify(std::vector<CTreeNode*>& items, UINT message, CIconSet* icon);
     void NotifyOne(CTreeNode* item, UINT message, CIconSet* icon);
     void ClearSelection(CTreeNode* first);
@@ -220,6 +223,9 @@ private:
     QSet<const void*> m_liveItems;
     // The meta-contacts among them: each paint brings them up to date with their sub-contacts.
     QSet<CTreeNode*> m_metaContacts;
+    // Items whose children are not sorted yet: the first paint on the screen sorts only what it shows.
+    QSet<CTreeNode*> m_waitingForSort;
+    bool m_bPaintedOnScreen = false;
     QHash<HashedKey, KeyedItems> m_keyIndex;
     mutable std::recursive_mutex m_lock;
     bool m_bDirty = true;

@@ -182,8 +182,11 @@ int CContactCtrl::LayoutItems(CDC& dc, CTreeNode* first, int x, int& y, const QR
             dc.SelectObject(previous);
             item->nameRight = std::min(name.right, item->nameRect.right() + 1);
         }
-        if (item->expanded && item->firstChild != nullptr)
+        if (item->expanded && item->firstChild != nullptr) {
+            if (item->itemRect.top() <= client.bottom() && m_waitingForSort.remove(item))
+                SortSiblings(item);
             total += LayoutItems(dc, item->firstChild, x + m_nIndent, y, client);
+        }
     }
     return total;
 }
@@ -421,6 +424,11 @@ void CContactCtrl::OnPaint()
     CPaintDC dc(this);
     if (GetParent() != nullptr && !GetParent()->isVisible())
         return;
+    // The first paint on the screen sorts only the groups it shows; the others follow on the next turn of the event
+    // loop, with a paint that lays them out in order.
+    if (!m_bPaintedOnScreen && m_bDirty)
+        SortFirstLevel();
+    m_bPaintedOnScreen = true;
     ShowScrollBarForLongList();
     CRect client;
     GetClientRect(&client);
@@ -437,6 +445,16 @@ void CContactCtrl::OnPaint()
         if (ScrollBarWidth() != barWidth)
             Invalidate();
     }
+    if (!m_waitingForSort.isEmpty())
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_waitingForSort.isEmpty())
+                    return;
+                SortWaitingItems();
+                Invalidate();
+            },
+            Qt::QueuedConnection);
 }
 
 void CContactCtrl::UpdateScrollBar()

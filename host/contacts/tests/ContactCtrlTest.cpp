@@ -502,17 +502,19 @@ TEST_F(ContactCtrlTest, CtrlFTogglesTheFilterBarAndOtherCtrlKeysStayInTheList)
     EXPECT_EQ(list.SearchText(), QStringLiteral("f"));
 }
 
-// Counts the paint events of the widget it watches.
+// Counts the paint events of the widget it watches and runs `onFirstPaint` when the first arrives, before the widget
+// paints.
 class PaintCounter : public QObject
 {
 public:
     int paints = 0;
+    std::function<void()> onFirstPaint;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint)
-            ++paints;
+        if (event->type() == QEvent::Paint && ++paints == 1 && onFirstPaint)
+            onFirstPaint();
         return false;
     }
 };
@@ -539,6 +541,40 @@ TEST_F(ContactCtrlTest, ALongListIsPaintedOnceBesideItsScrollBarWhichGoesWhenThe
     QTest::qWait(50);
     EXPECT_FALSE(bar->isVisible());
     EXPECT_GT(group->itemRect.right(), bar->geometry().left());
+}
+
+TEST_F(ContactCtrlTest, TheFirstPaintSortsTheGroupsItShowsAndTheOthersRightAfter)
+{
+    // Thirty rows of "A" fill the list's 500 pixels, so "B" begins below them.
+    for (int i = 30; i > 0; --i)
+        Add(QStringLiteral("a%1").arg(i), QStringLiteral("A %1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("A"));
+    for (const char* name : {"Ewa", "Bob", "Ada"})
+        Add(QString::fromLatin1(name), QString::fromLatin1(name), QStringLiteral("B"));
+    CTreeNode* a = list.Root()->firstChild;
+    CTreeNode* b = a->next;
+    QStringList firstA;
+    QStringList firstB;
+    PaintCounter counter;
+    list.installEventFilter(&counter);
+    // Posted as the first paint begins, so it runs before whatever that paint posts.
+    counter.onFirstPaint = [&] {
+        QMetaObject::invokeMethod(
+            &parent,
+            [&] {
+                firstA = Names(a);
+                firstB = Names(b);
+            },
+            Qt::QueuedConnection);
+    };
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    QTest::qWait(50);
+
+    EXPECT_EQ(firstA.first(), QStringLiteral("A 01"));
+    EXPECT_EQ(firstB, QStringList({QStringLiteral("Ewa"), QStringLiteral("Bob"), QStringLiteral("Ada")}));
+    EXPECT_EQ(Names(b), QStringList({QStringLiteral("Ada"), QStringLiteral("Bob"), QStringLiteral("Ewa")}));
+    EXPECT_EQ(counter.paints, 2);
+    EXPECT_GT(b->firstChild->itemRect.top(), b->itemRect.top());
 }
 
 } // namespace
