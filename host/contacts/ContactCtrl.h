@@ -183,7 +183,7 @@ private:
     // Painting.
     void Paint(CDC& dc, const QRect& client);
     int LayoutItems(CDC& dc, CTreeNode* first, int x, int& y, const QRect& client);
-    void DrawItems(CDC& dc, CTreeNode* first);
+    bool DrawItems(CDC& dc, CTreeNode* first, int bottom);
     void DrawItem(CDC& dc, CTreeNode* item);
     void DrawIcons(CDC& dc, CTreeNode* item, CTreeNode* source, int side);
     void DrawEmptyNotice(CDC& dc, const QRect& client);

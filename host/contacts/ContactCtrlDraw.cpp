@@ -298,16 +298,20 @@ void CContactCtrl::DrawItem(CDC& dc, CTreeNode* item)
     }
 }
 
-void CContactCtrl::DrawItems(CDC& dc, CTreeNode* first)
+// The layout placed the items this walk meets from the top down, so the walk ends at the first one below the list.
+bool CContactCtrl::DrawItems(CDC& dc, CTreeNode* first, int bottom)
 {
     for (CTreeNode* item = first; item != nullptr; item = item->next) {
         if (item->itemRect.isNull())
             continue;
+        if (item->itemRect.top() > bottom)
+            return false;
         if (item->visible)
             DrawItem(dc, item);
-        if (item->expanded && item->firstChild != nullptr)
-            DrawItems(dc, item->firstChild);
+        if (item->expanded && item->firstChild != nullptr && !DrawItems(dc, item->firstChild, bottom))
+            return false;
     }
+    return true;
 }
 
 void CContactCtrl::DrawEmptyNotice(CDC& dc, const QRect& client)
@@ -374,7 +378,7 @@ void CContactCtrl::Paint(CDC& dc, const QRect& client)
             SortItems();
         int y = m_nTopOffset - m_nScrollPos;
         total = LayoutItems(dc, m_pRoot->firstChild, client.left() + kLayoutLeft, y, client);
-        DrawItems(dc, m_pRoot->firstChild);
+        DrawItems(dc, m_pRoot->firstChild, client.bottom());
     }
     if (total == 0)
         DrawEmptyNotice(dc, client);

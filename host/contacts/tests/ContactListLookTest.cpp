@@ -167,6 +167,30 @@ TEST_F(ContactListPaintTest, ItemsArePaintedInTheirThemeColoursWithIconsAndAvata
     EXPECT_EQ(image.pixelColor(anna->avatarRect.center()), QColor(Qt::red));
 }
 
+TEST_F(ContactListPaintTest, ItemsAreDrawnPastCollapsedGroupsDownToTheBottomOfTheList)
+{
+    const auto addShown = [&](const QString& id, const QString& group) {
+        CTreeNode* item = Add(id, id, group);
+        item->SetIconState(QStringLiteral("TEST/Icon"), 0);
+        return item;
+    };
+    addShown(QStringLiteral("a1"), QStringLiteral("A"));
+    CTreeNode* hidden = addShown(QStringLiteral("b1"), QStringLiteral("B"));
+    hidden->parent->expanded = false;
+    CTreeNode* afterCollapsed = addShown(QStringLiteral("c1"), QStringLiteral("C"));
+    std::vector<CTreeNode*> tail;
+    for (int i = 10; i < 40; ++i)
+        tail.push_back(addShown(QStringLiteral("d%1").arg(i), QStringLiteral("D")));
+    Paint();
+    const auto drawn = [](CTreeNode* item) { return item->FindIcon(QStringLiteral("TEST/Icon"))->area.isValid(); };
+    EXPECT_TRUE(drawn(afterCollapsed));
+    EXPECT_FALSE(drawn(hidden));
+    EXPECT_TRUE(drawn(tail.front()));
+    EXPECT_LE(tail.front()->itemRect.top(), kHeight);
+    EXPECT_FALSE(drawn(tail.back()));
+    EXPECT_GT(tail.back()->itemRect.top(), kHeight);
+}
+
 TEST_F(ContactListPaintTest, AnEmptyListShowsItsNoticeAndTheSearchBoxShowsWhetherItFound)
 {
     list.Theme().background = 0xFFFFFF;
