@@ -5,6 +5,8 @@
 
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QHash>
+#include <QMutex>
 
 #include <algorithm>
 #include <cmath>
@@ -15,12 +17,27 @@ constexpr int kDefaultPixelHeight = 12;
 const char* const kFallbackFamily = "DejaVu Sans";
 constexpr LONG kBoldFrom = 550;
 
+// The font database resolves a family through the font configuration on every ask (about 0.15 ms); the program adds
+// no fonts of its own, so an answer holds for the life of the process.
+bool FamilyInstalled(const QString& face)
+{
+    static QMutex lock;
+    static QHash<QString, bool> known;
+    QMutexLocker guard(&lock);
+    const auto found = known.constFind(face);
+    if (found != known.cend())
+        return *found;
+    const bool installed = QFontDatabase::hasFamily(face);
+    known.insert(face, installed);
+    return installed;
+}
+
 // The weight to ask for. A Windows face that is not installed has only its regular and bold faces (GDI makes no
 // lighter face of them), so its stand-in is asked for one of those two as well.
 QFont::Weight WeightFor(const QString& face, LONG weight)
 {
     const LONG requested = weight <= 0 ? FW_NORMAL : std::min<LONG>(weight, 1000);
-    if (!face.isEmpty() && !QFontDatabase::hasFamily(face))
+    if (!face.isEmpty() && !FamilyInstalled(face))
         return requested >= kBoldFrom ? QFont::Bold : QFont::Normal;
     return static_cast<QFont::Weight>(requested);
 }

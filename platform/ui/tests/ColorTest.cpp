@@ -90,6 +90,21 @@ TEST(Font, FaceNamesAreCutToTheFieldAndWeightZeroIsNormal)
     EXPECT_LT(cell.pixelSize(), 20) << "a positive height is the cell height, larger than the character height";
 }
 
+TEST(Font, EachFaceKeepsItsOwnAnswerWhenAskedAgain)
+{
+    ASSERT_TRUE(QFontDatabase::hasFamily(QStringLiteral("DejaVu Sans")));
+    ASSERT_FALSE(QFontDatabase::hasFamily(QStringLiteral("No Such Face")));
+    for (int round = 0; round < 2; ++round) {
+        LOGFONTW installed;
+        installed.SetFaceName(QStringLiteral("DejaVu Sans"));
+        installed.lfWeight = 300;
+        EXPECT_EQ(CFont::QFontFromLogFont(installed).weight(), QFont::Light) << "an installed face has its weights";
+        LOGFONTW missing = installed;
+        missing.SetFaceName(QStringLiteral("No Such Face"));
+        EXPECT_EQ(CFont::QFontFromLogFont(missing).weight(), QFont::Normal);
+    }
+}
+
 TEST(System, ColoursComeFromThePaletteAndMetricsFromTheStyle)
 {
     EXPECT_EQ(GetSysColor(COLOR_WINDOW), ColorRefFromQColor(QGuiApplication::palette().color(QPalette::Base)));
