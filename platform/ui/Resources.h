@@ -44,9 +44,9 @@ ZAQUI_EXPORT QString AfxLoadString(UINT id);
 // The string `id` of one module; empty when that module has none.
 ZAQUI_EXPORT QString LoadModuleString(HINSTANCE module, UINT id);
 
-// A dialog template: the client size in pixels, caption, styles and font of the dialog, its controls (made in this
-// order with their control ids inside the new dialog) and the function that then makes the controls no line
-// describes.
+// A dialog template: the client size in pixels, caption, styles and font of the dialog, the function that makes
+// the controls no line describes, and its controls (made in this order with their control ids inside the new
+// dialog, before that function runs).
 struct DialogTemplate
 {
     QSize size;
@@ -54,8 +54,8 @@ struct DialogTemplate
     DWORD style = 0;
     QString fontFace;
     int fontPoints = 0;
-    std::vector<TemplateControl> controls;
     std::function<void(CWnd& dialog)> createControls;
+    std::vector<TemplateControl> controls;
 };
 
 ZAQUI_EXPORT void RegisterDialogTemplate(HINSTANCE module, UINT id, DialogTemplate dialogTemplate);

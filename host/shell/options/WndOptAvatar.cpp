@@ -35,12 +35,12 @@ DialogTemplate Template()
             .style = WS_CHILD,
             .fontFace = QStringLiteral("Verdana"),
             .fontPoints = 8,
+            .createControls = CreatePreview,
             .controls = {{0, ControlClass::GroupBox, QStringLiteral("Podgląd"), QRect(8, 4, 160, 170)},
                          {CWndOptAvatar::IDC_BROWSE, ControlClass::Button, QStringLiteral("&Przeglądaj..."),
                           QRect(180, 28, 120, 26), WS_TABSTOP | BS_PUSHBUTTON},
                          {CWndOptAvatar::IDC_REMOVE, ControlClass::Button, QStringLiteral("&Usuń"),
-                          QRect(180, 60, 120, 26), WS_TABSTOP | BS_PUSHBUTTON}},
-            .createControls = CreatePreview};
+                          QRect(180, 60, 120, 26), WS_TABSTOP | BS_PUSHBUTTON}}};
 }
 
 void FireAvatarChanged(const zaqAvatarChange& change)

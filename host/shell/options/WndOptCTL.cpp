@@ -90,8 +90,8 @@ DialogTemplate Template()
             .style = WS_CHILD,
             .fontFace = QStringLiteral("Verdana"),
             .fontPoints = 8,
-            .controls = Controls(),
-            .createControls = FillLists};
+            .createControls = FillLists,
+            .controls = Controls()};
 }
 
 // The first entry that begins with the text; none when no entry does.

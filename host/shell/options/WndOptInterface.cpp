@@ -100,8 +100,8 @@ DialogTemplate Template()
             .style = WS_CHILD,
             .fontFace = QStringLiteral("Verdana"),
             .fontPoints = 8,
-            .controls = Controls(),
-            .createControls = HideScrollLock};
+            .createControls = HideScrollLock,
+            .controls = Controls()};
 }
 
 int32_t DecimalOf(const QString& text)

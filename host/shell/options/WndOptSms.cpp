@@ -34,6 +34,7 @@ DialogTemplate Template()
         .style = WS_CHILD,
         .fontFace = QStringLiteral("Verdana"),
         .fontPoints = 8,
+        .createControls = MakeListFocusable,
         .controls = {{CWndOptSms::IDC_LIST,
                       ListCtrl,
                       {},
@@ -43,8 +44,7 @@ DialogTemplate Template()
                       kPushButton},
                      {CWndOptSms::IDC_EDIT, Button, QStringLiteral("Edytuj profil..."), QRect(130, 310, 120, 26),
                       kPushButton},
-                     {CWndOptSms::IDC_DELETE, Button, QStringLiteral("Usuń"), QRect(340, 310, 80, 26), kPushButton}},
-        .createControls = MakeListFocusable};
+                     {CWndOptSms::IDC_DELETE, Button, QStringLiteral("Usuń"), QRect(340, 310, 80, 26), kPushButton}}};
 }
 
 void Tell(CWnd* page, const QString& text, const QString& caption)
