@@ -30,6 +30,7 @@ const std::map<QString, std::set<QString>> kKinds = {
     {QStringLiteral("bad-iv"), {}},
     {QStringLiteral("refuse-key"), {}},
     {QStringLiteral("refuse-login"), {}},
+    {QStringLiteral("long-id"), {QStringLiteral("bytes")}},
     {QStringLiteral("detect"), {QStringLiteral("answer")}},
     {QStringLiteral("advert"), {QStringLiteral("answer")}}};
 
@@ -37,6 +38,8 @@ constexpr qsizetype kDefaultFloodBytes = 8 * 1024 * 1024;
 constexpr qsizetype kMaxFloodBytes = 256 * 1024 * 1024;
 constexpr int kDefaultSplitBytes = 5;
 constexpr int kDefaultSplitGapMs = 20;
+constexpr int kDefaultSessionIdLength = 64;
+constexpr int kMaxSessionIdLength = 4096;
 
 bool ReadNumber(const QString& text, qint64 low, qint64 high, qint64* number)
 {
@@ -64,7 +67,9 @@ bool FaultPlan::Add(const QString& description, QString* error)
     fault.kind = kind->first;
     fault.stage =
         fault.kind == QLatin1String("garbage") || fault.kind == QLatin1String("flood") ? Stage::Roster : Stage::Accept;
-    fault.bytes = fault.kind == QLatin1String("flood") ? kDefaultFloodBytes : kDefaultSplitBytes;
+    fault.bytes = fault.kind == QLatin1String("flood")     ? kDefaultFloodBytes
+                  : fault.kind == QLatin1String("long-id") ? kDefaultSessionIdLength
+                                                           : kDefaultSplitBytes;
     fault.gapMs = kDefaultSplitGapMs;
     fault.answer = HttpAnswer::Garbage;
     for (const QString& word : words.mid(1)) {
@@ -83,8 +88,9 @@ bool FaultPlan::Add(const QString& description, QString* error)
                 return fail(QStringLiteral("at=%1 is not accept, opening, key, login or roster").arg(value));
             fault.stage = stage->second;
         } else if (option == QLatin1String("bytes")) {
-            if (!ReadNumber(value, 1, kMaxFloodBytes, &number))
-                return fail(QStringLiteral("bytes=%1 is not a size").arg(value));
+            const qint64 most = fault.kind == QLatin1String("long-id") ? kMaxSessionIdLength : kMaxFloodBytes;
+            if (!ReadNumber(value, 1, most, &number))
+                return fail(QStringLiteral("bytes=%1 is not a size up to %2").arg(value).arg(most));
             fault.bytes = number;
         } else if (option == QLatin1String("gap")) {
             if (!ReadNumber(value, 0, 60000, &number))
@@ -126,6 +132,8 @@ ConnectionFaults FaultPlan::TakeForConnection()
         } else if (kind == QLatin1String("flood")) {
             faults.floodAt = fault.stage;
             faults.floodBytes = fault.bytes;
+        } else if (kind == QLatin1String("long-id")) {
+            faults.sessionIdLength = static_cast<int>(fault.bytes);
         } else if (kind == QLatin1String("split")) {
             faults.splitBytes = static_cast<int>(fault.bytes);
             faults.splitGapMs = fault.gapMs;
@@ -164,6 +172,7 @@ const char* FaultPlan::Help()
            "  bad-iv                      offer an IV of 15 bytes (\"k3\" starting with 00)\n"
            "  refuse-key                  answer the key exchange with <cipher type='error'/>, leave the connection\n"
            "  refuse-login                refuse every login as if the digest were wrong\n"
+           "  long-id [bytes=N]           a session id of N characters (default: 64) instead of 8\n"
            "  detect answer=KIND          answer \"4starters.php\" with KIND: garbage, cut, short (an \"s\" of 4\n"
            "                              characters), error (HTTP 500), close (no answer) or silence (held open)\n"
            "  advert answer=KIND          the same for \"init_rotate.php\"\n";

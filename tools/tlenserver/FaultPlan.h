@@ -43,6 +43,8 @@ struct ConnectionFaults
     bool badIv = false;
     bool refuseKey = false;
     bool refuseLogin = false;
+    // The length of the session id; 0 for the usual 8 characters.
+    int sessionIdLength = 0;
 };
 
 // The scripted faults: each stays until Clear, or for as many connections (requests) as its "times" says.

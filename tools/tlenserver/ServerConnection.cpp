@@ -9,7 +9,7 @@
 namespace {
 
 constexpr int kBlock = 16;
-constexpr int kSessionIdBytes = 4;
+constexpr int kSessionIdLength = 8;
 const QByteArray kGarbage = QByteArrayLiteral("\x01<<garbage>>&&</not-xml>\x02");
 
 QByteArray Quoted(const QString& value)
@@ -140,7 +140,8 @@ void ServerConnection::OnOpening()
 {
     if (!Reach(Stage::Opening))
         return;
-    m_sessionId = RandomBytes(kSessionIdBytes).toHex();
+    const int idLength = m_faults.sessionIdLength > 0 ? m_faults.sessionIdLength : kSessionIdLength;
+    m_sessionId = RandomBytes((idLength + 1) / 2).toHex().left(idLength);
     m_sendIv = RandomBytes(kBlock);
     if (m_faults.badIv)
         m_sendIv[0] = 0;

@@ -15,13 +15,7 @@ TlenServer::TlenServer(const TlenAccounts& accounts, const Options& options)
     QObject::connect(&m_stream, &QTcpServer::newConnection, [this] { OnNewConnection(); });
 }
 
-TlenServer::~TlenServer()
-{
-    m_stream.close();
-    const std::map<int, ServerConnection*> connections = std::move(m_connections);
-    for (const auto& [id, connection] : connections)
-        delete connection;
-}
+TlenServer::~TlenServer() = default;
 
 bool TlenServer::Start(QString* error)
 {
@@ -67,6 +61,7 @@ void TlenServer::OnNewConnection()
     while (QTcpSocket* socket = m_stream.nextPendingConnection()) {
         const int id = m_nextId++;
         auto* connection = new ServerConnection(*this, id, socket, m_faults.TakeForConnection());
+        connection->setParent(&m_connectionOwner);
         m_connections[id] = connection;
         connection->Start();
     }
@@ -129,5 +124,7 @@ const char* TlenServer::CommandHelp()
            "  close TARGET         close the connection\n"
            "  fault DESCRIPTION    add a fault, as --fault does\n"
            "  clear                drop every fault\n"
-           "  quit                 end the server\n";
+           "  quit                 end the server\n"
+           "Packets of commands that arrive together (one write to the input, or RunCommand calls without a turn of\n"
+           "the event loop between them) leave in one write, so that the client reads them in one piece.\n";
 }

@@ -4,6 +4,7 @@
 #include "ServerKey.h"
 #include "TlenAccounts.h"
 
+#include <QObject>
 #include <QString>
 #include <QTcpServer>
 
@@ -81,4 +82,6 @@ private:
     std::map<int, ServerConnection*> m_connections;
     int m_nextId = 1;
     std::function<void(const QString&)> m_journal;
+    // Owns the connections, the closed ones still waiting for their deletion too; goes first.
+    QObject m_connectionOwner;
 };

@@ -66,15 +66,15 @@ QByteArray PasswordHash(const QByteArray& password)
            QByteArray::number(b & 0x7fffffff, 16).rightJustified(8, '0');
 }
 
-QByteArray Digest(const QByteArray& sessionId, const QByteArray& password)
+} // namespace
+
+QByteArray TestClient::Digest(const QByteArray& sessionId, const QByteArray& password)
 {
     const QByteArray input = sessionId + PasswordHash(password);
     unsigned char digest[SHA_DIGEST_LENGTH];
     SHA1(reinterpret_cast<const unsigned char*>(input.constData()), input.size(), digest);
     return QByteArray(reinterpret_cast<const char*>(digest), SHA_DIGEST_LENGTH).toHex();
 }
-
-} // namespace
 
 TestClient::TestClient(quint16 port)
 {
@@ -184,10 +184,12 @@ bool TestClient::AgreeKey()
     return true;
 }
 
-void TestClient::SendLogin(const QByteArray& user, const QByteArray& password, const QByteArray& id)
+void TestClient::SendLogin(const QByteArray& user, const QByteArray& password, const QByteArray& id,
+                           const QByteArray& digest)
 {
     SendEncrypted("<iq type='set' id='" + id + "'><query xmlns='jabber:iq:auth'><resource>Tlen</resource><digest>" +
-                  Digest(SessionId(), password) + "</digest><username>" + user + "</username></query></iq>");
+                  (digest.isEmpty() ? Digest(SessionId(), password) : digest) + "</digest><username>" + user +
+                  "</username></query></iq>");
 }
 
 bool TestClient::LogIn(const QByteArray& user, const QByteArray& password)

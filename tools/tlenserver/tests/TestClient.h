@@ -38,8 +38,11 @@ public:
     bool LogIn(const QByteArray& user, const QByteArray& password);
     // Asks for the roster; true once the whole answer is here.
     bool GetRoster();
-    void SendLogin(const QByteArray& user, const QByteArray& password, const QByteArray& id);
+    // The login with the digest of the session id and the password, or with the digest given.
+    void SendLogin(const QByteArray& user, const QByteArray& password, const QByteArray& id,
+                   const QByteArray& digest = {});
 
+    static QByteArray Digest(const QByteArray& sessionId, const QByteArray& password);
     QByteArray SessionId() const { return OpeningAttributes().value(QStringLiteral("i")).toLatin1(); }
     const QByteArray& Plain() const { return m_plain; }
     const QByteArray& Decrypted() const { return m_decrypted; }

@@ -2,6 +2,7 @@
 
 #include "TlenServer.h"
 
+#include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTest>
@@ -150,6 +151,24 @@ TEST_F(TlenServerTest, LoginNeedsTheAccountsDigestAndTheSessionId)
             EXPECT_TRUE(client->Decrypted().startsWith("<iq type='error'"));
             EXPECT_TRUE(journal.contains(prefix + " login refused " + test.user + ' ' + test.refusal));
         }
+    }
+}
+
+TEST_F(TlenServerTest, ALongSessionIdNeedsTheDigestOfTheWholeId)
+{
+    RunCommand(QStringLiteral("fault long-id bytes=40"));
+    for (bool whole : {false, true}) {
+        auto client = Connect();
+        ASSERT_TRUE(client->Open());
+        ASSERT_TRUE(client->AgreeKey());
+        const QByteArray id = client->SessionId();
+        ASSERT_EQ(id.size(), 40);
+        // A digest of the first 24 characters of session id and hash leaves the password out.
+        const QByteArray digest = whole ? TestClient::Digest(id, "tajne")
+                                        : QCryptographicHash::hash(id.left(24), QCryptographicHash::Sha1).toHex();
+        client->SendLogin("alice", "tajne", id, digest);
+        ASSERT_TRUE(client->WaitFor("<iq type="));
+        EXPECT_EQ(client->Decrypted().startsWith("<iq type='result' id='" + id + "'/>"), whole);
     }
 }
 
