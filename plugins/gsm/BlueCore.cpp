@@ -9,15 +9,15 @@ bool CBlueCore::LoadModule()
     return m_link.LoadModule();
 }
 
-int CBlueCore::EnumDevices(void* comboBox, void* records, int capacity)
+int CBlueCore::EnumDevices(QComboBox* comboBox, BluetoothDeviceRecord* records, int capacity)
 {
-    const auto libEnumDevices = m_link.Export<LibEnumDevicesProc>(kLibEnumDevices);
+    const auto libEnumDevices = m_link.Export<LibEnumDevicesFunc>(kLibEnumDevices);
     return libEnumDevices ? libEnumDevices(comboBox, records, capacity, 0) : 0;
 }
 
 bool CBlueCore::Open(uint64_t address)
 {
-    const auto libPortOpen = m_link.Export<LibBluePortOpenProc>(kLibPortOpen);
+    const auto libPortOpen = m_link.Export<LibBluetoothPortOpenFunc>(kLibPortOpen);
     return libPortOpen && m_link.SetHandle(libPortOpen(address));
 }
 
@@ -26,14 +26,14 @@ bool CBlueCore::Close()
     return m_link.Close();
 }
 
-int CBlueCore::WritePort(const char* data, int length, intptr_t)
+int CBlueCore::WritePort(const char* data, int length, intptr_t extra)
 {
-    return m_link.Write(data, length);
+    return m_link.Write(data, length, extra);
 }
 
-int CBlueCore::ReadPort(char* buffer, int capacity, intptr_t)
+int CBlueCore::ReadPort(char* buffer, int capacity, intptr_t extra)
 {
-    return m_link.Read(buffer, capacity);
+    return m_link.Read(buffer, capacity, extra);
 }
 
 int CBlueCore::Write(const char* data, int length, intptr_t extra)

@@ -14,8 +14,8 @@ public:
     CBlueCore(const CBlueCore&) = delete;
     CBlueCore& operator=(const CBlueCore&) = delete;
 
-    // Fills the combo box (a QComboBox) and `records` (48 bytes each) with up to `capacity` devices.
-    virtual int EnumDevices(void* comboBox, void* records, int capacity);
+    // Fills the combo box and `records` with up to `capacity` devices.
+    virtual int EnumDevices(QComboBox* comboBox, BluetoothDeviceRecord* records, int capacity);
     // Keeps whatever the module answers as the handle, also a failure; true when it is not -1.
     virtual bool Open(uint64_t address);
     virtual bool Close();

@@ -16,7 +16,7 @@ int CIrCore::Enum()
 
 bool CIrCore::Open(int32_t port)
 {
-    const auto libPortOpen = m_link.Export<LibPortOpenProc>(kLibPortOpen);
+    const auto libPortOpen = m_link.Export<LibPortOpenFunc>(kLibPortOpen);
     return libPortOpen && m_link.SetHandle(libPortOpen(port));
 }
 
@@ -25,14 +25,14 @@ bool CIrCore::Close()
     return m_link.Close();
 }
 
-int CIrCore::WritePort(const char* data, int length, intptr_t)
+int CIrCore::WritePort(const char* data, int length, intptr_t extra)
 {
-    return m_link.Write(data, length);
+    return m_link.Write(data, length, extra);
 }
 
-int CIrCore::ReadPort(char* buffer, int capacity, intptr_t)
+int CIrCore::ReadPort(char* buffer, int capacity, intptr_t extra)
 {
-    return m_link.Read(buffer, capacity);
+    return m_link.Read(buffer, capacity, extra);
 }
 
 int CIrCore::Write(const char* data, int length, intptr_t extra)

@@ -132,6 +132,21 @@ int64_t DaysFromCivil(int64_t year, int month, int day)
     return era * 146097 + dayOfEra - 719468;
 }
 
+int64_t UtcOffsetAt(int64_t time)
+{
+    const std::time_t at = static_cast<std::time_t>(time);
+    std::tm local{};
+    return localtime_r(&at, &local) ? local.tm_gmtoff : 0;
+}
+
+// Seconds since 1970 of a local date and time, given as the seconds it would be in UTC. The offset is the system's
+// at that instant (daylight saving included); localtime_r keeps the loaded zone, where mktime would look at the zone
+// file again on every call.
+int64_t LocalToEpoch(int64_t asUtc)
+{
+    return asUtc - UtcOffsetAt(asUtc - UtcOffsetAt(asUtc));
+}
+
 struct TimeStamp
 {
     int fields[6] = {}; // year (two digits), month, day, hour, minute, second
@@ -153,18 +168,10 @@ TimeStamp ReadTimeStamp(OctetReader& reader)
     const auto pair = [&](int i) { return digits.substr(2 * i, 2); };
     stamp.text = "20" + pair(0) + "-" + pair(1) + "-" + pair(2) + " " + pair(3) + ":" + pair(4) + ":" + pair(5);
 
-    std::tm local{};
-    local.tm_year = 100 + stamp.fields[0];
-    local.tm_mon = stamp.fields[1] - 1;
-    local.tm_mday = stamp.fields[2];
-    local.tm_hour = stamp.fields[3];
-    local.tm_min = stamp.fields[4];
-    local.tm_sec = stamp.fields[5];
-    local.tm_isdst = -1;
-    stamp.time = std::mktime(&local);
-    const int64_t days =
-        DaysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) - DaysFromCivil(1899, 12, 30);
-    stamp.oleTime = days + (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) / 86400.0;
+    const int64_t days = DaysFromCivil(2000 + stamp.fields[0], stamp.fields[1], stamp.fields[2]);
+    const int64_t seconds = stamp.fields[3] * 3600 + stamp.fields[4] * 60 + stamp.fields[5];
+    stamp.time = LocalToEpoch(days * 86400 + seconds);
+    stamp.oleTime = static_cast<double>(days - DaysFromCivil(1899, 12, 30)) + seconds / 86400.0;
     return stamp;
 }
 

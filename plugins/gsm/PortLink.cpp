@@ -12,9 +12,9 @@ bool CPortLink::LoadModule()
     m_module = CLibrary::Load(m_moduleFile);
     if (!m_module)
         return false;
-    m_libPortClose = Export<LibPortCloseProc>(kLibPortClose);
-    m_libPortWrite = Export<LibPortWriteProc>(kLibPortWrite);
-    m_libPortRead = Export<LibPortReadProc>(kLibPortRead);
+    m_libPortClose = Export<LibPortCloseFunc>("libPortClose");
+    m_libPortWrite = Export<LibPortWriteFunc>("libPortWrite");
+    m_libPortRead = Export<LibPortReadFunc>("libPortRead");
     return true;
 }
 
@@ -33,12 +33,12 @@ bool CPortLink::Close()
     return true;
 }
 
-int CPortLink::Write(const char* data, int length)
+int CPortLink::Write(const char* data, int length, intptr_t extra)
 {
-    return m_libPortWrite && IsOpen() ? m_libPortWrite(m_handle, data, length) : 0;
+    return m_libPortWrite && IsOpen() ? m_libPortWrite(m_handle, data, length, extra) : 0;
 }
 
-int CPortLink::Read(char* buffer, int capacity)
+int CPortLink::Read(char* buffer, int capacity, intptr_t extra)
 {
-    return m_libPortRead && IsOpen() ? m_libPortRead(m_handle, buffer, capacity) : 0;
+    return m_libPortRead && IsOpen() ? m_libPortRead(m_handle, buffer, capacity, extra) : 0;
 }

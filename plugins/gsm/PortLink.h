@@ -9,6 +9,11 @@
 // What the three link classes share: one port module, its close, write and read exports and the open handle, whose
 // "not open" value is the module's failure value (0 for tallow, -1 for glint and fathom). Each operation answers 0 or
 // false without calling the module when the export or an open port is missing.
+// The names the link classes look up.
+constexpr char kLibEnumPorts[] = "libEnumPorts";
+constexpr char kLibEnumDevices[] = "libEnumDevices";
+constexpr char kLibPortOpen[] = "libPortOpen";
+
 class CPortLink
 {
 public:
@@ -25,16 +30,16 @@ public:
     // Keeps an open's answer, also a failure; true when it is not the "not open" value.
     bool SetHandle(intptr_t handle);
     bool Close();
-    int Write(const char* data, int length);
-    int Read(char* buffer, int capacity);
+    int Write(const char* data, int length, intptr_t extra);
+    int Read(char* buffer, int capacity, intptr_t extra);
     bool IsOpen() const { return m_handle != m_notOpen; }
 
 private:
     const char* m_moduleFile;
     intptr_t m_notOpen;
     std::unique_ptr<CLibrary> m_module;
-    LibPortCloseProc m_libPortClose = nullptr;
-    LibPortWriteProc m_libPortWrite = nullptr;
-    LibPortReadProc m_libPortRead = nullptr;
+    LibPortCloseFunc m_libPortClose = nullptr;
+    LibPortWriteFunc m_libPortWrite = nullptr;
+    LibPortReadFunc m_libPortRead = nullptr;
     intptr_t m_handle;
 };

@@ -9,15 +9,15 @@ bool CSerialCore::LoadModule()
     return m_link.LoadModule();
 }
 
-int CSerialCore::EnumPorts(QList<uint32_t>& numbers, QStringList& names)
+int CSerialCore::EnumPorts(CUIntArray& numbers, CStringArray& names)
 {
-    const auto libEnumPorts = m_link.Export<LibEnumPortsProc>(kLibEnumPorts);
+    const auto libEnumPorts = m_link.Export<LibEnumPortsFunc>(kLibEnumPorts);
     return libEnumPorts ? libEnumPorts(&numbers, &names) : 0;
 }
 
 bool CSerialCore::Open(int32_t port)
 {
-    const auto libPortOpen = m_link.Export<LibPortOpenProc>(kLibPortOpen);
+    const auto libPortOpen = m_link.Export<LibPortOpenFunc>(kLibPortOpen);
     return libPortOpen && m_link.SetHandle(libPortOpen(port));
 }
 
@@ -26,14 +26,14 @@ bool CSerialCore::Close()
     return m_link.Close();
 }
 
-int CSerialCore::WritePort(const char* data, int length, intptr_t)
+int CSerialCore::WritePort(const char* data, int length, intptr_t extra)
 {
-    return m_link.Write(data, length);
+    return m_link.Write(data, length, extra);
 }
 
-int CSerialCore::ReadPort(char* buffer, int capacity, intptr_t)
+int CSerialCore::ReadPort(char* buffer, int capacity, intptr_t extra)
 {
-    return m_link.Read(buffer, capacity);
+    return m_link.Read(buffer, capacity, extra);
 }
 
 int CSerialCore::Write(const char* data, int length, intptr_t extra)

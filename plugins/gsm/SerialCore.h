@@ -14,7 +14,7 @@ public:
     CSerialCore(const CSerialCore&) = delete;
     CSerialCore& operator=(const CSerialCore&) = delete;
 
-    virtual int EnumPorts(QList<uint32_t>& numbers, QStringList& names);
+    virtual int EnumPorts(CUIntArray& numbers, CStringArray& names);
     // Keeps whatever the module answers as the handle, also a failure; true when it is not 0.
     virtual bool Open(int32_t port);
     virtual bool Close();

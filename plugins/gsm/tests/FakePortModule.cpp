@@ -48,13 +48,12 @@ __attribute__((visibility("default"))) intptr_t libPortOpen(uint64_t address)
     return g_openResult;
 }
 
-__attribute__((visibility("default"))) int32_t libEnumDevices(void* comboBox, void* records, int32_t capacity,
-                                                              int32_t reserved)
+__attribute__((visibility("default"))) int32_t libEnumDevices(QComboBox* comboBox, BluetoothDeviceRecord* records,
+                                                              int32_t capacity, intptr_t reserved)
 {
     Note("enum " + std::string(comboBox ? "combo " : "none ") + std::to_string(capacity) + " " +
          std::to_string(reserved));
-    const uint64_t address = 0x0011223344556677;
-    std::memcpy(records, &address, sizeof address);
+    records[0].address = 0x0011223344556677;
     return 1;
 }
 #else
@@ -66,7 +65,7 @@ __attribute__((visibility("default"))) intptr_t libPortOpen(int32_t port)
 #endif
 
 #ifdef FAKE_ENUM_PORTS
-__attribute__((visibility("default"))) int32_t libEnumPorts(QList<uint32_t>* numbers, QStringList* names)
+__attribute__((visibility("default"))) int32_t libEnumPorts(CUIntArray* numbers, CStringArray* names)
 {
     Note("enum");
     numbers->append(3);
@@ -82,15 +81,18 @@ __attribute__((visibility("default"))) int32_t libPortClose(intptr_t handle)
     return 1;
 }
 
-__attribute__((visibility("default"))) int32_t libPortWrite(intptr_t handle, const char* data, int32_t length)
+__attribute__((visibility("default"))) int32_t libPortWrite(intptr_t handle, const void* data, int32_t length,
+                                                            intptr_t extra)
 {
-    Note("write " + std::to_string(handle) + " " + std::string(data, length));
+    Note("write " + std::to_string(handle) + " " + std::string(static_cast<const char*>(data), length) + " " +
+         std::to_string(extra));
     return length;
 }
 
-__attribute__((visibility("default"))) int32_t libPortRead(intptr_t handle, char* buffer, int32_t capacity)
+__attribute__((visibility("default"))) int32_t libPortRead(intptr_t handle, void* buffer, int32_t capacity,
+                                                           intptr_t extra)
 {
-    Note("read " + std::to_string(handle) + " " + std::to_string(capacity));
+    Note("read " + std::to_string(handle) + " " + std::to_string(capacity) + " " + std::to_string(extra));
     const size_t count = std::min(g_input.size(), static_cast<size_t>(capacity));
     std::memcpy(buffer, g_input.data(), count);
     g_input.erase(0, count);

@@ -42,20 +42,20 @@ TEST(LinkCoresTest, SerialLinkGoesThroughTallow)
     const FakeModule tallow("tallow.module");
     ASSERT_TRUE(tallow.Loaded());
     tallow.SetOpenResult(77);
-    QList<uint32_t> numbers;
-    QStringList names;
+    CUIntArray numbers;
+    CStringArray names;
     EXPECT_EQ(link.EnumPorts(numbers, names), 1);
-    EXPECT_EQ(numbers, QList<uint32_t>{3});
+    EXPECT_EQ(numbers, CUIntArray{3});
     EXPECT_TRUE(link.OpenSerial(3));
     EXPECT_TRUE(link.IsOpen());
-    EXPECT_EQ(link.Write("AT\r\n", 4, 0), 4);
+    EXPECT_EQ(link.Write("AT\r\n", 4, 9), 4);
     tallow.Feed("OK");
     char buffer[256] = {};
     EXPECT_EQ(link.Read(buffer, sizeof buffer, 0), 2);
     EXPECT_STREQ(buffer, "OK");
     EXPECT_TRUE(link.Close());
     EXPECT_FALSE(link.IsOpen());
-    EXPECT_EQ(tallow.Journal(), "enum\nopen 3\nwrite 77 AT\r\n\nread 77 255\nclose 77\n");
+    EXPECT_EQ(tallow.Journal(), "enum\nopen 3\nwrite 77 AT\r\n 9\nread 77 255 0\nclose 77\n");
 }
 
 TEST(LinkCoresTest, BluetoothAndIrDALinksGoThroughTheirModules)
@@ -64,15 +64,12 @@ TEST(LinkCoresTest, BluetoothAndIrDALinksGoThroughTheirModules)
     ASSERT_TRUE(bluetooth.CBlueCore::LoadModule());
     const FakeModule fathom("fathom.module");
     fathom.SetOpenResult(5);
-    unsigned char records[10 * kBluetoothDeviceRecordSize] = {};
-    int combo = 0;
-    EXPECT_EQ(bluetooth.EnumDevices(&combo, records, 10), 1);
-    uint64_t address = 0;
-    std::memcpy(&address, records, sizeof address);
-    EXPECT_TRUE(bluetooth.OpenBluetooth(address));
+    BluetoothDeviceRecord records[10] = {};
+    EXPECT_EQ(bluetooth.EnumDevices(nullptr, records, 10), 1);
+    EXPECT_TRUE(bluetooth.OpenBluetooth(records[0].address));
     EXPECT_EQ(bluetooth.Write("AT", 2, 0), 2);
     EXPECT_TRUE(bluetooth.Close());
-    EXPECT_EQ(fathom.Journal(), "enum combo 10 0\nopen 0011223344556677\nwrite 5 AT\nclose 5\n");
+    EXPECT_EQ(fathom.Journal(), "enum none 10 0\nopen 0011223344556677\nwrite 5 AT 0\nclose 5\n");
 
     CMobileCore irda(kGsmLinkIrDA);
     ASSERT_TRUE(irda.CIrCore::LoadModule());
@@ -155,8 +152,8 @@ TEST(LinkCoresTest, LinksWithoutModuleOrExportsDoNothing)
     CMobileCore link(kGsmLinkSerial);
     // Nothing loaded: no open, no enumeration.
     EXPECT_FALSE(link.OpenSerial(1));
-    QList<uint32_t> numbers;
-    QStringList names;
+    CUIntArray numbers;
+    CStringArray names;
     EXPECT_EQ(link.EnumPorts(numbers, names), 0);
     EXPECT_EQ(link.CBlueCore::EnumDevices(nullptr, nullptr, 10), 0);
 }

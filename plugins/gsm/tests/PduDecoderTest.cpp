@@ -1,6 +1,7 @@
 #include "GsmLog.h"
 #include "PduDecoder.h"
 #include "PduEncoder.h"
+#include "TimeZones.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,26 @@ TEST_F(PduDecoderTest, DecodesADeliverWithAlphanumericSender)
     EXPECT_EQ(info.moreMessages, 0);
     EXPECT_EQ(info.userDataLength, 5);
     EXPECT_TRUE(g_log.empty());
+    unsetenv("TZ");
+    tzset();
+}
+
+TEST_F(PduDecoderTest, TimeStampsAreLocalTimeWithTheSystemsDaylightSaving)
+{
+    UseCentralEuropeanTime();
+    struct Case
+    {
+        const char* stamp;
+        int64_t time;
+    } const cases[] = {
+        {"52107151445080", 1737125045}, // 2025-01-17 15:44:05, UTC+1
+        {"52701021000080", 1751364000}, // 2025-07-01 12:00:00, UTC+2
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stamp);
+        const std::string pdu = std::string("0004") + kSender + "0000" + c.stamp + "0100";
+        EXPECT_EQ(DecodePdu(pdu).time, c.time);
+    }
     unsetenv("TZ");
     tzset();
 }
