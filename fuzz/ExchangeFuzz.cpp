@@ -32,7 +32,8 @@ public:
     {
         if (m_position >= m_size)
             return 0;
-        const size_t length = std::min<size_t>(m_data[m_position++], m_size - m_position);
+        const size_t announced = m_data[m_position++];
+        const size_t length = std::min(announced, m_size - m_position);
         const size_t count = std::min<size_t>(length, capacity);
         std::memcpy(buffer, m_data + m_position, count);
         m_position += length;
