@@ -19,8 +19,7 @@ void SetOwnEnvironmentVariable(const char* name, const QByteArray& value)
 {
     const std::lock_guard guard(g_lock);
     if (g_userValues.find(name) == g_userValues.end())
-        g_userValues[name] =
-            qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt;
+        g_userValues[name] = qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt;
     qputenv(name, value);
 }
 

@@ -62,7 +62,7 @@ void CAppStyle::drawComplexControl(ComplexControl control, const QStyleOptionCom
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
     painter->setBrush(ThumbColour(*bar));
-    painter->drawRoundedRect(QRectF(thumb.adjusted(kThumbInset, kThumbInset, -kThumbInset, -kThumbInset)),
-                             kThumbRadius, kThumbRadius);
+    painter->drawRoundedRect(QRectF(thumb.adjusted(kThumbInset, kThumbInset, -kThumbInset, -kThumbInset)), kThumbRadius,
+                             kThumbRadius);
     painter->restore();
 }

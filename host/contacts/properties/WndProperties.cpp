@@ -309,7 +309,6 @@ void CWndProperties::OnApply()
     RefreshPhoneIcons();
 }
 
-
 void CWndProperties::OnAdd()
 {
     if (CallAll(zaqPropertyAdd))

@@ -119,10 +119,8 @@ std::vector<std::pair<QString, uint64_t>> PluginManifests()
 // A check the user asked for says why it cannot run; every check that cannot run logs it.
 void ReportMissingKey(const QString& programFolder, bool forced)
 {
-    CLogSink::WriteLog(kTag,
-                       QStringLiteral("Update check not run: no %1 in the program folder (%2)")
-                           .arg(kKeyFile, programFolder),
-                       0);
+    CLogSink::WriteLog(
+        kTag, QStringLiteral("Update check not run: no %1 in the program folder (%2)").arg(kKeyFile, programFolder), 0);
     if (!forced)
         return;
     QPointer<QWidget> window;

@@ -50,10 +50,9 @@ protected:
         WriteFile(ProgramFolder() + QStringLiteral("plugins/mutelist.plug"), "other");
         WriteFile(Source() + QStringLiteral("zaq"), "new program");
         WriteFile(Source() + QStringLiteral("corvet.plug"), "new corvet");
-        WriteFile(
-            Source() + QStringLiteral("zaq-update"),
-            "#!/bin/sh\nprintf '%s\\n' \"${FONTCONFIG_FILE-unset}\" > \"$0.fontconfig\"\n"
-            "printf '%s\\n' \"$@\" > \"$0.arguments.part\"\nmv \"$0.arguments.part\" \"$0.arguments\"\n");
+        WriteFile(Source() + QStringLiteral("zaq-update"),
+                  "#!/bin/sh\nprintf '%s\\n' \"${FONTCONFIG_FILE-unset}\" > \"$0.fontconfig\"\n"
+                  "printf '%s\\n' \"$@\" > \"$0.arguments.part\"\nmv \"$0.arguments.part\" \"$0.arguments\"\n");
     }
 
     QString ProgramFolder() const { return m_root.filePath(QStringLiteral("program")) + u'/'; }
@@ -124,7 +123,8 @@ TEST_F(UpdateStages, PackagesUnpackIntoTheirBasesTargetsArePreparedAndTheUpdater
 
     // The font configuration this program made for itself goes with it: the updater gets the user's environment.
     qunsetenv("FONTCONFIG_FILE");
-    SetOwnEnvironmentVariable("FONTCONFIG_FILE", QFile::encodeName(m_root.filePath(QStringLiteral("zaq-fonts-1.conf"))));
+    SetOwnEnvironmentVariable("FONTCONFIG_FILE",
+                              QFile::encodeName(m_root.filePath(QStringLiteral("zaq-fonts-1.conf"))));
     ASSERT_TRUE(LaunchUpdater(m_folder, ProgramFolder()));
     qunsetenv("FONTCONFIG_FILE");
     const QString arguments = m_folder.Path() + QStringLiteral("zaq-update.arguments");

@@ -177,14 +177,12 @@ TEST_F(LegacyArchiveImportTest, DamagedRecordIsSkippedAndTheRestOfItsPairImporte
          [](LegacyArchiveFiles& f) { LegacyArchiveFiles::Put(f.index, 44, int32_t{-4}); }, "msgs.idx", 1, 1, 3},
         {"message text past the end", kMessages, [](LegacyArchiveFiles& f) { f.data.chop(1); }, "msgs.dat", 2, 1, 3},
         {"huge message offset", kMessages,
-         [](LegacyArchiveFiles& f) { LegacyArchiveFiles::Put(f.index, 44, int32_t{0x7fffffff}); }, "msgs.dat", 1, 1,
-         3},
+         [](LegacyArchiveFiles& f) { LegacyArchiveFiles::Put(f.index, 44, int32_t{0x7fffffff}); }, "msgs.dat", 1, 1, 3},
         {"sms text past the end", kSms, [](LegacyArchiveFiles& f) { f.data.chop(2); }, "sms.dat", 2, 1, 3},
         {"negative sms length", kSms, [](LegacyArchiveFiles& f) { LegacyArchiveFiles::Put(f.index, 32, int16_t{-3}); },
          "sms.idx", 1, 1, 3},
         {"cut sms record", kSms, [](LegacyArchiveFiles& f) { f.index.append('\0'); }, "sms.idx", 3, 2, 3},
-        {"line header cut by the end", kChats, [](LegacyArchiveFiles& f) { f.data.chop(8 + 5); }, "chats.dat", 2, 1,
-         2},
+        {"line header cut by the end", kChats, [](LegacyArchiveFiles& f) { f.data.chop(8 + 5); }, "chats.dat", 2, 1, 2},
         {"negative line length", kChats,
          [](LegacyArchiveFiles& f) { LegacyArchiveFiles::Put(f.data, 12, int32_t{-1}); }, "chats.dat", 1, 1, 1},
         {"line text past the end", kChats, [](LegacyArchiveFiles& f) { f.data.chop(2); }, "chats.dat", 2, 1, 2},
@@ -228,7 +226,8 @@ TEST_F(LegacyArchiveImportTest, DamagedRecordIsSkippedAndTheRestOfItsPairImporte
                                     .arg(sourceDir.filePath(QString::fromLatin1(entry.file)));
         EXPECT_TRUE(std::any_of(log.lines.begin(), log.lines.end(),
                                 [&skipped](const LogLine& line) { return line.text == skipped; }));
-        EXPECT_EQ(view.statuses.back(), QStringLiteral("Operacja importu zakończona. Pominięto uszkodzone rekordy: 1."));
+        EXPECT_EQ(view.statuses.back(),
+                  QStringLiteral("Operacja importu zakończona. Pominięto uszkodzone rekordy: 1."));
     }
 }
 

@@ -196,8 +196,8 @@ TEST_F(ArchiveWindowsTest, EveryListPagePreviewsTheRowClickedOrReachedByKeyAndOf
         QTest::mouseDClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, rowCentre(0));
         EXPECT_EQ(shown(), first) << "a double click previews the row";
 
-        const QStringList menu = PopupMenuTexts(
-            [&] { QTest::mouseClick(list.viewport(), Qt::RightButton, Qt::NoModifier, rowCentre(1)); });
+        const QStringList menu =
+            PopupMenuTexts([&] { QTest::mouseClick(list.viewport(), Qt::RightButton, Qt::NoModifier, rowCentre(1)); });
         EXPECT_EQ(menu, entry.menu);
     }
 }
@@ -438,11 +438,11 @@ TEST_F(ArchiveWindowsTest, TheFilterStripShowsEveryControlWholeAtTheDefaultAndMi
             QWidget* control = const_cast<CWndArchSMS*>(page)->Filter().GetDlgItem(id);
             ASSERT_NE(control, nullptr);
             const QRect place(control->mapTo(&window, QPoint(0, 0)), control->size());
-            EXPECT_TRUE(shown.contains(place)) << id << ": " << place.x() << "+" << place.width() << " in "
-                                               << shown.x() << "+" << shown.width();
+            EXPECT_TRUE(shown.contains(place))
+                << id << ": " << place.x() << "+" << place.width() << " in " << shown.x() << "+" << shown.width();
         }
-        auto* apply = qobject_cast<QPushButton*>(const_cast<CWndArchSMS*>(page)->Filter().GetDlgItem(
-            CWndArchFilter::IDC_APPLY));
+        auto* apply =
+            qobject_cast<QPushButton*>(const_cast<CWndArchSMS*>(page)->Filter().GetDlgItem(CWndArchFilter::IDC_APPLY));
         ASSERT_NE(apply, nullptr);
         EXPECT_GE(apply->width(), apply->sizeHint().width()) << "\"Odfiltruj\" fits its button";
     }
