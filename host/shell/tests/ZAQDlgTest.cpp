@@ -439,7 +439,7 @@ TEST_F(ZAQDlgTest, TheListsToolShowsTheHintOfTheItemUnderThePointer)
     EXPECT_TRUE(window->OnHintNeedText(4097, onAnna).isEmpty());
 }
 
-TEST_F(ZAQDlgTest, EscapeInTheListsSearchOrTheDescriptionEditStaysThereAndElsewhereHidesTheWindow)
+TEST_F(ZAQDlgTest, EnterAndEscapeInTheListOrTheDescriptionEditStayThereAndElsewhereEscapeHidesTheWindow)
 {
     Create();
     window->show();
@@ -447,12 +447,18 @@ TEST_F(ZAQDlgTest, EscapeInTheListsSearchOrTheDescriptionEditStaysThereAndElsewh
     window->activateWindow();
     CContactCtrl& list = window->ContactList();
     AddListContact(list, u"anna", u"Anna");
+    QImage image(list.size(), QImage::Format_ARGB32);
+    list.PaintInto(image);
+    RecordingRouter router;
     list.setFocus();
     QTest::keyClicks(&list, QStringLiteral("an"));
     ASSERT_EQ(list.SearchText(), QStringLiteral("an"));
     QTest::keyClick(&list, Qt::Key_Escape);
     EXPECT_TRUE(list.SearchText().isEmpty()) << "Escape clears the search";
     EXPECT_TRUE(window->isVisible());
+    QTest::keyClicks(&list, QStringLiteral("an"));
+    QTest::keyClick(&list, Qt::Key_Return);
+    EXPECT_EQ(router.calls, QStringList{QStringLiteral("chat anna 1")}) << "Enter opens the found contact's chat";
 
     CStatusCtrl& box = window->StatusControl();
     box.ToggleExpanded();
