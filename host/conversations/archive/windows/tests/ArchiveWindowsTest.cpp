@@ -193,9 +193,15 @@ TEST_F(ArchiveWindowsTest, EveryListPagePreviewsTheRowClickedOrReachedByKeyAndOf
         EXPECT_NE(first, -1) << "a click previews the row";
         QTest::keyClick(&list, Qt::Key_Down);
         EXPECT_EQ(shown(), 1 - first) << "the arrow key previews the next row";
+        // Clicks apart by more than the double-click time are clicks of their own.
+        const int apart = QApplication::doubleClickInterval() + 50;
+        QTest::qWait(apart);
+        // A double click as the user makes it: a click, then the second press that makes it double.
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, rowCentre(0));
         QTest::mouseDClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, rowCentre(0));
         EXPECT_EQ(shown(), first) << "a double click previews the row";
 
+        QTest::qWait(apart);
         const QStringList menu =
             PopupMenuTexts([&] { QTest::mouseClick(list.viewport(), Qt::RightButton, Qt::NoModifier, rowCentre(1)); });
         EXPECT_EQ(menu, entry.menu);
