@@ -2,27 +2,26 @@
 
 #include <QChildEvent>
 #include <QEvent>
+#include <QMouseEvent>
+#include <QWidget>
 
 namespace {
 
 // A link's navigation reaches the page a little after the click that started it.
 constexpr qint64 kGestureWindowMs = 1000;
 
-bool IsGesture(QEvent::Type type)
-{
-    return type == QEvent::MouseButtonRelease || type == QEvent::KeyPress;
-}
-
 } // namespace
 
-CUserGestureFilter::CUserGestureFilter(QObject* view) : QObject(view)
+CUserGestureFilter::CUserGestureFilter(QWidget* view) : QObject(view), m_pView(view)
 {
     Watch(view);
 }
 
-bool CUserGestureFilter::Recent() const
+CUserGestureFilter::Gesture CUserGestureFilter::Recent() const
 {
-    return m_lastGesture.isValid() && m_lastGesture.elapsed() <= kGestureWindowMs;
+    if (!m_lastGesture.isValid() || m_lastGesture.elapsed() > kGestureWindowMs)
+        return Gesture::None;
+    return m_gesture;
 }
 
 void CUserGestureFilter::Watch(QObject* object)
@@ -35,9 +34,23 @@ void CUserGestureFilter::Watch(QObject* object)
 
 bool CUserGestureFilter::eventFilter(QObject* watched, QEvent* event)
 {
-    if (IsGesture(event->type()))
+    switch (event->type()) {
+    case QEvent::MouseButtonRelease:
+        if (auto* widget = qobject_cast<QWidget*>(watched); widget != nullptr && (widget == m_pView || m_pView->isAncestorOf(widget))) {
+            m_gesture = Gesture::Click;
+            m_lastClick = widget->mapTo(m_pView, static_cast<QMouseEvent*>(event)->position().toPoint());
+            m_lastGesture.start();
+        }
+        break;
+    case QEvent::KeyPress:
+        m_gesture = Gesture::KeyPress;
         m_lastGesture.start();
-    else if (event->type() == QEvent::ChildAdded)
+        break;
+    case QEvent::ChildAdded:
         Watch(static_cast<QChildEvent*>(event)->child());
+        break;
+    default:
+        break;
+    }
     return QObject::eventFilter(watched, event);
 }
