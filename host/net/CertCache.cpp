@@ -39,8 +39,8 @@ int CCertCache::IsAccepted(const QString& host, unsigned port, const QString& ha
 {
     for (const CXmlElement& child : m_root.children)
         if (child.name == kHashName && child.GetAttribute(kValueName, QString()) == hash &&
-            child.GetAttribute(kPortName, QString()) == QString::number(port) &&
-            !host.isEmpty() && child.GetAttribute(kHostName, QString()).compare(host, Qt::CaseInsensitive) == 0)
+            child.GetAttribute(kPortName, QString()) == QString::number(port) && !host.isEmpty() &&
+            child.GetAttribute(kHostName, QString()).compare(host, Qt::CaseInsensitive) == 0)
             return 1;
     return 0;
 }

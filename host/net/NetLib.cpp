@@ -289,9 +289,9 @@ QString CertFailureText(int verifyResult)
 QString CNetLib::CertInfoText(const t_SslCertData& data, int verifyResult)
 {
     QString text = QStringLiteral("Info:\r\n\t\tCN: ") + OneLine(data.subjectCommonName) +
-                   QStringLiteral("\r\n\t\tON: ") + OneLine(data.subjectOrganization) +
-                   QStringLiteral("\r\n\t\tEM: ") + OneLine(data.subjectEmail) + QStringLiteral("\r\n\t\tLC: ") +
-                   OneLine(data.subjectCountry) + QStringLiteral("\r\n\t\tBY: ") + OneLine(data.issuerCommonName);
+                   QStringLiteral("\r\n\t\tON: ") + OneLine(data.subjectOrganization) + QStringLiteral("\r\n\t\tEM: ") +
+                   OneLine(data.subjectEmail) + QStringLiteral("\r\n\t\tLC: ") + OneLine(data.subjectCountry) +
+                   QStringLiteral("\r\n\t\tBY: ") + OneLine(data.issuerCommonName);
     if (verifyResult == kSelfSignedInChain)
         text += QStringLiteral("\r\n\t\tWARNING: Self-Signed cert!");
     return text;
@@ -304,8 +304,8 @@ QString CNetLib::CertPromptText(const t_SslCertData& data, int verifyResult)
                "certyfikat jest prawidłowy kliknij 'zaakceptuj' a zostanie on dodany do listy zaufanych "
                "certyfikatów. Poniżej znajdują się szczegóły:\r\n\r\nOrganizacja:\t%1\r\nNazwa "
                "serwera:\t%2\r\nWydany przez:\t%3\r\nE-Mail:\t\t%4\r\nWygasa:\t\t%5/%6/%7\r\n")
-               .arg(OneLine(data.subjectOrganization), OneLine(data.subjectCommonName),
-                    OneLine(data.issuerCommonName), OneLine(data.subjectEmail), QString::number(data.validUntilDay),
+               .arg(OneLine(data.subjectOrganization), OneLine(data.subjectCommonName), OneLine(data.issuerCommonName),
+                    OneLine(data.subjectEmail), QString::number(data.validUntilDay),
                     QString::number(data.validUntilMonth), QString::number(data.validUntilYear)) +
            QStringLiteral("Połączenie z:\t%1:%2\r\nProblem:\t%3\r\n")
                .arg(OneLine(data.host), QString::number(data.port), CertFailureText(verifyResult));

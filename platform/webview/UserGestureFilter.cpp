@@ -36,7 +36,8 @@ bool CUserGestureFilter::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::MouseButtonRelease:
-        if (auto* widget = qobject_cast<QWidget*>(watched); widget != nullptr && (widget == m_pView || m_pView->isAncestorOf(widget))) {
+        if (auto* widget = qobject_cast<QWidget*>(watched);
+            widget != nullptr && (widget == m_pView || m_pView->isAncestorOf(widget))) {
             m_gesture = Gesture::Click;
             m_lastClick = widget->mapTo(m_pView, static_cast<QMouseEvent*>(event)->position().toPoint());
             m_lastGesture.start();

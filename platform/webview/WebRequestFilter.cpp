@@ -35,8 +35,7 @@ bool IsInside(const QString& path, const QString& folder)
         return false;
     const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
     const QString canonicalPath = QFileInfo(path).canonicalFilePath();
-    return !canonicalFolder.isEmpty() && !canonicalPath.isEmpty() &&
-           canonicalPath.startsWith(canonicalFolder + u'/');
+    return !canonicalFolder.isEmpty() && !canonicalPath.isEmpty() && canonicalPath.startsWith(canonicalFolder + u'/');
 }
 
 } // namespace

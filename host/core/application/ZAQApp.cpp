@@ -271,7 +271,8 @@ bool CZAQApp::InitInstance()
     g_pImpIDispatch = m_pImpIDispatch.get();
 
     if (m_commandLine.GetSwitch(QStringLiteral("install")) != 0) {
-        m_nExitCode = CAddonInstaller(ShowAddonInstallerBox, LogAddonInstallerLine, RunningProgramFolder()).Run(m_commandLine);
+        m_nExitCode =
+            CAddonInstaller(ShowAddonInstallerBox, LogAddonInstallerLine, RunningProgramFolder()).Run(m_commandLine);
         return false;
     }
     if (m_commandLine.GetSwitch(QStringLiteral("register")) != 0) {

@@ -67,11 +67,8 @@ TEST_F(CertCacheTest, ACertificateCountsOnlyForTheHostAndPortItWasAcceptedFor)
         unsigned port;
         int accepted;
     } cases[] = {
-        {kHost, kPort, 1},
-        {kHost.toUpper(), kPort, 1},
-        {QStringLiteral("bank.example.pl"), kPort, 0},
-        {kHost, 8443, 0},
-        {QString(), kPort, 0},
+        {kHost, kPort, 1}, {kHost.toUpper(), kPort, 1}, {QStringLiteral("bank.example.pl"), kPort, 0},
+        {kHost, 8443, 0},  {QString(), kPort, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(cache.IsAccepted(c.host, c.port, kHashA), c.accepted) << c.host.toStdString() << ":" << c.port;
@@ -89,13 +86,13 @@ TEST_F(CertCacheTest, EntriesOfOlderVersionsAreKeptButAskedAboutAgain)
     cache.Accept(kHost, kPort, kHashB);
     cache.Save();
     EXPECT_TRUE(FileContent().startsWith(QByteArray(kDeclaration) + "<certcache><hash value=\""
-                                                                       "00112233445566778899aabbccddeeff00112233\" />"));
+                                                                    "00112233445566778899aabbccddeeff00112233\" />"));
 }
 
 TEST_F(CertCacheTest, HashesCompareExactlySoUpperCaseDigitsNeverMatch)
 {
-    WriteCacheFile(QByteArray(kDeclaration) + "<certcache><hash value=\"" + kHashB.toUpper().toLatin1() +
-                   "\" host=\"" + kHost.toLatin1() + "\" port=\"443\"/></certcache>");
+    WriteCacheFile(QByteArray(kDeclaration) + "<certcache><hash value=\"" + kHashB.toUpper().toLatin1() + "\" host=\"" +
+                   kHost.toLatin1() + "\" port=\"443\"/></certcache>");
     CCertCache cache(folder.path());
     ASSERT_EQ(cache.Load(), 1);
     EXPECT_EQ(cache.IsAccepted(kHost, kPort, kHashB), 0);

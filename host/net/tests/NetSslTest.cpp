@@ -62,8 +62,7 @@ protected:
 
     // Connects with the SSL flag to the server serving `certificate` and starts TLS once connected; answers when
     // the layer's notice came (or the wait ran out).
-    bool ConnectTls(Certificate certificate, const char16_t* host = u"127.0.0.1", int waitMs = 5000,
-                    quint16 port = 0)
+    bool ConnectTls(Certificate certificate, const char16_t* host = u"127.0.0.1", int waitMs = 5000, quint16 port = 0)
     {
         g_events.clear();
         if (!server->Start(certificate, port))
@@ -138,9 +137,8 @@ TEST_F(NetSslTest, UnverifiedCertificatesAskWithOpenSslsResultAndRejectingFailsT
             << test.name;
         EXPECT_TRUE(prompts[0].startsWith(QStringLiteral("ZAQ nie mógł automatycznie określić"))) << test.name;
         EXPECT_TRUE(prompts[0].contains(QStringLiteral("Organizacja:\tZaq Test\r\n"))) << test.name;
-        EXPECT_TRUE(prompts[0].endsWith(QStringLiteral("Połączenie z:\t127.0.0.1:%1\r\nProblem:\t%2\r\n")
-                                            .arg(server->Port())
-                                            .arg(test.failure)))
+        EXPECT_TRUE(prompts[0].endsWith(
+            QStringLiteral("Połączenie z:\t127.0.0.1:%1\r\nProblem:\t%2\r\n").arg(server->Port()).arg(test.failure)))
             << test.name << "\n"
             << prompts[0].toStdString();
         QTest::qWait(50);
@@ -161,9 +159,8 @@ TEST_F(NetSslTest, AcceptingForGoodRemembersTheCertificateForItsHostAndPortOnly)
     EXPECT_EQ(netLib->IsCertAccepted(QStringLiteral("127.0.0.1"), port, hash), 1);
     QFile cache(folder.filePath(QStringLiteral("sslcache.xml")));
     ASSERT_TRUE(cache.open(QIODevice::ReadOnly));
-    EXPECT_EQ(cache.readAll(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><certcache><hash value=\"" +
-                                   hash.toLatin1() + "\" host=\"127.0.0.1\" port=\"" + QByteArray::number(port) +
-                                   "\" /></certcache>");
+    EXPECT_EQ(cache.readAll(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><certcache><hash value=\"" + hash.toLatin1() +
+                                   "\" host=\"127.0.0.1\" port=\"" + QByteArray::number(port) + "\" /></certcache>");
 
     answer = CNetLib::kReject;
     ASSERT_TRUE(ConnectTls(Certificate::UntrustedRoot, u"127.0.0.1", 5000, port));
