@@ -25,6 +25,7 @@ constexpr int kLocalIssuerUnknown = 20;
 constexpr int kLeafNotVerifiable = 21;
 constexpr int kRevoked = 23;
 constexpr int kHostNameMismatch = 62;
+constexpr int kIpAddressMismatch = 64;
 constexpr int kListenBacklog = 5;
 
 std::u16string TextOf(const char16_t* text)
@@ -278,7 +279,8 @@ QString CertFailureText(int verifyResult)
     case kRevoked:
         return QStringLiteral("certyfikat został unieważniony");
     case kHostNameMismatch:
-        return QStringLiteral("certyfikat wystawiono dla innej nazwy serwera");
+    case kIpAddressMismatch:
+        return QStringLiteral("certyfikat wystawiono dla innego serwera");
     default:
         return QStringLiteral("błąd weryfikacji nr %1").arg(verifyResult);
     }

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QObject>
 #include <QPoint>
+
+#include <deque>
 
 class QWidget;
 
@@ -11,29 +14,33 @@ class QWidget;
 class CUserGestureFilter : public QObject
 {
 public:
-    enum class Gesture
+    // What the user did in the view within the last moments.
+    struct Gestures
     {
-        None,
-        Click,   // a mouse button released at LastClick()
-        KeyPress // a key pressed, which acts on the focused element
+        QList<QPoint> clicks; // where mouse buttons were released, in the view's coordinates, oldest first
+        bool keyPressed = false;
     };
 
     // Watches `view` and every widget that appears inside it.
     explicit CUserGestureFilter(QWidget* view);
 
-    // The user's gesture in the view within the last moments, if any.
-    Gesture Recent() const;
-    // Where the last click was, in the view's coordinates.
-    QPoint LastClick() const { return m_lastClick; }
+    Gestures Recent() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct Click
+    {
+        qint64 time;
+        QPoint position;
+    };
+
     void Watch(QObject* object);
+    void ForgetOldClicks();
 
     QWidget* m_pView;
-    QElapsedTimer m_lastGesture;
-    Gesture m_gesture = Gesture::None;
-    QPoint m_lastClick;
+    QElapsedTimer m_clock;
+    std::deque<Click> m_clicks;
+    qint64 m_lastKeyPress = -1;
 };

@@ -1,7 +1,10 @@
 #include "WebEnginePage.h"
 
 #include <QDesktopServices>
+#include <QWebEngineScript>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -11,17 +14,19 @@ bool OpensOutside(const QUrl& url)
     return scheme == u"http" || scheme == u"https" || scheme == u"mailto";
 }
 
-// The address of the link element the user clicked or focused; empty when it was no link. Runs in a world of its
-// own, which the page's scripts cannot reach.
-QString LinkScript(CUserGestureFilter::Gesture gesture, QPointF click)
+// The addresses of the link elements under the user's recent clicks and, after a key press, of the focused one; an
+// empty text where there was no link. Runs in a world of its own, which the page's scripts cannot reach.
+QString LinksScript(const CUserGestureFilter::Gestures& gestures, qreal zoom)
 {
-    const QString element = gesture == CUserGestureFilter::Gesture::Click
-                                ? QStringLiteral("document.elementFromPoint(%1, %2)").arg(click.x()).arg(click.y())
-                                : QStringLiteral("document.activeElement");
-    return QStringLiteral("(function () { const element = %1; const link = element && element.closest && "
+    QStringList elements;
+    for (const QPoint& click : gestures.clicks)
+        elements << QStringLiteral("document.elementFromPoint(%1, %2)").arg(click.x() / zoom).arg(click.y() / zoom);
+    if (gestures.keyPressed)
+        elements << QStringLiteral("document.activeElement");
+    return QStringLiteral("[%1].map(element => { const link = element && element.closest && "
                           "element.closest('a[href], area[href]'); return link && typeof link.href === 'string' "
-                          "? link.href : ''; })()")
-        .arg(element);
+                          "? link.href : ''; })")
+        .arg(elements.join(u','));
 }
 
 } // namespace
@@ -53,14 +58,16 @@ bool CWebEnginePage::acceptNavigationRequest(const QUrl& url, NavigationType typ
 
 void CWebEnginePage::OpenIfTheUserChoseIt(const QUrl& url)
 {
-    const CUserGestureFilter::Gesture gesture = m_pGestures->Recent();
-    if (gesture == CUserGestureFilter::Gesture::None)
+    const CUserGestureFilter::Gestures gestures = m_pGestures->Recent();
+    if (gestures.clicks.isEmpty() && !gestures.keyPressed)
         return;
-    const QPointF click = QPointF(m_pGestures->LastClick()) / zoomFactor();
-    runJavaScript(LinkScript(gesture, click), QWebEngineScript::ApplicationWorld, [url](const QVariant& address) {
-        if (QUrl(address.toString()) == url)
-            QDesktopServices::openUrl(url);
-    });
+    runJavaScript(LinksScript(gestures, zoomFactor()), QWebEngineScript::ApplicationWorld,
+                  [url](const QVariant& addresses) {
+                      const QVariantList links = addresses.toList();
+                      if (std::any_of(links.begin(), links.end(),
+                                      [&url](const QVariant& link) { return QUrl(link.toString()) == url; }))
+                          QDesktopServices::openUrl(url);
+                  });
 }
 
 QWebEnginePage* CWebEnginePage::createWindow(WebWindowType)

@@ -116,7 +116,7 @@ TEST_F(NetSslTest, UnverifiedCertificatesAskWithOpenSslsResultAndRejectingFailsT
         QString failure;
     };
     const Case cases[] = {
-        {Certificate::WrongName, "wrong name", 62, QStringLiteral("certyfikat wystawiono dla innej nazwy serwera")},
+        {Certificate::WrongName, "wrong name", 64, QStringLiteral("certyfikat wystawiono dla innego serwera")},
         {Certificate::Expired, "expired", 10, QStringLiteral("certyfikat wygasł")},
         {Certificate::UntrustedRoot, "untrusted root", 19,
          QStringLiteral("certyfikat wystawił nieznany urząd certyfikacji, który podpisał się sam")},

@@ -132,7 +132,9 @@ TEST_F(Extract, CabinetsOfGcabUnpackWithTheirFoldersContentsAndTimes)
     setenv("TZ", "UTC", 1);
     tzset();
     const QString source = m_scratch.filePath(QStringLiteral("source"));
-    const QByteArray large = QByteArray("repeated text of the larger file\n").repeated(4000);
+    QByteArray large;
+    for (int line = 0; line < 4000; ++line)
+        large += "line " + QByteArray::number(line * 7919 % 10007) + " of the larger file\n";
     WriteFile(source + QStringLiteral("/readme.txt"), "top level");
     WriteFile(source + QStringLiteral("/plugins/deep/more/lib.so"), large);
     WriteFile(source + QStringLiteral("/empty.dat"), QByteArray());

@@ -205,8 +205,9 @@ TEST(ArchivePrivacyTest, TheDatabaseItsLogAndIndexAreTheOwnersOnly)
     };
     for (const bool existing : {false, true}) {
         SCOPED_TRACE(existing ? "an archive made readable by others" : "a new archive");
-        if (existing)
+        if (existing) {
             ASSERT_EQ(chmod(QFile::encodeName(file).constData(), 0644), 0);
+        }
         CArchiveDatabase archive;
         archive.Open(file);
         int32_t id = -1;

@@ -278,10 +278,11 @@ TEST_F(AddonInstaller, APackageUnpackingTooMuchStopsWithTheWriteErrorAndChangesN
     EXPECT_EQ(Files(), QStringList({QStringLiteral("package 1.zaqPackage"), QStringLiteral("program/plugins/a.plug")}));
 
     m_boxes.clear();
-    const QString within = Package({{"repo.xml", "<repo/>"}, {"libs/big.so", QByteArray(64 * 1024, 'x')}});
-    ASSERT_GT(QFileInfo(within).size() * CAddonInstaller::kMaxUnpackedRatio, 64 * 1024);
+    const QByteArray library = QByteArray("library code ").repeated(2000);
+    const QString within = Package({{"repo.xml", "<repo/>"}, {"libs/big.so", library}});
+    ASSERT_GT(QFileInfo(within).size() * CAddonInstaller::kMaxUnpackedRatio, library.size());
     EXPECT_EQ(Install(QStringLiteral("-install ") + Quoted(within) + QStringLiteral(" -q")), 0);
-    EXPECT_EQ(Read(QStringLiteral("libs/big.so")), QByteArray(64 * 1024, 'x'));
+    EXPECT_EQ(Read(QStringLiteral("libs/big.so")), library);
 }
 
 TEST(AddonInstallerBox, ThePackagesTextsAreShownAsPlainText)
