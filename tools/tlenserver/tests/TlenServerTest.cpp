@@ -185,6 +185,14 @@ TEST_F(TlenServerTest, CommandsReachTheClientsOfAnAccount)
     ASSERT_TRUE(bob->WaitFor("<m tp='t' f='alice@tlen.pl'/>"));
     EXPECT_FALSE(alice->Decrypted().contains("<m tp"));
 
+    // Packets sent in one turn of the event loop arrive in one piece, each padded on its own.
+    const int reads = alice->Reads();
+    RunCommand(QStringLiteral("send alice <a/>"));
+    RunCommand(QStringLiteral("send alice <b/>"));
+    ASSERT_TRUE(alice->WaitFor("<b/>"));
+    EXPECT_EQ(alice->Reads(), reads + 1);
+    EXPECT_TRUE(alice->Decrypted().endsWith("<a/>" + QByteArray(12, ' ') + "<b/>" + QByteArray(12, ' ')));
+
     EXPECT_TRUE(server->RunCommand(QStringLiteral("send bob <x/>")).startsWith(QLatin1String("error: ")));
     EXPECT_TRUE(server->RunCommand(QStringLiteral("wave alice")).startsWith(QLatin1String("error: ")));
 
