@@ -108,8 +108,8 @@ std::string TimeStamp(std::chrono::system_clock::time_point when)
     std::tm local = {};
     localtime_r(&seconds, &local);
     std::string stamp;
-    for (const int value : {local.tm_year % 100, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                            local.tm_sec, 0})
+    for (const int value :
+         {local.tm_year % 100, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, 0})
         stamp += Hex(static_cast<unsigned>((value % 10) << 4 | value / 10));
     return stamp;
 }
@@ -279,7 +279,8 @@ std::string CFakePhoneModem::SetIndication(const std::string& setting)
     }
     const std::vector<std::string> fields = Fields(setting);
     int reports = 0;
-    if (fields.size() > 5 || (fields.size() >= 4 && !Trimmed(fields[3]).empty() && !ReadNumber(fields[3], 0, 2, reports)))
+    if (fields.size() > 5 ||
+        (fields.size() >= 4 && !Trimmed(fields[3]).empty() && !ReadNumber(fields[3], 0, 2, reports)))
         return kError;
     m_reportIndication = reports;
     return kOk;

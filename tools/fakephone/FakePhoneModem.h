@@ -41,7 +41,12 @@ public:
     std::string EndlessLine() const { return m_script.endlessLine + "\r\n"; }
 
 private:
-    enum class State { Command, Pdu, Text };
+    enum class State
+    {
+        Command,
+        Pdu,
+        Text
+    };
 
     struct Stored
     {

@@ -59,6 +59,8 @@ bool IsMemory(const std::string& name)
 std::string ReadSetting(const std::string& line, FakePhoneScript& script)
 {
     const std::vector<std::string> words = Words(line);
+    if (words.empty())
+        return {};
     const std::string& name = words[0];
     const size_t count = words.size();
     if (name == "echo") {
@@ -68,8 +70,7 @@ std::string ReadSetting(const std::string& line, FakePhoneScript& script)
             script.echo = FakeEcho::Whole;
         else if (count == 2 && words[1] == "none")
             script.echo = FakeEcho::None;
-        else if (count <= 3 && words[1] == "bytes" &&
-                 (count == 2 || ReadNumber(words[2], 0, 1000, script.echoPauseMs)))
+        else if (count <= 3 && words[1] == "bytes" && (count == 2 || ReadNumber(words[2], 0, 1000, script.echoPauseMs)))
             script.echo = FakeEcho::Bytes;
         else
             return "echo takes whole, bytes [PAUSE_MS] or none";

@@ -21,7 +21,12 @@
 //   stored MEMORY STAT PDU                 a message in ME, SM or SR (STAT 0-3), listed by AT+CMGL and read by AT+CMGR
 //   endless COMMAND [LINE]                 COMMAND is answered by LINE (RING unless given) over and over, until the
 //                                          phone receives anything more
-enum class FakeEcho { Whole, Bytes, None };
+enum class FakeEcho
+{
+    Whole,
+    Bytes,
+    None
+};
 
 struct FakeCmsError
 {

@@ -7,6 +7,7 @@ TEST(FakePhoneScriptTest, ReadsEverySetting)
     const std::string text = "# a phone that refuses much\n"
                              "echo bytes 3\n"
                              "mode text\n"
+                             " \v\f \n"
                              "refuse-memory mt SR\n"
                              "refuse-cnmi 2,0,0,1,0 1,0,0,2,1\n"
                              "cms-error 38 0011aa 2\n"
