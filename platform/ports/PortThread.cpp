@@ -1,5 +1,7 @@
 #include "ports/PortThread.h"
 
+#include "ports/PortLink.h"
+
 CPortThread::~CPortThread()
 {
     Stop();
@@ -33,4 +35,20 @@ void CPortThread::Stop()
     // The thread has ended, so nothing delivers to its objects any more.
     m_context.reset();
     m_thread.reset();
+}
+
+int32_t CPortThread::Write(CPortLink* link, const void* data, int32_t length)
+{
+    const QByteArray bytes(static_cast<const char*>(data), length);
+    Post([link, bytes] { link->Write(bytes); });
+    return length;
+}
+
+void CPortThread::Close(CPortLink* link)
+{
+    Call([link] {
+        link->Close();
+        delete link;
+    });
+    Release();
 }

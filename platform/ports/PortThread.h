@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QThread>
 
+#include <cstdint>
+
 #include <memory>
 #include <mutex>
 #include <type_traits>
@@ -10,6 +12,8 @@
 // The event-loop thread of a port module. The module's ports (their Qt devices) live on it, so that the callers'
 // threads, which run no event loop, never wait for data: the port's signals are handled here. It runs while the
 // module has a port open: each open port holds it from Acquire to Release.
+class CPortLink;
+
 class CPortThread
 {
 public:
@@ -42,6 +46,11 @@ public:
     {
         QMetaObject::invokeMethod(m_context.get(), std::move(function), Qt::QueuedConnection);
     }
+
+    // Queues `length` bytes for the link's device and answers the count; never waits.
+    int32_t Write(CPortLink* link, const void* data, int32_t length);
+    // Closes the link's device, deletes the link and gives up its hold on the thread (Release).
+    void Close(CPortLink* link);
 
 private:
     void Stop();

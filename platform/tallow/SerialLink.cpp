@@ -12,7 +12,7 @@ constexpr qint32 kBaudRate = 115200;
 
 CSerialLink::CSerialLink()
 {
-    QObject::connect(&m_port, &QSerialPort::readyRead, this, [this] { m_received.Append(m_port.readAll()); });
+    QObject::connect(&m_port, &QSerialPort::readyRead, this, [this] { Received(m_port.readAll()); });
     QObject::connect(&m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
         if (error != QSerialPort::NoError && m_port.isOpen())
             qCWarning(lcTallow, "%s: %s", qPrintable(m_port.portName()), qPrintable(m_port.errorString()));

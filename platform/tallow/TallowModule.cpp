@@ -72,12 +72,7 @@ PORT_MODULE_EXPORT int32_t libPortClose(intptr_t handle)
 {
     if (handle == 0)
         return 0;
-    CPortThread& thread = PortThread();
-    thread.Call([link = Link(handle)] {
-        link->Close();
-        delete link;
-    });
-    thread.Release();
+    PortThread().Close(Link(handle));
     return 1;
 }
 
@@ -85,9 +80,7 @@ PORT_MODULE_EXPORT int32_t libPortWrite(intptr_t handle, const void* data, int32
 {
     if (handle == 0 || data == nullptr || length <= 0)
         return 0;
-    const QByteArray bytes(static_cast<const char*>(data), length);
-    PortThread().Post([link = Link(handle), bytes] { link->Write(bytes); });
-    return length;
+    return PortThread().Write(Link(handle), data, length);
 }
 
 PORT_MODULE_EXPORT int32_t libPortRead(intptr_t handle, void* buffer, int32_t capacity, intptr_t)
