@@ -8,7 +8,8 @@
 #include <string>
 
 // The tests find the fake port modules first through LD_LIBRARY_PATH: all three in the full set; in the partial one
-// (GsmLinkPartialTest) a tallow.module that exports nothing but libPortOpen and a glint.module that does not load.
+// (GsmLinkPartialTest) a tallow.module that exports nothing but libPortOpen, and no glint.module. The test program
+// has no run path into the program's libs/, so the real modules stay out of reach.
 namespace {
 
 // The loaded copy of a fake module, held while the object lives.
@@ -158,7 +159,7 @@ TEST(LinkCoresTest, LinksWithoutModuleOrExportsDoNothing)
     EXPECT_EQ(link.CBlueCore::EnumDevices(nullptr, nullptr, 10), 0);
 }
 
-// Only with the partial module set: glint.module does not load, and tallow.module exports libPortOpen alone.
+// Only with the partial module set: glint.module is missing, and tallow.module exports libPortOpen alone.
 TEST(PartialModuleTest, MissingModuleAndMissingExports)
 {
     CMobileCore irda(kGsmLinkIrDA);
