@@ -25,11 +25,13 @@
 //   --messages VIEW     a single-message window: "receive" (three messages waiting, the first shown) or "send" (a
 //                       reply being written)
 //   --conference        a conference with its status and chat pages, lines and participants
-//   --archive VIEW      the archive window over a sample archive: "chats", "messages" or "sms" (that page with its
-//                       oldest row previewed), "import" (the import page), or "importing" (the import dialog at work)
+//   --archive VIEW      the archive window at its default size over a sample archive: "chats", "messages" or "sms"
+//                       (that page with its oldest row clicked and previewed), "import" (the import page), or
+//                       "importing" (the import dialog at work)
 //   --screenshot FILE   saves a picture of the window (as the screen shows it) and quits
 #include "BuildPaths.h"
 #include "AboutService.h"
+#include "AppStyle.h"
 #include "BuiltinImages.h"
 #include "ContactListServices.h"
 #include "ChatViewDocument.h"
@@ -561,8 +563,6 @@ int ShowMeta(const QString& view, const std::function<void(QWidget*)>& whenSettl
             request.contact = &contact;
             shown = properties->OpenWindow(request);
         }
-        if (shown != window.get())
-            shown->resize(650, 500);
         new QuitWhenHidden(shown);
         QTimer::singleShot(kSettleMs, [&] { whenSettled(shown); });
         result = QApplication::exec();
@@ -929,6 +929,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "xcb");
     PrepareWebEngine();
     QApplication application(argc, argv);
+    // The program's own style, as zaq has it.
+    application.setStyle(new CAppStyle);
     QCommandLineParser parser;
     parser.addHelpOption();
     const QCommandLineOption console(QStringLiteral("console"), QStringLiteral("Show the protocol console."));
