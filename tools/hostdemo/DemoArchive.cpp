@@ -12,12 +12,15 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -124,6 +127,29 @@ int ShowImporting(CArchiveDatabase& archive, const QString& folder, const std::f
     return 0;
 }
 
+// Prints how long the window took from its making to its first paint, once.
+class FirstPaintReporter : public QObject
+{
+public:
+    FirstPaintReporter(const QElapsedTimer& since, QObject* parent) : QObject(parent), m_since(since) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_reported) {
+            m_reported = true;
+            std::printf("archive window painted %lld ms after it was made\n",
+                        static_cast<long long>(m_since.elapsed()));
+            std::fflush(stdout);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const QElapsedTimer& m_since;
+    bool m_reported = false;
+};
+
 void BindText(sqlite3_stmt* statement, int parameter, const std::u16string& text)
 {
     sqlite3_bind_text16(statement, parameter, text.data(), static_cast<int>(text.size() * sizeof(char16_t)),
@@ -225,8 +251,12 @@ int ShowArchive(const QString& view, const QString& programDir, const QString& d
                  {"messages", "ARCH/W", CArchivePageModel::kMessages},
                  {"sms", "ARCH/S", CArchivePageModel::kSms},
                  {"import", "Import", -1}};
+    QElapsedTimer opening;
+    opening.start();
     auto* window = new CWndArchive(archive, DemoNames());
     g_pWndArchive = window;
+    if (!databaseFile.isEmpty())
+        window->installEventFilter(new FirstPaintReporter(opening, window));
     window->Create(CWndArchive::IDD, nullptr);
     window->resize(900, 600);
     window->ShowWindow(SW_SHOW);
