@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -197,6 +198,20 @@ bool WriteConversations(sqlite3* handle, int64_t lines, int64_t conversations)
     return written;
 }
 
+// A click on the oldest row, which holds the longest sample, as the user makes it: the page previews it.
+void ClickOldestRow(CListCtrl& list)
+{
+    QTreeWidgetItem* row = list.topLevelItem(list.GetItemCount() - 1);
+    if (row == nullptr)
+        return;
+    const QPointF point = list.visualItemRect(row).center();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, point, list.viewport()->mapToGlobal(point), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(list.viewport(), &event);
+    }
+}
+
 } // namespace
 
 bool MakeArchive(const QString& databaseFile, int64_t lines, int64_t conversations)
@@ -251,6 +266,7 @@ int ShowArchive(const QString& view, const QString& programDir, const QString& d
                  {"messages", "ARCH/W", CArchivePageModel::kMessages},
                  {"sms", "ARCH/S", CArchivePageModel::kSms},
                  {"import", "Import", -1}};
+    // At its default size, which is its smallest.
     QElapsedTimer opening;
     opening.start();
     auto* window = new CWndArchive(archive, DemoNames());
@@ -258,18 +274,13 @@ int ShowArchive(const QString& view, const QString& programDir, const QString& d
     if (!databaseFile.isEmpty())
         window->installEventFilter(new FirstPaintReporter(opening, window));
     window->Create(CWndArchive::IDD, nullptr);
-    window->resize(900, 600);
     window->ShowWindow(SW_SHOW);
     for (const auto& page : pages) {
         if (view != QLatin1String(page.view))
             continue;
         window->SelectPage(QString::fromLatin1(page.key));
-        if (CWndArchSMS* list = window->ListPage(page.kind)) {
-            // The oldest row, which holds the longest sample.
-            const int row = list->List().GetItemCount() - 1;
-            list->List().SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-            list->ShowPreview();
-        }
+        if (CWndArchSMS* list = window->ListPage(page.kind))
+            ClickOldestRow(list->List());
     }
     QTimer::singleShot(kSettleMs, window, [&] { whenSettled(window); });
     const int result = QApplication::exec();
