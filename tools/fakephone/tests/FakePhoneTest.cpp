@@ -61,6 +61,30 @@ TEST(FakePhoneTest, AnswersOnTheSlaveSideOfItsTerminal)
     EXPECT_EQ(log, std::vector<std::string>{"command AT"});
 }
 
+TEST(FakePhoneTest, EndlessLinesGoOnPastTheirFirstBatchUntilTheComputerWrites)
+{
+    FakePhoneScript script;
+    script.echo = FakeEcho::None;
+    script.endlessCommand = "AT+CMGL=4";
+    CFakePhone phone(script, [](const std::string&) {});
+    std::string error;
+    ASSERT_TRUE(phone.Open(error)) << error;
+    phone.Start();
+    const int port = open(phone.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(port, 0);
+    ASSERT_EQ(write(port, "AT+CMGL=4\r", 10), 10);
+
+    std::string manyLines;
+    for (int line = 0; line < 1000; ++line)
+        manyLines += "RING\r\n";
+    EXPECT_NE(ReadUntil(port, manyLines).find(manyLines), std::string::npos);
+
+    ASSERT_EQ(write(port, "AT\r", 3), 3);
+    EXPECT_NE(ReadUntil(port, "OK\r\n").find("OK\r\n"), std::string::npos);
+    close(port);
+    phone.Stop();
+}
+
 // zaq-fakephone started with `arguments`, its standard output and error read through a pipe.
 class Program
 {
