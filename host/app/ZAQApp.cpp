@@ -1,7 +1,7 @@
 #include "ZAQApp.h"
 
 #include "AboutDlg.h"
-#include "AddonInstaller.h"
+#include "AddonInstallerBox.h"
 #include "AutoUpdateService.h"
 #include "AboutService.h"
 #include "ArchiveDatabase.h"
@@ -71,6 +71,7 @@
 #include "dozer/Dozer.h"
 #include "sys/CommandLine.h"
 #include "sys/Module.h"
+#include "sys/OwnEnvironment.h"
 #include "sys/Process.h"
 #include "sys/QuitSignal.h"
 #include "sys/WindowClassServer.h"
@@ -82,7 +83,6 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QTranslator>
-#include <QProcess>
 #include <QSettings>
 #include <QTimer>
 #include <QUrl>
@@ -199,24 +199,6 @@ void ShowInformation(const QString& text, const QString& title)
     QMessageBox::information(nullptr, title, text);
 }
 
-bool ShowInstallerBox(const QString& text, const QString& title, CAddonInstaller::BoxIcon icon)
-{
-    switch (icon) {
-    case CAddonInstaller::BoxIcon::Question:
-        return QMessageBox::question(nullptr, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-    case CAddonInstaller::BoxIcon::Warning:
-        QMessageBox::warning(nullptr, title, text);
-        return false;
-    case CAddonInstaller::BoxIcon::Error:
-        QMessageBox::critical(nullptr, title, text);
-        return false;
-    case CAddonInstaller::BoxIcon::Information:
-        break;
-    }
-    QMessageBox::information(nullptr, title, text);
-    return false;
-}
-
 intptr_t UpdateTimerProc(const zaqTimerEvent* event, intptr_t)
 {
     static CUpdateTimerCounter s_counter;
@@ -289,7 +271,8 @@ bool CZAQApp::InitInstance()
     g_pImpIDispatch = m_pImpIDispatch.get();
 
     if (m_commandLine.GetSwitch(QStringLiteral("install")) != 0) {
-        m_nExitCode = CAddonInstaller(ShowInstallerBox, RunningProgramFolder()).Run(m_commandLine);
+        m_nExitCode =
+            CAddonInstaller(ShowAddonInstallerBox, LogAddonInstallerLine, RunningProgramFolder()).Run(m_commandLine);
         return false;
     }
     if (m_commandLine.GetSwitch(QStringLiteral("register")) != 0) {
@@ -568,7 +551,7 @@ int CZAQApp::ExitInstance()
         m_pSharedSection->DecrementCopies();
 
     if (!g_strRestartPath.isEmpty())
-        QProcess::startDetached(g_strRestartPath, {});
+        StartDetachedWithUserEnvironment(g_strRestartPath, {});
     return m_nExitCode;
 }
 

@@ -69,6 +69,13 @@ void ShowPhoneIcon(CTreeNode& item, const CContactRef& contact, const QString& f
         item.AddIcon(iconSet, 0, QString());
 }
 
+// The pages may have changed extended fields; what the user confirmed outlives a crash.
+void SaveExtendedFields()
+{
+    if (g_pExtendManager != nullptr)
+        g_pExtendManager->Save();
+}
+
 } // namespace
 
 CWndProperties::CWndProperties() : CUIWin7Window(IDD, nullptr)
@@ -213,6 +220,9 @@ BOOL CWndProperties::OnInitDialog()
     FillNavigation();
     ShowButtons();
     m_bInitialized = true;
+    CRect client;
+    GetClientRect(&client);
+    PlaceButtons(client.Width(), client.Height());
     return TRUE;
 }
 
@@ -274,6 +284,7 @@ bool CWndProperties::CallAll(int action)
 void CWndProperties::OnOK()
 {
     const bool close = CallAll(zaqPropertyOk);
+    SaveExtendedFields();
     RefreshPhoneIcons();
     if (close)
         Close();
@@ -282,6 +293,7 @@ void CWndProperties::OnOK()
 void CWndProperties::OnApply()
 {
     CallAll(zaqPropertyApply);
+    SaveExtendedFields();
     RefreshPhoneIcons();
 }
 

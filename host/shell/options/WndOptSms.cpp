@@ -35,16 +35,15 @@ DialogTemplate Template()
         .fontFace = QStringLiteral("Verdana"),
         .fontPoints = 8,
         .createControls = MakeListFocusable,
-        .controls = {{CWndOptSms::IDC_LIST,
-                      ListCtrl,
-                      {},
-                      QRect(0, 0, 420, 300),
-                      WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS},
-                     {CWndOptSms::IDC_ADD, Button, QStringLiteral("Dodaj profil..."), QRect(0, 310, 120, 26),
-                      kPushButton},
-                     {CWndOptSms::IDC_EDIT, Button, QStringLiteral("Edytuj profil..."), QRect(130, 310, 120, 26),
-                      kPushButton},
-                     {CWndOptSms::IDC_DELETE, Button, QStringLiteral("Usuń"), QRect(340, 310, 80, 26), kPushButton}}};
+        .controls = {
+            {CWndOptSms::IDC_LIST,
+             ListCtrl,
+             {},
+             QRect(0, 0, 420, 300),
+             WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS},
+            {CWndOptSms::IDC_ADD, Button, QStringLiteral("Dodaj profil..."), QRect(0, 310, 120, 26), kPushButton},
+            {CWndOptSms::IDC_EDIT, Button, QStringLiteral("Edytuj profil..."), QRect(130, 310, 120, 26), kPushButton},
+            {CWndOptSms::IDC_DELETE, Button, QStringLiteral("Usuń"), QRect(340, 310, 80, 26), kPushButton}}};
 }
 
 void Tell(CWnd* page, const QString& text, const QString& caption)

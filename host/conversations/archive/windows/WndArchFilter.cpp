@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr int kWidth = 600;
+// The strip fits the narrowest page: the archive window's minimum width less its navigation list.
+constexpr int kWidth = 400;
 constexpr int kHeight = 64;
 
 DialogTemplate Template()
@@ -23,11 +24,11 @@ DialogTemplate Template()
             .fontPoints = 8,
             .controls = {
                 {0, Label, QStringLiteral("Kontakt:"), QRect(8, 10, 60, 20)},
-                {CWndArchFilter::IDC_CONTACT, ComboBox, {}, QRect(70, 8, 260, 22), CBS_DROPDOWNLIST},
-                {CWndArchFilter::IDC_INFO, Label, {}, QRect(340, 10, 250, 20)},
+                {CWndArchFilter::IDC_CONTACT, ComboBox, {}, QRect(70, 8, 230, 22), CBS_DROPDOWNLIST},
+                {CWndArchFilter::IDC_INFO, Label, {}, QRect(308, 10, 90, 20)},
                 {0, Label, QStringLiteral("Tekst:"), QRect(8, 40, 60, 20)},
-                {CWndArchFilter::IDC_TEXT, LineEdit, {}, QRect(70, 38, 260, 22)},
-                {CWndArchFilter::IDC_APPLY, PushButton, QStringLiteral("Odfiltruj"), QRect(340, 37, 90, 24)},
+                {CWndArchFilter::IDC_TEXT, LineEdit, {}, QRect(70, 38, 230, 22)},
+                {CWndArchFilter::IDC_APPLY, PushButton, QStringLiteral("Odfiltruj"), QRect(308, 37, 90, 24)},
             }};
 }
 
