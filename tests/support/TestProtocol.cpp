@@ -20,6 +20,7 @@
 // conversation as a protocol does, with a quiet line "Rozmowa rozpoczęta". Every call it receives, callbacks
 // included, is appended in UTF-8 to the journal file that ZAQ_TEST_PROTOCOL_JOURNAL names, one line of words each
 // ("PFStatusSet TLEN 1 4 0x1 opis").
+#include "TestPluginInfo.h"
 #include "zaq/zaqPlugin.h"
 #include "zaq/zaqChatWindow.h"
 #include "zaq/zaqContactList.h"
@@ -485,28 +486,10 @@ void RunScript()
         Run(line);
 }
 
-const zaqPluginInfo g_info = {
-    sizeof(zaqPluginInfo),
-    u"Protokół testowy",
-    u"A protocol plug-in for the tests",
-    u"(c) nobody",
-    u"zaq",
-    u"zaq@example.invalid",
-    u"",
-    u"",
-    ZAQ_MAKE_VERSION(0, 0, 0, 1),
-    ZAQ_MAKE_VERSION(1, 0, 0, 0),
-    zaqPluginProtocol,
-    nullptr,
-    {},
-};
-
 } // namespace
 
-extern "C" ZAQ_EXPORT const zaqPluginInfo* queryPlugInfo(zaqWParam, zaqLParam)
-{
-    return &g_info;
-}
+const zaqPluginInfo g_testPluginInfo =
+    TestPluginInfo(u"Protokół testowy", u"A protocol plug-in for the tests", zaqPluginProtocol);
 
 extern "C" ZAQ_EXPORT int32_t pluginLoad(int32_t reason, const zaqHostTable* host)
 {

@@ -14,7 +14,9 @@ namespace {
 
 const QString kTag = QStringLiteral("XMLF");
 
-void KeepAside(const QString& path)
+} // namespace
+
+void KeepDamagedXmlFileAside(const QString& path)
 {
     const QString aside = KeptAsidePath(path);
     if (QFile::rename(path, aside))
@@ -23,8 +25,6 @@ void KeepAside(const QString& path)
     else
         CLogSink::WriteLog(kTag, QStringLiteral("ERROR: Damaged XML file (%1) could not be kept aside").arg(path), 0);
 }
-
-} // namespace
 
 CXmlElement LoadXmlFile(const QString& path, XmlBackup backup)
 {
@@ -39,7 +39,7 @@ CXmlElement LoadXmlFile(const QString& path, XmlBackup backup)
     if (!elements.empty())
         return std::move(elements.front());
     if (!content.trimmed().isEmpty())
-        KeepAside(path);
+        KeepDamagedXmlFileAside(path);
     return {};
 }
 
