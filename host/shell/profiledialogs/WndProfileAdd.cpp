@@ -2,7 +2,9 @@
 
 #include "DialogPlacement.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 
 namespace {
 
