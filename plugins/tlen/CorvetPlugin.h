@@ -6,6 +6,8 @@
 #include "TlenSession.h"
 
 #include "zaq/zaqHostTable.h"
+#include "zaq/zaqMenu.h"
+#include "zaq/zaqProtocol.h"
 #include "zaq/zaqPlugin.h"
 #include "zaq/zaqStringList.h"
 

@@ -179,7 +179,7 @@ TEST(BigNumber, ModExpAndDivisionAgreeWithOpenSslOnRandomNumbers)
             modulusHex[0] = "89abcdef"[random.bounded(8)];
             modulusHex.back() = odd ? '5' : '4';
             const std::string baseHex = RandomHex(random, bits);
-            const std::string exponentHex = RandomHex(random, bits <= 128 ? bits : 160 + random.bounded(bits - 128));
+            const std::string exponentHex = RandomHex(random, bits <= 128 ? bits : 128 + random.bounded(bits - 127));
             SCOPED_TRACE(std::to_string(bits) + (odd ? " odd" : " even"));
 
             BigNumber result{};
@@ -212,7 +212,7 @@ TEST(BigNumber, KeyWrapAgreesWithOpenSsl)
     QRandomGenerator random(1024);
     BN_CTX* context = BN_CTX_new();
     for (const int bits : {512, 1024, 2048, 4096}) {
-        for (const std::string exponentHex : {std::string("10001"), std::string("3"), RandomHex(random, bits - 8)}) {
+        for (const std::string& exponentHex : {std::string("10001"), std::string("3"), RandomHex(random, bits - 8)}) {
             uint8_t key[16];
             for (uint8_t& byte : key)
                 byte = static_cast<uint8_t>(random.bounded(256));

@@ -43,7 +43,27 @@ public:
     {
         s_current = this;
         m_table.callService = &CallService;
-        m_table.serviceExists = [](const char16_t*) -> int32_t { return 1; };
+        m_table.serviceExists = [](const char16_t* name) -> int32_t {
+            return s_current->services.count(Text(name)) != 0 ? 1 : 0;
+        };
+        m_table.createService = [](const char16_t* name, zaqServiceProc handler) -> zaqServiceHandle {
+            s_current->services[Text(name)] = handler;
+            s_current->serviceHandles.push_back(Text(name));
+            return s_current->serviceHandles.size();
+        };
+        m_table.destroyService = [](zaqServiceHandle handle) -> int32_t {
+            return s_current->services.erase(s_current->serviceHandles.at(handle - 1)) != 0 ? 1 : 0;
+        };
+        m_table.hookEvent = [](const char16_t* name, zaqHookProc hook) -> zaqHookHandle {
+            s_current->hooks.emplace_back(Text(name), hook);
+            return static_cast<zaqHookHandle>(s_current->hooks.size());
+        };
+        m_table.unhookEvent = [](zaqHookHandle handle) -> int32_t {
+            auto& hook = s_current->hooks.at(static_cast<size_t>(handle - 1));
+            const bool hooked = hook.second != nullptr;
+            hook.second = nullptr;
+            return hooked ? 1 : 0;
+        };
         CPluginHost::Attach(&m_table);
         CPluginHost::SetSettingsStore(reinterpret_cast<zaqSettingsStore>(this));
     }
@@ -52,6 +72,8 @@ public:
         CPluginHost::Detach();
         s_current = nullptr;
     }
+
+    const zaqHostTable* Table() const { return &m_table; }
 
     // Answers of the hooks to protocol events (type, phase) -> answer.
     std::map<std::pair<int32_t, int32_t>, zaqResult> vetoes;
@@ -63,6 +85,11 @@ public:
     QStringList timers; // created: "id interval"
     QStringList destroyedTimers;
     QStringList calls; // every other service called
+    std::map<QString, zaqServiceProc> services; // the plug-in's services that exist
+    std::vector<QString> serviceHandles;
+    std::vector<std::pair<QString, zaqHookProc>> hooks; // unhooked ones have a null procedure
+    int32_t netId = 7;                                  // what "ZAQ/ProtocolAdd" gives
+    zaqResult procAddress = 0;                          // what "ZAQ/GetProcAddr" gives
     int closes = 0;
     std::function<void(const QString& service, zaqWParam, zaqLParam)> onCall;
     // What the connection service does on "NetLib/Close": it reports the close at once.
@@ -135,6 +162,12 @@ private:
         }
         if (service == QStringLiteral("ZAQ/Settings/Get"))
             return GetSetting(host, reinterpret_cast<zaqSettingValue*>(wParam));
+        if (service == QStringLiteral("ZAQ/Settings/Set"))
+            return SetSetting(host, reinterpret_cast<const zaqSettingValue*>(wParam));
+        if (service == QStringLiteral("ZAQ/ProtocolAdd"))
+            reinterpret_cast<zaqProtocol*>(wParam)->netId = host.netId;
+        if (service == QStringLiteral("ZAQ/GetProcAddr"))
+            return host.procAddress;
         host.calls << service;
         return 0;
     }
@@ -157,6 +190,16 @@ private:
             return -1;
         }
         std::copy_n(value.utf16(), value.size() + 1, record->value.buffer);
+        return 1;
+    }
+
+    static zaqResult SetSetting(FakeHost& host, const zaqSettingValue* record)
+    {
+        const QString key = Text(record->key);
+        if (record->type == zaqSettingInt)
+            host.ints[key] = record->value.intValue;
+        else
+            host.strings[key] = Text(record->value.text);
         return 1;
     }
 

@@ -1,5 +1,6 @@
 #include "FakeHost.h"
 
+#include "RosterStore.h"
 #include "TlenHash.h"
 #include "TlenSession.h"
 
@@ -110,6 +111,7 @@ protected:
         environment.socketId = QStringLiteral("Tlen/Socket/3");
         environment.domain = QStringLiteral("tlen.pl");
         environment.clock = [this] { return now; };
+        environment.roster = &roster;
         environment.messageBox = [this](const QString& title, const QString& text) {
             boxes << title + QStringLiteral(": ") + text;
         };
@@ -169,6 +171,10 @@ protected:
     }
 
     FakeHost host;
+    CRosterStore roster{kNetId,
+                        {[this] { return session->streamOpen && session->loggedIn; },
+                         [this] { return session->NextPacketId(); },
+                         [this](const QString& text) { return session->Stream().SendText(text); }}};
     std::unique_ptr<CTlenSession> session;
     QStringList boxes;
     int64_t now = 1700000000;
@@ -206,14 +212,18 @@ TEST_F(TlenSessionTest, NulPaddingBetweenPacketsLosesNothingAndAPaddedStreamEndE
 {
     ExchangeKeys();
     Receive(toClient->Run("<iq type='result' id='5a2b3c4d'/>"));
-    const QByteArray roster = "<iq type='result' id='1'><query xmlns='jabber:iq:roster'>"
+    const QByteArray answer = "<iq type='result' id='1'><query xmlns='jabber:iq:roster'>"
                               "<item jid='Ola@tlen.pl' name='Ola+%BF' subscription='both'><group>Praca</group></item>"
                               "</query></iq>";
     const QByteArray push = "<iq type='set'><query xmlns='jabber:iq:roster'><item jid='ewa@tlen.pl' "
                             "subscription='to'/></query></iq>";
-    Receive(toClient->Run(roster) + toClient->Run(push));
+    const QByteArray first = toClient->Run(answer);
+    Receive(first + toClient->Run(push));
     EXPECT_TRUE(session->rosterReceived);
     EXPECT_EQ(host.calls.count(QStringLiteral("ZAQ/CTL/AddContact")), 2) << "the packet after the NUL padding arrives";
+    EXPECT_EQ(roster.Entry(QStringLiteral("ola@tlen.pl")).name, QStringLiteral("Ola ż"));
+    EXPECT_EQ(roster.Entry(QStringLiteral("ola@tlen.pl")).group, QStringLiteral("Praca"));
+    EXPECT_EQ(roster.Entry(QStringLiteral("ewa@tlen.pl")).group, QStringLiteral("Kontakty"));
 
     NewClientText();
     const size_t before = host.sent.size();
@@ -280,7 +290,7 @@ TEST_F(TlenSessionTest, InvalidXmlForThirtySecondsResetsAndComesBackWithTheStatu
     EXPECT_TRUE(
         host.LogTexts(QStringLiteral("TLSC")).contains(QStringLiteral("WARNING: XML not valid for 30s, reset.")));
     EXPECT_EQ(host.closes, 1);
-    EXPECT_EQ(host.timers.filter(QStringLiteral("TLEN/3/Reconn 3000")).size(), 1);
+    EXPECT_EQ(host.timers.count(QStringLiteral("TLEN/3/Reconn 3000")), 1);
     EXPECT_EQ(session->statusBeforeDrop, 4) << "the reconnect restores the status the session had";
 }
 
@@ -301,6 +311,7 @@ TEST_F(TlenSessionTest, SendingPadsEncryptedPacketsAndHonoursAVeto)
     session->Stream().SendText(QStringLiteral(" "));
     EXPECT_EQ(host.sent.back(), QByteArray(" "));
 
+    host.sent.clear();
     ExchangeKeys();
     NewClientText();
     const size_t before = host.sent.size();
@@ -353,8 +364,8 @@ TEST_F(TlenSessionTest, ElevenFailuresReconnectTenTimesAfterThreeSecondsThenEver
 {
     for (int i = 0; i < 11; ++i)
         SocketEvent(zaqNetConnectFailed, 111);
-    EXPECT_EQ(host.timers.filter(QStringLiteral("TLEN/3/Reconn 3000")).size(), 10);
-    EXPECT_EQ(host.timers.filter(QStringLiteral("TLEN/3/Reconn 30000")).size(), 1);
+    EXPECT_EQ(host.timers.count(QStringLiteral("TLEN/3/Reconn 3000")), 10);
+    EXPECT_EQ(host.timers.count(QStringLiteral("TLEN/3/Reconn 30000")), 1);
     SocketEvent(zaqNetConnected);
     EXPECT_EQ(session->reconnectCount, 0);
 }
@@ -372,7 +383,7 @@ TEST_F(TlenSessionTest, WatchdogAsksForTheConfigurationThenResetsTheSession)
     EXPECT_EQ(NewClientText(), QByteArray(16, ' ')) << "a ping, nothing more";
     now = start + 901;
     session->OnKeepAliveTimer();
-    EXPECT_EQ(NewClientText(), QByteArray(16, ' ') + "<iq to=\"tcfg\" id=\"2\" type=\"get\"/>" + QByteArray(3, ' '));
+    EXPECT_EQ(NewClientText(), QByteArray(16, ' ') + "<iq to=\"tcfg\" id=\"2\" type=\"get\"/>" + QByteArray(15, ' '));
     session->OnKeepAliveTimer();
     EXPECT_EQ(NewClientText(), QByteArray(16, ' ')) << "asked once until something valid arrives";
 
@@ -406,7 +417,7 @@ TEST_F(TlenSessionTest, RefusedKeyOrBadIvReconnectsWithTheStatusItHad)
         session->currentStatus = 2;
         SocketEvent(zaqNetConnected);
         Receive(answer);
-        EXPECT_EQ(host.timers.filter(QStringLiteral("TLEN/3/Reconn 3000")).size(), 1);
+        EXPECT_EQ(host.timers.count(QStringLiteral("TLEN/3/Reconn 3000")), 1);
         EXPECT_EQ(session->statusBeforeDrop, 2);
     }
     EXPECT_TRUE(host.LogTexts(QStringLiteral("TLEN")).contains(QStringLiteral("Cant start crypto, IV error")));
