@@ -9,7 +9,8 @@
 #include "mortar/UrlCodec.h"
 
 #include <QRandomGenerator>
-#include <QUrl>
+
+#include <pthread.h>
 
 namespace {
 
@@ -117,6 +118,7 @@ bool C4Starters::Running() const
 
 void C4Starters::Work(QString user)
 {
+    pthread_setname_np(pthread_self(), "corvet-detect");
     PluginLog(kTagTlen, QStringLiteral("NetDetect, detecting best server"), 5);
     HINTERNET internet = InternetOpenW(u"zaq", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
     {
