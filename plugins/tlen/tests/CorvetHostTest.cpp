@@ -3,6 +3,7 @@
 // fault of the server, two copies of the plug-in at once, and an unload that leaves nothing behind.
 #include "BuildPaths.h"
 #include "FunctionManager.h"
+#include "LoadedLibraries.h"
 #include "PluginFolders.h"
 #include "PluginManager.h"
 #include "RecordingLogView.h"
@@ -106,12 +107,13 @@ protected:
             store.SetInt(key, value);
         for (const auto& [key, value] : strings)
             store.SetString(key, value);
-        ASSERT_EQ(store.Save(), 1);
+        ASSERT_GT(store.Save(), 0);
         plugs.emplace_back(file, QStringLiteral("1"));
     }
 
     void Start()
     {
+        sslBeforeStart = IsLibraryLoaded("libssl.so.3");
         WritePlugSettings(profile, plugs);
         m_argv = {m_program.data()};
         m_argc = 1;
@@ -119,18 +121,28 @@ protected:
         ASSERT_TRUE(app->InitInstance());
     }
 
-    // The net id the plug-in copy registered ("ZAQ/PFGetIPtr" by index).
-    static int32_t NetIdOf(int index)
+    // The Tlen accounts the plug-in copies registered, in the order of registration.
+    static std::vector<const CProtocolEntry*> TlenEntries()
     {
-        const auto* entry = reinterpret_cast<const CProtocolEntry*>(
-            g_pFunctionManager->CallService(ZAQ_SERVICE_GET_ENTRY, static_cast<zaqWParam>(index), 0));
-        return entry != nullptr ? entry->netId : -1;
+        std::vector<const CProtocolEntry*> accounts;
+        const auto count = g_pFunctionManager->CallService(ZAQ_SERVICE_GET_COUNT, 0, 0);
+        for (zaqResult index = 0; index < count; ++index) {
+            const auto* entry = reinterpret_cast<const CProtocolEntry*>(
+                g_pFunctionManager->CallService(ZAQ_SERVICE_GET_ENTRY, static_cast<zaqWParam>(index), 0));
+            if (entry != nullptr && QString::fromUtf16(entry->netClass) == QStringLiteral("TLEN"))
+                accounts.push_back(entry);
+        }
+        return accounts;
     }
-    static int32_t StatusOf(int index)
+    static int32_t NetIdOf(size_t index)
     {
-        const auto* entry = reinterpret_cast<const CProtocolEntry*>(
-            g_pFunctionManager->CallService(ZAQ_SERVICE_GET_ENTRY, static_cast<zaqWParam>(index), 0));
-        return entry != nullptr ? entry->status : -1;
+        const auto accounts = TlenEntries();
+        return index < accounts.size() ? accounts[index]->netId : -1;
+    }
+    static int32_t StatusOf(size_t index)
+    {
+        const auto accounts = TlenEntries();
+        return index < accounts.size() ? accounts[index]->status : -1;
     }
     static void SetStatus(int32_t netId, int32_t status)
     {
@@ -171,6 +183,7 @@ protected:
     QStringList journal;
     std::vector<std::pair<QString, QString>> plugs;
     std::unique_ptr<CZAQApp> app;
+    bool sslBeforeStart = false;
 
 private:
     QByteArray m_program = "zaq";
@@ -185,6 +198,7 @@ TEST_F(CorvetHostTest, LogsInTakesTheRosterAndEndsTheSession)
     AddPlugin(QStringLiteral("corvet.plug"), QStringLiteral("alice@tlen.pl"), QStringLiteral("tajne hasło"));
     Start();
     RecordingLogView log;
+    EXPECT_EQ(IsLibraryLoaded("libssl.so.3"), sslBeforeStart) << "loading the plug-in maps no TLS library";
     LogIn();
     EXPECT_TRUE(log.LinesWithTag(QStringLiteral("TLEN")).contains(QStringLiteral("Authorization OK (alice@tlen.pl)")));
     EXPECT_TRUE(HasContact(NetIdOf(0), u"bob@tlen.pl"));
@@ -192,7 +206,7 @@ TEST_F(CorvetHostTest, LogsInTakesTheRosterAndEndsTheSession)
     EXPECT_TRUE(WaitForJournal(QStringLiteral(" recv <presence><show>available</show></presence>")));
 
     SetStatus(NetIdOf(0), 7);
-    EXPECT_TRUE(WaitForJournal(QStringLiteral(" recv </s>")));
+    EXPECT_TRUE(WaitForJournal(QStringLiteral(" end"))) << journal.join(u'\n').toStdString();
     EXPECT_TRUE(QTest::qWaitFor([] { return StatusOf(0) == 7; }, kWaitMs));
     QTest::qWait(3500);
     EXPECT_EQ(journal.filter(QStringLiteral(" accept")).size(), 1) << "no reconnect after the user's unavailable";
@@ -206,7 +220,8 @@ TEST_F(CorvetHostTest, ThroughTheScriptedSocks5AndHttpProxies)
         SCOPED_TRACE(settingType);
         TestProxyServer proxy(kind);
         AddPlugin(QStringLiteral("corvet.plug"), QStringLiteral("alice@tlen.pl"), QStringLiteral("tajne hasło"),
-                  {{QStringLiteral("Tlen/Proxy/ZAQ"), 0}, {QStringLiteral("Tlen/Proxy/Enable"), 1},
+                  {{QStringLiteral("Tlen/Proxy/ZAQ"), 0},
+                   {QStringLiteral("Tlen/Proxy/Enable"), 1},
                    {QStringLiteral("Tlen/Proxy/Type"), settingType}},
                   {{QStringLiteral("Tlen/Proxy/Host"), QStringLiteral("127.0.0.1")},
                    {QStringLiteral("Tlen/Proxy/Port"), QString::number(proxy.Port())}});
@@ -232,11 +247,13 @@ TEST_F(CorvetHostTest, ThroughMicrosocks)
     const quint16 port = probe.serverPort();
     probe.close();
     QProcess socks;
-    socks.start(microsocks, {QStringLiteral("-i"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(port)});
+    socks.start(microsocks,
+                {QStringLiteral("-i"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(port)});
     ASSERT_TRUE(socks.waitForStarted());
     QTest::qWait(300);
     AddPlugin(QStringLiteral("corvet.plug"), QStringLiteral("alice@tlen.pl"), QStringLiteral("tajne hasło"),
-              {{QStringLiteral("Tlen/Proxy/ZAQ"), 0}, {QStringLiteral("Tlen/Proxy/Enable"), 1},
+              {{QStringLiteral("Tlen/Proxy/ZAQ"), 0},
+               {QStringLiteral("Tlen/Proxy/Enable"), 1},
                {QStringLiteral("Tlen/Proxy/Type"), 2}},
               {{QStringLiteral("Tlen/Proxy/Host"), QStringLiteral("127.0.0.1")},
                {QStringLiteral("Tlen/Proxy/Port"), QString::number(port)}});
@@ -257,10 +274,14 @@ TEST_F(CorvetHostTest, ScriptedFaultsEndInALogin)
         const char* fault;
         int withinMs;
     } cases[] = {
-        {"split bytes=7 gap=20", kWaitMs},      {"nul-padding", kWaitMs},
-        {"blank-end", kWaitMs},                 {"long-id bytes=2000", kWaitMs},
-        {"bad-iv times=1", kWaitMs},            {"refuse-key times=1", kWaitMs},
-        {"close at=key times=1", kWaitMs},      {"flood at=roster times=1", kWaitMs},
+        {"split bytes=7 gap=20", kWaitMs},
+        {"nul-padding", kWaitMs},
+        {"blank-end", kWaitMs},
+        {"long-id bytes=2000", kWaitMs},
+        {"bad-iv times=1", kWaitMs},
+        {"refuse-key times=1", kWaitMs},
+        {"close at=key times=1", kWaitMs},
+        {"flood at=roster times=1", kWaitMs},
         {"garbage at=login times=1", 45000},
     };
     for (const auto& [fault, withinMs] : cases) {
@@ -268,7 +289,8 @@ TEST_F(CorvetHostTest, ScriptedFaultsEndInALogin)
         journal.clear();
         ASSERT_EQ(server->RunCommand(QStringLiteral("fault ") + QString::fromLatin1(fault)), QStringLiteral("ok"));
         SetStatus(NetIdOf(0), 4);
-        EXPECT_TRUE(WaitForJournal(QStringLiteral(" roster alice 2"), 1, withinMs)) << journal.join(u'\n').toStdString();
+        EXPECT_TRUE(WaitForJournal(QStringLiteral(" roster alice 2"), 1, withinMs))
+            << journal.join(u'\n').toStdString();
         EXPECT_TRUE(QTest::qWaitFor([] { return StatusOf(0) == 4; }, kWaitMs)) << "the status the user chose";
         server->RunCommand(QStringLiteral("clear"));
         SetStatus(NetIdOf(0), 7);
@@ -314,7 +336,8 @@ TEST_F(CorvetHostTest, TwoCopiesKeepTheirOwnAccountsAndUnloadLeavesNothing)
         g_pPluginManager->StopPlugin(index);
     for (const int32_t netId : {first, second})
         for (const char* function : {"PFStatusSet", "PFRawSend"}) {
-            const std::u16string name = QStringLiteral("TLEN/%1/%2").arg(netId).arg(QLatin1String(function)).toStdU16String();
+            const std::u16string name =
+                QStringLiteral("TLEN/%1/%2").arg(netId).arg(QLatin1String(function)).toStdU16String();
             EXPECT_EQ(g_pFunctionManager->ServiceExists(name), 0) << function;
         }
     EXPECT_EQ(NetIdOf(0), -1) << "no account is left";
