@@ -33,6 +33,8 @@ public:
     // error nothing appended can complete the text, and Feed answers false until the next Begin.
     bool Begin();
     bool Feed(const QByteArray& piece);
+    // Whether the text fed since Begin holds an XML error, which nothing appended can mend.
+    bool Failed() const { return m_failed; }
 
 private:
     static void StartElementHandler(void* check, const char* name, const char** attributes);

@@ -1,10 +1,13 @@
 #include "TlenConfig.h"
 
+#include "sys/XdgDirs.h"
+
 #include <QSettings>
 
 TlenConfig TlenConfig::Read()
 {
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("zaq"), QStringLiteral("zaq"));
+    // Named by its path, read anew: Qt keeps the folder of its per-user settings from the first use on.
+    QSettings settings(XdgConfigHome() + QStringLiteral("/zaq/zaq.conf"), QSettings::IniFormat);
     settings.beginGroup(QStringLiteral("Tlen"));
     TlenConfig config;
     config.server = settings.value(QStringLiteral("Server"), QStringLiteral(ZAQ_TLEN_SERVER)).toString();

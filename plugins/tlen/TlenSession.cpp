@@ -404,6 +404,7 @@ void CTlenSession::OnRosterItems(const CXmlElement& query)
 
 void CTlenSession::OnKeepAliveTimer()
 {
+    m_stream.CheckWaitingText();
     if (rosterReceived && streamOpen && loggedIn) {
         PluginLog(kTagTlen, QStringLiteral("ping <-> pong"), 6);
         m_stream.SendText(QStringLiteral(" "));

@@ -150,6 +150,10 @@ void CTlenStream::HandlePending()
         return;
     }
     if (!PendingIsComplete(changed)) {
+        if (m_check.Failed()) {
+            ResetInvalidStream(QStringLiteral("WARNING: XML not valid, reset."));
+            return;
+        }
         const int64_t now = m_session.Now();
         if (m_session.invalidSince != 0 && now - m_session.invalidSince >= kInvalidXmlSeconds) {
             ResetInvalidStream(QStringLiteral("WARNING: XML not valid for 30s, reset."));
@@ -173,6 +177,12 @@ void CTlenStream::HandlePending()
     const std::vector<CXmlElement> elements = CXmlParser().Parse(text.constData(), false);
     m_session.ReportEvent(zaqEventDataReceived, zaqPhaseAfter, data);
     m_session.Dispatch(elements);
+}
+
+void CTlenStream::CheckWaitingText()
+{
+    if (m_session.invalidSince != 0 && m_session.Now() - m_session.invalidSince >= kInvalidXmlSeconds)
+        ResetInvalidStream(QStringLiteral("WARNING: XML not valid for 30s, reset."));
 }
 
 void CTlenStream::ResetInvalidStream(const QString& why)

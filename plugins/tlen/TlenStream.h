@@ -40,6 +40,9 @@ public:
     // "PFRawSend": a record of complete protocol text.
     zaqResult RawSend(const zaqRawPacket* packet);
 
+    // The keep-alive tick: a stream waiting for the rest of an element for 30 s is reset.
+    void CheckWaitingText();
+
     // The connection's new start, or its end: nothing received is kept.
     void Clear();
     void FreeReceiveBuffer();
@@ -62,6 +65,7 @@ private:
     // once it looks complete.
     bool PendingIsComplete(bool changed);
     void ResetInvalidStream(const QString& why);
+
     zaqResult SendOnThisThread(const QByteArray& text, bool raw);
     QByteArray Encrypt(QByteArray text);
 

@@ -7,9 +7,12 @@
 // The counter `ratio` is the plug-in's rate over the library's (higher is better; 1 means as fast).
 #include "FakeHost.h"
 
+#include "RosterStore.h"
 #include "TlenSession.h"
 
 #include "XmlParser.h"
+
+#include <QCoreApplication>
 
 #include <openssl/evp.h>
 

@@ -22,13 +22,17 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace PluginFolders;
 
@@ -62,6 +66,9 @@ protected:
         plugins = home.DataHome() + QStringLiteral("/zaq/plugins/");
         ASSERT_TRUE(QDir().mkpath(profile));
         ASSERT_TRUE(QDir().mkpath(plugins));
+        options.streamPort = FreePort();
+        options.httpPort = FreePort();
+        WriteConfig(options.streamPort);
         QString error;
         ASSERT_TRUE(accounts.Parse("<accounts><account user='alice' password='tajne hasło'>"
                                    "<item jid='bob@tlen.pl' name='Bob+Nowak' group='Znajomi'/>"
@@ -69,29 +76,42 @@ protected:
                                    "<account user='carol' password='inne'/></accounts>",
                                    &error))
             << error.toStdString();
-        server = std::make_unique<TlenServer>(accounts, TlenServer::Options{});
-        server->SetJournal([this](const QString& line) { journal << line; });
-        ASSERT_TRUE(server->Start(&error)) << error.toStdString();
-        WriteConfig(server->StreamPort());
     }
     void TearDown() override
     {
         if (app != nullptr)
             app->ExitInstance();
-        app.reset();
         server.reset();
+        app.reset();
         qunsetenv("XDG_RUNTIME_DIR");
     }
 
-    // The [Tlen] group of zaq.conf: our server for every address of the network.
+    // A port nobody listens on now.
+    static quint16 FreePort()
+    {
+        const int probe = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+        close(probe);
+        return ntohs(address.sin_port);
+    }
+
+    // The [Tlen] group of zaq.conf: our server for every address of the network, its stream on `port`.
     void WriteConfig(quint16 port)
     {
         ASSERT_TRUE(QDir().mkpath(home.ConfigHome() + QStringLiteral("/zaq")));
         QFile file(home.ConfigHome() + QStringLiteral("/zaq/zaq.conf"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        QString text = server->ConfigText();
-        text.replace(QStringLiteral("Port=%1").arg(server->StreamPort()), QStringLiteral("Port=%1").arg(port));
-        file.write(text.toUtf8());
+        const QString http = QStringLiteral("http://127.0.0.1:%1/").arg(options.httpPort);
+        file.write(QStringLiteral(
+                       "[Tlen]\nServer=127.0.0.1\nPort=%1\nDetectUrl=%24starters.php\nAdvertUrl=%2init_rotate.php\n")
+                       .arg(port)
+                       .arg(http)
+                       .toUtf8());
     }
 
     // A copy of corvet.plug in the data root's plug-in folder with its account in its own settings file.
@@ -119,6 +139,11 @@ protected:
         m_argc = 1;
         app = std::make_unique<CZAQApp>(m_argc, m_argv.data());
         ASSERT_TRUE(app->InitInstance());
+        // The server runs on the program's event loop, made with the program.
+        server = std::make_unique<TlenServer>(accounts, options);
+        server->SetJournal([this](const QString& line) { journal << line; });
+        QString error;
+        ASSERT_TRUE(server->Start(&error)) << error.toStdString();
     }
 
     // The Tlen accounts the plug-in copies registered, in the order of registration.
@@ -179,6 +204,7 @@ protected:
     QString profile;
     QString plugins;
     TlenAccounts accounts;
+    TlenServer::Options options;
     std::unique_ptr<TlenServer> server;
     QStringList journal;
     std::vector<std::pair<QString, QString>> plugs;
@@ -212,45 +238,46 @@ TEST_F(CorvetHostTest, LogsInTakesTheRosterAndEndsTheSession)
     EXPECT_EQ(journal.filter(QStringLiteral(" accept")).size(), 1) << "no reconnect after the user's unavailable";
 }
 
-TEST_F(CorvetHostTest, ThroughTheScriptedSocks5AndHttpProxies)
+// Without "Tlen/Proxy/ZAQ" the plug-in takes the program's proxy settings ("NL/Proxy/Type" is the type less one).
+TEST_F(CorvetHostTest, ThroughTheProgramsSocks5Proxy)
 {
-    // "Tlen/Proxy/Type" is the proxy type less one: 2 SOCKS 5, 3 HTTP.
-    for (const auto& [kind, settingType] :
-         {std::pair{TestProxyServer::Kind::Socks5, 2}, std::pair{TestProxyServer::Kind::Http, 3}}) {
-        SCOPED_TRACE(settingType);
-        TestProxyServer proxy(kind);
-        AddPlugin(QStringLiteral("corvet.plug"), QStringLiteral("alice@tlen.pl"), QStringLiteral("tajne hasło"),
-                  {{QStringLiteral("Tlen/Proxy/ZAQ"), 0},
-                   {QStringLiteral("Tlen/Proxy/Enable"), 1},
-                   {QStringLiteral("Tlen/Proxy/Type"), settingType}},
-                  {{QStringLiteral("Tlen/Proxy/Host"), QStringLiteral("127.0.0.1")},
-                   {QStringLiteral("Tlen/Proxy/Port"), QString::number(proxy.Port())}});
-        Start();
-        LogIn();
-        EXPECT_EQ(proxy.tunnelsOpened, 1);
-        EXPECT_EQ(proxy.targetPort, server->StreamPort());
-        app->ExitInstance();
-        app.reset();
-        QFile::remove(plugins + QStringLiteral("corvet.plug"));
-        plugs.clear();
-        journal.clear();
-    }
+    AddPlugin(QStringLiteral("corvet.plug"), QStringLiteral("alice@tlen.pl"), QStringLiteral("tajne hasło"));
+    Start();
+    TestProxyServer proxy(TestProxyServer::Kind::Socks5);
+    g_pSettingsStore->SetInt(QStringLiteral("NL/Proxy/Enable"), 1);
+    g_pSettingsStore->SetInt(QStringLiteral("NL/Proxy/Type"), 2);
+    g_pSettingsStore->SetString(QStringLiteral("NL/Proxy/Host"), QStringLiteral("127.0.0.1"));
+    g_pSettingsStore->SetString(QStringLiteral("NL/Proxy/Port"), QString::number(proxy.Port()));
+    LogIn();
+    EXPECT_EQ(proxy.tunnelsOpened, 1);
+    EXPECT_EQ(proxy.targetPort, server->StreamPort());
 }
 
+TEST_F(CorvetHostTest, ThroughTheProgramsHttpProxyWithCredentials)
+{
+    AddPlugin(QStringLiteral("corvet.plug"), QStringLiteral("alice@tlen.pl"), QStringLiteral("tajne hasło"));
+    Start();
+    TestProxyServer proxy(TestProxyServer::Kind::Http, TestProxyServer::Failure::AuthNeeded);
+    proxy.SetCredentials("jan", "sekret");
+    g_pSettingsStore->SetInt(QStringLiteral("NL/Proxy/Enable"), 1);
+    g_pSettingsStore->SetInt(QStringLiteral("NL/Proxy/Type"), 3);
+    g_pSettingsStore->SetInt(QStringLiteral("NL/Proxy/Auth"), 1);
+    g_pSettingsStore->SetString(QStringLiteral("NL/Proxy/Host"), QStringLiteral("127.0.0.1"));
+    g_pSettingsStore->SetString(QStringLiteral("NL/Proxy/Port"), QString::number(proxy.Port()));
+    g_pSettingsStore->SetString(QStringLiteral("NL/Proxy/User"), QStringLiteral("jan"));
+    g_pSettingsStore->SetString(QStringLiteral("NL/Proxy/Pass"), QStringLiteral("sekret"));
+    LogIn();
+    EXPECT_EQ(proxy.tunnelsOpened, 1);
+    EXPECT_EQ(proxy.user, QByteArray("jan"));
+}
+
+// The plug-in's own proxy settings: "Tlen/Proxy/Type" 2 is SOCKS 5.
 TEST_F(CorvetHostTest, ThroughMicrosocks)
 {
     const QString microsocks = QStandardPaths::findExecutable(QStringLiteral("microsocks"));
     if (microsocks.isEmpty())
         GTEST_SKIP() << "microsocks is not installed";
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-    const quint16 port = probe.serverPort();
-    probe.close();
-    QProcess socks;
-    socks.start(microsocks,
-                {QStringLiteral("-i"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(port)});
-    ASSERT_TRUE(socks.waitForStarted());
-    QTest::qWait(300);
+    const quint16 port = FreePort();
     AddPlugin(QStringLiteral("corvet.plug"), QStringLiteral("alice@tlen.pl"), QStringLiteral("tajne hasło"),
               {{QStringLiteral("Tlen/Proxy/ZAQ"), 0},
                {QStringLiteral("Tlen/Proxy/Enable"), 1},
@@ -258,12 +285,17 @@ TEST_F(CorvetHostTest, ThroughMicrosocks)
               {{QStringLiteral("Tlen/Proxy/Host"), QStringLiteral("127.0.0.1")},
                {QStringLiteral("Tlen/Proxy/Port"), QString::number(port)}});
     Start();
+    QProcess socks;
+    socks.start(microsocks,
+                {QStringLiteral("-i"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(port)});
+    ASSERT_TRUE(socks.waitForStarted());
+    QTest::qWait(300);
     LogIn();
     socks.terminate();
     socks.waitForFinished();
 }
 
-// Each fault of the server: the plug-in logs it, at worst reconnects (3 s later; after 30 s of text that is no XML),
+// Each fault of the server: the plug-in logs it, at worst reconnects (3 s later),
 // and is logged in again once the fault is gone, with the status it had.
 TEST_F(CorvetHostTest, ScriptedFaultsEndInALogin)
 {
@@ -282,7 +314,7 @@ TEST_F(CorvetHostTest, ScriptedFaultsEndInALogin)
         {"refuse-key times=1", kWaitMs},
         {"close at=key times=1", kWaitMs},
         {"flood at=roster times=1", kWaitMs},
-        {"garbage at=login times=1", 45000},
+        {"garbage at=login times=1", kWaitMs},
     };
     for (const auto& [fault, withinMs] : cases) {
         SCOPED_TRACE(fault);
@@ -343,4 +375,11 @@ TEST_F(CorvetHostTest, TwoCopiesKeepTheirOwnAccountsAndUnloadLeavesNothing)
     EXPECT_EQ(NetIdOf(0), -1) << "no account is left";
     EXPECT_TRUE(WaitForJournal(QStringLiteral(" close"), 2));
     EXPECT_EQ(ThreadsNamed("corvet-detect"), 0) << "the detection workers ended with their plug-ins";
+}
+
+// The program object is the test's application, made by each test.
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
 }

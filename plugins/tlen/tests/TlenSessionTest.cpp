@@ -294,6 +294,27 @@ TEST_F(TlenSessionTest, InvalidXmlForThirtySecondsResetsAndComesBackWithTheStatu
     EXPECT_EQ(session->statusBeforeDrop, 4) << "the reconnect restores the status the session had";
 }
 
+TEST_F(TlenSessionTest, TextThatIsNoXmlResetsAtOnceAndASilentHalfElementOnTheKeepAliveTick)
+{
+    SocketEvent(zaqNetConnected);
+    session->currentStatus = 4;
+    Receive("\x01<<garbage>>&&</not-xml>");
+    EXPECT_TRUE(host.LogTexts(QStringLiteral("TLSC")).contains(QStringLiteral("WARNING: XML not valid, reset.")));
+    EXPECT_EQ(host.closes, 1);
+    EXPECT_EQ(host.timers.count(QStringLiteral("TLEN/3/Reconn 3000")), 1);
+
+    SocketEvent(zaqNetConnected);
+    session->currentStatus = 4;
+    Receive("<iq type='result'");
+    now += 29;
+    session->OnKeepAliveTimer();
+    EXPECT_EQ(host.closes, 1);
+    now += 1;
+    session->OnKeepAliveTimer();
+    EXPECT_EQ(host.closes, 2) << "the server went silent in the middle of an element";
+    EXPECT_EQ(session->statusBeforeDrop, 4);
+}
+
 TEST_F(TlenSessionTest, EndlessTextIsResetLikeInvalidXml)
 {
     SocketEvent(zaqNetConnected);
