@@ -21,6 +21,7 @@ const std::map<QString, HttpAnswer> kAnswers = {
 // Each kind with the options it takes besides "times".
 const std::map<QString, std::set<QString>> kKinds = {
     {QStringLiteral("close"), {QStringLiteral("at")}},
+    {QStringLiteral("reset"), {QStringLiteral("at")}},
     {QStringLiteral("silence"), {QStringLiteral("at")}},
     {QStringLiteral("garbage"), {QStringLiteral("at")}},
     {QStringLiteral("flood"), {QStringLiteral("at"), QStringLiteral("bytes")}},
@@ -125,6 +126,8 @@ ConnectionFaults FaultPlan::TakeForConnection()
             continue;
         if (kind == QLatin1String("close")) {
             faults.closeAt = fault.stage;
+        } else if (kind == QLatin1String("reset")) {
+            faults.resetAt = fault.stage;
         } else if (kind == QLatin1String("silence")) {
             faults.silenceAt = fault.stage;
         } else if (kind == QLatin1String("garbage")) {
@@ -163,6 +166,7 @@ const char* FaultPlan::Help()
     return "Faults (--fault \"...\" or the command \"fault ...\"; each holds for every later connection or request\n"
            "until \"clear\", or for the next N with times=N; STAGE is accept, opening, key, login or roster):\n"
            "  close [at=STAGE]            close the connection there (default: accept)\n"
+           "  reset [at=STAGE]            reset the connection there, so that the client reads an error\n"
            "  silence [at=STAGE]          send nothing more from there on, go on reading (default: accept)\n"
            "  garbage [at=STAGE]          send bytes that are no XML there, then go on (default: roster)\n"
            "  flood [at=STAGE] [bytes=N]  send an element that never ends, N bytes long (default: roster, 8 MiB)\n"

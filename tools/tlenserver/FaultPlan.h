@@ -32,6 +32,7 @@ enum class HttpAnswer
 struct ConnectionFaults
 {
     std::optional<Stage> closeAt;
+    std::optional<Stage> resetAt;
     std::optional<Stage> silenceAt;
     std::optional<Stage> garbageAt;
     std::optional<Stage> floodAt;

@@ -6,6 +6,8 @@
 
 #include <QTcpSocket>
 
+#include <sys/socket.h>
+
 namespace {
 
 constexpr int kBlock = 16;
@@ -251,6 +253,11 @@ bool ServerConnection::Reach(Stage stage)
         Close();
         return false;
     }
+    if (m_faults.resetAt == stage) {
+        Journal(QStringLiteral("fault reset"));
+        Reset();
+        return false;
+    }
     return true;
 }
 
@@ -314,6 +321,18 @@ void ServerConnection::Close()
     m_closing = true;
     if (!m_pieceTimer.isActive())
         m_socket->disconnectFromHost();
+}
+
+void ServerConnection::Reset()
+{
+    if (m_closed)
+        return;
+    // Closing a socket that lingers for no time sends a reset instead of the orderly end.
+    const linger immediately{1, 0};
+    setsockopt(static_cast<int>(m_socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &immediately,
+               sizeof(immediately));
+    m_socket->abort();
+    OnDisconnected();
 }
 
 void ServerConnection::OnDisconnected()

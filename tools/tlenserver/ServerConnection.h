@@ -33,6 +33,8 @@ public:
     // Ends the stream from the server's side: "</s>", padded with NULs unless blank-end.
     void SendEnd();
     void Close();
+    // Ends the connection with a reset (RST) at once, dropping what is still to be sent.
+    void Reset();
 
 private:
     void OnReadyRead();

@@ -95,7 +95,8 @@ QString TlenServer::RunCommand(const QString& line)
         QString error;
         return m_faults.Add(rest, &error) ? QStringLiteral("ok") : QStringLiteral("error: ") + error;
     }
-    if (command != QLatin1String("send") && command != QLatin1String("end") && command != QLatin1String("close"))
+    if (command != QLatin1String("send") && command != QLatin1String("end") && command != QLatin1String("close") &&
+        command != QLatin1String("reset"))
         return QStringLiteral("error: unknown command \"%1\"").arg(command);
     const QString target = rest.section(QLatin1Char(' '), 0, 0);
     const std::vector<ServerConnection*> connections = Targets(target);
@@ -107,8 +108,10 @@ QString TlenServer::RunCommand(const QString& line)
             connection->SendPacket(text);
         else if (command == QLatin1String("end"))
             connection->SendEnd();
-        else
+        else if (command == QLatin1String("close"))
             connection->Close();
+        else
+            connection->Reset();
     }
     return QStringLiteral("ok");
 }
@@ -122,6 +125,7 @@ const char* TlenServer::CommandHelp()
            "                       is agreed)\n"
            "  end TARGET           end the stream from the server's side: \"</s>\"\n"
            "  close TARGET         close the connection\n"
+           "  reset TARGET         reset the connection (RST), so that the client reads an error\n"
            "  fault DESCRIPTION    add a fault, as --fault does\n"
            "  clear                drop every fault\n"
            "  quit                 end the server\n"

@@ -58,6 +58,7 @@ public:
     //   send TARGET TEXT   sends TEXT (the rest of the line) as one packet
     //   end TARGET         ends the stream: "</s>"
     //   close TARGET       closes the connection
+    //   reset TARGET       resets the connection
     //   fault DESCRIPTION  adds a fault (FaultPlan::Help)
     //   clear              drops every fault
     QString RunCommand(const QString& line);

@@ -43,9 +43,9 @@ const char kJournalHelp[] =
     "  N error WHY | N close | http PATH?QUERY ANSWER\n"
     "\"recv\" is a packet the client sent as it wrote it, \"send\" one the server sent before padding and encryption.\n"
     "\n"
-    "In a test: start the program, read the two port lines, put the [Tlen] values into the profile's zaq.conf, write\n"
-    "commands to its standard input and read the journal file; or link the library zaq_tlenserver and use\n"
-    "TlenServer on the test's own event loop (RunCommand, SetJournal).\n"
+    "In a test: start the program, read the two port lines, put the [Tlen] values into zaq/zaq.conf under the test's\n"
+    "$XDG_CONFIG_HOME, write commands to its standard input and read the journal file; or link the library\n"
+    "zaq_tlenserver and use TlenServer on the test's own event loop (RunCommand, SetJournal).\n"
     "By hand in the background, give it \"< /dev/null\": a background program reading the terminal is stopped.\n";
 
 struct Settings

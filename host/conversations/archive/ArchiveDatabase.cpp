@@ -1,13 +1,12 @@
 #include "ArchiveDatabase.h"
 
-#include "ThemeParser.h"
-
 #include "sqlitedb/Command.h"
 #include "sqlitedb/DatabaseError.h"
 #include "sqlitedb/Reader.h"
 
 #include "FunctionManager.h"
 #include "LogSink.h"
+#include "PrivateFiles.h"
 
 #include "zaq/zaqArchive.h"
 
@@ -175,6 +174,8 @@ void CArchiveDatabase::Open(const QString& file)
 
 void CArchiveDatabase::OpenFile(const QString& file)
 {
+    // SQLite gives its log and shared index the mode of the database file.
+    MakePrivateFile(file);
     m_connection.open(file);
     const int32_t tables = m_connection.execute_int(kSchemaTest);
     UseWriteAheadLog();
@@ -497,13 +498,6 @@ int CArchiveDatabase::ChatToHtml(int32_t id, QString& output, const ChatLineForm
         previousFlags = message.flags;
     }
     return 1;
-}
-
-int CArchiveDatabase::ChatToHtml(int32_t id, QString& output, const CThemeParser& theme)
-{
-    return ChatToHtml(id, output, [&theme](int kind, const zaqMessage& message, const zaqContactId* sender) {
-        return theme.Format(kind, &message, sender, 1);
-    });
 }
 
 int CArchiveDatabase::ChatToXml(int32_t id, QString& output)

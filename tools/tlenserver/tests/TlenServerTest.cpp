@@ -9,7 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <memory>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -185,8 +191,19 @@ TEST_F(TlenServerTest, CommandsReachTheClientsOfAnAccount)
     ASSERT_TRUE(bob->WaitFor("<m tp='t' f='alice@tlen.pl'/>"));
     EXPECT_FALSE(alice->Decrypted().contains("<m tp"));
 
+    // Packets sent in one turn of the event loop arrive in one piece, each padded on its own.
+    const int reads = alice->Reads();
+    RunCommand(QStringLiteral("send alice <a/>"));
+    RunCommand(QStringLiteral("send alice <b/>"));
+    ASSERT_TRUE(alice->WaitFor("<b/>"));
+    EXPECT_EQ(alice->Reads(), reads + 1);
+    EXPECT_TRUE(alice->Decrypted().endsWith("<a/>" + QByteArray(12, ' ') + "<b/>" + QByteArray(12, ' ')));
+
     EXPECT_TRUE(server->RunCommand(QStringLiteral("send bob <x/>")).startsWith(QLatin1String("error: ")));
     EXPECT_TRUE(server->RunCommand(QStringLiteral("wave alice")).startsWith(QLatin1String("error: ")));
+
+    RunCommand(QStringLiteral("reset #2"));
+    EXPECT_TRUE(bob->WaitClosed());
 
     RunCommand(QStringLiteral("end alice"));
     ASSERT_TRUE(alice->WaitFor("</s>"));
@@ -241,6 +258,44 @@ TEST_F(TlenServerTest, CloseAndSilenceStrikeAtTheirStage)
             EXPECT_EQ(client->WaitClosed(), QLatin1String(kind) == QLatin1String("close"));
         }
     }
+}
+
+// What a plain socket reads once the server ends the connection: 0 for an orderly end, else the error.
+int EndOfConnection(quint16 port)
+{
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
+        return -1;
+    const char opening[] = "<s s='1' v='10' t='06060606'>";
+    ::send(socket, opening, sizeof(opening) - 1, MSG_NOSIGNAL);
+    int result = -1;
+    const bool ended = QTest::qWaitFor(
+        [&] {
+            char byte = 0;
+            const ssize_t count = ::recv(socket, &byte, 1, MSG_DONTWAIT);
+            if (count == 0)
+                result = 0;
+            else if (count < 0 && errno != EAGAIN)
+                result = errno;
+            return count == 0 || (count < 0 && errno != EAGAIN);
+        },
+        5000);
+    ::close(socket);
+    return ended ? result : -1;
+}
+
+TEST_F(TlenServerTest, CloseEndsTheConnectionInOrderAndResetWithAnError)
+{
+    RunCommand(QStringLiteral("fault close at=opening times=1"));
+    EXPECT_EQ(EndOfConnection(server->StreamPort()), 0);
+    RunCommand(QStringLiteral("fault reset at=opening times=1"));
+    EXPECT_EQ(EndOfConnection(server->StreamPort()), ECONNRESET);
+    EXPECT_TRUE(WaitForLine(QStringLiteral("2 close")));
+    EXPECT_TRUE(journal.contains(QStringLiteral("2 fault reset")));
 }
 
 TEST_F(TlenServerTest, GarbageAndFloodComeWhereTheyAreSet)
