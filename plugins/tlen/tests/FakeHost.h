@@ -85,7 +85,7 @@ public:
     std::vector<LogLine> log;
     QStringList timers; // created: "id interval"
     QStringList destroyedTimers;
-    QStringList calls; // every other service called
+    QStringList calls;                          // every other service called
     std::map<QString, zaqServiceProc> services; // the plug-in's services that exist
     std::vector<QString> serviceHandles;
     std::vector<std::pair<QString, zaqHookProc>> hooks; // unhooked ones have a null procedure
