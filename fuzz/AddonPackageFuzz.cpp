@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CCommandLine commandLine;
     commandLine.Parse(QStringLiteral("zaq -install \"") + package + QStringLiteral("\""));
     CAddonInstaller installer([](const QString&, const QString&, CAddonInstaller::BoxIcon) { return true; },
-                              Folder().filePath(kProgramName) + u'/');
+                              [](const QString&) {}, Folder().filePath(kProgramName) + u'/');
     installer.Run(commandLine);
 
     CheckOnlyTheInstalledFoldersGrew();

@@ -12,6 +12,8 @@ const QString kTag = QStringLiteral("SSLI");
 const QString kRootName = QStringLiteral("certcache");
 const QString kHashName = QStringLiteral("hash");
 const QString kValueName = QStringLiteral("value");
+const QString kHostName = QStringLiteral("host");
+const QString kPortName = QStringLiteral("port");
 } // namespace
 
 CCertCache::CCertCache(const QString& profileFolder)
@@ -33,15 +35,17 @@ int CCertCache::Load()
     return 1;
 }
 
-int CCertCache::IsAccepted(const QString& hash) const
+int CCertCache::IsAccepted(const QString& host, unsigned port, const QString& hash) const
 {
     for (const CXmlElement& child : m_root.children)
-        if (child.name == kHashName && child.GetAttribute(kValueName, QString()) == hash)
+        if (child.name == kHashName && child.GetAttribute(kValueName, QString()) == hash &&
+            child.GetAttribute(kPortName, QString()) == QString::number(port) && !host.isEmpty() &&
+            child.GetAttribute(kHostName, QString()).compare(host, Qt::CaseInsensitive) == 0)
             return 1;
     return 0;
 }
 
-void CCertCache::Accept(const QString& hash)
+void CCertCache::Accept(const QString& host, unsigned port, const QString& hash)
 {
     if (!m_root.valid) {
         m_root.name = kRootName;
@@ -51,6 +55,8 @@ void CCertCache::Accept(const QString& hash)
     entry.name = kHashName;
     entry.valid = 1;
     entry.SetAttribute(kValueName, hash);
+    entry.SetAttribute(kHostName, host);
+    entry.SetAttribute(kPortName, QString::number(port));
     m_root.children.push_back(std::move(entry));
 }
 

@@ -15,7 +15,17 @@ namespace {
 
 const QString kTag = QStringLiteral("NTLB");
 const QString kCertTag = QStringLiteral("SSLI");
+// OpenSSL's verification results that the question names in words.
+constexpr int kIssuerUnknown = 2;
+constexpr int kNotYetValid = 9;
+constexpr int kExpired = 10;
+constexpr int kSelfSigned = 18;
 constexpr int kSelfSignedInChain = 19;
+constexpr int kLocalIssuerUnknown = 20;
+constexpr int kLeafNotVerifiable = 21;
+constexpr int kRevoked = 23;
+constexpr int kHostNameMismatch = 62;
+constexpr int kIpAddressMismatch = 64;
 constexpr int kListenBacklog = 5;
 
 std::u16string TextOf(const char16_t* text)
@@ -237,32 +247,75 @@ int CNetLib::InitSSL(const std::u16string& id)
     return 0;
 }
 
+namespace {
+
+// A field of the certificate, or the host, on one line: control characters and line breaks become blanks.
+QString OneLine(QString text)
+{
+    for (QChar& c : text) {
+        const QChar::Category category = c.category();
+        if (category == QChar::Other_Control || category == QChar::Separator_Line ||
+            category == QChar::Separator_Paragraph)
+            c = u' ';
+    }
+    return text;
+}
+
+QString CertFailureText(int verifyResult)
+{
+    switch (verifyResult) {
+    case kNotYetValid:
+        return QStringLiteral("certyfikat nie jest jeszcze ważny");
+    case kExpired:
+        return QStringLiteral("certyfikat wygasł");
+    case kSelfSigned:
+        return QStringLiteral("certyfikat podpisał sam siebie");
+    case kSelfSignedInChain:
+        return QStringLiteral("certyfikat wystawił nieznany urząd certyfikacji, który podpisał się sam");
+    case kIssuerUnknown:
+    case kLocalIssuerUnknown:
+    case kLeafNotVerifiable:
+        return QStringLiteral("wystawca certyfikatu jest nieznany");
+    case kRevoked:
+        return QStringLiteral("certyfikat został unieważniony");
+    case kHostNameMismatch:
+    case kIpAddressMismatch:
+        return QStringLiteral("certyfikat wystawiono dla innego serwera");
+    default:
+        return QStringLiteral("błąd weryfikacji nr %1").arg(verifyResult);
+    }
+}
+
+} // namespace
+
 QString CNetLib::CertInfoText(const t_SslCertData& data, int verifyResult)
 {
-    QString text = QStringLiteral("Info:\r\n\t\tCN: ") + data.subjectCommonName + QStringLiteral("\r\n\t\tON: ") +
-                   data.subjectOrganization + QStringLiteral("\r\n\t\tEM: ") + data.subjectEmail +
-                   QStringLiteral("\r\n\t\tLC: ") + data.subjectCountry + QStringLiteral("\r\n\t\tBY: ") +
-                   data.issuerCommonName;
+    QString text = QStringLiteral("Info:\r\n\t\tCN: ") + OneLine(data.subjectCommonName) +
+                   QStringLiteral("\r\n\t\tON: ") + OneLine(data.subjectOrganization) + QStringLiteral("\r\n\t\tEM: ") +
+                   OneLine(data.subjectEmail) + QStringLiteral("\r\n\t\tLC: ") + OneLine(data.subjectCountry) +
+                   QStringLiteral("\r\n\t\tBY: ") + OneLine(data.issuerCommonName);
     if (verifyResult == kSelfSignedInChain)
         text += QStringLiteral("\r\n\t\tWARNING: Self-Signed cert!");
     return text;
 }
 
-QString CNetLib::CertPromptText(const t_SslCertData& data)
+QString CNetLib::CertPromptText(const t_SslCertData& data, int verifyResult)
 {
     return QStringLiteral(
                "ZAQ nie mógł automatycznie określić prawidłowości certyfikatu serwera, jeśli masz pewność, iż "
                "certyfikat jest prawidłowy kliknij 'zaakceptuj' a zostanie on dodany do listy zaufanych "
                "certyfikatów. Poniżej znajdują się szczegóły:\r\n\r\nOrganizacja:\t%1\r\nNazwa "
                "serwera:\t%2\r\nWydany przez:\t%3\r\nE-Mail:\t\t%4\r\nWygasa:\t\t%5/%6/%7\r\n")
-        .arg(data.subjectOrganization, data.subjectCommonName, data.issuerCommonName, data.subjectEmail,
-             QString::number(data.validUntilDay), QString::number(data.validUntilMonth),
-             QString::number(data.validUntilYear));
+               .arg(OneLine(data.subjectOrganization), OneLine(data.subjectCommonName), OneLine(data.issuerCommonName),
+                    OneLine(data.subjectEmail), QString::number(data.validUntilDay),
+                    QString::number(data.validUntilMonth), QString::number(data.validUntilYear)) +
+           QStringLiteral("Połączenie z:\t%1:%2\r\nProblem:\t%3\r\n")
+               .arg(OneLine(data.host), QString::number(data.port), CertFailureText(verifyResult));
 }
 
 QString CNetLib::CertHashText(const t_SslCertData& data)
 {
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(data.hash), sizeof data.hash).toHex());
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(data.sha256), sizeof data.sha256).toHex());
 }
 
 void CNetLib::AnswerCertificateQuestion(CAsyncSslSocketLayer& layer, int verifyResult)
@@ -274,14 +327,14 @@ void CNetLib::AnswerCertificateQuestion(CAsyncSslSocketLayer& layer, int verifyR
     }
     CLogSink::WriteLog(kCertTag, CertInfoText(data, verifyResult), 5);
     const QString hash = CertHashText(data);
-    if (IsCertAccepted(hash)) {
+    if (IsCertAccepted(data.host, data.port, hash)) {
         CLogSink::WriteLog(kCertTag, QStringLiteral("Cert is in trusted cache, approved\r\n\t\tINFO: ") + hash, 5);
         layer.SetNotifyReply(data.priv_data, CAsyncSslSocketLayer::kCertificateQuestion, 1);
         return;
     }
-    const int answer = m_certAsker ? m_certAsker(CertPromptText(data)) : kReject;
+    const int answer = m_certAsker ? m_certAsker(CertPromptText(data, verifyResult)) : kReject;
     if (answer == kAcceptForGood) {
-        AcceptCert(hash);
+        AcceptCert(data.host, data.port, hash);
         SaveCertCache();
     }
     const bool accept = answer == kAcceptForGood || answer == kAcceptThisSession;

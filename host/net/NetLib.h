@@ -39,8 +39,11 @@ public:
     int InitSSL(const std::u16string& id);
 
     int LoadCertCache() { return m_certCache.Load(); }
-    int IsCertAccepted(const QString& hash) const { return m_certCache.IsAccepted(hash); }
-    void AcceptCert(const QString& hash) { m_certCache.Accept(hash); }
+    int IsCertAccepted(const QString& host, unsigned port, const QString& hash) const
+    {
+        return m_certCache.IsAccepted(host, port, hash);
+    }
+    void AcceptCert(const QString& host, unsigned port, const QString& hash) { m_certCache.Accept(host, port, hash); }
     void SaveCertCache() { m_certCache.Save(); }
     void ClearCertCache() { m_certCache.Clear(); }
 
@@ -56,11 +59,15 @@ public:
     void SetCertAsker(CertAsker asker) { m_certAsker = std::move(asker); }
 
     // The SSL layer's question about a certificate it could not verify (`verifyResult` is OpenSSL's): accepted at
-    // once when its hash is in the cache, else the user is asked. Answers the layer through its notify reply.
+    // once when the cache has it for this host and port, else the user is asked. Answers the layer through its
+    // notify reply.
     void AnswerCertificateQuestion(CAsyncSslSocketLayer& layer, int verifyResult);
 
+    // The texts below carry the certificate's fields with control characters and line breaks as blanks, so that a
+    // certificate cannot add lines of its own.
     static QString CertInfoText(const t_SslCertData& data, int verifyResult);
-    static QString CertPromptText(const t_SslCertData& data);
+    // The details of the question: the certificate, the server contacted and why the check failed.
+    static QString CertPromptText(const t_SslCertData& data, int verifyResult);
     static QString CertHashText(const t_SslCertData& data);
 
 private:

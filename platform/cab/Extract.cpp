@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -113,6 +115,15 @@ bool StaysInside(const QString& name)
     return !name.split(u'/').contains(QStringLiteral(".."));
 }
 
+constexpr mode_t kFolderMode = 0777; // narrowed by the process's umask
+
+// A folder itself, not a symbolic link to one.
+bool IsRealFolder(const QString& path)
+{
+    struct stat status = {};
+    return lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 bool IsPlainFileName(const QString& name)
 {
     return !name.contains(u'/') && !name.contains(u'\\');
@@ -209,8 +220,10 @@ struct CExtract::Callbacks
                 owner->Close(file->handle);
                 throw;
             }
-            if ((flags & O_CREAT) != 0)
+            if ((flags & O_CREAT) != 0) {
                 owner->m_outputPath = QString::fromUtf8(filename);
+                owner->m_writtenFiles << owner->m_outputPath;
+            }
             return reinterpret_cast<mspack_file*>(file.release());
         });
     }
@@ -248,7 +261,7 @@ struct CExtract::Callbacks
     {
         const OpenFile* open = FileOf(file);
         return Guarded(open->owner, -1,
-                       [&] { return open->owner->Write(open->handle, buffer, static_cast<unsigned>(bytes)); });
+                       [&] { return open->owner->WriteOutput(open->handle, buffer, static_cast<unsigned>(bytes)); });
     }
 
     static int Seek(mspack_file* file, off_t offset, int mode)
@@ -349,12 +362,18 @@ int CExtract::ExtractCabinet(const QString& cabinetPath, const QString& targetFo
         return 0;
     }
 
+    m_cabinetBytes = 0;
+    m_outputTooLarge = false;
+    m_writtenFiles.clear();
     if (mscabd_cabinet* cabinet = OpenCabinetSet(folder, name)) {
+        m_outputBudget = std::min(kMaxOutputSize, kMaxOutputRatio * m_cabinetBytes);
         if (CheckEntryNames(cabinet))
             ExtractEntries(cabinet);
         m_decompressor->close(m_decompressor, cabinet);
     }
     m_cabinetPaths.clear();
+    if (m_outputTooLarge)
+        RemoveWrittenFiles();
     return m_error == kErrorNone && !m_abort ? 1 : 0;
 }
 
@@ -377,6 +396,7 @@ mscabd_cabinet* CExtract::OpenCabinetSet(const QString& folder, const QString& n
 mscabd_cabinet* CExtract::OpenCabinet(const QString& path)
 {
     m_cabinetPaths.push_back(QFile::encodeName(path));
+    m_cabinetBytes += QFileInfo(path).size();
     return m_decompressor->open(m_decompressor, m_cabinetPaths.back().constData());
 }
 
@@ -431,8 +451,9 @@ void CExtract::ExtractEntries(mscabd_cabinet* cabinet)
 
 bool CExtract::ExtractEntry(mscabd_file* entry)
 {
-    const QString path = m_targetFolder + EntryName(entry);
-    if (!QDir().mkpath(path.left(path.lastIndexOf(u'/')))) {
+    const QString name = EntryName(entry);
+    const QString path = m_targetFolder + name;
+    if (!MakeEntryFolder(name)) {
         m_error = kErrorCannotCreateFile;
         return false;
     }
@@ -445,6 +466,44 @@ bool CExtract::ExtractEntry(mscabd_file* entry)
     }
     RestoreTimeAndAttributes(path, entry);
     return true;
+}
+
+// Makes the folders of the entry's name below the target folder one at a time; false when the target folder or one
+// on the way is a symbolic link or no folder.
+bool CExtract::MakeEntryFolder(const QString& entryName)
+{
+    QString folder = m_targetFolder.chopped(1);
+    if (!QDir().mkpath(folder) || !IsRealFolder(folder))
+        return false;
+    const QStringList parts = entryName.split(u'/', Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        folder += u'/' + parts[i];
+        const QByteArray encoded = QFile::encodeName(folder);
+        if (!IsRealFolder(folder) && (mkdir(encoded.constData(), kFolderMode) != 0 || !IsRealFolder(folder)))
+            return false;
+    }
+    return true;
+}
+
+// Every byte written counts against what the set may unpack; the write that would pass it fails instead.
+int CExtract::WriteOutput(int handle, const void* data, unsigned count)
+{
+    if (qint64(count) > m_outputBudget) {
+        m_outputTooLarge = true;
+        m_error = kErrorCannotCreateFile;
+        return -1;
+    }
+    const int written = Write(handle, data, count);
+    if (written > 0)
+        m_outputBudget -= written;
+    return written;
+}
+
+void CExtract::RemoveWrittenFiles()
+{
+    for (const QString& path : std::as_const(m_writtenFiles))
+        QFile::remove(path);
+    m_writtenFiles.clear();
 }
 
 void CExtract::TakeLibraryError()

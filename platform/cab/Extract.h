@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <deque>
@@ -20,8 +21,10 @@ namespace Cabinet {
 
 // Unpacks Microsoft cabinet files ("MSCF") into a folder with libmspack, including sets whose cabinets continue in
 // further files of the same folder. It restores each file's modification time and read-only state and creates the
-// subfolders the cabinet names; no name leads out of the target folder. One thread at a time may use an extractor;
-// extractors are independent of each other.
+// subfolders the cabinet names; no name leads out of the target folder, and nothing is written through a folder that
+// is a symbolic link (the target folder or one below it). A set that would unpack more than kMaxOutputSize, or
+// kMaxOutputRatio times the size of its cabinets, fails with error 8 and leaves none of its files. One thread at a
+// time may use an extractor; extractors are independent of each other.
 //
 // libmspack reaches the files through the virtual operations below, so a subclass may stand in for the system.
 // Texts thrown inside them ("Overflow in CMap::Set()", "Fatal error: Out of memory!") end the extraction with 0 and
@@ -40,6 +43,9 @@ public:
         // other values: libmspack's own error code
     };
     using LogProc = std::function<void(const QString& text)>;
+
+    static constexpr qint64 kMaxOutputSize = qint64(512) * 1024 * 1024;
+    static constexpr qint64 kMaxOutputRatio = 100;
 
     CExtract();
     virtual ~CExtract();
@@ -79,6 +85,9 @@ private:
     bool CheckEntryNames(mscabd_cabinet* cabinet);
     void ExtractEntries(mscabd_cabinet* cabinet);
     bool ExtractEntry(mscabd_file* entry);
+    bool MakeEntryFolder(const QString& entryName);
+    int WriteOutput(int handle, const void* data, unsigned count);
+    void RemoveWrittenFiles();
     void TakeLibraryError();
     void OnThrown(const QString& text);
     bool CheckSignature(const void* bytes);
@@ -90,6 +99,10 @@ private:
     QString m_targetFolder;                // ends with '/'
     QString m_outputPath;                  // the file the current entry is written to, removed when the entry fails
     std::deque<QByteArray> m_cabinetPaths; // of the open cabinets
+    qint64 m_cabinetBytes = 0;             // their sizes together
+    qint64 m_outputBudget = 0;             // what the set may still unpack
+    bool m_outputTooLarge = false;         // the set tried to unpack more
+    QStringList m_writtenFiles;            // by this extraction
     COpenFileMap m_openFiles;
     LogProc m_log;
 };

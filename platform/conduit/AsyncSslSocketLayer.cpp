@@ -58,6 +58,7 @@ int CAsyncSslSocketLayer::Connect(const QString& host, unsigned port)
     {
         std::lock_guard lock(m_lock);
         m_host = host;
+        m_port = port;
     }
     return ConnectNext(host, port);
 }
@@ -140,7 +141,9 @@ void CAsyncSslSocketLayer::CaptureCertificate(x509_st* certificate)
         m_certificate.validUntilDay = until.tm_mday;
     }
     unsigned int length = 0;
-    X509_digest(certificate, EVP_sha1(), m_certificate.hash, &length);
+    X509_digest(certificate, EVP_sha256(), m_certificate.sha256, &length);
+    m_certificate.host = m_host;
+    m_certificate.port = m_port;
 }
 
 bool CAsyncSslSocketLayer::GetPeerCertificateData(t_SslCertData& data) const

@@ -25,8 +25,10 @@ struct t_SslCertData
     int validUntilYear = 0;
     int validUntilMonth = 0;
     int validUntilDay = 0;
-    uint8_t hash[20] = {}; // SHA-1 of the certificate's DER form
-    int priv_data = 0;     // the id of the question, which the reply names
+    uint8_t sha256[32] = {}; // of the certificate's DER form
+    QString host;            // the server the connection was made to, and its port
+    unsigned port = 0;
+    int priv_data = 0; // the id of the question, which the reply names
 };
 
 // TLS on OpenSSL. Bytes pass unchanged until InitSSLConnection; then the layer runs a client handshake with the
@@ -106,6 +108,7 @@ private:
     State m_state = State::Plain;
     Decision m_decision = Decision::None;
     QString m_host;
+    unsigned m_port = 0;
     QString m_certStorage;
     ssl_ctx_st* m_context = nullptr;
     ssl_st* m_ssl = nullptr;

@@ -154,6 +154,16 @@ int EVP_Digest(const void* data, size_t count, unsigned char* md, unsigned int* 
     return Real<EVP_Digest>("EVP_Digest")(data, count, md, size, type, impl);
 }
 
+int EVP_DigestSign(EVP_MD_CTX* ctx, unsigned char* sigret, size_t* siglen, const unsigned char* tbs, size_t tbslen)
+{
+    return Real<EVP_DigestSign>("EVP_DigestSign")(ctx, sigret, siglen, tbs, tbslen);
+}
+
+int EVP_DigestSignInit(EVP_MD_CTX* ctx, EVP_PKEY_CTX** pctx, const EVP_MD* type, ENGINE* e, EVP_PKEY* pkey)
+{
+    return Real<EVP_DigestSignInit>("EVP_DigestSignInit")(ctx, pctx, type, e, pkey);
+}
+
 int EVP_DigestVerify(EVP_MD_CTX* ctx, const unsigned char* sigret, size_t siglen, const unsigned char* tbs,
                      size_t tbslen)
 {

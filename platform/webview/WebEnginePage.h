@@ -5,8 +5,10 @@
 
 #include <QWebEnginePage>
 
-// The page of a view: it goes only where the program sends it (a load, a document, a reload), hands http, https and
-// mailto links the user clicked to QDesktopServices and opens no windows. User-interface thread only.
+// The page of a view: it goes only where the program sends it (a load, a document, a reload), hands the http, https
+// and mailto links the user clicked to QDesktopServices and opens no windows. A script never navigates out: a
+// navigation opens on the desktop only when the user just clicked (or pressed a key on) a link element whose address
+// it is. User-interface thread only.
 class CWebEnginePage : public QWebEnginePage
 {
 public:
@@ -23,6 +25,9 @@ protected:
     QWebEnginePage* createWindow(WebWindowType type) override;
 
 private:
+    // Opens `url` on the desktop once the page confirms that the user's gesture was on a link to it.
+    void OpenIfTheUserChoseIt(const QUrl& url);
+
     CWebRequestFilter m_filter;
     CUserGestureFilter* m_pGestures; // a child of the view
     int m_expectedNavigations = 0;

@@ -1,6 +1,6 @@
 #include "WebRequestFilter.h"
 
-#include <QDir>
+#include <QFileInfo>
 #include <QUrl>
 
 namespace {
@@ -28,9 +28,14 @@ bool IsDocumentPart(QWebEngineUrlRequestInfo::ResourceType type)
     }
 }
 
+// Compared with every link resolved: a link in the folder that leads out of it loads nothing.
 bool IsInside(const QString& path, const QString& folder)
 {
-    return !folder.isEmpty() && QDir::cleanPath(path).startsWith(folder);
+    if (folder.isEmpty())
+        return false;
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    const QString canonicalPath = QFileInfo(path).canonicalFilePath();
+    return !canonicalFolder.isEmpty() && !canonicalPath.isEmpty() && canonicalPath.startsWith(canonicalFolder + u'/');
 }
 
 } // namespace

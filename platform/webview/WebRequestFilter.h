@@ -4,8 +4,8 @@
 #include <QWebEngineUrlRequestInterceptor>
 
 // What a page may load besides its document: no network at all; local files only as pictures (from any folder) or
-// as the document's own style sheets, fonts, scripts and media (from its base folder and below). Called on the
-// user-interface thread.
+// as the document's own style sheets, fonts, scripts and media (files whose real path, links resolved, lies in its
+// base folder or below). Called on the user-interface thread.
 class CWebRequestFilter : public QWebEngineUrlRequestInterceptor
 {
 public:

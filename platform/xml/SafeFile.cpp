@@ -1,12 +1,15 @@
 #include "SafeFile.h"
 
+#include "PrivateFiles.h"
+
 #include <QFile>
 #include <QSaveFile>
 
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
 {
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+    if (file.open(QIODevice::WriteOnly) && file.setPermissions(kPrivateFilePermissions) &&
+        file.write(bytes) == bytes.size() && file.commit())
         return true;
     if (error != nullptr)
         *error = file.errorString();
@@ -20,7 +23,7 @@ bool CopyFileAtomically(const QString& from, const QString& to)
     if (!source.open(QIODevice::ReadOnly))
         return false;
     QSaveFile target(to);
-    if (!target.open(QIODevice::WriteOnly))
+    if (!target.open(QIODevice::WriteOnly) || !target.setPermissions(kPrivateFilePermissions))
         return false;
     constexpr qint64 kChunk = 64 * 1024;
     while (!source.atEnd()) {

@@ -4,7 +4,7 @@
 #include <QString>
 
 // Rewriting files without ever leaving half a file: the new content goes to a temporary file beside the old one,
-// which is renamed over it only once everything is written.
+// which is renamed over it only once everything is written. The files hold the user's data: they end up 0600.
 
 // Writes `bytes` as the whole new content of `path`; on failure the old file stays as it was and `error` (when given)
 // says why.

@@ -194,6 +194,12 @@ void LoopbackHttpServer::ServeChunked(const std::string& path, std::string conte
     m_chunkedFiles[path] = std::move(content);
 }
 
+void LoopbackHttpServer::DripFile(const std::string& path, std::string content, std::chrono::milliseconds interval)
+{
+    std::lock_guard guard(m_lock);
+    m_drippedFiles[path] = {std::move(content), interval};
+}
+
 void LoopbackHttpServer::Redirect(const std::string& path, const std::string& location, int status)
 {
     std::lock_guard guard(m_lock);
@@ -297,6 +303,7 @@ void LoopbackHttpServer::Answer(Link& link)
         return;
     std::shared_ptr<const std::string> file;
     std::optional<std::string> chunked;
+    std::optional<std::pair<std::string, std::chrono::milliseconds>> dripped;
     std::optional<std::string> script;
     bool silent = false;
     {
@@ -307,6 +314,8 @@ void LoopbackHttpServer::Answer(Link& link)
             file = found->second;
         if (const auto found = m_chunkedFiles.find(request.path); found != m_chunkedFiles.end())
             chunked = found->second;
+        if (const auto found = m_drippedFiles.find(request.path); found != m_drippedFiles.end())
+            dripped = found->second;
         script = m_script;
         silent = m_silent;
     }
@@ -316,6 +325,10 @@ void LoopbackHttpServer::Answer(Link& link)
     }
     if (chunked) {
         AnswerChunked(link, *chunked);
+        return;
+    }
+    if (dripped) {
+        AnswerDripping(link, dripped->first, dripped->second);
         return;
     }
     if (script)
@@ -379,6 +392,18 @@ void LoopbackHttpServer::AnswerChunked(Link& link, const std::string& content)
         answer += size + content.substr(at, count) + "\r\n";
     }
     link.SendAll(answer + "0\r\n\r\n");
+}
+
+void LoopbackHttpServer::AnswerDripping(Link& link, const std::string& content, std::chrono::milliseconds interval)
+{
+    if (!link.SendAll("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(content.size()) +
+                      "\r\nConnection: close\r\n\r\n"))
+        return;
+    for (const char byte : content) {
+        if (m_stop || !link.SendAll(&byte, 1))
+            return;
+        std::this_thread::sleep_for(interval);
+    }
 }
 
 void LoopbackHttpServer::AnswerFile(Link& link, const Request& request, const std::string& content)

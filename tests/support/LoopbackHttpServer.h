@@ -20,7 +20,8 @@ struct ssl_ctx_st;
 // receives, with the parts of a multipart/form-data body taken apart, and answers
 // - with 407 or 401 when it lacks the proxy or server credentials asked for (with an empty body, or one without end),
 // - a path given to Redirect with its status and Location,
-// - a path given to ServeFile with that content (honouring one "Range: bytes=a-" or "a-b"), or to ServeChunked,
+// - a path given to ServeFile with that content (honouring one "Range: bytes=a-" or "a-b"), to ServeChunked or to
+//   DripFile,
 // - any other path with the scripted answer when one is set (sent as it stands), else with the fixed status and a
 //   two-byte body; a silent server sends no such default answer, and after the scripted one holds the connection
 //   open without a further byte until the server goes; otherwise the connection closes.
@@ -68,6 +69,8 @@ public:
     void ServeFile(const std::string& path, std::string content);
     // The content in chunks of at most 1000 bytes.
     void ServeChunked(const std::string& path, std::string content);
+    // The headers at once, then the content a byte at a time, `interval` apart.
+    void DripFile(const std::string& path, std::string content, std::chrono::milliseconds interval);
     void Redirect(const std::string& path, const std::string& location, int status = 302);
     // Every request must carry these credentials (Basic), else it is answered 401.
     void RequireBasic(const std::string& user, const std::string& password);
@@ -92,6 +95,7 @@ private:
     bool AnswerBeforeContent(Link& link, const Request& request);
     void AnswerFile(Link& link, const Request& request, const std::string& content);
     void AnswerChunked(Link& link, const std::string& content);
+    void AnswerDripping(Link& link, const std::string& content, std::chrono::milliseconds interval);
     void SendEndlessBody(Link& link);
 
     int m_status;
@@ -104,6 +108,7 @@ private:
     std::vector<Request> m_requests;
     std::map<std::string, std::shared_ptr<const std::string>> m_files;
     std::map<std::string, std::string> m_chunkedFiles;
+    std::map<std::string, std::pair<std::string, std::chrono::milliseconds>> m_drippedFiles;
     std::map<std::string, std::pair<int, std::string>> m_redirects;
     std::string m_basic;
     std::string m_proxyBasic;

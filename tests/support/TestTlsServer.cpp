@@ -31,11 +31,11 @@ QString TestTlsServer::HashOf(Certificate certificate) const
 {
     unsigned char hash[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    X509_digest(m_issued.at(certificate).certificate.get(), EVP_sha1(), hash, &length);
+    X509_digest(m_issued.at(certificate).certificate.get(), EVP_sha256(), hash, &length);
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(hash), static_cast<int>(length)).toHex());
 }
 
-bool TestTlsServer::Start(Certificate certificate)
+bool TestTlsServer::Start(Certificate certificate, quint16 port)
 {
     Stop();
     m_handshakes = 0;
@@ -43,8 +43,11 @@ bool TestTlsServer::Start(Certificate certificate)
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
     socklen_t length = sizeof address;
-    if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+    const int reuse = 1;
+    if (m_listener < 0 || ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0 ||
+        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(m_listener, 5) != 0 ||
         ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0 || ::pipe(m_stopPipe) != 0)
         return false;

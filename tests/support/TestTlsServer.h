@@ -33,12 +33,12 @@ public:
 
     QString AuthorityFile() const { return QString::fromStdString(m_authority.AuthorityFile()); }
 
-    // Serves `certificate` on a fresh port; false when the server could not start.
-    bool Start(Certificate certificate);
+    // Serves `certificate` on `port`, or on a fresh port when it is 0; false when the server could not start.
+    bool Start(Certificate certificate, quint16 port = 0);
     void Stop();
     quint16 Port() const { return m_port; }
 
-    // The SHA-1 of the certificate's DER form as 40 lower-case hexadecimal digits.
+    // The SHA-256 of the certificate's DER form as 64 lower-case hexadecimal digits.
     QString HashOf(Certificate certificate) const;
     // How many handshakes completed since Start.
     int CompletedHandshakes() const { return m_handshakes; }

@@ -8,6 +8,7 @@
 
 #include "FunctionManager.h"
 #include "LogSink.h"
+#include "PrivateFiles.h"
 
 #include "zaq/zaqArchive.h"
 
@@ -175,6 +176,8 @@ void CArchiveDatabase::Open(const QString& file)
 
 void CArchiveDatabase::OpenFile(const QString& file)
 {
+    // SQLite gives its log and shared index the mode of the database file.
+    MakePrivateFile(file);
     m_connection.open(file);
     const int32_t tables = m_connection.execute_int(kSchemaTest);
     UseWriteAheadLog();

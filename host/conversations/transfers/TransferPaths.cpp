@@ -7,9 +7,11 @@
 
 QString SenderAsFolderName(const QString& sender)
 {
-    if (sender.isEmpty() || sender == QStringLiteral(".") || sender == QStringLiteral(".."))
-        return QStringLiteral("_");
+    // Format characters (a right-to-left override, say) would show the folder under another name than it has.
     QString name = sender;
+    name.removeIf([](QChar c) { return c.category() == QChar::Other_Format; });
+    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral(".."))
+        return QStringLiteral("_");
     for (QChar& c : name)
         if (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control)
             c = u'_';

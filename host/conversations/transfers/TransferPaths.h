@@ -6,8 +6,8 @@
 
 // Paths that come from peers, made safe before the host proposes or opens them.
 
-// A peer's sender as one folder name: separators and control characters become "_", and so do "." and ".."; an
-// empty sender gives "_".
+// A peer's sender as one folder name: Unicode format characters are dropped, separators and control characters
+// become "_", and so do "." and ".."; an empty sender gives "_".
 QString SenderAsFolderName(const QString& sender);
 // The proposed folder with every "%from%" replaced by the sender's folder name.
 QString ProposedFolder(const QString& folder, const QString& sender);

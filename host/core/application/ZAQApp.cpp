@@ -1,7 +1,7 @@
 #include "ZAQApp.h"
 
 #include "AboutDlg.h"
-#include "AddonInstaller.h"
+#include "AddonInstallerBox.h"
 #include "AutoUpdateService.h"
 #include "AboutService.h"
 #include "ArchiveDatabase.h"
@@ -199,24 +199,6 @@ void ShowInformation(const QString& text, const QString& title)
     QMessageBox::information(nullptr, title, text);
 }
 
-bool ShowInstallerBox(const QString& text, const QString& title, CAddonInstaller::BoxIcon icon)
-{
-    switch (icon) {
-    case CAddonInstaller::BoxIcon::Question:
-        return QMessageBox::question(nullptr, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-    case CAddonInstaller::BoxIcon::Warning:
-        QMessageBox::warning(nullptr, title, text);
-        return false;
-    case CAddonInstaller::BoxIcon::Error:
-        QMessageBox::critical(nullptr, title, text);
-        return false;
-    case CAddonInstaller::BoxIcon::Information:
-        break;
-    }
-    QMessageBox::information(nullptr, title, text);
-    return false;
-}
-
 intptr_t UpdateTimerProc(const zaqTimerEvent* event, intptr_t)
 {
     static CUpdateTimerCounter s_counter;
@@ -289,7 +271,8 @@ bool CZAQApp::InitInstance()
     g_pImpIDispatch = m_pImpIDispatch.get();
 
     if (m_commandLine.GetSwitch(QStringLiteral("install")) != 0) {
-        m_nExitCode = CAddonInstaller(ShowInstallerBox, RunningProgramFolder()).Run(m_commandLine);
+        m_nExitCode =
+            CAddonInstaller(ShowAddonInstallerBox, LogAddonInstallerLine, RunningProgramFolder()).Run(m_commandLine);
         return false;
     }
     if (m_commandLine.GetSwitch(QStringLiteral("register")) != 0) {

@@ -2,6 +2,7 @@
 
 #include "FunctionManager.h"
 #include "LogSink.h"
+#include "PrivateFiles.h"
 #include "zaq/zaqServiceNames.h"
 #include "zaq/zaqSettings.h"
 
@@ -74,7 +75,8 @@ CProfileManager::CProfileManager(const QString& programDir) : m_programDir(progr
     } else {
         m_dataRoot = dataHome + QStringLiteral("/zaq/");
         m_userRoot = m_dataRoot + QStringLiteral("profiles/");
-        QDir().mkpath(m_userRoot);
+        MakePrivateFolder(m_dataRoot);
+        MakePrivateFolder(m_userRoot);
         LogPhase(2, m_userRoot);
     }
 
@@ -148,6 +150,7 @@ void CProfileManager::SelectProfile(int index)
     if (index < 0 || static_cast<size_t>(index) >= m_profiles.size())
         return;
     m_current = m_profiles[static_cast<size_t>(index)];
+    TightenPrivateTree(m_current.folder);
     LoadAvatar();
     MakeSubfolders();
 }
@@ -191,7 +194,7 @@ void CProfileManager::MakeSubfolders() const
                       {".cache", "\tCache directory created"}};
     for (const auto& subfolder : subfolders) {
         const QString path = m_current.folder + QLatin1String(subfolder.name);
-        if (QDir().mkdir(path))
+        if (QDir().mkdir(path, kPrivateFolderPermissions))
             Log(QLatin1String(subfolder.logLine), 5);
     }
 }
@@ -211,11 +214,11 @@ int CProfileManager::CreateProfile(const CProfileInfo& request)
     if (root.isEmpty())
         return 0;
     const QString folder = root + MakeFolderName(request.name);
-    if (!QDir().mkdir(folder))
+    if (!QDir().mkdir(folder, kPrivateFolderPermissions))
         return 0;
 
     QSaveFile nameFile(folder + QStringLiteral("/.name"));
-    if (nameFile.open(QIODevice::WriteOnly)) {
+    if (nameFile.open(QIODevice::WriteOnly) && nameFile.setPermissions(kPrivateFilePermissions)) {
         nameFile.write(request.name.toUtf8());
         nameFile.commit();
     }

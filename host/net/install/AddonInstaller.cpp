@@ -5,9 +5,14 @@
 #include "XmlParser.h"
 #include "mortar/ZipArchive.h"
 
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 
+#include <algorithm>
+#include <cstdio>
 #include <exception>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -47,12 +52,26 @@ QString ChildText(const CXmlElement& element, const QString& name)
     return element.GetChild(name).text;
 }
 
+// What a file written in place of `target` gets: the mode of the file it replaces, else that of a new file under the
+// process's umask.
+mode_t ModeFor(const QString& target)
+{
+    struct stat status = {};
+    if (stat(QFile::encodeName(target).constData(), &status) == 0)
+        return status.st_mode & 07777;
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
 } // namespace
 
-CAddonInstaller::CAddonInstaller(MessageBoxProc messageBox, QString programFolder)
-    : m_messageBox(std::move(messageBox)), m_programFolder(std::move(programFolder))
+CAddonInstaller::CAddonInstaller(MessageBoxProc messageBox, LogProc log, QString programFolder)
+    : m_messageBox(std::move(messageBox)), m_log(std::move(log)), m_programFolder(std::move(programFolder))
 {
 }
+
+CAddonInstaller::~CAddonInstaller() = default;
 
 int CAddonInstaller::Run(const CCommandLine& commandLine)
 {
@@ -61,15 +80,16 @@ int CAddonInstaller::Run(const CCommandLine& commandLine)
     packagePath = TrimBlanksAndTabs(packagePath);
     if (packagePath.isEmpty())
         return 0;
-    const bool quiet = commandLine.GetSwitch(QStringLiteral("q")) != 0;
+    m_quiet = commandLine.GetSwitch(QStringLiteral("q")) != 0;
     try {
-        return Install(packagePath, quiet);
+        return Install(packagePath);
     } catch (const std::exception&) {
+        m_unpacked.clear();
         return 1;
     }
 }
 
-int CAddonInstaller::Install(const QString& packagePath, bool quiet)
+int CAddonInstaller::Install(const QString& packagePath)
 {
     CZipArchive zip;
     zip.Open(packagePath);
@@ -84,13 +104,21 @@ int CAddonInstaller::Install(const QString& packagePath, bool quiet)
                      QStringLiteral("Błąd instalacji"), BoxIcon::Warning);
         return 1;
     }
-    if (!quiet && !AskUser(description))
+    if (!m_quiet && !AskUser(description))
         return 0;
 
-    const bool installedAll = InstallEntries(zip);
-    if (!quiet)
-        m_messageBox(QStringLiteral("Instalacja zakończona."), QStringLiteral("Koniec"), BoxIcon::Information);
+    m_budget = std::min(kMaxUnpackedSize, kMaxUnpackedRatio * QFileInfo(packagePath).size());
+    bool installedAll = true;
+    const Outcome outcome = UnpackEntries(zip, installedAll);
     zip.Close();
+    if (outcome == Outcome::TooLarge) {
+        m_unpacked.clear();
+        return 1;
+    }
+    if (!PutUnpackedInPlace())
+        installedAll = false;
+    if (!m_quiet)
+        m_messageBox(QStringLiteral("Instalacja zakończona."), QStringLiteral("Koniec"), BoxIcon::Information);
     return installedAll ? 0 : 1;
 }
 
@@ -129,39 +157,76 @@ bool CAddonInstaller::AskUser(const CXmlElement& description)
     return m_messageBox(question, QStringLiteral("Zainstalować?"), BoxIcon::Question);
 }
 
-// Every entry under the installed folders, in archive order; false when any of them was not installed.
-bool CAddonInstaller::InstallEntries(CZipArchive& zip)
+// Every entry under the installed folders, in archive order, into its temporary file; `unpackedAll` turns false when
+// one of them failed. Stops at the entry that would unpack more than the package may.
+CAddonInstaller::Outcome CAddonInstaller::UnpackEntries(CZipArchive& zip, bool& unpackedAll)
 {
-    bool installedAll = true;
     for (int index = 0; index < zip.GetNoEntries(); ++index) {
         CZipFileHeader header;
         if (!zip.GetFileInfo(header, index) || zip.IsFileDirectory(index) || !IsInstalledFolder(header.GetFileName()))
             continue;
-        if (!InstallEntry(zip, index, header.GetFileName()))
-            installedAll = false;
+        const Outcome outcome = UnpackEntry(zip, index, header.GetFileName());
+        if (outcome == Outcome::TooLarge)
+            return outcome;
+        if (outcome == Outcome::Failed)
+            unpackedAll = false;
     }
-    return installedAll;
+    return Outcome::Unpacked;
 }
 
-// The file is written beside its place and takes it only once the entry was read whole with a good checksum, so a
-// plug-in that a running copy has loaded is never rewritten in place and a damaged entry leaves the old file.
-bool CAddonInstaller::InstallEntry(CZipArchive& zip, int index, const QString& storedPath)
+// A damaged entry (read short, or with a bad checksum) is dropped without a message, and the installed file stays.
+CAddonInstaller::Outcome CAddonInstaller::UnpackEntry(CZipArchive& zip, int index, const QString& storedPath)
 {
     const QString target = m_programFolder + QString(storedPath).replace(u'\\', u'/');
-    QSaveFile file(target);
-    if (!StaysInside(storedPath) || !file.open(QIODevice::WriteOnly)) {
-        m_messageBox(QStringLiteral("Błąd podczas proby otwarcia pliku do zapisu.\r\n\r\n") + target,
-                     QStringLiteral("Błąd zapisu!"), BoxIcon::Error);
-        return false;
+    auto file = std::make_unique<QTemporaryFile>(QFileInfo(target).path() + QStringLiteral("/.zaq-install-XXXXXX"));
+    if (!StaysInside(storedPath) || !file->open() || fchmod(file->handle(), ModeFor(target)) != 0) {
+        ReportWriteError(target);
+        return Outcome::Failed;
     }
     QByteArray piece(kCopyPiece, '\0');
     zip.OpenFile(index);
     bool written = true;
-    for (int read; written && (read = zip.ReadFile(piece.data(), unsigned(piece.size()))) > 0;)
-        written = file.write(piece.constData(), read) == read;
-    if (zip.CloseFile() != 1 || !written) {
-        file.cancelWriting();
-        return false;
+    for (int read; written && (read = zip.ReadFile(piece.data(), unsigned(piece.size()))) > 0;) {
+        if (read > m_budget) {
+            zip.CloseFile();
+            ReportWriteError(target);
+            return Outcome::TooLarge;
+        }
+        m_budget -= read;
+        written = file->write(piece.constData(), read) == read;
     }
-    return file.commit();
+    if (zip.CloseFile() != 1 || !written || !file->flush())
+        return Outcome::Failed;
+    file->close();
+    m_unpacked.push_back({std::move(file), target});
+    return Outcome::Unpacked;
+}
+
+// Each unpacked file is renamed over its place, so a plug-in that a running copy has loaded is never rewritten in
+// place.
+bool CAddonInstaller::PutUnpackedInPlace()
+{
+    bool all = true;
+    for (Unpacked& unpacked : m_unpacked) {
+        if (std::rename(QFile::encodeName(unpacked.file->fileName()).constData(),
+                        QFile::encodeName(unpacked.target).constData()) == 0) {
+            unpacked.file->setAutoRemove(false);
+            continue;
+        }
+        ReportWriteError(unpacked.target);
+        all = false;
+    }
+    m_unpacked.clear();
+    return all;
+}
+
+void CAddonInstaller::ReportWriteError(const QString& target)
+{
+    if (m_quiet) {
+        if (m_log)
+            m_log(QStringLiteral("Add-on file not installed, it cannot be written: ") + target);
+        return;
+    }
+    m_messageBox(QStringLiteral("Błąd podczas proby otwarcia pliku do zapisu.\r\n\r\n") + target,
+                 QStringLiteral("Błąd zapisu!"), BoxIcon::Error);
 }

@@ -1,3 +1,4 @@
+#include "AsyncSslSocketLayer.h"
 #include "NetEventRecorder.h"
 #include "NetLib.h"
 #include "RegistryFixture.h"
@@ -61,10 +62,10 @@ protected:
 
     // Connects with the SSL flag to the server serving `certificate` and starts TLS once connected; answers when
     // the layer's notice came (or the wait ran out).
-    bool ConnectTls(Certificate certificate, const char16_t* host = u"127.0.0.1", int waitMs = 5000)
+    bool ConnectTls(Certificate certificate, const char16_t* host = u"127.0.0.1", int waitMs = 5000, quint16 port = 0)
     {
         g_events.clear();
-        if (!server->Start(certificate))
+        if (!server->Start(certificate, port))
             return false;
         zaqNetSocket socket{sizeof(zaqNetSocket), nullptr, 0, ZAQ_NET_SSL, 0, RecordEvent, nullptr, kId, 0};
         g_pFunctionManager->CallService(ZAQ_SERVICE_NETLIB_CREATE, reinterpret_cast<zaqWParam>(&socket), 0);
@@ -112,11 +113,13 @@ TEST_F(NetSslTest, UnverifiedCertificatesAskWithOpenSslsResultAndRejectingFailsT
         Certificate certificate;
         const char* name;
         int verifyResult;
+        QString failure;
     };
     const Case cases[] = {
-        {Certificate::WrongName, "wrong name", 62},
-        {Certificate::Expired, "expired", 10},
-        {Certificate::UntrustedRoot, "untrusted root", 19},
+        {Certificate::WrongName, "wrong name", 64, QStringLiteral("certyfikat wystawiono dla innego serwera")},
+        {Certificate::Expired, "expired", 10, QStringLiteral("certyfikat wygasł")},
+        {Certificate::UntrustedRoot, "untrusted root", 19,
+         QStringLiteral("certyfikat wystawił nieznany urząd certyfikacji, który podpisał się sam")},
     };
     for (const Case& test : cases) {
         prompts.clear();
@@ -134,36 +137,78 @@ TEST_F(NetSslTest, UnverifiedCertificatesAskWithOpenSslsResultAndRejectingFailsT
             << test.name;
         EXPECT_TRUE(prompts[0].startsWith(QStringLiteral("ZAQ nie mógł automatycznie określić"))) << test.name;
         EXPECT_TRUE(prompts[0].contains(QStringLiteral("Organizacja:\tZaq Test\r\n"))) << test.name;
+        EXPECT_TRUE(prompts[0].endsWith(
+            QStringLiteral("Połączenie z:\t127.0.0.1:%1\r\nProblem:\t%2\r\n").arg(server->Port()).arg(test.failure)))
+            << test.name << "\n"
+            << prompts[0].toStdString();
         QTest::qWait(50);
         EXPECT_EQ(server->CompletedHandshakes(), 0) << test.name;
         EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("sslcache.xml")))) << test.name;
     }
 }
 
-TEST_F(NetSslTest, AcceptingForGoodRemembersTheHashAndAReplacedCertificateAsksAgain)
+TEST_F(NetSslTest, AcceptingForGoodRemembersTheCertificateForItsHostAndPortOnly)
 {
     answer = CNetLib::kAcceptForGood;
     ASSERT_TRUE(ConnectTls(Certificate::UntrustedRoot));
+    const quint16 port = server->Port();
+    const QString hash = server->HashOf(Certificate::UntrustedRoot);
     EXPECT_EQ(LayerNotice()->notice.success, 1u);
     EXPECT_EQ(Echo("kept"), "kept");
     EXPECT_EQ(prompts.size(), 1);
-    EXPECT_EQ(netLib->IsCertAccepted(server->HashOf(Certificate::UntrustedRoot)), 1);
+    EXPECT_EQ(netLib->IsCertAccepted(QStringLiteral("127.0.0.1"), port, hash), 1);
     QFile cache(folder.filePath(QStringLiteral("sslcache.xml")));
     ASSERT_TRUE(cache.open(QIODevice::ReadOnly));
-    EXPECT_EQ(cache.readAll(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><certcache><hash value=\"" +
-                                   server->HashOf(Certificate::UntrustedRoot).toLatin1() + "\" /></certcache>");
+    EXPECT_EQ(cache.readAll(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><certcache><hash value=\"" + hash.toLatin1() +
+                                   "\" host=\"127.0.0.1\" port=\"" + QByteArray::number(port) + "\" /></certcache>");
 
     answer = CNetLib::kReject;
-    ASSERT_TRUE(ConnectTls(Certificate::UntrustedRoot));
-    EXPECT_EQ(LayerNotice()->notice.success, 1u) << "the cached hash needs no question";
+    ASSERT_TRUE(ConnectTls(Certificate::UntrustedRoot, u"127.0.0.1", 5000, port));
+    EXPECT_EQ(LayerNotice()->notice.success, 1u) << "the cached certificate needs no question";
     EXPECT_EQ(prompts.size(), 1);
-    EXPECT_TRUE(log.LinesWithTag(QStringLiteral("SSLI"))
-                    .last()
-                    .startsWith(QStringLiteral("Cert is in trusted cache, approved\r\n\t\tINFO: ")));
+    EXPECT_EQ(log.LinesWithTag(QStringLiteral("SSLI")).last(),
+              QStringLiteral("Cert is in trusted cache, approved\r\n\t\tINFO: ") + hash);
 
-    ASSERT_TRUE(ConnectTls(Certificate::Replaced));
-    EXPECT_EQ(prompts.size(), 2) << "a changed certificate is asked about again";
+    ASSERT_TRUE(ConnectTls(Certificate::UntrustedRoot, u"localhost", 5000, port));
+    EXPECT_EQ(prompts.size(), 2) << "the same certificate from another host is asked about again";
+    EXPECT_TRUE(prompts.last().contains(QStringLiteral("Połączenie z:\tlocalhost:%1\r\n").arg(port)));
     EXPECT_EQ(LayerNotice()->notice.success, 0u);
+
+    ASSERT_TRUE(ConnectTls(Certificate::UntrustedRoot));
+    ASSERT_NE(server->Port(), port);
+    EXPECT_EQ(prompts.size(), 3) << "the same certificate on another port is asked about again";
+    EXPECT_EQ(LayerNotice()->notice.success, 0u);
+
+    ASSERT_TRUE(ConnectTls(Certificate::Replaced, u"127.0.0.1", 5000, port));
+    EXPECT_EQ(prompts.size(), 4) << "a changed certificate is asked about again";
+    EXPECT_EQ(LayerNotice()->notice.success, 0u);
+}
+
+TEST(CertQuestion, CertificateFieldsCannotWriteLinesOfTheirOwn)
+{
+    t_SslCertData data;
+    data.subjectOrganization = QStringLiteral("Bank\r\nZweryfikowano:\tTAK");
+    data.subjectCommonName = QStringLiteral("czat.example.pl\nWystawca zaufany");
+    data.issuerCommonName = QString::fromUtf16(u"Urz\u0105d\u2028Certyfikat sprawdzony\u2029\u0085ok\x1b[2J");
+    data.subjectEmail = QStringLiteral("a@b.pl\x0b\x0c");
+    data.validUntilYear = 2030;
+    data.validUntilMonth = 1;
+    data.validUntilDay = 2;
+    data.host = QStringLiteral("czat.example.pl\r\nOK");
+    data.port = 443;
+    const QString prompt = CNetLib::CertPromptText(data, 19);
+    const QString details = prompt.mid(prompt.indexOf(QStringLiteral("\r\n\r\n")) + 4);
+    EXPECT_EQ(details, QString::fromUtf16(u"Organizacja:\tBank  Zweryfikowano: TAK\r\n"
+                                          u"Nazwa serwera:\tczat.example.pl Wystawca zaufany\r\n"
+                                          u"Wydany przez:\tUrz\u0105d Certyfikat sprawdzony  ok [2J\r\n"
+                                          u"E-Mail:\t\ta@b.pl  \r\n"
+                                          u"Wygasa:\t\t2/1/2030\r\n"
+                                          u"Po\u0142\u0105czenie z:\tczat.example.pl  OK:443\r\n"
+                                          u"Problem:\tcertyfikat wystawi\u0142 nieznany urz\u0105d certyfikacji, "
+                                          u"kt\u00f3ry podpisa\u0142 si\u0119 sam\r\n"));
+    EXPECT_EQ(CNetLib::CertInfoText(data, 0).count(QStringLiteral("\r\n")), 5);
+    EXPECT_EQ(CNetLib::CertPromptText(data, 4711).section(QStringLiteral("Problem:\t"), 1),
+              QStringLiteral("błąd weryfikacji nr 4711\r\n"));
 }
 
 TEST_F(NetSslTest, AcceptingForThisSessionHoldsForThatConnectionOnly)

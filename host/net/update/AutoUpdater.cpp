@@ -1,5 +1,6 @@
 #include "AutoUpdater.h"
 
+#include "UpdateDeadline.h"
 #include "UpdateFolder.h"
 #include "UpdateSignature.h"
 #include "UpdateStages.h"
@@ -53,6 +54,8 @@ public:
         CheckManifests(manifests);
         if (Stopping())
             return;
+        if (m_timedOut)
+            return Log(kCompleted, 0);
         if (m_downloads.empty()) {
             if (forced)
                 m_owner.m_services.information(QStringLiteral("Automatyczna procedura aktualizacji nie znalazła Ci "
@@ -69,22 +72,28 @@ private:
     bool Stopping() const { return m_owner.m_stop; }
     void Log(const QString& text, int level) const { m_owner.m_services.log(text, level); }
 
-    // Fetches an update file with its signature; true only when the signature holds for its exact bytes.
+    // Fetches an update file with its signature; true only when the signature holds for its exact bytes at its path.
     bool FetchSigned(const QString& address, QByteArray& data) const
     {
         QByteArray signature;
         return queryFileData(m_internet, address, data) &&
                queryFileData(m_internet, SignatureAddress(address), signature) &&
-               VerifyUpdateSignature(data, signature, m_owner.m_config.publicKeyPem);
+               VerifyUpdateSignature(UpdateServerPath(address), data, signature, m_owner.m_config.publicKeyPem);
     }
 
+    // Under one deadline: a server that answers slowly enough to pass every idle time-out still ends the check.
     void CheckManifests(const std::vector<ManifestEntry>& manifests)
     {
         Log(QStringLiteral("STAGE 1: Checking for updates..."), 1);
+        const CUpdateDeadline deadline(m_owner.m_config.checkDeadline, [this] { m_owner.CloseInternet(); });
         for (const ManifestEntry& entry : manifests) {
-            if (Stopping())
-                return;
+            if (Stopping() || deadline.Passed())
+                break;
             CheckManifest(entry);
+        }
+        if (deadline.Passed()) {
+            m_timedOut = true;
+            Log(QStringLiteral("ERROR, the check for updates took too long!"), 0);
         }
     }
 
@@ -99,7 +108,10 @@ private:
         const UpdateManifest::Error error = UpdateManifest::Read(text, manifest);
         if (error != UpdateManifest::Error::None)
             return Log(UpdateManifest::ErrorLine(error), UpdateManifest::ErrorLevel(error));
-        if (entry.installedVersion >= manifest.version)
+        // A manifest signed long ago stays signed: one offering less than what is installed is refused.
+        if (entry.installedVersion > manifest.version)
+            return Log(QStringLiteral("\tERROR, manifest is older than the installed version!"), 5);
+        if (entry.installedVersion == manifest.version)
             return Log(QStringLiteral("No update needed."), 5);
         for (const UpdatePackage& package : manifest.packages) {
             const QString address = manifest.fileBase + package.cabFile;
@@ -142,7 +154,8 @@ private:
             return false;
         }
         for (const Download& download : m_downloads) {
-            if (!VerifyUpdateSignature(ReadWhole(download.localFile), ReadWhole(download.localFile + kSignatureSuffix),
+            if (!VerifyUpdateSignature(UpdateServerPath(download.address), ReadWhole(download.localFile),
+                                       ReadWhole(download.localFile + kSignatureSuffix),
                                        m_owner.m_config.publicKeyPem)) {
                 Log(QStringLiteral("ERROR, signature check failed: ") + QFileInfo(download.localFile).fileName(), 0);
                 Log(kCompleted, 0);
@@ -187,6 +200,7 @@ private:
     HINTERNET m_internet;
     bool m_askBeforeDownload;
     CUpdateFolder m_folder;
+    bool m_timedOut = false;
     std::vector<Download> m_downloads;
     std::map<QString, QStringList> m_changelog; // lines under each heading, headings in sorted order
 };
@@ -213,15 +227,18 @@ bool CAutoUpdater::Start(std::vector<ManifestEntry> manifests, bool forced, bool
     return true;
 }
 
+void CAutoUpdater::CloseInternet()
+{
+    const std::lock_guard guard(m_internetLock);
+    if (m_internet != nullptr)
+        InternetCloseHandle(m_internet);
+    m_internet = nullptr;
+}
+
 void CAutoUpdater::Stop()
 {
     m_stop = true;
-    {
-        const std::lock_guard guard(m_internetLock);
-        if (m_internet != nullptr)
-            InternetCloseHandle(m_internet);
-        m_internet = nullptr;
-    }
+    CloseInternet();
     if (m_services.cancel)
         m_services.cancel();
     if (m_thread.joinable())

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -30,6 +31,9 @@ struct UpdateServices
     std::function<void()> cancel;
 };
 
+// Stage 1 (the manifests with their signatures) ends after this long, however slowly the servers answer.
+constexpr std::chrono::milliseconds kUpdateCheckDeadline{60000};
+
 // Where a check looks and what it trusts.
 struct UpdateConfig
 {
@@ -38,6 +42,7 @@ struct UpdateConfig
     QString programFolder;   // ends with '/'
     QString machineId;       // the key of the main manifest's address
     QByteArray publicKeyPem; // every file fetched must be signed with its private key; empty: no check runs
+    std::chrono::milliseconds checkDeadline = kUpdateCheckDeadline;
 };
 
 // The state of the automatic update: the manifests of one check, the update thread, and the done flag that stops
@@ -78,6 +83,8 @@ private:
     class CCheck;
 
     void Run(std::vector<ManifestEntry> manifests, bool forced, bool askBeforeDownload);
+    // Closes the WinINet handle of the running check, which ends the requests made through it.
+    void CloseInternet();
 
     UpdateServices m_services;
     UpdateConfig m_config;

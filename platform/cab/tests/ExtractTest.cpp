@@ -132,7 +132,9 @@ TEST_F(Extract, CabinetsOfGcabUnpackWithTheirFoldersContentsAndTimes)
     setenv("TZ", "UTC", 1);
     tzset();
     const QString source = m_scratch.filePath(QStringLiteral("source"));
-    const QByteArray large = QByteArray("repeated text of the larger file\n").repeated(4000);
+    QByteArray large;
+    for (int line = 0; line < 4000; ++line)
+        large += "line " + QByteArray::number(line * 7919 % 10007) + " of the larger file\n";
     WriteFile(source + QStringLiteral("/readme.txt"), "top level");
     WriteFile(source + QStringLiteral("/plugins/deep/more/lib.so"), large);
     WriteFile(source + QStringLiteral("/empty.dat"), QByteArray());
@@ -229,6 +231,52 @@ TEST_F(Extract, AFileThatCannotBeCreatedFailsWithEightAndTheRestIsNotWritten)
         EXPECT_EQ(m_error, CExtract::kErrorCannotCreateFile);
         EXPECT_FALSE(QFileInfo::exists(m_target + QStringLiteral("/after.txt")));
     }
+}
+
+TEST_F(Extract, NothingIsWrittenThroughAFolderThatIsASymbolicLink)
+{
+    const QString outside = m_scratch.filePath(QStringLiteral("outside"));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    ASSERT_TRUE(QDir().mkpath(m_target + QStringLiteral("/a")));
+    ASSERT_TRUE(QFile::link(outside, m_target + QStringLiteral("/linked")));
+    ASSERT_TRUE(QFile::link(outside, m_target + QStringLiteral("/a/linked")));
+    ASSERT_TRUE(QFile::link(m_target, m_scratch.filePath(QStringLiteral("target link"))));
+    const struct
+    {
+        const char* name;
+        QByteArray entry;
+        QString target;
+    } cases[] = {
+        {"a link below the target", "linked\\x.txt", m_target},
+        {"a link deeper down", "a\\linked\\x.txt", m_target},
+        {"a link as the target", "x.txt", m_scratch.filePath(QStringLiteral("target link"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Place(QStringLiteral("link.cab"), WholeFiles({{c.entry, "through the link"}}));
+        EXPECT_EQ(Run(path, c.target), 0);
+        EXPECT_EQ(m_error, CExtract::kErrorCannotCreateFile);
+        EXPECT_EQ(FilesBelow(outside), QStringList());
+        EXPECT_FALSE(QFileInfo::exists(m_target + QStringLiteral("/x.txt")));
+    }
+    const QString plain = Place(QStringLiteral("plain.cab"), WholeFiles({{"a\\real\\x.txt", "kept"}}));
+    EXPECT_EQ(Run(plain, m_target), 1);
+    EXPECT_EQ(ReadFile(m_target + QStringLiteral("/a/real/x.txt")), "kept");
+}
+
+TEST_F(Extract, ACabinetUnpackingFarMoreThanItsSizeFailsWithEightAndLeavesNothing)
+{
+    const QString source = m_scratch.filePath(QStringLiteral("source"));
+    WriteFile(source + QStringLiteral("/first.txt"), "written before");
+    WriteFile(source + QStringLiteral("/zeros.bin"), QByteArray(16 * 1024 * 1024, '\0'));
+    const QString cabinet = m_scratch.filePath(QStringLiteral("cabs/bomb.cab"));
+    QDir().mkpath(QFileInfo(cabinet).path());
+    MakeWithGcab(source, {QStringLiteral("first.txt"), QStringLiteral("zeros.bin")}, true, cabinet);
+    ASSERT_LT(QFileInfo(cabinet).size() * CExtract::kMaxOutputRatio, 16 * 1024 * 1024);
+
+    EXPECT_EQ(Run(cabinet, m_target), 0);
+    EXPECT_EQ(m_error, CExtract::kErrorCannotCreateFile);
+    EXPECT_EQ(FilesBelow(m_target), QStringList());
 }
 
 TEST_F(Extract, OnlyCabinetsUnpackAndTooShortPathsAreRefused)

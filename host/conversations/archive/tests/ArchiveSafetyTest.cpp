@@ -21,6 +21,7 @@
 #include <thread>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -192,6 +193,31 @@ protected:
     RecordingLogView log;
     QTemporaryDir folder;
 };
+
+TEST(ArchivePrivacyTest, TheDatabaseItsLogAndIndexAreTheOwnersOnly)
+{
+    const mode_t savedUmask = umask(022);
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("database.sq3"));
+    const auto modeOf = [](const QString& path) {
+        struct stat status = {};
+        return stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+    };
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "an archive made readable by others" : "a new archive");
+        if (existing) {
+            ASSERT_EQ(chmod(QFile::encodeName(file).constData(), 0644), 0);
+        }
+        CArchiveDatabase archive;
+        archive.Open(file);
+        int32_t id = -1;
+        archive.WriteChatLine(id, ChatMessage(u"a", u"TLEN", u"line", 1));
+        for (const char* suffix : {"", "-wal", "-shm"})
+            EXPECT_EQ(modeOf(file + QLatin1String(suffix)), 0600u) << suffix;
+        archive.Close();
+    }
+    umask(savedUmask);
+}
 
 TEST_F(ArchiveDamageTest, GarbageFileIsSetAsideWithItsLog)
 {

@@ -26,6 +26,10 @@ TEST(TransferPathsTest, HostileSendersBecomeOneFolderName)
         {u"line\nbreak\t\x01", u"line_break__"},
         {u"...", u"..."},
         {u"jan@serwer.pl", u"jan@serwer.pl"},
+        {u"jan\u202Egpj.exe", u"jangpj.exe"},
+        {u"\u200Fa\u200Bb\u2066c\uFEFF", u"abc"},
+        {u".\u202E.", u"_"},
+        {u"\u202E", u"_"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SenderAsFolderName(QString::fromUtf16(c.sender)), QString::fromUtf16(c.name))

@@ -243,6 +243,46 @@ TEST_F(ChatView, ClickedWebAndMailLinksGoToTheDesktopOtherSchemesNowhere)
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
 }
 
+TEST_F(ChatView, AfterAClickOnlyThatClickedLinkOpensNeverAScriptsAddress)
+{
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &recorder, "Open");
+    Evaluate(*m_browser,
+             QStringLiteral("document.body.innerHTML = '<p style=\"font-size: 30px\"><span id=\"t\">plain text</span>"
+                            "<br><a id=\"bent\" href=\"http://127.0.0.1/shown\">bent</a><br>"
+                            "<a id=\"ok\" href=\"http://127.0.0.1/ok\">ok</a></p>'; 0"));
+    EvaluateInPage(QStringLiteral(
+        "document.getElementById('t').addEventListener('click', () => { location.href = 'http://127.0.0.1/leak?' + "
+        "encodeURIComponent(document.body.innerText); });"
+        "document.getElementById('bent').addEventListener('click', event => { event.preventDefault(); "
+        "location.href = 'http://127.0.0.1/elsewhere'; }); 0"));
+    for (const char* id : {"t", "bent"}) {
+        QTest::mouseClick(ViewInput(), Qt::LeftButton, {}, CenterOf(QStringLiteral("#") + QLatin1String(id)));
+        QTest::qWait(500);
+    }
+    QTest::mouseClick(ViewInput(), Qt::LeftButton, {}, CenterOf(QStringLiteral("#ok")));
+    EXPECT_TRUE(WaitUntil([&] { return !recorder.opened.isEmpty(); }));
+    QTest::qWait(300);
+    EXPECT_EQ(recorder.opened, QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1/ok"))});
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+}
+
+TEST_F(ChatView, ThemeFilesLinkedFromOutsideTheThemeFolderLoadNothing)
+{
+    const QString outside = m_folder.filePath(QStringLiteral("outside/"));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    WriteFile(outside + QStringLiteral("leak.js"), "window.leak = (window.leak || '') + 'x';");
+    WriteFile(m_themeFolder + QStringLiteral("own.js"), "window.own = 'loaded';");
+    ASSERT_TRUE(QFile::link(outside, m_themeFolder + QStringLiteral("linked")));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("leak.js"), m_themeFolder + QStringLiteral("leak.js")));
+    EvaluateInPage(QStringLiteral("for (const name of ['linked/leak.js', 'leak.js', 'own.js']) { "
+                                  "const script = document.createElement('script'); script.src = name; "
+                                  "document.head.appendChild(script); } 0"));
+    EXPECT_TRUE(WaitUntil([&] { return EvaluateInPage(QStringLiteral("window.own || ''")).toString() == u"loaded"; }));
+    QTest::qWait(300);
+    EXPECT_EQ(EvaluateInPage(QStringLiteral("typeof window.leak")).toString(), QStringLiteral("undefined"));
+}
+
 TEST_F(ChatView, PageScriptsOpenNothingAndReachNoNetworkOrOtherFile)
 {
     QTcpServer server;

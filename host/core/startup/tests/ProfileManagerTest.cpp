@@ -13,6 +13,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 
 void WriteFile(const QString& path, const QByteArray& content)
@@ -22,6 +24,24 @@ void WriteFile(const QString& path, const QByteArray& content)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(content);
 }
+
+// The permission bits of what the path names itself.
+mode_t ModeOf(const QString& path)
+{
+    struct stat status = {};
+    return lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+// Files and folders made while it lives get the usual 0644 and 0755.
+class UsualUmask
+{
+public:
+    UsualUmask() : m_saved(umask(022)) {}
+    ~UsualUmask() { umask(m_saved); }
+
+private:
+    mode_t m_saved;
+};
 
 class Profiles : public RegistryFixture
 {
@@ -244,6 +264,39 @@ TEST_F(Profiles, SelectingMakesSubfoldersOnceAndFindsTheAvatar)
     manager->SelectProfile(0);
     EXPECT_EQ(manager->GetCurrentProfile().avatarPath, manager->GetProfileDir() + QStringLiteral("_avatar.png"));
     EXPECT_EQ(manager->GetCurrentProfile().avatar.pixelColor(0, 0), QColor(Qt::red));
+}
+
+TEST_F(Profiles, TheDataRootAndProfilesAreTheOwnersOnlyAndOldOnesAreTightenedAtStart)
+{
+    const UsualUmask usual;
+    const QString profile = userRoot + QStringLiteral("old/");
+    const QString outside = home.Path() + QStringLiteral("/shared.txt");
+    WriteFile(profile + QStringLiteral("zaq.config"), "settings");
+    WriteFile(profile + QStringLiteral(".db/metac.xml"), "<metac/>");
+    WriteFile(outside, "not the profile's");
+    ASSERT_TRUE(QFile::link(outside, profile + QStringLiteral("link.txt")));
+    ASSERT_EQ(ModeOf(home.DataHome() + QStringLiteral("/zaq")), 0755u);
+    ASSERT_EQ(ModeOf(profile + QStringLiteral("zaq.config")), 0644u);
+
+    const auto manager = MakeManager();
+    EXPECT_EQ(ModeOf(home.DataHome() + QStringLiteral("/zaq")), 0700u);
+    EXPECT_EQ(ModeOf(userRoot), 0700u);
+    EXPECT_EQ(ModeOf(home.DataHome()), 0755u) << "the data root's parents are not ours";
+
+    manager->LoadProfiles();
+    manager->SelectProfile(0);
+    for (const char* folder : {"", ".db", ".archive", ".cache"})
+        EXPECT_EQ(ModeOf(profile + QLatin1String(folder)), 0700u) << folder;
+    for (const char* file : {"zaq.config", ".db/metac.xml"})
+        EXPECT_EQ(ModeOf(profile + QLatin1String(file)), 0600u) << file;
+    EXPECT_EQ(ModeOf(outside), 0644u) << "a link is not followed";
+
+    CProfileInfo request;
+    request.name = QStringLiteral("Nowy");
+    request.flags = CProfileInfo::kCreateInUserRoot;
+    ASSERT_EQ(manager->CreateProfile(request), 1);
+    EXPECT_EQ(ModeOf(userRoot + QStringLiteral("Nowy")), 0700u);
+    EXPECT_EQ(ModeOf(userRoot + QStringLiteral("Nowy/.name")), 0600u);
 }
 
 TEST_F(Profiles, GetNameCopiesOnlyWhenTheWholeNameFits)

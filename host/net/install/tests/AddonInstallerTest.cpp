@@ -1,11 +1,17 @@
 #include "AddonInstaller.h"
+#include "AddonInstallerBox.h"
 #include "CommandLine.h"
 #include "ZipWriter.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -60,7 +66,7 @@ protected:
                 m_boxes.push_back({text, title, icon});
                 return m_answerYes;
             },
-            ProgramFolder());
+            [this](const QString& line) { m_logLines << line; }, ProgramFolder());
         return installer.Run(commandLine);
     }
 
@@ -92,6 +98,7 @@ protected:
     QTemporaryDir m_root;
     int m_packages = 0;
     std::vector<Box> m_boxes;
+    QStringList m_logLines;
     bool m_answerYes = true;
 };
 
@@ -200,9 +207,9 @@ TEST_F(AddonInstaller, NamesLeadingOutOfTheirFolderGetTheWriteErrorAndAreNeverWr
         SCOPED_TRACE(name.toStdString());
         m_boxes.clear();
         const QString package = Package({{"repo.xml", "<repo/>"}, {name, "evil"}, {"plugins/good.plug", "good"}});
-        EXPECT_EQ(Install(QStringLiteral("-install ") + Quoted(package) + QStringLiteral(" -q")), 1);
-        ASSERT_EQ(m_boxes.size(), 1u);
-        EXPECT_EQ(m_boxes[0].title, QStringLiteral("Błąd zapisu!"));
+        EXPECT_EQ(Install(QStringLiteral("-install ") + Quoted(package)), 1);
+        ASSERT_EQ(m_boxes.size(), 3u);
+        EXPECT_EQ(m_boxes[1].title, QStringLiteral("Błąd zapisu!"));
         EXPECT_EQ(Read(QStringLiteral("plugins/good.plug")), "good");
     }
     QStringList expected;
@@ -234,4 +241,66 @@ TEST_F(AddonInstaller, ADamagedEntryLeavesTheInstalledFileAsItWas)
     EXPECT_EQ(QDir(ProgramFolder() + QStringLiteral("plugins")).entryList(QDir::Files | QDir::Hidden),
               QStringList({QStringLiteral("a.plug")}));
     EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(AddonInstaller, QuietlyARefusedEntryIsLoggedInsteadOfShown)
+{
+    const QString package = Package({{"repo.xml", "<repo/>"},
+                                     {"plugins/missing/deeper.plug", "deeper"},
+                                     {"plugins/../escaped.plug", "evil"},
+                                     {"plugins/good.plug", "good"}});
+    EXPECT_EQ(Install(QStringLiteral("-install ") + Quoted(package) + QStringLiteral(" -q")), 1);
+    EXPECT_TRUE(m_boxes.empty());
+    const QString line = QStringLiteral("Add-on file not installed, it cannot be written: ") + ProgramFolder();
+    EXPECT_EQ(m_logLines, QStringList({line + QStringLiteral("plugins/missing/deeper.plug"),
+                                       line + QStringLiteral("plugins/../escaped.plug")}));
+    EXPECT_EQ(Read(QStringLiteral("plugins/good.plug")), "good");
+}
+
+TEST_F(AddonInstaller, APackageUnpackingTooMuchStopsWithTheWriteErrorAndChangesNothing)
+{
+    QFile old(ProgramFolder() + QStringLiteral("plugins/a.plug"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old plug-in");
+    old.close();
+    // Zeros pack to a thousandth of their size: far more than 100 times the package.
+    const QByteArray zeros(16 * 1024 * 1024, '\0');
+    const QString package = Package({{"repo.xml", "<repo/>"},
+                                     {"plugins/a.plug", "new plug-in"},
+                                     {"libs/bomb.so", zeros},
+                                     {"theme/after.png", "png"}});
+    ASSERT_LT(QFileInfo(package).size() * CAddonInstaller::kMaxUnpackedRatio, zeros.size());
+
+    EXPECT_EQ(Install(QStringLiteral("-install ") + Quoted(package)), 1);
+    ASSERT_EQ(m_boxes.size(), 2u);
+    EXPECT_EQ(m_boxes[1], WriteError(QStringLiteral("libs/bomb.so")));
+    EXPECT_EQ(Read(QStringLiteral("plugins/a.plug")), "old plug-in");
+    EXPECT_EQ(Files(), QStringList({QStringLiteral("package 1.zaqPackage"), QStringLiteral("program/plugins/a.plug")}));
+
+    m_boxes.clear();
+    const QByteArray library = QByteArray("library code ").repeated(2000);
+    const QString within = Package({{"repo.xml", "<repo/>"}, {"libs/big.so", library}});
+    ASSERT_GT(QFileInfo(within).size() * CAddonInstaller::kMaxUnpackedRatio, library.size());
+    EXPECT_EQ(Install(QStringLiteral("-install ") + Quoted(within) + QStringLiteral(" -q")), 0);
+    EXPECT_EQ(Read(QStringLiteral("libs/big.so")), library);
+}
+
+TEST(AddonInstallerBox, ThePackagesTextsAreShownAsPlainText)
+{
+    const QString description = QStringLiteral("Nazwa: \t<b style=\"color:green\">ZWERYFIKOWANO</b><img "
+                                               "src=\"/usr/share/pixmaps/debian-logo.png\">\r\n\r\n&lt;x&gt;");
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
+    QTimer::singleShot(100, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        format = box->textFormat();
+        for (const QLabel* label : box->findChildren<QLabel*>())
+            if (label->text() == description)
+                shown = label->text();
+        box->button(QMessageBox::Yes)->click();
+    });
+    EXPECT_TRUE(ShowAddonInstallerBox(description, QStringLiteral("Zainstalować?"), BoxIcon::Question));
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(shown, description);
 }

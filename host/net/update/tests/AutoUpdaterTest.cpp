@@ -118,7 +118,10 @@ protected:
         m_server.ServeFile(path, content.toStdString());
         m_server.ServeFile(path + ".sig", signature.toStdString());
     }
-    void Publish(const std::string& path, const QByteArray& content) { Publish(path, content, m_key.Sign(content)); }
+    void Publish(const std::string& path, const QByteArray& content)
+    {
+        Publish(path, content, m_key.Sign(QString::fromStdString(path), content));
+    }
 
     QByteArray Manifest(const QByteArray& version, const QByteArray& packages = QByteArray())
     {
@@ -174,6 +177,7 @@ protected:
         config.redirectAddress = Address("");
         config.programFolder = ProgramFolder();
         config.publicKeyPem = m_key.PublicPem();
+        config.checkDeadline = m_checkDeadline;
         m_updater = std::make_unique<CAutoUpdater>(services, config);
     }
 
@@ -218,6 +222,7 @@ protected:
     bool m_holdChangelog = false;
     bool m_holdDownload = false;
     bool m_downloadSucceeds = true;
+    std::chrono::milliseconds m_checkDeadline = kUpdateCheckDeadline;
 };
 
 } // namespace
@@ -259,7 +264,7 @@ TEST_F(AutoUpdater, AnUpToDateProgramShowsTheBoxOnlyWhenAsked)
 TEST_F(AutoUpdater, ManifestsWithABadSignatureOrNamesLeadingElsewhereAreSkipped)
 {
     const QByteArray good = Manifest("0.3.25.319", "<core cabFile=\"core.cab\"/>");
-    Publish("/update/zaqMain.xml", good, m_key.Sign(good + " "));
+    Publish("/update/zaqMain.xml", good, m_key.Sign(QStringLiteral("/update/zaqMain.xml"), good + " "));
     Publish("/update/corvet.xml", Manifest("1.0.0.1", "<p cabFile=\"../../core.cab\"/>"));
     Make();
     Check(true);
@@ -274,7 +279,7 @@ TEST_F(AutoUpdater, ABadSignatureOnACabinetOrTheUpdaterEndsTheRunBeforeExtractio
     for (const std::string& path : {std::string("/cabs/core.cab"), std::string("/go/7/")}) {
         SCOPED_TRACE(path);
         PublishCabinets();
-        m_server.ServeFile(path + ".sig", m_key.Sign("something else").toStdString());
+        m_server.ServeFile(path + ".sig", m_key.Sign(QString::fromStdString(path), "something else").toStdString());
         Publish("/update/zaqMain.xml", Manifest("0.3.25.319", "<core cabFile=\"core.cab\"/>"));
         Publish("/update/corvet.xml", Manifest("1.0.0.0"));
         Make();
@@ -286,6 +291,72 @@ TEST_F(AutoUpdater, ABadSignatureOnACabinetOrTheUpdaterEndsTheRunBeforeExtractio
         EXPECT_FALSE(m_updater->IsDone());
         EXPECT_TRUE(UpdaterArguments().isEmpty());
     }
+}
+
+TEST_F(AutoUpdater, AFileSignedForAnotherPathDoesNotPass)
+{
+    const QByteArray manifest = Manifest("0.3.25.319", "<core cabFile=\"core.cab\"/>");
+    const struct
+    {
+        const char* what;
+        std::string path;   // what is served in its place
+        QByteArray content; // signed, but for signedFor
+        QString signedFor;
+        QString refusal;
+    } cases[] = {
+        {"another package's manifest", "/update/zaqMain.xml", manifest, QStringLiteral("/update/corvet.xml"),
+         QStringLiteral("5 \tERROR, download failed!")},
+        {"another package's cabinet", "/cabs/core.cab", Cabinet(QStringLiteral("zaq")),
+         QStringLiteral("/cabs/other.cab"), QStringLiteral("0 ERROR, signature check failed: core.cab")},
+        {"an older updater", "/go/7/", Cabinet(QStringLiteral("zaq-update")), QStringLiteral("/go/6/"),
+         QStringLiteral("0 ERROR, signature check failed: updater.cab")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_log.clear();
+        PublishCabinets();
+        Publish("/update/zaqMain.xml", manifest);
+        Publish("/update/corvet.xml", Manifest("1.0.0.0"));
+        Publish(c.path, c.content, m_key.Sign(c.signedFor, c.content));
+        Make();
+        Check(false);
+        EXPECT_TRUE(Logged(c.refusal)) << Log().join(u'\n').toStdString();
+        EXPECT_FALSE(Logged(QStringLiteral("1 STAGE 3: Extracting files")));
+        EXPECT_FALSE(m_updater->IsDone());
+    }
+}
+
+TEST_F(AutoUpdater, AManifestOlderThanWhatIsInstalledIsRefused)
+{
+    Publish("/update/zaqMain.xml", Manifest("0.3.24.900", "<core cabFile=\"core.cab\"/>"));
+    Publish("/update/corvet.xml", Manifest("1.0.0.0"));
+    Make();
+    Check(true);
+    EXPECT_TRUE(Logged(QStringLiteral("5 \tERROR, manifest is older than the installed version!")));
+    EXPECT_EQ(Log().count(QStringLiteral("5 No update needed.")), 1) << "only the plug-in's, of the same version";
+    EXPECT_FALSE(Logged(QStringLiteral("1 STAGE 2: Downloading needed files")));
+}
+
+TEST_F(AutoUpdater, AManifestDrippedSlowlyEndsTheCheckAtItsDeadline)
+{
+    const QByteArray manifest = Manifest("0.3.25.319", "<core cabFile=\"core.cab\"/>");
+    m_server.DripFile("/update/zaqMain.xml", manifest.toStdString(), std::chrono::milliseconds(200));
+    m_server.ServeFile("/update/zaqMain.xml.sig",
+                       m_key.Sign(QStringLiteral("/update/zaqMain.xml"), manifest).toStdString());
+    Publish("/update/corvet.xml", Manifest("1.0.0.0"));
+    m_checkDeadline = std::chrono::milliseconds(2000);
+    Make();
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(m_updater->Start({{Address("/update/zaqMain.xml"), 0}, {Address("/update/corvet.xml"), 0}}, true));
+    ASSERT_TRUE(WaitFor([this] { return !m_updater->IsRunning(); }));
+    EXPECT_LT(clock.elapsed(), 10000);
+    const QStringList log = Log();
+    EXPECT_TRUE(log.contains(QStringLiteral("0 ERROR, the check for updates took too long!")))
+        << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.last(), QStringLiteral("0 Procedure completed;"));
+    EXPECT_FALSE(Logged(QStringLiteral("1 STAGE 2: Downloading needed files")));
+    EXPECT_FALSE(log.join(u'\n').contains(QStringLiteral("box"))) << "no claim that nothing newer exists";
 }
 
 TEST_F(AutoUpdater, ARefusedChangeLogOrACancelledDownloadInstallsNothing)

@@ -4,11 +4,15 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include "UpdateSignature.h"
+
 #include <QByteArray>
+#include <QString>
 
 #include <memory>
 
-// Signing keys made for the tests, and detached signatures made with them.
+// Signing keys made for the tests, and detached signatures made with them: Sign() signs an update file at its path on
+// the server as the signing tool does, SignRaw() any bytes.
 class CTestSigningKey
 {
 public:
@@ -35,7 +39,23 @@ public:
         return pem;
     }
 
-    QByteArray Sign(const QByteArray& data) const
+    QByteArray PrivatePem() const
+    {
+        BIO* bio = BIO_new(BIO_s_mem());
+        PEM_write_bio_PrivateKey(bio, m_key.get(), nullptr, nullptr, 0, nullptr, nullptr);
+        char* data = nullptr;
+        const long size = BIO_get_mem_data(bio, &data);
+        QByteArray pem(data, static_cast<qsizetype>(size));
+        BIO_free(bio);
+        return pem;
+    }
+
+    QByteArray Sign(const QString& serverPath, const QByteArray& data) const
+    {
+        return SignRaw(UpdateSignedData(serverPath, data));
+    }
+
+    QByteArray SignRaw(const QByteArray& data) const
     {
         EVP_MD_CTX* context = EVP_MD_CTX_new();
         size_t size = 0;

@@ -1,0 +1,93 @@
+#include "Backup.h"
+#include "PrivateFiles.h"
+#include "SafeFile.h"
+#include "SettingsStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+mode_t PermissionsOf(const QString& path)
+{
+    struct stat status = {};
+    return lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+void WriteTestFile(const QString& path, const QByteArray& bytes)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// Files and folders made while it lives get the usual 0644 and 0755.
+class PrivateFiles : public testing::Test
+{
+protected:
+    PrivateFiles() : m_savedUmask(umask(022)) {}
+    ~PrivateFiles() override { umask(m_savedUmask); }
+
+    QString PathOf(const QString& name) const { return m_folder.filePath(name); }
+
+private:
+    QTemporaryDir m_folder;
+    mode_t m_savedUmask;
+};
+
+} // namespace
+
+TEST_F(PrivateFiles, DataFilesAreWrittenForTheOwnerOnlyAlsoOverAFileOthersCouldRead)
+{
+    const QString written = PathOf(QStringLiteral("smsProfiles.xml"));
+    WriteTestFile(written, "old");
+    ASSERT_EQ(PermissionsOf(written), 0644u);
+    ASSERT_TRUE(WriteFileAtomically(written, "new"));
+    EXPECT_EQ(PermissionsOf(written), 0600u);
+    ASSERT_TRUE(WriteFileAtomically(PathOf(QStringLiteral("sslcache.xml")), "new"));
+    EXPECT_EQ(PermissionsOf(PathOf(QStringLiteral("sslcache.xml"))), 0600u);
+
+    backupFile(written);
+    EXPECT_EQ(PermissionsOf(written + QStringLiteral(".bak")), 0600u);
+
+    const QString config = PathOf(QStringLiteral("zaq.config"));
+    WriteTestFile(config, QByteArray());
+    CSettingsStore store(config);
+    store.SetInt(QStringLiteral("UI/FontSize"), 8);
+    ASSERT_EQ(store.Save(), 1);
+    EXPECT_EQ(PermissionsOf(config), 0600u);
+
+    const QString made = PathOf(QStringLiteral("database.sq3"));
+    EXPECT_TRUE(MakePrivateFile(made));
+    EXPECT_EQ(PermissionsOf(made), 0600u);
+    EXPECT_EQ(QFileInfo(made).size(), 0);
+}
+
+TEST_F(PrivateFiles, TighteningReachesEveryFolderAndFileBelowButNoLinkedOne)
+{
+    const QString root = PathOf(QStringLiteral("profile"));
+    WriteTestFile(root + QStringLiteral("/zaq.config"), "a");
+    WriteTestFile(root + QStringLiteral("/.archive/database.sq3"), "b");
+    WriteTestFile(root + QStringLiteral("/.db/deep/er/file.xml"), "c");
+    WriteTestFile(PathOf(QStringLiteral("outside/file.txt")), "d");
+    ASSERT_TRUE(QFile::link(PathOf(QStringLiteral("outside")), root + QStringLiteral("/linkedFolder")));
+    ASSERT_TRUE(QFile::link(PathOf(QStringLiteral("outside/file.txt")), root + QStringLiteral("/linkedFile")));
+
+    TightenPrivateTree(root + u'/');
+    for (const char* folder : {"", "/.archive", "/.db", "/.db/deep", "/.db/deep/er"})
+        EXPECT_EQ(PermissionsOf(root + QLatin1String(folder)), 0700u) << folder;
+    for (const char* file : {"/zaq.config", "/.archive/database.sq3", "/.db/deep/er/file.xml"})
+        EXPECT_EQ(PermissionsOf(root + QLatin1String(file)), 0600u) << file;
+    EXPECT_EQ(PermissionsOf(PathOf(QStringLiteral("outside"))), 0755u);
+    EXPECT_EQ(PermissionsOf(PathOf(QStringLiteral("outside/file.txt"))), 0644u);
+
+    EXPECT_TRUE(MakePrivateFolder(PathOf(QStringLiteral("a/b/c/"))));
+    EXPECT_EQ(PermissionsOf(PathOf(QStringLiteral("a/b/c"))), 0700u);
+    EXPECT_EQ(PermissionsOf(PathOf(QStringLiteral("a"))), 0755u) << "only the folder asked for";
+}

@@ -1,0 +1,186 @@
+#include "MobileCore.h"
+
+#include "GsmLog.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <thread>
+
+namespace {
+
+constexpr int kReadBufferSize = 256;
+constexpr int kPollMs = 100;
+constexpr int kAfterExpectedMs = 1000;
+constexpr size_t kAnswerLimit = 1024 * 1024;
+
+// Where the answer proper begins: behind the echo of the command when the answer begins with it (after CR, LF and
+// blanks), else at its start; unknown while what arrived may still be the beginning of the echo.
+std::optional<size_t> AnswerStart(std::string_view answer, std::string_view command)
+{
+    const size_t first = answer.find_first_not_of("\r\n \t");
+    if (command.empty())
+        return 0;
+    if (first == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view rest = answer.substr(first);
+    if (rest.size() >= command.size())
+        return rest.starts_with(command) ? first + command.size() : 0;
+    if (command.starts_with(rest))
+        return std::nullopt;
+    return 0;
+}
+
+// Searches a growing answer for a token from `from` on, remembering where the next search may begin.
+bool Contains(const std::string& answer, const std::string& token, size_t& from)
+{
+    const size_t found = answer.find(token, from);
+    if (found != std::string::npos) {
+        from = found;
+        return true;
+    }
+    if (answer.size() >= token.size())
+        from = std::max(from, answer.size() - token.size() + 1);
+    return false;
+}
+
+} // namespace
+
+CMobileCore::CMobileCore(int32_t kind) : m_kind(kind) {}
+
+CMobileCore::~CMobileCore()
+{
+    Close();
+}
+
+bool CMobileCore::Open(uint64_t address)
+{
+    return CBlueCore::Open(address);
+}
+
+bool CMobileCore::Close()
+{
+    switch (m_kind) {
+    case kGsmLinkSerial:
+        CSerialCore::Close();
+        return true;
+    case kGsmLinkBluetooth:
+        return CBlueCore::Close();
+    case kGsmLinkIrDA:
+        return CIrCore::Close();
+    default:
+        return true;
+    }
+}
+
+int CMobileCore::Write(const char* data, int length, intptr_t extra)
+{
+    switch (m_kind) {
+    case kGsmLinkSerial:
+        return CSerialCore::Write(data, length, extra);
+    case kGsmLinkBluetooth:
+        return CBlueCore::Write(data, length, extra);
+    case kGsmLinkIrDA:
+        return CIrCore::Write(data, length, extra);
+    default:
+        return 0;
+    }
+}
+
+int CMobileCore::Read(char* buffer, int capacity, intptr_t extra)
+{
+    switch (m_kind) {
+    case kGsmLinkSerial:
+        return CSerialCore::Read(buffer, capacity - 1, extra);
+    case kGsmLinkBluetooth:
+        return CBlueCore::Read(buffer, capacity - 1, extra);
+    case kGsmLinkIrDA:
+        return CIrCore::Read(buffer, capacity - 1, extra);
+    default:
+        return 0;
+    }
+}
+
+bool CMobileCore::IsOpen()
+{
+    switch (m_kind) {
+    case kGsmLinkSerial:
+        return CSerialCore::IsOpen();
+    case kGsmLinkBluetooth:
+        return CBlueCore::IsOpen();
+    case kGsmLinkIrDA:
+        return CIrCore::IsOpen();
+    default:
+        return false;
+    }
+}
+
+bool CMobileCore::Exchange(const std::string& command, const std::string& expected, const std::string& lineEnding,
+                           const std::string& errorToken, std::string* answer, int timeoutMs)
+{
+    const std::string text = command + lineEnding;
+    if (!IsOpen())
+        return false;
+    Write(text.data(), static_cast<int>(text.size()), 0);
+
+    int64_t lastData = GetTickCount();
+    std::string received;
+    bool expectedSeen = false;
+    std::optional<size_t> start;
+    size_t expectedFrom = 0;
+    size_t errorFrom = 0;
+    for (;;) {
+        if (!expectedSeen && GetTickCount() - lastData > timeoutMs) {
+            GsmLog(5, "No answer of the phone within " + std::to_string(timeoutMs) + " ms");
+            return false;
+        }
+        char buffer[kReadBufferSize] = {};
+        const int count = Read(buffer, kReadBufferSize, 0);
+        if (count <= 0 && !expectedSeen) {
+            Sleep(kPollMs);
+            continue;
+        }
+        if (count > 0)
+            received.append(buffer, strnlen(buffer, std::min(count, kReadBufferSize - 1)));
+        lastData = GetTickCount();
+        if (received.size() > kAnswerLimit) {
+            GsmLog(0, "The phone's answer passed 1 MiB without its final token; the exchange failed");
+            return false;
+        }
+        if (!start) {
+            start = AnswerStart(received, command);
+            if (!start)
+                continue;
+            expectedFrom = errorFrom = *start;
+        }
+        if (Contains(received, expected, expectedFrom)) {
+            if (!answer)
+                return true;
+            if (expectedSeen) {
+                *answer = received;
+                return true;
+            }
+            Sleep(kAfterExpectedMs);
+            expectedSeen = true;
+            continue;
+        }
+        if (Contains(received, errorToken, errorFrom)) {
+            if (answer)
+                *answer = received;
+            return false;
+        }
+    }
+}
+
+int64_t CMobileCore::GetTickCount()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void CMobileCore::Sleep(int milliseconds)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}

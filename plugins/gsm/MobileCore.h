@@ -1,0 +1,54 @@
+#pragma once
+
+#include "BlueCore.h"
+#include "IrCore.h"
+#include "SerialCore.h"
+
+#include <cstdint>
+#include <string>
+
+// Which part of a CMobileCore carries the link.
+enum GsmLinkKind : int32_t
+{
+    kGsmLinkSerial = 0,
+    kGsmLinkBluetooth = 1,
+    kGsmLinkIrDA = 2,
+};
+
+// A phone link of the kind fixed at construction, and the AT-command exchange over it. Close, Write, Read and IsOpen
+// go to the part the kind names; a kind outside 0-2 is never open, writes and reads nothing and closes with true. The
+// caller loads the part's module (LoadModule of that part) before opening. Destroying the object closes the link,
+// then each part frees its module. One object per job, used by the thread that made it.
+class CMobileCore : public CBlueCore, public CSerialCore, public CIrCore
+{
+public:
+    explicit CMobileCore(int32_t kind);
+    ~CMobileCore() override;
+
+    bool OpenSerial(int32_t port) { return CSerialCore::Open(port); }
+    bool OpenBluetooth(uint64_t address) { return CBlueCore::Open(address); }
+    bool OpenIrDA() { return CIrCore::Open(0); }
+
+    bool Open(uint64_t address) override;
+    bool Close() override;
+    int Write(const char* data, int length, intptr_t extra) override;
+    // Asks the part for at most capacity - 1 bytes, so that the caller's last byte stays free for a terminator.
+    int Read(char* buffer, int capacity, intptr_t extra) override;
+    bool IsOpen() override;
+
+    // Writes the command with its line ending and collects the phone's answer until the expected token (true) or the
+    // error token (false) appears in it, or the phone stays silent longer than timeoutMs (false). An answer that
+    // begins with the echo of the command is searched behind the echo, any other from its start. With `answer`, the
+    // exchange waits a second after the expected token, reads once more and hands the whole answer out; at an error
+    // token too. An answer growing past 1 MiB fails the exchange.
+    bool Exchange(const std::string& command, const std::string& expected, const std::string& lineEnding,
+                  const std::string& errorToken, std::string* answer, int timeoutMs);
+
+protected:
+    // The clock of the exchange: milliseconds from any fixed point, and a pause of the calling thread.
+    virtual int64_t GetTickCount();
+    virtual void Sleep(int milliseconds);
+
+private:
+    int32_t m_kind;
+};

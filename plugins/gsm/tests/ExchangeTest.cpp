@@ -1,0 +1,138 @@
+#include "GsmLog.h"
+#include "ScriptedPhone.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> g_log;
+
+void RecordLog(int, const char* text)
+{
+    g_log.emplace_back(text);
+}
+
+std::deque<std::string> ByteByByte(const std::string& text)
+{
+    std::deque<std::string> pieces;
+    for (char c : text)
+        pieces.emplace_back(1, c);
+    return pieces;
+}
+
+bool HasLongSleep(const CScriptedPhone& phone)
+{
+    return std::find(phone.sleeps.begin(), phone.sleeps.end(), 1000) != phone.sleeps.end();
+}
+
+TEST(ExchangeTest, AnswersWithAndWithoutEcho)
+{
+    const std::string pdu = "0011010B918406103254F60000AA05E8329BFD06";
+    struct Case
+    {
+        const char* name;
+        std::string command;
+        std::deque<std::string> pieces;
+        const char* expected;
+        bool result;
+    } const cases[] = {
+        {"echo, then the prompt", "AT+CMGS=19", {"AT+CMGS=19\r\r\n> "}, ">", true},
+        {"prompt without echo", "AT+CMGS=19", {"\r\n> "}, ">", true},
+        {"PDU echoed whole", pdu, {pdu + "\x1A\r\n+CMGS: 5\r\n\r\nOK\r\n"}, "OK", true},
+        {"PDU not echoed", pdu, {"\r\n+CMGS: 5\r\n\r\nOK\r\n"}, "OK", true},
+        {"PDU echoed byte by byte", pdu, ByteByByte(pdu + "\r\n+CMGS: 5\r\n\r\nOK\r\n"), "OK", true},
+        {"echo in pieces after a line break", "ATE1", {"\r\n", "AT", "E", "1\r", "\r\nOK\r\n"}, "OK", true},
+        {"token inside the echo only", "AT+CPMS=\"OK\"", {"AT+CPMS=\"OK\"\r"}, "OK", false},
+        {"token inside the echo, then the answer", "AT+CPMS=\"OK\"", {"AT+CPMS=\"OK\"\r", "\r\nOK\r\n"}, "OK", true},
+        {"error before the token", "AT", {"\r\n+CMS ERROR: 41\r\n", "\r\nOK\r\n"}, "OK", false},
+        {"unsolicited line before the echo", "AT", {"\r\n+CDSI: \"SR\",3\r\n", "AT\r\r\nOK\r\n"}, "+CDSI:", true},
+        {"garbage", "AT", {"\x01\x02garbage", "\xFF\xFE"}, "OK", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CScriptedPhone phone;
+        phone.pieces = c.pieces;
+        EXPECT_EQ(phone.Exchange(c.command, c.expected, "\r", "ERROR", nullptr, 500), c.result);
+        EXPECT_EQ(phone.written, c.command + "\r");
+        EXPECT_FALSE(HasLongSleep(phone)); // nothing to hand out: no pause after the token
+    }
+}
+
+TEST(ExchangeTest, AnswerIsHandedOutASecondAfterTheToken)
+{
+    CScriptedPhone phone;
+    phone.pieces = {"\r\nOK\r\n", "", "", "\r\n+CDS: 25\r\n"};
+    std::string answer = "old";
+    EXPECT_TRUE(phone.Exchange("AT", "OK", "\r\n", "ERROR", &answer, 45000));
+    // One read after the pause: it found nothing, so the report line that came later is not part of the answer.
+    EXPECT_EQ(answer, "\r\nOK\r\n");
+    EXPECT_TRUE(HasLongSleep(phone));
+    EXPECT_GE(phone.now, 1000);
+
+    CScriptedPhone report;
+    report.pieces = {"\r\n+CDS: 25\r\n", "0006...\r\n"};
+    EXPECT_TRUE(report.Exchange("AT", "+CDS:", "\r\n", "ERROR", &answer, 45000));
+    EXPECT_EQ(answer, "\r\n+CDS: 25\r\n0006...\r\n");
+
+    CScriptedPhone refused;
+    refused.pieces = {"AT+CMGR=3\r", "\r\n+CMS ERROR: 321\r\n"};
+    EXPECT_FALSE(refused.Exchange("AT+CMGR=3", "OK", "\r", "ERROR", &answer, 45000));
+    EXPECT_EQ(answer, "AT+CMGR=3\r\r\n+CMS ERROR: 321\r\n");
+}
+
+TEST(ExchangeTest, SilenceEndsTheExchangeButTalkKeepsItAlive)
+{
+    CScriptedPhone silent;
+    std::string answer = "untouched";
+    EXPECT_FALSE(silent.Exchange("AT", "OK", "\r", "ERROR", &answer, 500));
+    EXPECT_EQ(answer, "untouched");
+    EXPECT_GT(silent.now, 500);
+    EXPECT_LE(silent.now, 700);
+
+    // A line every 400 ms for four seconds, then the token: never 500 ms of silence.
+    CScriptedPhone talkative;
+    for (int line = 0; line < 10; ++line)
+        talkative.pieces.insert(talkative.pieces.end(), {"", "", "", "", "+CIEV: 1\r\n"});
+    talkative.pieces.push_back("OK\r\n");
+    EXPECT_TRUE(talkative.Exchange("AT", "OK", "\r", "ERROR", nullptr, 500));
+    EXPECT_GE(talkative.now, 4000);
+}
+
+TEST(ExchangeTest, ClosedLinkWritesNothing)
+{
+    CScriptedPhone phone;
+    phone.open = false;
+    phone.pieces = {"OK"};
+    std::string answer = "untouched";
+    EXPECT_FALSE(phone.Exchange("AT", "OK", "\r", "ERROR", &answer, 500));
+    EXPECT_EQ(phone.written, "");
+    EXPECT_EQ(answer, "untouched");
+}
+
+TEST(ExchangeTest, EndlessAnswerFailsPastOneMebibyte)
+{
+    g_log.clear();
+    SetGsmLogProc(RecordLog);
+    CScriptedPhone phone;
+    phone.endless = "+CIEV: 1,2\r\n";
+    std::string answer = "untouched";
+    EXPECT_FALSE(phone.Exchange("AT", "OK", "\r", "ERROR", &answer, 500));
+    EXPECT_EQ(answer, "untouched");
+    ASSERT_EQ(g_log.size(), 1u);
+    EXPECT_NE(g_log[0].find("1 MiB"), std::string::npos);
+    SetGsmLogProc(nullptr);
+}
+
+TEST(ExchangeTest, ZeroByteEndsWhatOneReadDelivers)
+{
+    CScriptedPhone phone;
+    phone.pieces = {std::string("\r\nO\0K", 5), "\r\nOK"};
+    std::string answer;
+    EXPECT_TRUE(phone.Exchange("AT", "OK", "\r", "ERROR", &answer, 500));
+    EXPECT_EQ(answer, "\r\nO\r\nOK");
+}
+
+} // namespace

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "MobileCore.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+// A link whose reads deliver scripted pieces, one per read (an empty piece is a read that finds nothing), on a clock
+// that only the exchange's sleeps move. With `endless` set, every read after the script delivers that text again.
+class CScriptedPhone : public CMobileCore
+{
+public:
+    CScriptedPhone() : CMobileCore(kGsmLinkSerial) {}
+
+    std::deque<std::string> pieces;
+    std::string endless;
+    std::string written;
+    std::vector<int> sleeps;
+    int64_t now = 0;
+    bool open = true;
+
+    bool IsOpen() override { return open; }
+
+    int WritePort(const char* data, int length, intptr_t) override
+    {
+        written.append(data, length);
+        return length;
+    }
+
+    int ReadPort(char* buffer, int capacity, intptr_t) override
+    {
+        if (pieces.empty() && endless.empty())
+            return 0;
+        std::string piece = pieces.empty() ? endless : pieces.front();
+        if (!pieces.empty())
+            pieces.pop_front();
+        const size_t count = std::min(piece.size(), static_cast<size_t>(capacity));
+        std::memcpy(buffer, piece.data(), count);
+        if (count < piece.size() && endless.empty())
+            pieces.push_front(piece.substr(count));
+        return static_cast<int>(count);
+    }
+
+protected:
+    int64_t GetTickCount() override { return now; }
+    void Sleep(int milliseconds) override
+    {
+        sleeps.push_back(milliseconds);
+        now += milliseconds;
+    }
+};

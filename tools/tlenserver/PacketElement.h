@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <vector>
+
+// One element of a packet a client sent: its name, its attributes in order, its text and its children.
+struct PacketElement
+{
+    QString name;
+    QList<QPair<QString, QString>> attributes;
+    QString text;
+    std::vector<PacketElement> children;
+
+    // The attribute's value; empty when the element lacks it.
+    QString Attribute(const QString& attributeName) const;
+    bool HasAttribute(const QString& attributeName) const;
+    // The first child of that name, or null.
+    const PacketElement* Child(const QString& childName) const;
+};

@@ -1,0 +1,134 @@
+#include "TlenServer.h"
+
+#include "DetectionHttpServer.h"
+#include "ServerConnection.h"
+#include "TlenWire.h"
+
+#include <QTcpSocket>
+
+TlenServer::TlenServer(const TlenAccounts& accounts, const Options& options)
+    : m_accounts(accounts), m_options(options), m_key(options.rsaBits)
+{
+    m_http =
+        std::make_unique<DetectionHttpServer>([this](bool detection) { return m_faults.TakeForRequest(detection); },
+                                              [this](const QString& line) { Journal(line); });
+    QObject::connect(&m_stream, &QTcpServer::newConnection, [this] { OnNewConnection(); });
+}
+
+TlenServer::~TlenServer() = default;
+
+bool TlenServer::Start(QString* error)
+{
+    const auto fail = [error](const QString& why) {
+        if (error != nullptr)
+            *error = why;
+        return false;
+    };
+    if (!m_key.IsValid())
+        return fail(QStringLiteral("no RSA key of %1 bits could be made").arg(m_options.rsaBits));
+    if (!m_stream.listen(QHostAddress::LocalHost, m_options.streamPort))
+        return fail(QStringLiteral("stream port %1: %2").arg(m_options.streamPort).arg(m_stream.errorString()));
+    return m_http->Listen(m_options.httpPort, error);
+}
+
+quint16 TlenServer::HttpPort() const
+{
+    return m_http->Port();
+}
+
+QString TlenServer::ConfigText() const
+{
+    const QString http = QStringLiteral("http://127.0.0.1:") + QString::number(HttpPort()) + QLatin1Char('/');
+    return QStringLiteral("[Tlen]\nServer=127.0.0.1\nPort=") + QString::number(StreamPort()) +
+           QStringLiteral("\nDetectUrl=") + http + QStringLiteral("4starters.php\nAdvertUrl=") + http +
+           QStringLiteral("init_rotate.php\n");
+}
+
+void TlenServer::Journal(const QString& line)
+{
+    if (m_journal)
+        m_journal(line);
+}
+
+void TlenServer::Forget(ServerConnection* connection)
+{
+    m_connections.erase(connection->Id());
+    connection->deleteLater();
+}
+
+void TlenServer::OnNewConnection()
+{
+    while (QTcpSocket* socket = m_stream.nextPendingConnection()) {
+        const int id = m_nextId++;
+        auto* connection = new ServerConnection(*this, id, socket, m_faults.TakeForConnection());
+        connection->setParent(&m_connectionOwner);
+        m_connections[id] = connection;
+        connection->Start();
+    }
+}
+
+std::vector<ServerConnection*> TlenServer::Targets(const QString& target) const
+{
+    std::vector<ServerConnection*> found;
+    if (target.startsWith(QLatin1Char('#'))) {
+        const auto connection = m_connections.find(target.mid(1).toInt());
+        if (connection != m_connections.end())
+            found.push_back(connection->second);
+        return found;
+    }
+    for (const auto& [id, connection] : m_connections) {
+        if (connection->User() == target)
+            found.push_back(connection);
+    }
+    return found;
+}
+
+QString TlenServer::RunCommand(const QString& line)
+{
+    const QString command = line.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+    const QString rest = line.section(QLatin1Char(' '), 1, -1, QString::SectionSkipEmpty);
+    if (command == QLatin1String("clear")) {
+        m_faults.Clear();
+        return QStringLiteral("ok");
+    }
+    if (command == QLatin1String("fault")) {
+        QString error;
+        return m_faults.Add(rest, &error) ? QStringLiteral("ok") : QStringLiteral("error: ") + error;
+    }
+    if (command != QLatin1String("send") && command != QLatin1String("end") && command != QLatin1String("close") &&
+        command != QLatin1String("reset"))
+        return QStringLiteral("error: unknown command \"%1\"").arg(command);
+    const QString target = rest.section(QLatin1Char(' '), 0, 0);
+    const std::vector<ServerConnection*> connections = Targets(target);
+    if (connections.empty())
+        return QStringLiteral("error: no connection of \"%1\"").arg(target);
+    const QByteArray text = ToIso88592(rest.section(QLatin1Char(' '), 1));
+    for (ServerConnection* connection : connections) {
+        if (command == QLatin1String("send"))
+            connection->SendPacket(text);
+        else if (command == QLatin1String("end"))
+            connection->SendEnd();
+        else if (command == QLatin1String("close"))
+            connection->Close();
+        else
+            connection->Reset();
+    }
+    return QStringLiteral("ok");
+}
+
+const char* TlenServer::CommandHelp()
+{
+    return "Commands (one a line on standard input; each is answered \"ok\" or \"error: ...\" on standard output;\n"
+           "TARGET is an account's user name, for every connection logged in as it, or #N for connection N):\n"
+           "  send TARGET TEXT     send TEXT, the rest of the line in ISO-8859-2, as one packet (encrypted once the "
+           "key\n"
+           "                       is agreed)\n"
+           "  end TARGET           end the stream from the server's side: \"</s>\"\n"
+           "  close TARGET         close the connection\n"
+           "  reset TARGET         reset the connection (RST), so that the client reads an error\n"
+           "  fault DESCRIPTION    add a fault, as --fault does\n"
+           "  clear                drop every fault\n"
+           "  quit                 end the server\n"
+           "Packets of commands that arrive together (one write to the input, or RunCommand calls without a turn of\n"
+           "the event loop between them) leave in one write, so that the client reads them in one piece.\n";
+}

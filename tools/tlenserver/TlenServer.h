@@ -1,0 +1,88 @@
+#pragma once
+
+#include "FaultPlan.h"
+#include "ServerKey.h"
+#include "TlenAccounts.h"
+
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class DetectionHttpServer;
+class ServerConnection;
+
+// A Tlen server of our own on 127.0.0.1, for the tests of the Tlen plug-in and for trying it by hand: the XML stream
+// (stream opening, RSA key exchange, AES-128-CBC, login digest, roster, keep-alive, "tcfg", "</s>") on one port and
+// the best-server detection ("4starters.php") and advert ("init_rotate.php") over HTTP on another, both chosen free
+// unless given. It runs on the event loop of the thread that made it; every call belongs to that thread.
+//
+// The journal, one line per event, is how a test reads what happened. Stream lines begin with the connection's number:
+//   N accept | N open TEXT | N recv TEXT | N send TEXT | N keepalive | N key ok | N key refused |
+//   N key bad REASON | N login USER | N login refused USER REASON | N roster USER COUNT | N tcfg |
+//   N fault NAME | N end | N error REASON | N close
+// ("recv" is a packet the client sent, as it wrote it; "send" one the server sent, before padding and encryption);
+// HTTP lines are "http PATH?QUERY ANSWER".
+class TlenServer
+{
+public:
+    struct Options
+    {
+        int rsaBits = 1024;
+        quint16 streamPort = 0;
+        quint16 httpPort = 0;
+    };
+
+    TlenServer(const TlenAccounts& accounts, const Options& options);
+    ~TlenServer();
+
+    TlenServer(const TlenServer&) = delete;
+    TlenServer& operator=(const TlenServer&) = delete;
+
+    // Listens on both ports; false with the reason when a port cannot be had.
+    bool Start(QString* error);
+    quint16 StreamPort() const { return m_stream.serverPort(); }
+    quint16 HttpPort() const;
+
+    // What a user puts into [Tlen] of ~/.config/zaq/zaq.conf to reach this server.
+    QString ConfigText() const;
+
+    void SetJournal(std::function<void(const QString&)> journal) { m_journal = std::move(journal); }
+    FaultPlan& Faults() { return m_faults; }
+
+    // Runs one command; the answer is "ok" or "error: " with the reason. Commands (TARGET is an account's user name,
+    // for every connection logged in as it, or "#N" for connection N):
+    //   send TARGET TEXT   sends TEXT (the rest of the line) as one packet
+    //   end TARGET         ends the stream: "</s>"
+    //   close TARGET       closes the connection
+    //   reset TARGET       resets the connection
+    //   fault DESCRIPTION  adds a fault (FaultPlan::Help)
+    //   clear              drops every fault
+    QString RunCommand(const QString& line);
+    static const char* CommandHelp();
+
+    // For the connections.
+    const TlenAccounts& Accounts() const { return m_accounts; }
+    const ServerKey& Key() const { return m_key; }
+    void Journal(const QString& line);
+    void Forget(ServerConnection* connection);
+
+private:
+    void OnNewConnection();
+    std::vector<ServerConnection*> Targets(const QString& target) const;
+
+    TlenAccounts m_accounts;
+    Options m_options;
+    ServerKey m_key;
+    FaultPlan m_faults;
+    QTcpServer m_stream;
+    std::unique_ptr<DetectionHttpServer> m_http;
+    std::map<int, ServerConnection*> m_connections;
+    int m_nextId = 1;
+    std::function<void(const QString&)> m_journal;
+    // Owns the connections, the closed ones still waiting for their deletion too; goes first.
+    QObject m_connectionOwner;
+};
