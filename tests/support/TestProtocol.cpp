@@ -5,6 +5,7 @@
 // service "TestProtocol/Run" runs one more command line (wParam: the UTF-16 line) at any time:
 //   account CLASS NAME UUID FLAGS   registers an account ("-" for no UUID); pluginLoad registers the script's accounts
 //   keep                            pluginUnload leaves the accounts registered (a plug-in that forgets them)
+//   refuse 1|0                      "PFMessageSend" refuses every message (answers 1) or sends again (answers 0)
 //   own INDEX STATUS [DESCRIPTION]  account INDEX (0 first) reports its own status: phase 1, then phase 2 unless vetoed
 //   login INDEX | disconnect INDEX  reports a log-in (type 8) or a disconnection (type 9)
 //   event INDEX TYPE PHASE          reports a protocol event without data
@@ -15,7 +16,8 @@
 //   vetoed) message INDEX CONTACT TEXT      a single message from the contact arrives, the same way typing INDEX
 //   CONTACT 1|0        the contact starts or stops typing ("ZAQ/PFTNSet")
 // Every account offers "PFStatusSet", which answers with the own-status events a protocol sends, and the other
-// protocol functions; "PFMessageSend" journals the recipient, the flags and the text. Every call it receives, callbacks
+// protocol functions; "PFMessageSend" journals the recipient, the flags, the automatic-message marker and the text (in
+// UTF-8). Every call it receives, callbacks
 // included, is appended to the journal file that ZAQ_TEST_PROTOCOL_JOURNAL names, one line of words each ("PFStatusSet
 // TLEN 1 4 0x1 opis").
 #include "zaq/zaqPlugin.h"
@@ -40,6 +42,7 @@ namespace {
 
 const zaqHostTable* g_host = nullptr;
 bool g_keepAccounts = false;
+bool g_refuseMessages = false;
 
 std::u16string Wide(const std::string& text)
 {
@@ -53,6 +56,34 @@ std::string Narrow(const char16_t* text)
     for (; text != nullptr && *text != 0; ++text)
         narrow += *text < 0x80 ? static_cast<char>(*text) : '?';
     return narrow;
+}
+
+std::string Utf8(const char16_t* text)
+{
+    std::string utf8;
+    for (; text != nullptr && *text != 0; ++text) {
+        char32_t code = *text;
+        if (code >= 0xD800 && code < 0xDC00 && text[1] >= 0xDC00 && text[1] < 0xE000) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (text[1] - 0xDC00);
+            ++text;
+        }
+        if (code < 0x80) {
+            utf8 += static_cast<char>(code);
+        } else if (code < 0x800) {
+            utf8 += static_cast<char>(0xC0 | (code >> 6));
+            utf8 += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            utf8 += static_cast<char>(0xE0 | (code >> 12));
+            utf8 += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            utf8 += static_cast<char>(0xF0 | (code >> 18));
+            utf8 += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            utf8 += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    return utf8;
 }
 
 void Journal(const std::string& line)
@@ -153,8 +184,8 @@ template <size_t Slot> zaqResult ProtocolFunction(zaqWParam wParam, zaqLParam lP
     if (function == 1 && wParam != 0) {
         const auto* message = reinterpret_cast<const zaqMessage*>(wParam);
         Journal("PFMessageSend " + account->Id() + " " + Narrow(message->contact.contactId) + " " +
-                std::to_string(message->flags) + " " + Narrow(message->text));
-        return 0;
+                std::to_string(message->flags) + " " + std::to_string(message->autoReply) + " " + Utf8(message->text));
+        return g_refuseMessages ? 1 : 0;
     }
     std::string line = Narrow(kFunctions[function]) + " " + account->Id();
     if (wParam != 0 && function != 1)
@@ -337,6 +368,12 @@ void Run(const std::string& line)
     }
     if (command == "keep") {
         g_keepAccounts = true;
+        return;
+    }
+    if (command == "refuse") {
+        int refuse = 0;
+        words >> refuse;
+        g_refuseMessages = refuse != 0;
         return;
     }
     size_t index = 0;

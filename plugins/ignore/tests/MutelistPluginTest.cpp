@@ -144,6 +144,11 @@ protected:
         return PluginFolders::ReadJournal(JournalPath())
             .filter(QRegularExpression(QStringLiteral("^") + call + QStringLiteral(" ")));
     }
+    QByteArray ReadList() const
+    {
+        QFile file(ListFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
     QString ListFile() const { return profiles->GetProfileDir() + QStringLiteral("ignoreList.xml"); }
     QString JournalPath() const { return home.Path() + QStringLiteral("/journal.txt"); }
     QString ScriptPath() const { return home.Path() + QStringLiteral("/script.txt"); }
@@ -170,10 +175,9 @@ TEST_F(MutelistPluginTest, ABlockVetoesTheKeyOnEveryAccountAtOnceOnDiskButNotAno
     Choose(QStringLiteral("mutelist/BlockMenu"), abc);
     EXPECT_EQ(ContactMenu({&abc}), QStringList{"Odblokuj kontakt"}) << "a blocked contact offers the unblock item";
 
-    QFile file(ListFile());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the block reaches the disk before the plug-in stops";
-    EXPECT_EQ(file.readAll(), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-                                         "<ignoreList><item>abc/TLEN</item></ignoreList>"));
+    EXPECT_EQ(ReadList(), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                                     "<ignoreList><item>abc/TLEN</item></ignoreList>"))
+        << "the block reaches the disk before the plug-in stops";
 
     Run(QStringLiteral("chat 0 abc jeden"));
     Run(QStringLiteral("chat 1 abc dwa"));
@@ -186,8 +190,7 @@ TEST_F(MutelistPluginTest, ABlockVetoesTheKeyOnEveryAccountAtOnceOnDiskButNotAno
     Choose(QStringLiteral("mutelist/UnBlockMenu"), abc);
     Run(QStringLiteral("chat 0 abc cztery"));
     EXPECT_EQ(JournalOf(QStringLiteral("message")).last(), "message TLEN 1 abc 5 veto 0");
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><ignoreList/>"));
+    EXPECT_EQ(ReadList(), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><ignoreList/>"));
     menus->DestroyBuiltMenus();
 }
 
@@ -204,10 +207,8 @@ TEST_F(MutelistPluginTest, NoItemForAnSmsContactOrTwoContactsAndASecondBlockAdds
     Choose(QStringLiteral("mutelist/BlockMenu"), one);
     Choose(QStringLiteral("mutelist/BlockMenu"), one);
     plugins.reset();
-    QFile file(ListFile());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-                                         "<ignoreList><item>one/TLEN</item></ignoreList>"));
+    EXPECT_EQ(ReadList(), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                                     "<ignoreList><item>one/TLEN</item></ignoreList>"));
     menus->DestroyBuiltMenus();
 }
 
