@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -120,6 +121,20 @@ int ShowImporting(CArchiveDatabase& archive, const QString& folder, const std::f
     return 0;
 }
 
+// A click on the oldest row, which holds the longest sample, as the user makes it: the page previews it.
+void ClickOldestRow(CListCtrl& list)
+{
+    QTreeWidgetItem* row = list.topLevelItem(list.GetItemCount() - 1);
+    if (row == nullptr)
+        return;
+    const QPointF point = list.visualItemRect(row).center();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, point, list.viewport()->mapToGlobal(point), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(list.viewport(), &event);
+    }
+}
+
 } // namespace
 
 int ShowArchive(const QString& view, const QString& programDir, const std::function<void(QWidget*)>& whenSettled)
@@ -153,21 +168,17 @@ int ShowArchive(const QString& view, const QString& programDir, const std::funct
                  {"messages", "ARCH/W", CArchivePageModel::kMessages},
                  {"sms", "ARCH/S", CArchivePageModel::kSms},
                  {"import", "Import", -1}};
+    // At its default size, which is its smallest.
     auto* window = new CWndArchive(archive, DemoNames());
     g_pWndArchive = window;
     window->Create(CWndArchive::IDD, nullptr);
-    window->resize(900, 600);
     window->ShowWindow(SW_SHOW);
     for (const auto& page : pages) {
         if (view != QLatin1String(page.view))
             continue;
         window->SelectPage(QString::fromLatin1(page.key));
-        if (CWndArchSMS* list = window->ListPage(page.kind)) {
-            // The oldest row, which holds the longest sample.
-            const int row = list->List().GetItemCount() - 1;
-            list->List().SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-            list->ShowPreview();
-        }
+        if (CWndArchSMS* list = window->ListPage(page.kind))
+            ClickOldestRow(list->List());
     }
     QTimer::singleShot(kSettleMs, window, [&] { whenSettled(window); });
     const int result = QApplication::exec();

@@ -25,8 +25,9 @@
 //   --messages VIEW     a single-message window: "receive" (three messages waiting, the first shown) or "send" (a
 //                       reply being written)
 //   --conference        a conference with its status and chat pages, lines and participants
-//   --archive VIEW      the archive window over a sample archive: "chats", "messages" or "sms" (that page with its
-//                       oldest row previewed), "import" (the import page), or "importing" (the import dialog at work)
+//   --archive VIEW      the archive window at its default size over a sample archive: "chats", "messages" or "sms"
+//                       (that page with its oldest row clicked and previewed), "import" (the import page), or
+//                       "importing" (the import dialog at work)
 //   --screenshot FILE   saves a picture of the window (as the screen shows it) and quits
 #include "BuildPaths.h"
 #include "AboutService.h"
