@@ -14,6 +14,7 @@
 #include "ProtocolManager.h"
 #include "RecordingLogView.h"
 #include "SettingsServices.h"
+#include "SettingsStore.h"
 #include "StatesMapper.h"
 #include "TemporaryHome.h"
 
@@ -265,4 +266,25 @@ TEST_F(MutelistPluginTest, ADamagedFileIsKeptAsideAndTheListStartsEmpty)
     EXPECT_TRUE(QFile::exists(ListFile() + QStringLiteral(".damaged")));
     Run(QStringLiteral("chat 0 abc jeden"));
     EXPECT_EQ(JournalOf(QStringLiteral("message")), QStringList{"message TLEN 1 abc 5 veto 0"});
+}
+
+TEST_F(MutelistPluginTest, AStrangerIsAskedThroughTheProtocolAndABlockedSenderNever)
+{
+    {
+        CSettingsStore store(profiles->GetProfileDir() + QStringLiteral("mutelist.config"));
+        store.SetInt(QStringLiteral("Ignore/FAKEnable"), 1);
+        store.Save();
+    }
+    Start();
+    FakeListItem blocked{"zly", "TLEN", 1};
+    Choose(QStringLiteral("mutelist/BlockMenu"), blocked);
+    Run(QStringLiteral("chat 0 zly hej"));
+    Run(QStringLiteral("chat 1 obcy hej"));
+    EXPECT_EQ(JournalOf(QStringLiteral("message")),
+              QStringList({"message TLEN 1 zly 5 veto 1", "message TLEN 2 obcy 5 veto 1"}));
+    EXPECT_EQ(JournalOf(QStringLiteral("PFMessageSend")),
+              QStringList{"PFMessageSend TLEN 2 obcy 6 1 Aby wykluczyć, że jesteś botem, napisz mi proszę, czy lew "
+                          "jest kotem?"})
+        << "the reply goes through the sender's account, marked as automatic, never to the blocked sender";
+    menus->DestroyBuiltMenus();
 }
