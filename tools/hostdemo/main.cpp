@@ -31,6 +31,7 @@
 //   --screenshot FILE   saves a picture of the window (as the screen shows it) and quits
 #include "BuildPaths.h"
 #include "AboutService.h"
+#include "AppStyle.h"
 #include "BuiltinImages.h"
 #include "ContactListServices.h"
 #include "ChatViewDocument.h"
@@ -562,8 +563,6 @@ int ShowMeta(const QString& view, const std::function<void(QWidget*)>& whenSettl
             request.contact = &contact;
             shown = properties->OpenWindow(request);
         }
-        if (shown != window.get())
-            shown->resize(650, 500);
         new QuitWhenHidden(shown);
         QTimer::singleShot(kSettleMs, [&] { whenSettled(shown); });
         result = QApplication::exec();
@@ -930,6 +929,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "xcb");
     PrepareWebEngine();
     QApplication application(argc, argv);
+    // The program's own style, as zaq has it.
+    application.setStyle(new CAppStyle);
     QCommandLineParser parser;
     parser.addHelpOption();
     const QCommandLineOption console(QStringLiteral("console"), QStringLiteral("Show the protocol console."));
