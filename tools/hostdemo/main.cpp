@@ -28,6 +28,9 @@
 //   --archive VIEW      the archive window at its default size over a sample archive: "chats", "messages" or "sms"
 //                       (that page with its oldest row clicked and previewed), "import" (the import page), or
 //                       "importing" (the import dialog at work)
+//   --archive-file FILE the archive window shows the archive FILE in place of the sample (with --archive)
+//   --make-archive FILE LINES CONVERSATIONS
+//                       writes an archive of LINES chat lines in CONVERSATIONS conversations into the new FILE and ends
 //   --screenshot FILE   saves a picture of the window (as the screen shows it) and quits
 #include "BuildPaths.h"
 #include "AboutService.h"
@@ -964,9 +967,16 @@ int main(int argc, char** argv)
                                       QStringLiteral("view"));
     const QCommandLineOption archive(QStringLiteral("archive"), QStringLiteral("Show the archive window."),
                                      QStringLiteral("view"));
-    parser.addOptions({console,      warnings, about,    statesMap,  descMan, warnCert,  contactList,
-                       status,       download, popups,   trayMenu,   trayTip, chat,      chatMenu,
-                       chatViewMenu, metaView, messages, conference, archive, screenshot});
+    const QCommandLineOption archiveFile(QStringLiteral("archive-file"),
+                                         QStringLiteral("Show this archive in the archive window."),
+                                         QStringLiteral("file"));
+    const QCommandLineOption makeArchive(
+        QStringLiteral("make-archive"),
+        QStringLiteral("Write an archive of the LINES and CONVERSATIONS given after it into the new file."),
+        QStringLiteral("file"));
+    parser.addOptions({console,  warnings,   about,    statesMap,   descMan,     warnCert,  contactList,  status,
+                       download, popups,     trayMenu, trayTip,     chat,        chatMenu,  chatViewMenu, metaView,
+                       messages, conference, archive,  archiveFile, makeArchive, screenshot});
     parser.process(application);
 
     const std::function<void(QWidget*)> whenSettled = [&](QWidget* window) {
@@ -1020,7 +1030,12 @@ int main(int argc, char** argv)
         return ShowMessages(parser.value(messages), whenSettled);
     if (parser.isSet(conference))
         return ShowConference(kThemeDir, whenSettled);
+    if (parser.isSet(makeArchive) && parser.positionalArguments().size() == 2) {
+        const QStringList sizes = parser.positionalArguments();
+        return MakeArchive(parser.value(makeArchive), sizes[0].toLongLong(), sizes[1].toLongLong()) ? 0 : 1;
+    }
     if (parser.isSet(archive))
-        return ShowArchive(parser.value(archive), kThemeDir.chopped(QStringLiteral("theme/").size()), whenSettled);
+        return ShowArchive(parser.value(archive), kThemeDir.chopped(QStringLiteral("theme/").size()),
+                           parser.value(archiveFile), whenSettled);
     parser.showHelp(1);
 }

@@ -145,7 +145,12 @@ BOOL CWndArchSMS::OnInitDialog()
 
 void CWndArchSMS::ApplyContact(const QString& contactId, const QString& netClass)
 {
+    const ArchiveFilterEntry listed = m_pFilter->SelectedContact();
     m_pFilter->SelectContact(contactId, netClass);
+    const ArchiveFilterEntry selected = m_pFilter->SelectedContact();
+    // The new page lists what its filter selected; the same selection would list the same rows once more.
+    if (selected.contactId == listed.contactId && selected.netClass == listed.netClass)
+        return;
     Refresh();
 }
 
