@@ -13,6 +13,7 @@
 #include <limits>
 
 CSmsTransportManager* g_pSmsTransportManager = nullptr;
+ISmsProfileRegistry* g_pSmsProfiles = nullptr;
 
 namespace {
 

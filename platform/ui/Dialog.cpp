@@ -67,6 +67,7 @@ BOOL CDialog::CreateFromTemplate(const DialogTemplate* dialogTemplate, CWnd* par
     if (!dialogTemplate->fontFace.isEmpty() &&
         m_templateFont.CreatePointFont(dialogTemplate->fontPoints * 10, dialogTemplate->fontFace))
         SetFont(&m_templateFont, FALSE);
+    CreateTemplateControls(*this, dialogTemplate->controls);
     if (dialogTemplate->createControls)
         dialogTemplate->createControls(*this);
     ConnectButtons();
