@@ -1,5 +1,6 @@
 // Draws the program's theme: every picture the host loads from "theme/" at start-up, and the host's status set in
-// "theme/setZAQ/". Run once with the output folder; the PNGs it writes are kept under theme/ in the sources.
+// "theme/setZAQ/". Run once with the output folder; the PNGs it writes are kept under theme/ in the sources. Given a
+// second folder it also draws the ignore plug-in's two icons there (plugins/ignore/resources).
 //
 // Every icon is drawn on a 16 x 16 design grid and scaled to its size, so all sizes share one look: a dark outline,
 // a soft top-to-bottom gradient and one accent colour.
@@ -558,6 +559,20 @@ void Avatar(QPainter& p)
     p.drawEllipse(QPointF(8, 6.2), 3.3, 3.3);
 }
 
+// A person behind a red no-entry sign: a blocked contact.
+void BlockedPerson(QPainter& p)
+{
+    Person(p, palette::kBlueLight, palette::kBlue);
+    Shape(p, Circle(12, 12, 3.5), palette::kRed);
+    Stroke(p, Polyline({{10.2, 12}, {13.8, 12}}), palette::kWhite, 1.4);
+}
+
+// The ignore plug-in's PNG resources 101 and 102.
+std::vector<Picture> MutelistPictures()
+{
+    return {{"101.png", 16, BlockedPerson}, {"102.png", 32, BlockedPerson}};
+}
+
 std::vector<Picture> ThemePictures()
 {
     using namespace palette;
@@ -634,16 +649,20 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: zaq-themegen <theme folder>\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: zaq-themegen <theme folder> [<mutelist resources folder>]\n");
         return 2;
     }
-    const QDir folder(QString::fromLocal8Bit(argv[1]));
-    folder.mkpath(QStringLiteral("."));
-    for (const Picture& picture : ThemePictures()) {
-        if (!Render(picture, folder)) {
-            std::fprintf(stderr, "cannot write %s\n", picture.file);
-            return 1;
+    std::vector<std::pair<QDir, std::vector<Picture>>> sets{{QDir(QString::fromLocal8Bit(argv[1])), ThemePictures()}};
+    if (argc == 3)
+        sets.emplace_back(QDir(QString::fromLocal8Bit(argv[2])), MutelistPictures());
+    for (const auto& [folder, pictures] : sets) {
+        folder.mkpath(QStringLiteral("."));
+        for (const Picture& picture : pictures) {
+            if (!Render(picture, folder)) {
+                std::fprintf(stderr, "cannot write %s\n", picture.file);
+                return 1;
+            }
         }
     }
     return 0;

@@ -1,8 +1,8 @@
 #include "XmlFile.h"
 
 #include "Backup.h"
-#include "LogSink.h"
 #include "SafeFile.h"
+#include "XmlLog.h"
 #include "XmlParser.h"
 #include "mortar/TextConvert.h"
 
@@ -18,10 +18,9 @@ void KeepAside(const QString& path)
 {
     const QString aside = KeptAsidePath(path);
     if (QFile::rename(path, aside))
-        CLogSink::WriteLog(kTag, QStringLiteral("WARNING: Damaged XML file (%1) kept aside as (%2)").arg(path, aside),
-                           0);
+        XmlLog(kTag, QStringLiteral("WARNING: Damaged XML file (%1) kept aside as (%2)").arg(path, aside), 0);
     else
-        CLogSink::WriteLog(kTag, QStringLiteral("ERROR: Damaged XML file (%1) could not be kept aside").arg(path), 0);
+        XmlLog(kTag, QStringLiteral("ERROR: Damaged XML file (%1) could not be kept aside").arg(path), 0);
 }
 
 } // namespace
@@ -51,6 +50,6 @@ bool SaveXmlFile(const QString& path, CXmlElement& root, XmlBackup backup)
     QString error;
     if (WriteFileAtomically(path, QByteArray(utf8.get(), static_cast<qsizetype>(std::strlen(utf8.get()))), &error))
         return true;
-    CLogSink::WriteLog(kTag, QStringLiteral("ERROR: XML file (%1) could not be written: %2").arg(path, error), 0);
+    XmlLog(kTag, QStringLiteral("ERROR: XML file (%1) could not be written: %2").arg(path, error), 0);
     return false;
 }

@@ -5,7 +5,9 @@
 #include "XmlParser.h"
 
 #include "FileSizeLimit.h"
-#include "RecordingLogView.h"
+#include "XmlLog.h"
+
+#include <QStringList>
 
 #include <QDir>
 #include <QFile>
@@ -35,6 +37,45 @@ QByteArray Nested(int depth)
 {
     return QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth);
 }
+
+struct LoggedLine
+{
+    QString tag;
+    QString text;
+    int level = 0;
+};
+
+// Keeps the library's lines while it lives.
+class RecordingXmlLog
+{
+public:
+    RecordingXmlLog()
+    {
+        s_lines = &lines;
+        SetXmlLogProc(&Record);
+    }
+    ~RecordingXmlLog()
+    {
+        SetXmlLogProc(nullptr);
+        s_lines = nullptr;
+    }
+
+    QStringList LinesWithTag(const QString& tag) const
+    {
+        QStringList texts;
+        for (const LoggedLine& line : lines)
+            if (line.tag == tag)
+                texts << line.text;
+        return texts;
+    }
+
+    std::vector<LoggedLine> lines;
+
+private:
+    static void Record(const QString& tag, const QString& text, int level) { s_lines->push_back({tag, text, level}); }
+
+    static inline std::vector<LoggedLine>* s_lines = nullptr;
+};
 
 int DepthOf(const CXmlElement& root)
 {
@@ -237,7 +278,7 @@ protected:
     QString PathOf(const QString& name) const { return directory.filePath(name); }
 
     QTemporaryDir directory;
-    RecordingLogView log;
+    RecordingXmlLog log;
 };
 
 TEST_F(BackupTest, RestoresOnlyANearlyEmptyFileFromAGoodBackup)

@@ -1,7 +1,7 @@
 #include "Backup.h"
 
-#include "LogSink.h"
 #include "SafeFile.h"
+#include "XmlLog.h"
 
 #include <QFileInfo>
 
@@ -31,9 +31,9 @@ void restoreFromBackup(const QString& path)
     if (FileSize(path) >= 3 || FileSize(BackupPath(path)) <= 3)
         return;
     if (CopyFileAtomically(BackupPath(path), path))
-        CLogSink::WriteLog(QStringLiteral("BACK"),
-                           QStringLiteral("File: ") + path + QStringLiteral("\r\n\t\tRestored from backup"), 5);
+        XmlLog(QStringLiteral("BACK"), QStringLiteral("File: ") + path + QStringLiteral("\r\n\t\tRestored from backup"),
+               5);
     else
-        CLogSink::WriteLog(QStringLiteral("BACK"),
-                           QStringLiteral("File: ") + path + QStringLiteral("\r\n\t\tRestoring from backup failed"), 0);
+        XmlLog(QStringLiteral("BACK"),
+               QStringLiteral("File: ") + path + QStringLiteral("\r\n\t\tRestoring from backup failed"), 0);
 }
