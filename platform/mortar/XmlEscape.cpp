@@ -96,6 +96,16 @@ QString lutXMLRestor(const QString& text)
     return restored;
 }
 
+QString lutCP(const QString& name, const QString& text, const XmlAttributes& attributes, const QString& children)
+{
+    QString element = u'<' + name;
+    for (const auto& [attribute, value] : attributes)
+        element += u' ' + attribute + QStringLiteral("=\"") + lutXMLEscape(value) + u'"';
+    if (text.isEmpty() && children.isEmpty())
+        return element + QStringLiteral("/>");
+    return element + u'>' + lutXMLEscape(text) + children + QStringLiteral("</") + name + u'>';
+}
+
 // Runs without anything to replace are copied whole.
 QString EscapeHtmlText(QStringView text, QStringView lineBreak)
 {

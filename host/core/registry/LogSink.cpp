@@ -1,5 +1,7 @@
 #include "LogSink.h"
 
+#include "XmlLog.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
@@ -74,6 +76,7 @@ void CLogSink::Attach(ILogView* view)
     state.viewThread = QThread::currentThread();
     if (!state.flushTarget)
         state.flushTarget = QCoreApplication::instance();
+    SetXmlLogProc(&CLogSink::WriteLog);
 }
 
 void CLogSink::Detach(ILogView* view)

@@ -26,7 +26,8 @@ class CLogSink
 public:
     static void WriteLog(const QString& tag, const QString& text, int level);
 
-    // Called on the user-interface thread, which then is the thread that shows lines.
+    // Called on the user-interface thread, which then is the thread that shows lines. The XML library's lines come
+    // here from then on.
     static void Attach(ILogView* view);
     static void Detach(ILogView* view);
     static bool HasView();
