@@ -4,10 +4,10 @@
 #include "IgnoreSettings.h"
 #include "MutelistPlugin.h"
 
+#include "Button.h"
 #include "ListBox.h"
 #include "Resources.h"
 
-#include <QCheckBox>
 #include <QPlainTextEdit>
 
 #include <algorithm>
@@ -21,26 +21,27 @@ DialogTemplate Template()
 {
     using enum ControlClass;
     constexpr DWORD kMultiLine = WS_TABSTOP | WS_VSCROLL;
-    return {.size = QSize(390, 496),
+    return {.size = QSize(440, 384),
             .style = WS_CHILD,
             .fontFace = QStringLiteral("Verdana"),
             .fontPoints = 8,
             .controls = {
-                {0, GroupBox, QStringLiteral("Opcje bota antyspamowego"), QRect(0, 0, 380, 282)},
-                {CWndOptionsS::IDC_ENABLED, CheckBox, QStringLiteral("Włączony"), QRect(12, 22, 200, 20), WS_TABSTOP},
-                {0, Label, QStringLiteral("Pytanie:"), QRect(12, 48, 356, 18)},
-                {CWndOptionsS::IDC_QUESTION, TextEdit, {}, QRect(12, 68, 356, 60), kMultiLine},
-                {0, Label, QStringLiteral("Odpowiedź:"), QRect(12, 134, 356, 18)},
-                {CWndOptionsS::IDC_ANSWER, TextEdit, {}, QRect(12, 154, 356, 40), kMultiLine},
-                {0, Label, QStringLiteral("Komunikat przy odblokowaniu:"), QRect(12, 200, 356, 18)},
-                {CWndOptionsS::IDC_UNLOCK, TextEdit, {}, QRect(12, 220, 356, 52), kMultiLine},
-                {0, GroupBox, QStringLiteral("Lista zablokowanych identyfikatorów"), QRect(0, 292, 380, 200)},
+                {0, GroupBox, QStringLiteral("Opcje bota antyspamowego"), QRect(8, 4, 424, 224)},
+                {CWndOptionsS::IDC_ENABLED, Button, QStringLiteral("Włączony"), QRect(20, 24, 400, 20),
+                 WS_TABSTOP | BS_AUTOCHECKBOX},
+                {0, Label, QStringLiteral("Pytanie:"), QRect(20, 48, 400, 16)},
+                {CWndOptionsS::IDC_QUESTION, TextEdit, {}, QRect(20, 66, 400, 44), kMultiLine},
+                {0, Label, QStringLiteral("Odpowiedź:"), QRect(20, 114, 400, 16)},
+                {CWndOptionsS::IDC_ANSWER, TextEdit, {}, QRect(20, 132, 400, 28), kMultiLine},
+                {0, Label, QStringLiteral("Komunikat przy odblokowaniu:"), QRect(20, 164, 400, 16)},
+                {CWndOptionsS::IDC_UNLOCK, TextEdit, {}, QRect(20, 182, 400, 38), kMultiLine},
+                {0, GroupBox, QStringLiteral("Lista zablokowanych identyfikatorów"), QRect(8, 234, 424, 146)},
                 {CWndOptionsS::IDC_KEYS,
                  ListBox,
                  {},
-                 QRect(12, 314, 356, 136),
+                 QRect(20, 254, 300, 116),
                  WS_TABSTOP | WS_VSCROLL | WS_BORDER | LBS_NOTIFY | LBS_HASSTRINGS},
-                {CWndOptionsS::IDC_REMOVE, PushButton, QStringLiteral("Usuń"), QRect(268, 458, 100, 26), WS_TABSTOP}}};
+                {CWndOptionsS::IDC_REMOVE, PushButton, QStringLiteral("Usuń"), QRect(330, 254, 90, 26), WS_TABSTOP}}};
 }
 
 void CopyText(const QString& text, char16_t* buffer, qsizetype capacity)
@@ -106,8 +107,8 @@ void CWndOptionsS::OptionsLoad()
     SetEditText(IDC_QUESTION, IgnoreSettings::Question());
     SetEditText(IDC_ANSWER, IgnoreSettings::Answer());
     SetEditText(IDC_UNLOCK, IgnoreSettings::UnlockMessage());
-    if (auto* enabled = qobject_cast<QCheckBox*>(GetDlgItem(IDC_ENABLED)))
-        enabled->setChecked(IgnoreSettings::QuestionEnabled() != 0);
+    if (auto* enabled = dynamic_cast<CButton*>(GetDlgItem(IDC_ENABLED)))
+        enabled->SetCheck(IgnoreSettings::QuestionEnabled() != 0 ? BST_CHECKED : BST_UNCHECKED);
     FillKeys();
 }
 
@@ -116,8 +117,7 @@ void CWndOptionsS::OptionsSave()
     IgnoreSettings::SetAnswer(EditText(IDC_ANSWER));
     IgnoreSettings::SetQuestion(EditText(IDC_QUESTION));
     IgnoreSettings::SetUnlockMessage(EditText(IDC_UNLOCK));
-    if (const auto* enabled = qobject_cast<const QCheckBox*>(GetDlgItem(IDC_ENABLED)))
-        IgnoreSettings::SetQuestionEnabled(enabled->isChecked() ? 1 : 0);
+    IgnoreSettings::SetQuestionEnabled(IsDlgButtonChecked(*this, IDC_ENABLED) == BST_CHECKED ? 1 : 0);
 }
 
 // The list box keeps its entries sorted, as the list itself keeps the order they were blocked in.

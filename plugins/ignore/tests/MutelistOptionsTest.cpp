@@ -8,10 +8,10 @@
 #include "SettingsServices.h"
 #include "WndOptions.h"
 
+#include "Button.h"
 #include "ListBox.h"
 #include "Messages.h"
 
-#include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -106,7 +106,7 @@ TEST_F(MutelistOptionsTest, EachPluginsPageShowsItsOwnTemplateNineInEitherOrder)
             COptionsDialog* page = Show(pageId);
             ASSERT_NE(page, nullptr) << pageId.toStdString();
             const bool mine = pageId == u"mutelist/Options";
-            EXPECT_EQ(qobject_cast<QCheckBox*>(page->GetDlgItem(2000)) != nullptr, mine) << pageId.toStdString();
+            EXPECT_EQ(dynamic_cast<CButton*>(page->GetDlgItem(2000)) != nullptr, mine) << pageId.toStdString();
             EXPECT_EQ(qobject_cast<QLabel*>(page->GetDlgItem(2000)) != nullptr, !mine) << pageId.toStdString();
             EXPECT_EQ(page->GetDlgItem(2004) != nullptr, mine) << pageId.toStdString();
         }
@@ -126,11 +126,11 @@ TEST_F(MutelistOptionsTest, ThePageLoadsSavesAndRemovesTheSelectedKeyAtOnce)
     EXPECT_EQ(options->GetHeadingDescription(),
               QStringLiteral("Lista zablokowanych, opcje bota antyspamowego, etc..."));
     EXPECT_EQ(Keys(*page), QStringList({"A/TLEN", "b/TLEN", "c/GG"})) << "sorted, not in list order";
-    auto* enabled = qobject_cast<QCheckBox*>(page->GetDlgItem(2000));
+    auto* enabled = dynamic_cast<CButton*>(page->GetDlgItem(2000));
     auto* question = qobject_cast<QPlainTextEdit*>(page->GetDlgItem(2001));
     auto* answer = qobject_cast<QPlainTextEdit*>(page->GetDlgItem(2002));
     ASSERT_TRUE(enabled != nullptr && question != nullptr && answer != nullptr);
-    EXPECT_FALSE(enabled->isChecked());
+    EXPECT_EQ(enabled->GetCheck(), BST_UNCHECKED);
     EXPECT_EQ(answer->toPlainText(), QStringLiteral("mru"));
 
     auto* list = dynamic_cast<CListBox*>(page->GetDlgItem(2004));
@@ -142,7 +142,7 @@ TEST_F(MutelistOptionsTest, ThePageLoadsSavesAndRemovesTheSelectedKeyAtOnce)
     EXPECT_EQ(ReadList(), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
                                      "<ignoreList><item>c/GG</item><item>A/TLEN</item></ignoreList>"));
 
-    enabled->setChecked(true);
+    enabled->SetCheck(BST_CHECKED);
     question->setPlainText(QStringLiteral("Ile nóg ma kot?\ncztery"));
     answer->setPlainText(QStringLiteral("4"));
     options->OnApply();
