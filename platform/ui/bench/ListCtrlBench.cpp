@@ -1,10 +1,10 @@
 // The report list (CListCtrl) filled with rows of five columns as the archive window fills it (InsertItem at the end,
 // SetItemText for the other columns, SetItemData), shown once into an image and destroyed; beside it, in the same
 // iterations, a QTreeWidget filled directly with the same rows (an item made with its texts and data, then added).
-// Three ways of filling: rows appended; rows appended and put into one of 20 groups in group view (the tree widget
-// adds each row under its group's item); every row inserted at the top. Counters per iteration: "list_ms", "qt_ms",
-// "ratio" (the list's time over the tree widget's) and "list_us_per_row", which stays flat while growth is linear.
-// Runs on one processor.
+// Three ways of filling: rows appended; rows appended into one of 20 groups in group view, each inserted with its
+// group (the tree widget adds each row under its group's item); every row inserted at the top. Counters per iteration:
+// "list_ms", "qt_ms", "ratio" (the list's time over the tree widget's) and "list_us_per_row", which stays flat while
+// growth is linear. Runs on one processor.
 #include "BenchmarkRun.h"
 #include "ListCtrl.h"
 
@@ -81,12 +81,11 @@ double FillList(const std::vector<Row>& rows, Filling filling, bool& kept)
             list.EnableGroupView(TRUE);
         }
         for (const Row& row : rows) {
-            const int item = list.InsertItem(filling == Filling::AtTop ? 0 : list.GetItemCount(), row.texts[0]);
+            const int group = filling == Filling::Grouped ? static_cast<int>(row.data % kGroups) : -1;
+            const int item = list.InsertItem(filling == Filling::AtTop ? 0 : list.GetItemCount(), row.texts[0], group);
             for (int column = 1; column < kColumns; ++column)
                 list.SetItemText(item, column, row.texts[column]);
             list.SetItemData(item, row.data);
-            if (filling == Filling::Grouped)
-                list.SetItemGroupId(item, static_cast<int>(row.data % kGroups));
         }
         ShowOnce(list);
         const int lastAt = filling == Filling::AtTop ? 0 : list.GetItemCount() - 1;
