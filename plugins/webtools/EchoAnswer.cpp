@@ -10,7 +10,7 @@ bool IsDottedQuad(const QString& text)
     if (parts.size() != 4)
         return false;
     for (const QStringView part : parts) {
-        if (part.isEmpty() || part.size() > 3)
+        if (part.isEmpty() || part.size() > 3 || (part.size() > 1 && part.front() == u'0'))
             return false;
         for (const QChar character : part)
             if (character < u'0' || character > u'9')

@@ -38,7 +38,8 @@ TEST(EchoAnswer, OnlyAnIpv4LiteralIsTaken)
     } cases[] = {{"203.0.113.7", true}, {" 203.0.113.7\n", true}, {"<html>1.2", false},
                  {"localhost", false},  {"1.2.3.4x", false},      {"", false},
                  {"1.2.3", false},      {"256.1.1.1", false},     {"1.2.3.4.5", false},
-                 {"1..2.3", false},     {"1.2.3.4 5", false}};
+                 {"010.0.0.1", false},  {"0.0.0.0", true},        {"1..2.3", false},
+                 {"1.2.3.4 5", false}};
     for (const auto& test : cases) {
         QString address = QStringLiteral("previous");
         EXPECT_EQ(AcceptEchoAnswer(test.answer, address), test.taken) << test.answer.constData();
