@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+
+#include <mutex>
+
+// One open port of a module. Its device lives on the module's port thread (CPortThread), which calls Write and Close;
+// what the device receives waits here until a reader takes it, from any thread.
+class CPortLink : public QObject
+{
+public:
+    // Moves at most `capacity` of the oldest bytes received into `buffer`; answers how many.
+    int Read(void* buffer, int capacity);
+
+    virtual void Write(const QByteArray& bytes) = 0;
+    // Sends what is still queued, then closes the device.
+    virtual void Close() = 0;
+
+protected:
+    // Keeps bytes the device received. Port thread.
+    void Received(const QByteArray& bytes);
+
+private:
+    std::mutex m_lock;
+    QByteArray m_received;
+};

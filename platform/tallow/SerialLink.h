@@ -1,0 +1,22 @@
+#pragma once
+
+#include "ports/PortLink.h"
+
+#include <QSerialPort>
+
+// One open serial port.
+class CSerialLink : public CPortLink
+{
+public:
+    CSerialLink();
+
+    // Opens the device at 115200 baud, 8 data bits, no parity, 1 stop bit, no flow control, for this link alone: a
+    // lock file in the system's lock folder keeps out every other program that locks its ports (root's too), and the
+    // terminal's exclusive mode keeps out plain opens of other users. Port thread.
+    bool Open(const QString& path);
+    void Write(const QByteArray& bytes) override;
+    void Close() override;
+
+private:
+    QSerialPort m_port;
+};
