@@ -1,9 +1,14 @@
 #include "SafeFile.h"
 
-#include "PrivateFiles.h"
-
 #include <QFile>
 #include <QSaveFile>
+
+namespace {
+
+// The user's data files are readable by their owner only, as the host's PrivateFiles makes them.
+constexpr QFileDevice::Permissions kPrivateFilePermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+} // namespace
 
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
 {
