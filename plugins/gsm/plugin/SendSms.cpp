@@ -184,8 +184,11 @@ bool CSmsSend::SendToRecipient(int recipient)
     }
     for (int k = 1; k <= total; ++k) {
         ++m_runningPart;
-        Add(QStringLiteral("Wiadomość %1 z %2 (%3 z %4 ogółem)").arg(k).arg(total).arg(m_runningPart).arg(
-            m_overallParts));
+        Add(QStringLiteral("Wiadomość %1 z %2 (%3 z %4 ogółem)")
+                .arg(k)
+                .arg(total)
+                .arg(m_runningPart)
+                .arg(m_overallParts));
         SmsSubmitParams params;
         params.text = m_parts[k - 1];
         params.number = number.digits;

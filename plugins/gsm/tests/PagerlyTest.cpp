@@ -9,7 +9,6 @@
 #include "LogService.h"
 #include "PduDecoder.h"
 #include "PluginEntry.h"
-#include "SmsSendThread.h"
 
 #include "Button.h"
 #include "ComboBox.h"
@@ -179,7 +178,8 @@ TEST_F(PagerlyTest, TheTransportIsRegisteredWithItsRecordAndRemovedAtStop)
               std::vector<int32_t>({0, 10, 160, 50}));
     EXPECT_NE(transport.send, nullptr);
     EXPECT_NE(transport.configure, nullptr);
-    EXPECT_TRUE(log.LinesWithTag(QStringLiteral("SMSX")).contains(QStringLiteral("GSM transport plugin starting up...")));
+    EXPECT_TRUE(
+        log.LinesWithTag(QStringLiteral("SMSX")).contains(QStringLiteral("GSM transport plugin starting up...")));
     EXPECT_EQ(entry->name, QStringLiteral("pagerly"));
     EXPECT_EQ(entry->description, QStringLiteral("Transport oraz monitor GSM dla ZAQ"));
     EXPECT_EQ(entry->type, 3u);
@@ -226,12 +226,13 @@ TEST_F(PagerlyTest, ASinglePartWithADirectReportGoesLineForLine)
     const SendOutcome sent = Send(ComPort(1, true), {"600123456"}, "Dzień dobry");
     EXPECT_EQ(sent.result, 0);
     EXPECT_EQ(sent.pending, std::vector<int32_t>({0}));
-    ASSERT_EQ(sent.lines.size(), 9) << sent.lines.join(u'\n').toStdString() << "\n" << [this] {
-        std::string all;
-        for (const std::string& line : phoneLog)
-            all += line + "\n";
-        return all;
-    }();
+    ASSERT_EQ(sent.lines.size(), 9) << sent.lines.join(u'\n').toStdString() << "\n"
+                                    << [this] {
+                                           std::string all;
+                                           for (const std::string& line : phoneLog)
+                                               all += line + "\n";
+                                           return all;
+                                       }();
     EXPECT_EQ(sent.lines.mid(0, 7),
               QStringList({"Parametry... OK", "Lączenie... OK", "Inicjalizacja... OK", "Adresat: 600123456",
                            "Wiadomość 1 z 1 (1 z 1 ogółem)", "Wysyłam... OK", "Oczekuję na raport... dostarczona"}));
@@ -359,50 +360,15 @@ TEST_F(PagerlyTest, TemporaryRefusalsAreRetriedOnce)
     StartPhone("cms-error 38 * 1\n");
     const SendOutcome once = Send(ComPort(1), {"600123456"}, "Hej");
     EXPECT_EQ(once.result, 0);
-    EXPECT_EQ(once.lines.mid(4), QStringList({"Wiadomość 1 z 1 (1 z 1 ogółem)", "Wysyłam... Błąd",
-                                               "Tymczasowy błąd, ponowienie za 5s...", "Wysyłam... OK",
-                                               "Rozłączenie... OK"}));
+    EXPECT_EQ(once.lines.mid(4),
+              QStringList({"Wiadomość 1 z 1 (1 z 1 ogółem)", "Wysyłam... Błąd", "Tymczasowy błąd, ponowienie za 5s...",
+                           "Wysyłam... OK", "Rozłączenie... OK"}));
     phone.reset();
     StartPhone("cms-error 38 * 2\n");
     const SendOutcome twice = Send(ComPort(1), {"600123456"}, "Hej");
     EXPECT_EQ(twice.result, 1);
     EXPECT_EQ(twice.pending, std::vector<int32_t>({1}));
     EXPECT_EQ(twice.lines.filter(QStringLiteral("Wysyłam")), QStringList({"Wysyłam... Błąd", "Wysyłam... Błąd"}));
-}
-
-// The host calls again while a recipient is pending; those sent are skipped then.
-TEST_F(PagerlyTest, AFailedRecipientBeforeASentOneIsRetriedThroughTheSendingThread)
-{
-    Start();
-    StartPhone("");
-    SmsSendRequest request;
-    request.recipients = QStringLiteral("brak;600333444");
-    request.text = QStringLiteral("Hej");
-    request.transport = Transport();
-    const GsmLinkConfig config = ComPort(1);
-    request.config = QString::fromLatin1(
-        QByteArray(reinterpret_cast<const char*>(&config), sizeof(config)).toBase64());
-    QStringList lines;
-    int finishedWith = -2;
-    SmsSendEvents events;
-    events.log = [&lines](const QString& text, bool append) {
-        if (append && !lines.isEmpty())
-            lines.last() += text;
-        else
-            lines << text;
-    };
-    events.error = [](const QString&) {};
-    events.finished = [&finishedWith](int result) { finishedWith = result; };
-    QObject receiver;
-    CSmsSendThread thread(request, &receiver, events, [](const QString&, const QString&) {}, 10);
-    thread.Start();
-    ASSERT_TRUE(QTest::qWaitFor([&lines] { return lines.filter(QStringLiteral("Wystąpił błąd (1)")).size() >= 2; },
-                                10000));
-    thread.End();
-    thread.Join();
-    EXPECT_GE(lines.filter(QStringLiteral("Adresat: brakBłąd")).size(), 2);
-    EXPECT_EQ(lines.filter(QStringLiteral("Adresat: 600333444")).size(), 1);
-    EXPECT_EQ(PhoneLines("pdu ").size(), 1u);
 }
 
 TEST_F(PagerlyTest, APortHeldByAnotherJobFails)

@@ -6,7 +6,10 @@
 namespace {
 
 // A status report for 600123456, reference 0x2A, status 0, without its SMSC field: 24 octets.
-const std::string kReportTpdu = "062A098106103254F6" "52101231000000" "52101231000500" "00";
+const std::string kReportTpdu = "062A098106103254F6"
+                                "52101231000000"
+                                "52101231000500"
+                                "00";
 
 std::string WithStatus(const std::string& tpdu, const char* status)
 {
@@ -88,7 +91,11 @@ TEST(ReportParsing, AReportIsJudgedByItsAddressAndItsReference)
         {pdu, "600999999", 0x2A, ReportVerdict::WrongReport},
         {"00" + WithStatus(kReportTpdu, "46"), "600123456", 0x2A, ReportVerdict::Failed},
         // No address at all is contained in every number; it matches none.
-        {"00062A0081" "52101231000000" "52101231000500" "00", "600123456", std::nullopt, ReportVerdict::WrongReport},
+        {"00062A0081"
+         "52101231000000"
+         "52101231000500"
+         "00",
+         "600123456", std::nullopt, ReportVerdict::WrongReport},
         {pdu.substr(0, 30), "600123456", 0x2A, ReportVerdict::Undecoded},
         {"ZZ", "600123456", std::nullopt, ReportVerdict::WrongReport},
     };
@@ -122,7 +129,7 @@ TEST(SmsTextParts, PartsHoldAtMost153SeptetsAndKeepExtensionCharactersWhole)
         {std::string(158, 'a') + euro, {161}},
         {std::string(161, 'a'), {153, 8}},
         {std::string(159, 'a') + euro, {153, 6 + 3}},
-        {std::string(152, 'a') + euro + "bb", {152, 3 + 2}},
+        {std::string(152, 'a') + euro + std::string(10, 'b'), {152, 3 + 10}},
         {std::string(153 * 2, 'a'), {153, 153}},
         {"", {0}},
     };
