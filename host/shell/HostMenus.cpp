@@ -273,6 +273,13 @@ int32_t MessageProc(const zaqMenuItem*, const zaqMenuContext* context, void*)
     return 0;
 }
 
+int32_t NewMessageProc(const zaqMenuItem*, const zaqMenuContext*, void*)
+{
+    if (g_pMessageRouter != nullptr)
+        g_pMessageRouter->OpenSendWindow(nullptr);
+    return 0;
+}
+
 int32_t ChatProc(const zaqMenuItem*, const zaqMenuContext* context, void*)
 {
     for (const Selected& entry : SelectedContacts(context))
@@ -480,7 +487,7 @@ void AddItems(CMenuManager& menus)
     const HostItem rest[] = {
         {u"ZAQ/Tray/Show", kTray, u"Pokaż / ukryj ZAQ", D, 8000, nullptr, ShowOrHideProc},
         {u"ZAQ/Tray/Sep3", kTray, nullptr, S, 7000, nullptr, nullptr},
-        {u"ZAQ/Tray/SendMessage", kTray, u"Wyślij wiadomość...", 0, 6000, u"Image/Message", nullptr},
+        {u"ZAQ/Tray/SendMessage", kTray, u"Wyślij wiadomość...", 0, 6000, u"Image/Message", NewMessageProc},
         {u"ZAQ/Tray/Sep2", kTray, nullptr, S, 5000, nullptr, nullptr},
         {u"ZAQ/Tray/Sep1", kTray, nullptr, S, -7000, nullptr, nullptr},
         {u"ZAQ/Exit", kTray, u"&Wyłącz", 0, -8000, u"Image/Exit", ExitProc},

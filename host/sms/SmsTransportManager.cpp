@@ -13,6 +13,7 @@
 #include <limits>
 
 CSmsTransportManager* g_pSmsTransportManager = nullptr;
+ISmsProfileRegistry* g_pSmsProfiles = nullptr;
 
 namespace {
 
@@ -177,6 +178,8 @@ void CSmsTransportManager::TakeOptionsList(CListCtrl* list)
     for (int row = 0; row < list->GetItemCount(); ++row)
         m_profiles.push_back({list->GetItemText(row, kNameColumn), list->GetItemText(row, kTransportIdColumn),
                               list->GetItemText(row, kConfigColumn)});
+    // What the user confirmed outlives a crash; shutdown writes the file once more.
+    SaveSmsProfiles(m_strPath, m_profiles);
 }
 
 ISmsProfileRegistry::ConfigureProc CSmsTransportManager::FindConfigure(const QString& transportId)

@@ -14,8 +14,8 @@
 
 // The registry of SMS transports and the keeper of the SMS profiles ("SMSMan "). Transports come from plug-ins
 // through "SMST/Register" and go through "SMST/Unregister", or when their plug-in's library is released; the profiles
-// are read from "smsProfiles.xml" at construction and written back at destruction. Both lists belong to the
-// user-interface thread; a send works on copies.
+// are read from "smsProfiles.xml" at construction and written back when the options page hands in its list and at
+// destruction. Both lists belong to the user-interface thread; a send works on copies.
 class CSmsTransportManager : public CBaseManager, public ISmsProfileRegistry
 {
 public:

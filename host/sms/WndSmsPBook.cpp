@@ -1,13 +1,12 @@
 #include "WndSmsPBook.h"
 
-#include "PageControls.h"
 #include "ProfileManager.h"
 #include "SmsPhoneBook.h"
 
+#include "Button.h"
 #include "ComboBox.h"
 #include "ListCtrl.h"
 #include "Resources.h"
-#include "sys/Module.h"
 
 #include <QDir>
 
@@ -18,30 +17,25 @@ constexpr int kHeight = 340;
 constexpr int kNameColumn = 0;
 constexpr int kPhoneColumn = 1;
 
-void CreateControls(CWnd& dialog)
+DialogTemplate Template()
 {
-    using namespace PageControls;
-    AddFrame(dialog, QStringLiteral("Wybór ksiązki"), QRect(6, 4, 288, 50));
-    AddDropDownList(dialog, CWndSmsPBook::IDC_BOOK, QRect(14, 22, 272, 22));
-    AddFrame(dialog, QStringLiteral("Telefon(y)"), QRect(6, 58, 288, 240));
-    AddReportList(dialog, CWndSmsPBook::IDC_LIST, QRect(14, 76, 272, 214));
-    AddButton(dialog, IDOK, QStringLiteral("&Wybierz"), QRect(120, 306, 80, 26));
-    AddButton(dialog, IDCANCEL, QStringLiteral("&Anuluj"), QRect(210, 306, 80, 26));
-}
-
-void RegisterTemplate()
-{
-    [[maybe_unused]] static const bool s_registered = [] {
-        DialogTemplate dialog;
-        dialog.size = QSize(kWidth, kHeight);
-        dialog.caption = QStringLiteral("Książka telefoniczna");
-        dialog.fontFace = QStringLiteral("Verdana");
-        dialog.fontPoints = 8;
-        dialog.createControls = CreateControls;
-        RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&RegisterTemplate)), CWndSmsPBook::IDD,
-                               dialog);
-        return true;
-    }();
+    using enum ControlClass;
+    return {.size = QSize(kWidth, kHeight),
+            .caption = QStringLiteral("Książka telefoniczna"),
+            .fontFace = QStringLiteral("Verdana"),
+            .fontPoints = 8,
+            .controls = {
+                {0, GroupBox, QStringLiteral("Wybór ksiązki"), QRect(6, 4, 288, 50)},
+                {CWndSmsPBook::IDC_BOOK, ComboBox, {}, QRect(14, 22, 272, 22), WS_TABSTOP | CBS_DROPDOWNLIST},
+                {0, GroupBox, QStringLiteral("Telefon(y)"), QRect(6, 58, 288, 240)},
+                {CWndSmsPBook::IDC_LIST,
+                 ListCtrl,
+                 {},
+                 QRect(14, 76, 272, 214),
+                 WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS},
+                {IDOK, Button, QStringLiteral("&Wybierz"), QRect(120, 306, 80, 26), WS_TABSTOP | BS_PUSHBUTTON},
+                {IDCANCEL, Button, QStringLiteral("&Anuluj"), QRect(210, 306, 80, 26), WS_TABSTOP | BS_PUSHBUTTON},
+            }};
 }
 
 QString ProfileFolder()
@@ -63,7 +57,7 @@ void ShowEntries(CListCtrl& list, const std::vector<SmsPhoneBookEntry>& entries)
 CWndSmsPBook::CWndSmsPBook(CWnd* parent, const QString& folder)
     : CDialog(IDD, parent), m_strFolder(folder.isEmpty() ? ProfileFolder() : folder)
 {
-    RegisterTemplate();
+    RegisterDialogTemplateOnce(ThisModule(), IDD, Template);
 }
 
 CListCtrl* CWndSmsPBook::List() const

@@ -1,7 +1,6 @@
 #include "WndSmsPage1.h"
 
 #include "ArchiveDatabase.h"
-#include "PageControls.h"
 #include "SmsPrompts.h"
 #include "SmsSendThread.h"
 #include "SmsTransportManager.h"
@@ -10,6 +9,7 @@
 #include "Button.h"
 #include "ComboBox.h"
 #include "ListBox.h"
+#include "Resources.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -28,27 +28,35 @@ constexpr UINT kFollowingControls[] = {
     CWndSmsPage1::IDC_RECIPIENTS, CWndSmsPage1::IDC_ARCHIVE, CWndSmsPage1::IDC_CLOSE_AFTER, CWndSmsPage1::IDC_MESSAGE,
     CWndSmsPage1::IDC_TRANSPORT,  CWndSmsPage1::IDC_PROFILE, CWndSmsPage1::IDC_PHONE_BOOK};
 
-void CreateControls(CWnd& page)
+DialogTemplate Template()
 {
-    using namespace PageControls;
-    AddFrame(page, QStringLiteral("Adresat"), QRect(6, 4, 388, 50));
-    AddEdit(page, CWndSmsPage1::IDC_RECIPIENTS, QRect(14, 22, 330, 22));
-    AddButton(page, CWndSmsPage1::IDC_PHONE_BOOK, QStringLiteral("..."), QRect(350, 22, 36, 22));
-    AddCheck(page, CWndSmsPage1::IDC_AUTO_TRANSPORT, QStringLiteral("Automatyczny wybór bramki"),
-             QRect(14, 60, 200, 20));
-    AddDropDownList(page, CWndSmsPage1::IDC_TRANSPORT, QRect(14, 82, 180, 22));
-    AddDropDownList(page, CWndSmsPage1::IDC_PROFILE, QRect(200, 82, 144, 22));
-    AddButton(page, CWndSmsPage1::IDC_MORE, QStringLiteral("..."), QRect(350, 82, 36, 22));
-    AddFrame(page, QStringLiteral("Wiadomość"), QRect(6, 110, 388, 130));
-    auto* message = new QPlainTextEdit(&page);
-    message->setGeometry(14, 128, 372, 104);
-    CWnd::SetDlgCtrlID(message, CWndSmsPage1::IDC_MESSAGE);
-    AddCheck(page, CWndSmsPage1::IDC_CLOSE_AFTER, QStringLiteral("Zamknij okno po wysłaniu"), QRect(14, 246, 200, 20));
-    AddCheck(page, CWndSmsPage1::IDC_ARCHIVE, QStringLiteral("Zapisz wiadomość w archiwum"), QRect(14, 266, 220, 20));
-    auto* log = new CListBox;
-    log->Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL, RECT{6, 292, 394, 372}, &page, CWndSmsPage1::IDC_LOG);
-    AddButton(page, IDOK, QStringLiteral("&Wyślij"), QRect(224, 380, 80, 26));
-    AddButton(page, IDCANCEL, QStringLiteral("&Anuluj"), QRect(314, 380, 80, 26));
+    using enum ControlClass;
+    constexpr DWORD kCheck = WS_TABSTOP | BS_AUTOCHECKBOX;
+    constexpr DWORD kPushButton = WS_TABSTOP | BS_PUSHBUTTON;
+    constexpr DWORD kDropDownList = WS_TABSTOP | CBS_DROPDOWNLIST;
+    return {.size = QSize(400, 412),
+            .style = WS_CHILD,
+            .fontFace = QStringLiteral("Verdana"),
+            .fontPoints = 8,
+            .controls = {
+                {0, GroupBox, QStringLiteral("Adresat"), QRect(6, 4, 388, 50)},
+                {CWndSmsPage1::IDC_RECIPIENTS, LineEdit, {}, QRect(14, 22, 330, 22)},
+                {CWndSmsPage1::IDC_PHONE_BOOK, Button, QStringLiteral("..."), QRect(350, 22, 36, 22), kPushButton},
+                {CWndSmsPage1::IDC_AUTO_TRANSPORT, Button, QStringLiteral("Automatyczny wybór bramki"),
+                 QRect(14, 60, 200, 20), kCheck},
+                {CWndSmsPage1::IDC_TRANSPORT, ComboBox, {}, QRect(14, 82, 180, 22), kDropDownList},
+                {CWndSmsPage1::IDC_PROFILE, ComboBox, {}, QRect(200, 82, 144, 22), kDropDownList},
+                {CWndSmsPage1::IDC_MORE, Button, QStringLiteral("..."), QRect(350, 82, 36, 22), kPushButton},
+                {0, GroupBox, QStringLiteral("Wiadomość"), QRect(6, 110, 388, 130)},
+                {CWndSmsPage1::IDC_MESSAGE, TextEdit, {}, QRect(14, 128, 372, 104)},
+                {CWndSmsPage1::IDC_CLOSE_AFTER, Button, QStringLiteral("Zamknij okno po wysłaniu"),
+                 QRect(14, 246, 200, 20), kCheck},
+                {CWndSmsPage1::IDC_ARCHIVE, Button, QStringLiteral("Zapisz wiadomość w archiwum"),
+                 QRect(14, 266, 220, 20), kCheck},
+                {CWndSmsPage1::IDC_LOG, ListBox, {}, QRect(6, 292, 388, 80), WS_VSCROLL},
+                {IDOK, Button, QStringLiteral("&Wyślij"), QRect(224, 380, 80, 26), kPushButton},
+                {IDCANCEL, Button, QStringLiteral("&Anuluj"), QRect(314, 380, 80, 26), kPushButton},
+            }};
 }
 
 CSmsTransportManager* Registry()
@@ -66,8 +74,7 @@ void ArchiveSentSms(const QString& number, const QString& text)
 
 CWndSmsPage1::CWndSmsPage1(CWnd* parent) : CDialog(IDD, parent)
 {
-    [[maybe_unused]] static const bool s_registered =
-        (PageControls::RegisterPageTemplate(IDD, 400, 412, CreateControls), true);
+    RegisterDialogTemplateOnce(ThisModule(), IDD, Template);
 }
 
 // The thread reports to this page: it is ended and waited for before the page goes.
@@ -169,15 +176,15 @@ void CWndSmsPage1::EnableControls(bool enable)
 {
     const std::lock_guard<std::mutex> guard(m_lock);
     for (const UINT id : kFollowingControls)
-        PageControls::EnableControl(*this, id, enable);
-    PageControls::EnableControl(*this, IDC_AUTO_TRANSPORT, false);
-    PageControls::EnableControl(*this, IDC_MORE, false);
+        EnableDlgItem(*this, id, enable);
+    EnableDlgItem(*this, IDC_AUTO_TRANSPORT, false);
+    EnableDlgItem(*this, IDC_MORE, false);
     // "&Anuluj" stays usable during a send: it ends the retries of a transport that keeps asking for them.
-    PageControls::EnableControl(*this, IDCANCEL, true);
+    EnableDlgItem(*this, IDCANCEL, true);
     const CSmsTransportManager* registry = Registry();
     const bool nothingToSendWith =
         registry == nullptr || registry->TransportCount() == 0 || registry->GetProfileCount() == 0;
-    PageControls::EnableControl(*this, IDOK, enable && !nothingToSendWith);
+    EnableDlgItem(*this, IDOK, enable && !nothingToSendWith);
     if (nothingToSendWith)
         AddLogLine(QStringLiteral("Brak zainstalowanych transportów."), false);
 }
@@ -236,7 +243,7 @@ void CWndSmsPage1::OnSend()
     request.text = text;
     request.transport = *transport;
     request.config = ChosenProfileConfig();
-    request.archive = PageControls::IsChecked(*this, IDC_ARCHIVE) == BST_CHECKED;
+    request.archive = IsDlgButtonChecked(*this, IDC_ARCHIVE) == BST_CHECKED;
     SmsSendEvents events;
     events.log = [this](const QString& line, bool append) { AddLogLine(line, append); };
     events.error = [this](const QString& message) {
@@ -275,7 +282,7 @@ void CWndSmsPage1::OnTimer(UINT_PTR id)
         return;
     }
     KillTimer(kCloseTimer);
-    if (PageControls::IsChecked(*this, IDC_CLOSE_AFTER) == BST_CHECKED && GetParent() != nullptr)
+    if (IsDlgButtonChecked(*this, IDC_CLOSE_AFTER) == BST_CHECKED && GetParent() != nullptr)
         GetParent()->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
 }
 

@@ -1,12 +1,11 @@
 #include "WndSmsProfileName.h"
 
-#include "PageControls.h"
 #include "SmsPrompts.h"
 #include "SmsTransportManager.h"
 
+#include "Button.h"
 #include "ComboBox.h"
 #include "Resources.h"
-#include "sys/Module.h"
 
 #include <QLineEdit>
 
@@ -15,30 +14,22 @@ namespace {
 constexpr int kWidth = 300;
 constexpr int kHeight = 130;
 
-void CreateControls(CWnd& dialog)
+DialogTemplate Template()
 {
-    using namespace PageControls;
-    AddLabel(dialog, QStringLiteral("Nazwa profilu:"), QRect(10, 10, 280, 18));
-    AddEdit(dialog, CWndSmsProfileName::IDC_NAME, QRect(10, 28, 280, 22));
-    AddLabel(dialog, QStringLiteral("Bramka:"), QRect(10, 54, 280, 18));
-    AddDropDownList(dialog, CWndSmsProfileName::IDC_TRANSPORT, QRect(10, 72, 280, 22));
-    AddButton(dialog, IDOK, QStringLiteral("OK"), QRect(120, 102, 80, 24));
-    AddButton(dialog, IDCANCEL, QStringLiteral("&Anuluj"), QRect(210, 102, 80, 24));
-}
-
-void RegisterTemplate()
-{
-    [[maybe_unused]] static const bool s_registered = [] {
-        DialogTemplate dialog;
-        dialog.size = QSize(kWidth, kHeight);
-        dialog.caption = QStringLiteral("Nazwa profilu SMS");
-        dialog.fontFace = QStringLiteral("Verdana");
-        dialog.fontPoints = 8;
-        dialog.createControls = CreateControls;
-        RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&RegisterTemplate)),
-                               CWndSmsProfileName::IDD, dialog);
-        return true;
-    }();
+    using enum ControlClass;
+    return {
+        .size = QSize(kWidth, kHeight),
+        .caption = QStringLiteral("Nazwa profilu SMS"),
+        .fontFace = QStringLiteral("Verdana"),
+        .fontPoints = 8,
+        .controls = {
+            {0, Label, QStringLiteral("Nazwa profilu:"), QRect(10, 10, 280, 18)},
+            {CWndSmsProfileName::IDC_NAME, LineEdit, {}, QRect(10, 28, 280, 22)},
+            {0, Label, QStringLiteral("Bramka:"), QRect(10, 54, 280, 18)},
+            {CWndSmsProfileName::IDC_TRANSPORT, ComboBox, {}, QRect(10, 72, 280, 22), WS_TABSTOP | CBS_DROPDOWNLIST},
+            {IDOK, Button, QStringLiteral("OK"), QRect(120, 102, 80, 24), WS_TABSTOP | BS_PUSHBUTTON},
+            {IDCANCEL, Button, QStringLiteral("&Anuluj"), QRect(210, 102, 80, 24), WS_TABSTOP | BS_PUSHBUTTON},
+        }};
 }
 
 } // namespace
@@ -46,7 +37,7 @@ void RegisterTemplate()
 CWndSmsProfileName::CWndSmsProfileName(const CSmsTransportManager& transports, bool chooseTransport, CWnd* parent)
     : CDialog(IDD, parent), m_transports(transports), m_bChooseTransport(chooseTransport)
 {
-    RegisterTemplate();
+    RegisterDialogTemplateOnce(ThisModule(), IDD, Template);
 }
 
 QLineEdit* CWndSmsProfileName::NameEdit() const

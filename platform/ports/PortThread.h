@@ -9,11 +9,11 @@
 #include <mutex>
 #include <type_traits>
 
+class CPortLink;
+
 // The event-loop thread of a port module. The module's ports (their Qt devices) live on it, so that the callers'
 // threads, which run no event loop, never wait for data: the port's signals are handled here. It runs while the
 // module has a port open: each open port holds it from Acquire to Release.
-class CPortLink;
-
 class CPortThread
 {
 public:

@@ -27,7 +27,7 @@ class CSerialPortMap
 {
 public:
     CSerialPortMap() = default;
-    CSerialPortMap(QMap<unsigned int, QString> assigned);
+    explicit CSerialPortMap(QMap<unsigned int, QString> assigned);
 
     // The user's numbers from the environment and from $XDG_CONFIG_HOME/zaq/zaq.conf.
     static CSerialPortMap FromUserSettings();

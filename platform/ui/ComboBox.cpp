@@ -34,12 +34,19 @@ int CComboBox::AddString(const QString& text)
     return InsertString(m_bSort ? SortedPlace(text) : -1, text);
 }
 
+// The items that AddString placed are in order, so a binary search finds the first one after the text.
 int CComboBox::SortedPlace(const QString& text) const
 {
-    for (int index = 0; index < count(); ++index)
-        if (itemText(index).compare(text, Qt::CaseInsensitive) > 0)
-            return index;
-    return -1;
+    int low = 0;
+    int high = count();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (itemText(middle).compare(text, Qt::CaseInsensitive) > 0)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low < count() ? low : -1;
 }
 
 int CComboBox::InsertString(int index, const QString& text)

@@ -9,6 +9,28 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+namespace {
+
+// What the focused control tells a dialog it handles itself (WM_GETDLGCODE); 0 for no control of the dialog's.
+UINT WantedKeys(const CWnd* dialog, QWidget* focus)
+{
+    CWnd* control = CWnd::FromHandle(focus);
+    if (control == nullptr)
+        control = CWnd::ControlOwner(focus);
+    return control != nullptr && control != dialog ? static_cast<UINT>(control->SendMessage(WM_GETDLGCODE)) : 0;
+}
+
+bool IsEditableMultiLine(const QWidget* focus)
+{
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(focus))
+        return !plain->isReadOnly();
+    if (const auto* rich = qobject_cast<const QTextEdit*>(focus))
+        return !rich->isReadOnly();
+    return false;
+}
+
+} // namespace
+
 CDialog::CDialog() = default;
 
 CDialog::CDialog(UINT templateId, CWnd* parent) : m_nIDTemplate(templateId), m_pParentWnd(parent) {}
@@ -45,6 +67,7 @@ BOOL CDialog::CreateFromTemplate(const DialogTemplate* dialogTemplate, CWnd* par
     if (!dialogTemplate->fontFace.isEmpty() &&
         m_templateFont.CreatePointFont(dialogTemplate->fontPoints * 10, dialogTemplate->fontFace))
         SetFont(&m_templateFont, FALSE);
+    CreateTemplateControls(*this, dialogTemplate->controls);
     if (dialogTemplate->createControls)
         dialogTemplate->createControls(*this);
     ConnectButtons();
@@ -124,6 +147,12 @@ BOOL CDialog::PreTranslateMessage(MSG* msg)
         return CWnd::PreTranslateMessage(msg);
     QWidget* focus = QApplication::focusWidget();
     if (focus != nullptr && !isAncestorOf(focus) && focus != this)
+        return FALSE;
+    // A control that asks for every key gets Enter and Escape itself; a multi-line edit gets Enter, and Escape while
+    // it can be edited.
+    if (focus != nullptr && (WantedKeys(this, focus) & DLGC_WANTALLKEYS) != 0)
+        return FALSE;
+    if (msg->wParam == VK_ESCAPE && IsEditableMultiLine(focus))
         return FALSE;
     if (msg->wParam == VK_RETURN) {
         if (qobject_cast<QPlainTextEdit*>(focus) != nullptr || qobject_cast<QTextEdit*>(focus) != nullptr)

@@ -11,9 +11,10 @@ struct CDataExchange
 };
 
 // A dialog made from a template (Resources.h): a child window when the template has WS_CHILD, else a window of its
-// own; modal through DoModal. Enter and Escape inside the dialog (outside a multi-line text box) send IDOK and
-// IDCANCEL, which call OnOK and OnCancel; closing the window is IDCANCEL. The background is the brush that
-// OnCtlColor answers for CTLCOLOR_DLG.
+// own; modal through DoModal. Enter and Escape inside the dialog send IDOK and IDCANCEL, which call OnOK and
+// OnCancel, except where the focused control takes them: a control whose WM_GETDLGCODE asks for every key gets both,
+// a multi-line text box gets Enter, and Escape while it can be edited. Closing the window is IDCANCEL. The
+// background is the brush that OnCtlColor answers for CTLCOLOR_DLG.
 class ZAQUI_EXPORT CDialog : public CWnd
 {
 public:

@@ -6,8 +6,25 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 
 #include <algorithm>
+
+namespace {
+
+constexpr int kRowType = QTreeWidgetItem::UserType + 1;
+
+} // namespace
+
+// A row: its texts in the tree widget's item, its place in the list's order, its data and its group.
+class CListCtrl::Row : public QTreeWidgetItem, public CRowOrder::Node
+{
+public:
+    Row() : QTreeWidgetItem(kRowType) {}
+
+    DWORD_PTR data = 0;
+    int groupId = -1;
+};
 
 CListCtrl::CListCtrl(QWidget* parent) : QTreeWidget(parent)
 {
@@ -19,7 +36,7 @@ CListCtrl::CListCtrl(QWidget* parent) : QTreeWidget(parent)
     setIndentation(0);
     header()->setStretchLastSection(false);
     QObject::connect(this, &QTreeWidget::itemSelectionChanged, this,
-                     [this] { Notify(LVN_ITEMCHANGED, GetNextItem(-1, LVNI_SELECTED)); });
+                     [this] { Notify(LVN_ITEMCHANGED, FirstSelected()); });
     QObject::connect(this, &QTreeWidget::itemActivated, this,
                      [this](QTreeWidgetItem* row) { Notify(LVN_ITEMACTIVATE, IndexOf(row)); });
 }
@@ -63,59 +80,96 @@ int CListCtrl::GetColumnWidth(int column) const
     return columnWidth(column);
 }
 
-namespace {
-
-constexpr int kRowDataRole = Qt::UserRole;
-constexpr int kGroupRole = Qt::UserRole + 1;
-constexpr int kHeaderRole = Qt::UserRole + 2;
-
-// Takes an item out of the tree without deleting it.
-void Detach(QTreeWidget& tree, QTreeWidgetItem* item)
+CListCtrl::Row* CListCtrl::RowAt(int item) const
 {
-    if (QTreeWidgetItem* parent = item->parent())
-        parent->removeChild(item);
-    else if (const int index = tree.indexOfTopLevelItem(item); index >= 0)
-        tree.takeTopLevelItem(index);
+    return static_cast<Row*>(m_order.At(item));
 }
 
-} // namespace
-
-QTreeWidgetItem* CListCtrl::Row(int item) const
+int CListCtrl::IndexOf(const QTreeWidgetItem* item) const
 {
-    return item >= 0 && static_cast<size_t>(item) < m_rows.size() ? m_rows[static_cast<size_t>(item)] : nullptr;
-}
-
-int CListCtrl::IndexOf(const QTreeWidgetItem* row) const
-{
-    const auto found = std::find(m_rows.begin(), m_rows.end(), row);
-    return found != m_rows.end() ? static_cast<int>(found - m_rows.begin()) : -1;
+    if (item == nullptr || item->type() != kRowType)
+        return -1;
+    return m_order.IndexOf(static_cast<const Row*>(item));
 }
 
 QTreeWidgetItem* CListCtrl::GroupHeader(int groupId) const
 {
-    for (QTreeWidgetItem* header : m_groups)
-        if (header->data(0, kHeaderRole).toInt() == groupId)
-            return header;
-    return nullptr;
+    const auto found = m_groupsById.find(groupId);
+    return found != m_groupsById.end() ? found->second : nullptr;
 }
 
-void CListCtrl::PlaceRow(QTreeWidgetItem* row)
+int CListCtrl::HeadersShown() const
 {
-    Detach(*this, row);
-    QTreeWidgetItem* header = m_bGroupView ? GroupHeader(row->data(0, kGroupRole).toInt()) : nullptr;
-    int position = 0;
-    for (QTreeWidgetItem* before : m_rows) {
-        if (before == row)
-            break;
-        if (before->parent() == header && (header != nullptr || indexOfTopLevelItem(before) >= 0))
-            ++position;
+    return m_bGroupView ? static_cast<int>(m_groups.size()) : 0;
+}
+
+// The rows under one parent are shown in the order of their indexes, so a binary search over them finds the place;
+// a row appended is compared with the last one only.
+int CListCtrl::RowsBefore(const QTreeWidgetItem* parent, int item) const
+{
+    const int offset = parent != nullptr ? 0 : HeadersShown();
+    const int count = (parent != nullptr ? parent->childCount() : topLevelItemCount()) - offset;
+    const auto sibling = [&](int position) {
+        return IndexOf(parent != nullptr ? parent->child(position) : topLevelItem(offset + position));
+    };
+    if (count <= 0 || sibling(count - 1) < item)
+        return std::max(count, 0);
+    int low = 0;
+    int high = count - 1;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (sibling(middle) < item)
+            low = middle + 1;
+        else
+            high = middle;
     }
-    if (header != nullptr) {
-        header->insertChild(position, row);
+    return low;
+}
+
+void CListCtrl::Show(Row* row)
+{
+    const int item = m_order.IndexOf(row);
+    if (!m_bGroupView) {
+        insertTopLevelItem(item, row);
         return;
     }
-    const int headersShown = m_bGroupView ? static_cast<int>(m_groups.size()) : 0;
-    insertTopLevelItem(headersShown + position, row);
+    if (QTreeWidgetItem* header = GroupHeader(row->groupId)) {
+        header->insertChild(RowsBefore(header, item), row);
+        return;
+    }
+    insertTopLevelItem(HeadersShown() + RowsBefore(nullptr, item), row);
+}
+
+void CListCtrl::Hide(Row* row)
+{
+    if (row->treeWidget() == nullptr)
+        return;
+    const int item = m_order.IndexOf(row);
+    QTreeWidgetItem* parent = row->parent();
+    if (!m_bGroupView) {
+        takeTopLevelItem(item);
+        return;
+    }
+    const int position = RowsBefore(parent, item);
+    if (parent != nullptr)
+        parent->takeChild(position);
+    else
+        takeTopLevelItem(HeadersShown() + position);
+}
+
+void CListCtrl::HideAll()
+{
+    for (QTreeWidgetItem* group : m_groups)
+        group->takeChildren();
+    invisibleRootItem()->takeChildren();
+}
+
+void CListCtrl::ShowHeaders()
+{
+    addTopLevelItems(QList<QTreeWidgetItem*>(m_groups.begin(), m_groups.end()));
+    for (QTreeWidgetItem* group : m_groups)
+        group->setExpanded(true);
+    SpanGroupHeaders();
 }
 
 int CListCtrl::InsertItem(int item, const QString& text)
@@ -123,81 +177,123 @@ int CListCtrl::InsertItem(int item, const QString& text)
     if (item < 0)
         return -1;
     const int at = std::min(item, GetItemCount());
-    auto* row = new QTreeWidgetItem;
+    auto* row = new Row;
     row->setText(0, text);
-    row->setData(0, kRowDataRole, QVariant::fromValue<qulonglong>(0));
-    row->setData(0, kGroupRole, -1);
-    m_rows.insert(m_rows.begin() + at, row);
-    PlaceRow(row);
+    m_order.Insert(at, row);
+    Show(row);
     return at;
 }
 
 BOOL CListCtrl::SetItemText(int item, int subItem, const QString& text)
 {
-    QTreeWidgetItem* row = Row(item);
+    Row* row = RowAt(item);
     if (row == nullptr || subItem < 0 || subItem >= std::max(columnCount(), 1))
         return FALSE;
-    row->setText(subItem, text);
+    {
+        // Qt's notice of the change looks the row up in its parent's rows from the end, which costs a row inserted
+        // near the top the whole list; the list repaints its visible rows instead.
+        const QSignalBlocker quiet(model());
+        row->setText(subItem, text);
+    }
+    viewport()->update();
     return TRUE;
 }
 
 QString CListCtrl::GetItemText(int item, int subItem) const
 {
-    const QTreeWidgetItem* row = Row(item);
+    const Row* row = RowAt(item);
     return row != nullptr ? row->text(subItem) : QString();
 }
 
 BOOL CListCtrl::SetItemData(int item, DWORD_PTR data)
 {
-    QTreeWidgetItem* row = Row(item);
+    Row* row = RowAt(item);
     if (row == nullptr)
         return FALSE;
-    row->setData(0, kRowDataRole, QVariant::fromValue<qulonglong>(data));
+    row->data = data;
     return TRUE;
 }
 
 DWORD_PTR CListCtrl::GetItemData(int item) const
 {
-    const QTreeWidgetItem* row = Row(item);
-    return row != nullptr ? static_cast<DWORD_PTR>(row->data(0, kRowDataRole).toULongLong()) : 0;
+    const Row* row = RowAt(item);
+    return row != nullptr ? row->data : 0;
 }
 
 BOOL CListCtrl::DeleteItem(int item)
 {
-    QTreeWidgetItem* row = Row(item);
+    Row* row = RowAt(item);
     if (row == nullptr)
         return FALSE;
-    m_rows.erase(m_rows.begin() + item);
+    Hide(row);
+    m_order.Remove(row);
     delete row;
     return TRUE;
 }
 
 BOOL CListCtrl::DeleteAllItems()
 {
-    std::vector<QTreeWidgetItem*> rows;
-    rows.swap(m_rows);
-    for (QTreeWidgetItem* row : rows)
+    std::vector<Row*> rows;
+    rows.reserve(static_cast<size_t>(GetItemCount()));
+    for (CRowOrder::Node* node = m_order.At(0); node != nullptr; node = m_order.Next(node))
+        rows.push_back(static_cast<Row*>(node));
+    HideAll();
+    m_order.Clear();
+    for (Row* row : rows)
         delete row;
+    if (m_bGroupView)
+        ShowHeaders();
     return TRUE;
 }
 
 int CListCtrl::GetItemCount() const
 {
-    return static_cast<int>(m_rows.size());
+    return m_order.Size();
 }
 
 int CListCtrl::GetNextItem(int start, UINT flags) const
 {
-    for (int item = std::max(start + 1, 0); item < GetItemCount(); ++item)
-        if (((flags & LVNI_SELECTED) == 0 || Row(item)->isSelected()) &&
-            ((flags & LVNI_FOCUSED) == 0 || Row(item) == currentItem()))
+    if ((flags & LVNI_FOCUSED) != 0) {
+        const QTreeWidgetItem* focused = currentItem();
+        const int item = IndexOf(focused);
+        const bool selectedEnough = (flags & LVNI_SELECTED) == 0 || (focused != nullptr && focused->isSelected());
+        return item > start && selectedEnough ? item : -1;
+    }
+    if ((flags & LVNI_SELECTED) == 0) {
+        const int next = std::max(start + 1, 0);
+        return next < GetItemCount() ? next : -1;
+    }
+    if (start < 0)
+        return FirstSelected();
+    int item = start + 1;
+    for (const CRowOrder::Node* node = m_order.At(item); node != nullptr; node = m_order.Next(node), ++item)
+        if (static_cast<const Row*>(node)->isSelected())
             return item;
     return -1;
 }
 
+// The selection is kept as ranges of rows under one parent, each in the order of their indexes: the first selected
+// row of each range is its smallest.
+int CListCtrl::FirstSelected() const
+{
+    int first = -1;
+    const QItemSelection selection = selectionModel()->selection();
+    for (const QItemSelectionRange& range : selection) {
+        for (int at = range.top(); at <= range.bottom(); ++at) {
+            const QTreeWidgetItem* row = itemFromIndex(model()->index(at, 0, range.parent()));
+            const int item = IndexOf(row);
+            if (item >= 0 && row->isSelected()) {
+                first = first < 0 ? item : std::min(first, item);
+                break;
+            }
+        }
+    }
+    return first;
+}
+
 BOOL CListCtrl::SetItemState(int item, UINT state, UINT mask)
 {
-    QTreeWidgetItem* row = Row(item);
+    Row* row = RowAt(item);
     if (row == nullptr)
         return FALSE;
     if ((mask & LVIS_FOCUSED) != 0 && (state & LVIS_FOCUSED) != 0)
@@ -209,7 +305,7 @@ BOOL CListCtrl::SetItemState(int item, UINT state, UINT mask)
 
 BOOL CListCtrl::EnsureVisible(int item, BOOL)
 {
-    QTreeWidgetItem* row = Row(item);
+    Row* row = RowAt(item);
     if (row == nullptr)
         return FALSE;
     scrollToItem(row);
@@ -220,33 +316,39 @@ int CListCtrl::InsertGroup(int index, int groupId, const QString& header)
 {
     auto* group = new QTreeWidgetItem;
     group->setText(0, header);
-    group->setData(0, kHeaderRole, groupId);
     group->setFlags(Qt::ItemIsEnabled);
     QFont font = group->font(0);
     font.setBold(true);
     group->setFont(0, font);
     const size_t at = index < 0 ? m_groups.size() : std::min(static_cast<size_t>(index), m_groups.size());
     m_groups.insert(m_groups.begin() + static_cast<std::ptrdiff_t>(at), group);
-    if (m_bGroupView)
-        EnableGroupView(TRUE);
+    m_groupsById.try_emplace(groupId, group);
+    if (m_bGroupView) {
+        insertTopLevelItem(static_cast<int>(at), group);
+        group->setExpanded(true);
+        group->setFirstColumnSpanned(true);
+    }
     return static_cast<int>(at);
 }
 
 int CListCtrl::EnableGroupView(BOOL enable)
 {
-    for (QTreeWidgetItem* row : m_rows)
-        Detach(*this, row);
-    for (QTreeWidgetItem* group : m_groups)
-        Detach(*this, group);
+    HideAll();
     m_bGroupView = enable != FALSE;
     if (m_bGroupView)
-        for (QTreeWidgetItem* group : m_groups) {
-            addTopLevelItem(group);
-            group->setExpanded(true);
-        }
-    for (QTreeWidgetItem* row : m_rows)
-        PlaceRow(row);
-    SpanGroupHeaders();
+        ShowHeaders();
+    // Each parent takes its rows at once, in the order of their indexes.
+    std::unordered_map<QTreeWidgetItem*, QList<QTreeWidgetItem*>> grouped;
+    QList<QTreeWidgetItem*> topLevel;
+    for (CRowOrder::Node* node = m_order.At(0); node != nullptr; node = m_order.Next(node)) {
+        Row* row = static_cast<Row*>(node);
+        QTreeWidgetItem* header = m_bGroupView ? GroupHeader(row->groupId) : nullptr;
+        (header != nullptr ? grouped[header] : topLevel).append(row);
+    }
+    for (QTreeWidgetItem* group : m_groups)
+        if (const auto rows = grouped.find(group); rows != grouped.end())
+            group->addChildren(rows->second);
+    addTopLevelItems(topLevel);
     return 1;
 }
 
@@ -260,18 +362,21 @@ void CListCtrl::SpanGroupHeaders()
 
 BOOL CListCtrl::SetItemGroupId(int item, int groupId)
 {
-    QTreeWidgetItem* row = Row(item);
+    Row* row = RowAt(item);
     if (row == nullptr || (groupId != -1 && GroupHeader(groupId) == nullptr))
         return FALSE;
-    row->setData(0, kGroupRole, groupId);
-    PlaceRow(row);
+    row->groupId = groupId;
+    if (m_bGroupView) {
+        Hide(row);
+        Show(row);
+    }
     return TRUE;
 }
 
 int CListCtrl::GetItemGroupId(int item) const
 {
-    const QTreeWidgetItem* row = Row(item);
-    return row != nullptr ? row->data(0, kGroupRole).toInt() : -1;
+    const Row* row = RowAt(item);
+    return row != nullptr ? row->groupId : -1;
 }
 
 QString CListCtrl::GetGroupHeader(int groupId) const
@@ -282,8 +387,8 @@ QString CListCtrl::GetGroupHeader(int groupId) const
 
 int CListCtrl::GroupShowing(int item) const
 {
-    const QTreeWidgetItem* row = Row(item);
-    return row != nullptr && row->parent() != nullptr ? row->parent()->data(0, kHeaderRole).toInt() : -1;
+    const Row* row = RowAt(item);
+    return row != nullptr && row->parent() != nullptr ? row->groupId : -1;
 }
 
 LRESULT CListCtrl::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)

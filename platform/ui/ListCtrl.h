@@ -1,11 +1,13 @@
 #pragma once
 
 #include "Messages.h"
+#include "RowOrder.h"
 #include "UiExport.h"
 #include "WinDef.h"
 
 #include <QTreeWidget>
 
+#include <unordered_map>
 #include <vector>
 
 // List view styles.
@@ -50,7 +52,10 @@ struct NMLISTVIEW
 // group shows them. It answers the LVM_ messages through SendMessage and tells
 // its parent window (WM_NOTIFY with an NMLISTVIEW) NM_CLICK and NM_RCLICK for a left and a right click, with the row
 // under the mouse, LVN_ITEMACTIVATE for a row activated (double click or Enter), LVN_KEYDOWN after a key press, with
-// the focused row, and LVN_ITEMCHANGED when the selected row changes. User-interface thread only.
+// the focused row, and LVN_ITEMCHANGED when the selected row changes.
+// Inserting, deleting and regrouping a row, and finding a row's index or the row at an index, take O(log n) time
+// (rows appended: O(1) amortised), besides what Qt's own model takes; a row placed inside a group in group view
+// searches its group's rows by index, O(log² n). User-interface thread only.
 class ZAQUI_EXPORT CListCtrl : public QTreeWidget
 {
 public:
@@ -96,15 +101,27 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    class Row;
+
     void Notify(UINT code, int item);
-    QTreeWidgetItem* Row(int item) const;
-    int IndexOf(const QTreeWidgetItem* row) const;
+    Row* RowAt(int item) const;
+    int IndexOf(const QTreeWidgetItem* item) const;
+    int FirstSelected() const;
     QTreeWidgetItem* GroupHeader(int groupId) const;
+    int HeadersShown() const;
+    // How many rows shown under `parent` (null: the top level) come before the row at `item`.
+    int RowsBefore(const QTreeWidgetItem* parent, int item) const;
     // Shows the row under its group's header in group view, else at the top level, after the rows before it.
-    void PlaceRow(QTreeWidgetItem* row);
+    void Show(Row* row);
+    // Takes the row out of the view, keeping it.
+    void Hide(Row* row);
+    // Takes every row and header out of the view.
+    void HideAll();
+    void ShowHeaders();
     void SpanGroupHeaders();
 
-    std::vector<QTreeWidgetItem*> m_rows;
+    CRowOrder m_order;
     std::vector<QTreeWidgetItem*> m_groups;
+    std::unordered_map<int, QTreeWidgetItem*> m_groupsById;
     bool m_bGroupView = false;
 };

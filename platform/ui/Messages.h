@@ -224,7 +224,10 @@ constexpr DWORD WS_TABSTOP = 0x00010000;
 constexpr DWORD WS_THICKFRAME = 0x00040000;
 
 // Edit control styles.
+constexpr DWORD ES_MULTILINE = 0x0004;
+constexpr DWORD ES_PASSWORD = 0x0020;
 constexpr DWORD ES_AUTOHSCROLL = 0x0080;
+constexpr DWORD ES_READONLY = 0x0800;
 
 // Window class styles.
 constexpr UINT CS_VREDRAW = 0x0001;

@@ -151,6 +151,20 @@ void RegisterDialogTemplate(HINSTANCE module, const QString& name, DialogTemplat
     ResourcesOf(module).namedTemplates[name] = std::move(dialogTemplate);
 }
 
+void RegisterDialogTemplateOnce(HINSTANCE module, UINT id, DialogTemplate (*makeTemplate)())
+{
+    ModuleResources& resources = ResourcesOf(module);
+    if (!resources.templates.contains(id))
+        resources.templates[id] = makeTemplate();
+}
+
+void RegisterDialogTemplateOnce(HINSTANCE module, const QString& name, DialogTemplate (*makeTemplate)())
+{
+    ModuleResources& resources = ResourcesOf(module);
+    if (!resources.namedTemplates.contains(name))
+        resources.namedTemplates[name] = makeTemplate();
+}
+
 const DialogTemplate* FindDialogTemplate(UINT id)
 {
     for (const ModuleResources& resources : Chain()) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "TemplateControls.h"
 #include "UiExport.h"
 #include "WinDef.h"
+#include "sys/Module.h"
 
 #include <QByteArray>
 #include <QCursor>
@@ -42,8 +44,9 @@ ZAQUI_EXPORT QString AfxLoadString(UINT id);
 // The string `id` of one module; empty when that module has none.
 ZAQUI_EXPORT QString LoadModuleString(HINSTANCE module, UINT id);
 
-// A dialog template: the client size in pixels, caption, styles and font of the dialog, and the function that
-// creates its controls (with their control ids) inside the new dialog.
+// A dialog template: the client size in pixels, caption, styles and font of the dialog, the function that makes
+// the controls no line describes, and its controls (made in this order with their control ids inside the new
+// dialog, before that function runs).
 struct DialogTemplate
 {
     QSize size;
@@ -52,10 +55,22 @@ struct DialogTemplate
     QString fontFace;
     int fontPoints = 0;
     std::function<void(CWnd& dialog)> createControls;
+    std::vector<TemplateControl> controls;
 };
 
 ZAQUI_EXPORT void RegisterDialogTemplate(HINSTANCE module, UINT id, DialogTemplate dialogTemplate);
 ZAQUI_EXPORT void RegisterDialogTemplate(HINSTANCE module, const QString& name, DialogTemplate dialogTemplate);
+// Registers the template `id` (or `name`) of `module` unless the module has it already: `makeTemplate` builds it only
+// then. A dialog calls it before it is created, with the module its code lies in (ThisModule()).
+ZAQUI_EXPORT void RegisterDialogTemplateOnce(HINSTANCE module, UINT id, DialogTemplate (*makeTemplate)());
+ZAQUI_EXPORT void RegisterDialogTemplateOnce(HINSTANCE module, const QString& name, DialogTemplate (*makeTemplate)());
+
+// The module whose code calls it: every source file that includes this header has a copy of its own, so the answer
+// is the program or the shared object that the caller was built into.
+[[maybe_unused]] static HINSTANCE ThisModule()
+{
+    return ModuleFromAddress(reinterpret_cast<const void*>(&ThisModule));
+}
 // The template from the chain, or null.
 ZAQUI_EXPORT const DialogTemplate* FindDialogTemplate(UINT id);
 ZAQUI_EXPORT const DialogTemplate* FindDialogTemplate(const QString& name);

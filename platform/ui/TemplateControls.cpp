@@ -2,6 +2,10 @@
 
 #include "Button.h"
 #include "Color.h"
+#include "ComboBox.h"
+#include "ListBox.h"
+#include "ListCtrl.h"
+#include "Static.h"
 #include "WndScrolling.h"
 
 #include <QAbstractButton>
@@ -9,9 +13,11 @@
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -24,7 +30,92 @@ namespace {
 const char* const kControlIdProperty = "zaqControlId";
 const char* const kCommandProperty = "zaqSendsCommand";
 
+RECT ToRect(const QRect& rect)
+{
+    return RECT{rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1};
+}
+
+QWidget* CreateQtControl(QWidget& parent, const TemplateControl& line)
+{
+    switch (line.kind) {
+    case ControlClass::Label: {
+        auto* label = new QLabel(line.text, &parent);
+        if (line.style & SS_RIGHT)
+            label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        else if (line.style & SS_CENTER)
+            label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+        return label;
+    }
+    case ControlClass::GroupBox: {
+        auto* frame = new QGroupBox(line.text, &parent);
+        frame->lower();
+        return frame;
+    }
+    case ControlClass::PushButton: {
+        auto* button = new QPushButton(line.text, &parent);
+        button->setDefault((line.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+        return button;
+    }
+    case ControlClass::CheckBox:
+        return new QCheckBox(line.text, &parent);
+    case ControlClass::LineEdit: {
+        auto* edit = new QLineEdit(line.text, &parent);
+        if (line.style & ES_PASSWORD)
+            edit->setEchoMode(QLineEdit::Password);
+        edit->setReadOnly(line.style & ES_READONLY);
+        return edit;
+    }
+    case ControlClass::TextEdit: {
+        auto* edit = new QPlainTextEdit(line.text, &parent);
+        edit->setReadOnly(line.style & ES_READONLY);
+        return edit;
+    }
+    case ControlClass::ProgressBar:
+        return new QProgressBar(&parent);
+    default:
+        return nullptr;
+    }
+}
+
+void CreateLayerControl(CWnd& parent, const TemplateControl& line)
+{
+    const DWORD style = WS_CHILD | WS_VISIBLE | line.style;
+    const RECT rect = ToRect(line.rect);
+    switch (line.kind) {
+    case ControlClass::Button:
+        (new CButton)->Create(line.text, style, rect, &parent, line.id);
+        break;
+    case ControlClass::ComboBox:
+        (new CComboBox)->Create(style, rect, &parent, line.id);
+        break;
+    case ControlClass::ListCtrl:
+        (new CListCtrl)->Create(style, rect, &parent, line.id);
+        break;
+    case ControlClass::ListBox:
+        (new CListBox)->Create(style, rect, &parent, line.id);
+        break;
+    default:
+        break;
+    }
+}
+
 } // namespace
+
+void CreateTemplateControls(CWnd& parent, std::span<const TemplateControl> controls)
+{
+    for (const TemplateControl& line : controls) {
+        QWidget* control = CreateQtControl(parent, line);
+        if (control == nullptr) {
+            CreateLayerControl(parent, line);
+            continue;
+        }
+        control->setGeometry(line.rect);
+        if (line.style & WS_DISABLED)
+            control->setEnabled(false);
+        if (line.id != 0)
+            CWnd::SetDlgCtrlID(control, line.id);
+    }
+}
 
 DWORD ControlStyle(const QWidget* control)
 {
@@ -136,4 +227,16 @@ void CWnd::ConnectButton(QObject* child)
         SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(button)), static_cast<WORD>(BN_CLICKED)),
                     reinterpret_cast<LPARAM>(button));
     });
+}
+
+void EnableDlgItem(const CWnd& dialog, UINT id, bool enable)
+{
+    if (QWidget* control = dialog.GetDlgItem(id))
+        control->setEnabled(enable);
+}
+
+UINT IsDlgButtonChecked(const CWnd& dialog, UINT id)
+{
+    CWnd* button = CWnd::FromHandle(dialog.GetDlgItem(id));
+    return button != nullptr ? static_cast<UINT>(button->SendMessage(BM_GETCHECK)) : 0;
 }

@@ -2,6 +2,8 @@
 
 #include "FontConfigFile.h"
 
+#include "sys/OwnEnvironment.h"
+
 #include <QFile>
 
 void PrepareWebEngine()
@@ -13,6 +15,7 @@ void PrepareWebEngine()
         return;
     // Removed when the program ends.
     static CFontConfigFile s_config(folder);
+    // The programs this one starts get the variable as the user had it: the file goes when this program ends.
     if (s_config.Write())
-        qputenv("FONTCONFIG_FILE", QFile::encodeName(s_config.Path()));
+        SetOwnEnvironmentVariable("FONTCONFIG_FILE", QFile::encodeName(s_config.Path()));
 }

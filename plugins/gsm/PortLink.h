@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PortModule.h"
+#include "ports/PortModule.h"
 
 #include "sys/Library.h"
 

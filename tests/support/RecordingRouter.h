@@ -52,7 +52,8 @@ public:
     }
     void OpenSendWindow(const zaqContactId* contact) override
     {
-        calls << QStringLiteral("send ") + Text(contact->contactId);
+        calls << (contact != nullptr ? QStringLiteral("send ") + Text(contact->contactId)
+                                     : QStringLiteral("send to nobody"));
     }
     int AddToMetaChat(const CContactRef& contact, IContactListItem* item) override
     {

@@ -14,10 +14,12 @@
 //   chat INDEX CONTACT TEXT         a chat line from the contact arrives (protocol event 5, phase 1, then 2 unless
 //   vetoed) message INDEX CONTACT TEXT      a single message from the contact arrives, the same way typing INDEX
 //   CONTACT 1|0        the contact starts or stops typing ("ZAQ/PFTNSet")
+// Script and command lines are UTF-8, so Polish letters reach the host as they are.
 // Every account offers "PFStatusSet", which answers with the own-status events a protocol sends, and the other
-// protocol functions; "PFMessageSend" journals the recipient, the flags and the text. Every call it receives, callbacks
-// included, is appended to the journal file that ZAQ_TEST_PROTOCOL_JOURNAL names, one line of words each ("PFStatusSet
-// TLEN 1 4 0x1 opis").
+// protocol functions; "PFMessageSend" journals the recipient, the flags and the text; "PFInitChat" opens the contact's
+// conversation as a protocol does, with a quiet line "Rozmowa rozpoczęta". Every call it receives, callbacks
+// included, is appended in UTF-8 to the journal file that ZAQ_TEST_PROTOCOL_JOURNAL names, one line of words each
+// ("PFStatusSet TLEN 1 4 0x1 opis").
 #include "zaq/zaqPlugin.h"
 #include "zaq/zaqChatWindow.h"
 #include "zaq/zaqContactList.h"
@@ -41,17 +43,59 @@ namespace {
 const zaqHostTable* g_host = nullptr;
 bool g_keepAccounts = false;
 
+// The scripts and the "TestProtocol/Run" lines are UTF-8; a byte that starts no sequence stands for itself.
 std::u16string Wide(const std::string& text)
 {
-    // The scripts are ASCII.
-    return std::u16string(text.begin(), text.end());
+    std::u16string wide;
+    for (size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        if (length == 1 || at + length > text.size()) {
+            wide += static_cast<char16_t>(lead);
+            ++at;
+            continue;
+        }
+        char32_t code = lead & (0x7F >> length);
+        for (size_t next = 1; next < length; ++next)
+            code = (code << 6) | (static_cast<unsigned char>(text[at + next]) & 0x3F);
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            wide += static_cast<char16_t>(0xD800 + (code >> 10));
+            wide += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+        } else {
+            wide += static_cast<char16_t>(code);
+        }
+        at += length;
+    }
+    return wide;
 }
 
+// UTF-8 of a host text, for the journal and the commands.
 std::string Narrow(const char16_t* text)
 {
     std::string narrow;
-    for (; text != nullptr && *text != 0; ++text)
-        narrow += *text < 0x80 ? static_cast<char>(*text) : '?';
+    for (; text != nullptr && *text != 0; ++text) {
+        char32_t code = *text;
+        if (code >= 0xD800 && code < 0xDC00 && text[1] >= 0xDC00 && text[1] < 0xE000) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (text[1] - 0xDC00);
+            ++text;
+        }
+        if (code < 0x80) {
+            narrow += static_cast<char>(code);
+        } else if (code < 0x800) {
+            narrow += static_cast<char>(0xC0 | (code >> 6));
+            narrow += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            narrow += static_cast<char>(0xE0 | (code >> 12));
+            narrow += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            narrow += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            narrow += static_cast<char>(0xF0 | (code >> 18));
+            narrow += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            narrow += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            narrow += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
     return narrow;
 }
 
@@ -132,6 +176,21 @@ zaqResult StatusSet(Account& account, zaqWParam wParam)
     return 0;
 }
 
+// As a protocol opens a conversation that the user asked for: a line that is neither counted nor archived goes to the
+// conversation window, which makes the contact's tab and shows itself.
+void OpenChat(Account& account, const zaqContactId& contact)
+{
+    zaqMessage message{};
+    message.size = sizeof(zaqMessage);
+    message.contact.contactId = contact.contactId;
+    message.contact.netClass = account.netClass.c_str();
+    message.contact.netId = account.record.netId;
+    message.text = u"Rozmowa rozpoczęta";
+    message.flags = zaqMessageReceived | zaqMessageChat | zaqMessageQuiet;
+    message.time = static_cast<int64_t>(std::time(nullptr));
+    CallHost(ZAQ_SERVICE_SHOW_MESSAGE, reinterpret_cast<zaqWParam>(&message), 0);
+}
+
 // The protocol functions of the accounts; each knows its account by the service's name.
 template <size_t Slot> zaqResult ProtocolFunction(zaqWParam wParam, zaqLParam lParam, void*);
 
@@ -139,6 +198,7 @@ const char16_t* const kFunctions[] = {ZAQ_PF_STATUS_SET, ZAQ_PF_MESSAGE_SEND,   
                                       ZAQ_PF_INIT_CHAT,  ZAQ_PF_INIT_SEND_MESSAGE, ZAQ_PF_INIT_ADD,
                                       ZAQ_PF_INIT_EDIT,  ZAQ_PF_INIT_SEND_FILE,    ZAQ_PF_INIT_SEND_PICTURE};
 constexpr size_t kFunctionCount = sizeof(kFunctions) / sizeof(kFunctions[0]);
+constexpr size_t kInitChat = 3;
 constexpr size_t kMaxAccounts = 8;
 
 template <size_t Slot> zaqResult ProtocolFunction(zaqWParam wParam, zaqLParam lParam, void*)
@@ -160,6 +220,8 @@ template <size_t Slot> zaqResult ProtocolFunction(zaqWParam wParam, zaqLParam lP
     if (wParam != 0 && function != 1)
         line += " " + Narrow(reinterpret_cast<const zaqContactId*>(wParam)->contactId);
     Journal(line + " " + std::to_string(lParam));
+    if (function == kInitChat && wParam != 0)
+        OpenChat(*account, *reinterpret_cast<const zaqContactId*>(wParam));
     return 0;
 }
 

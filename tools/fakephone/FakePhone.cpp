@@ -135,6 +135,9 @@ void CFakePhone::WriteDue(Clock::time_point now)
 
 int CFakePhone::PollTimeoutMs(Clock::time_point now) const
 {
+    // Endless lines come back for their next batch as soon as the last one is written.
+    if (m_pending.empty() && m_modem.IsEndless())
+        return 0;
     std::optional<Clock::time_point> wake = m_modem.NextReportDue();
     // A write already due waits for the line to take it (POLLOUT), not for a time.
     const bool writeLater = !m_pending.empty() && m_pending.front().notBefore > now;

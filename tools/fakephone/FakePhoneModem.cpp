@@ -126,6 +126,7 @@ CFakePhoneModem::CFakePhoneModem(FakePhoneScript script, LogFunction log)
 std::vector<FakePhoneWrite> CFakePhoneModem::Receive(std::string_view bytes, Clock::time_point now)
 {
     std::vector<FakePhoneWrite> out;
+    m_now = now;
     if (m_endless && !bytes.empty()) {
         m_endless = false;
         m_log("endless lines end");
@@ -139,7 +140,7 @@ std::vector<FakePhoneWrite> CFakePhoneModem::Receive(std::string_view bytes, Clo
         if (byte == kCtrlZ) {
             if (m_script.echo == FakeEcho::Whole)
                 Echo(m_message, out);
-            out.push_back({m_state == State::Pdu ? TakePdu(now) : TakeText()});
+            out.push_back({m_state == State::Pdu ? TakePdu() : TakeText()});
             m_state = State::Command;
             m_message.clear();
         } else if (byte == kEscape) {
@@ -283,6 +284,11 @@ std::string CFakePhoneModem::SetIndication(const std::string& setting)
         (fields.size() >= 4 && !Trimmed(fields[3]).empty() && !ReadNumber(fields[3], 0, 2, reports)))
         return kError;
     m_reportIndication = reports;
+    // Reports that fell due before they were asked for come their delay after the asking, not together with its OK.
+    if (reports != 0) {
+        for (PendingReport& report : m_reports)
+            report.due = std::max(report.due, m_now + std::chrono::milliseconds(m_script.reportDelayMs));
+    }
     return kOk;
 }
 
@@ -330,7 +336,7 @@ std::string CFakePhoneModem::Read(const std::string& argument) const
     return CmsError(321);
 }
 
-std::string CFakePhoneModem::TakePdu(Clock::time_point now)
+std::string CFakePhoneModem::TakePdu()
 {
     const std::string pdu = m_message;
     m_log("pdu " + pdu);
@@ -356,7 +362,7 @@ std::string CFakePhoneModem::TakePdu(Clock::time_point now)
     m_log("sent with reference " + std::to_string(m_lastReference));
     const bool reportWanted = (octets[tpdu] & 0x20) != 0;
     if (reportWanted && m_script.report)
-        m_reports.push_back({now + std::chrono::milliseconds(m_script.reportDelayMs), m_lastReference,
+        m_reports.push_back({m_now + std::chrono::milliseconds(m_script.reportDelayMs), m_lastReference,
                              pdu.substr(2 * (tpdu + 2), 2 * addressOctets), std::chrono::system_clock::now()});
     return "\r\n+CMGS: " + std::to_string(m_lastReference) + "\r\n" + kOk;
 }

@@ -30,8 +30,8 @@ public:
 
     // The phone's writes in answer to `bytes`. Anything received ends endless lines.
     std::vector<FakePhoneWrite> Receive(std::string_view bytes, Clock::time_point now);
-    // The writes of the status reports that fell due by `now` and can go out (the phone waits with them until AT+CNMI
-    // asked for reports and while a PDU is being typed).
+    // The writes of the status reports that fell due by `now` and can go out. The phone waits with them until AT+CNMI
+    // asked for reports (then a report due already comes its delay after the asking) and while a PDU is typed.
     std::vector<FakePhoneWrite> Poll(Clock::time_point now);
     // When the next status report that can go out falls due.
     std::optional<Clock::time_point> NextReportDue() const;
@@ -72,7 +72,7 @@ private:
     std::string StartSending(const std::string& argument);
     std::string List(const std::string& argument) const;
     std::string Read(const std::string& argument) const;
-    std::string TakePdu(Clock::time_point now);
+    std::string TakePdu();
     std::string TakeText();
     std::optional<std::string> ScriptedError(const std::string& pdu);
     std::string DeliverReport(const PendingReport& report);
@@ -93,4 +93,6 @@ private:
     std::map<std::string, std::vector<Stored>> m_memories;
     std::vector<PendingReport> m_reports;
     bool m_endless = false;
+    // When the bytes being answered arrived.
+    Clock::time_point m_now;
 };

@@ -14,10 +14,11 @@
 //   refuse-cnmi SETTING...                 AT+CNMI=SETTING (as "2,0,0,1,0") answers ERROR
 //   cms-error CODE PDU|* [TIMES]           that PDU (any PDU for "*") is refused with +CMS ERROR: CODE, TIMES times
 //                                          or always
-//   report DELAY_MS STATUS [nosmsc]        every sent PDU that asks for a status report gets one DELAY_MS later with
-//                                          TP-ST STATUS: as a "+CDS:" line once AT+CNMI asked for direct reports
-//                                          (without the service-centre field with "nosmsc"), or stored in "SR" and
-//                                          announced with "+CDSI:" once AT+CNMI asked for stored ones
+//   report DELAY_MS STATUS [nosmsc]        every sent PDU that asks for a status report gets one with TP-ST STATUS,
+//                                          DELAY_MS after the send or after the AT+CNMI that asked for reports,
+//                                          whichever came later: as a "+CDS:" line in one write when AT+CNMI asked for
+//                                          direct reports (without the service-centre field with "nosmsc"), or stored
+//                                          in "SR" and announced with "+CDSI:" when it asked for stored ones
 //   stored MEMORY STAT PDU                 a message in ME, SM or SR (STAT 0-3), listed by AT+CMGL and read by AT+CMGR
 //   endless COMMAND [LINE]                 COMMAND is answered by LINE (RING unless given) over and over, until the
 //                                          phone receives anything more

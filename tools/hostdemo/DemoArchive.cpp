@@ -12,17 +12,25 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <sqlite3.h>
+
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
 constexpr int kSettleMs = 1500;
 constexpr int kImportingMs = 1200;
 constexpr int kLegacyMessages = 400000;
+constexpr int64_t kGeneratedContacts = 500;
 
 zaqMessage Line(const char16_t* contactId, const char16_t* netClass, const char16_t* text, int64_t time, bool sent)
 {
@@ -120,17 +128,122 @@ int ShowImporting(CArchiveDatabase& archive, const QString& folder, const std::f
     return 0;
 }
 
+// Prints how long the window took from its making to its first paint, once.
+class FirstPaintReporter : public QObject
+{
+public:
+    FirstPaintReporter(const QElapsedTimer& since, QObject* parent) : QObject(parent), m_since(since) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_reported) {
+            m_reported = true;
+            std::printf("archive window painted %lld ms after it was made\n",
+                        static_cast<long long>(m_since.elapsed()));
+            std::fflush(stdout);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const QElapsedTimer& m_since;
+    bool m_reported = false;
+};
+
+void BindText(sqlite3_stmt* statement, int parameter, const std::u16string& text)
+{
+    sqlite3_bind_text16(statement, parameter, text.data(), static_cast<int>(text.size() * sizeof(char16_t)),
+                        SQLITE_TRANSIENT);
+}
+
+bool Step(sqlite3_stmt* statement)
+{
+    const int result = sqlite3_step(statement);
+    sqlite3_reset(statement);
+    return result == SQLITE_DONE;
+}
+
+// The conversations in one transaction, each to one of the generated contacts, with short numbered lines taking turns.
+bool WriteConversations(sqlite3* handle, int64_t lines, int64_t conversations)
+{
+    sqlite3_stmt* conversation = nullptr;
+    sqlite3_stmt* line = nullptr;
+    bool written =
+        sqlite3_prepare_v2(handle, "INSERT INTO zaq_chat_index values(NULL, ?, 'TLEN', NULL, ?, NULL);", -1,
+                           &conversation, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(handle, "INSERT INTO zaq_chat_data values(NULL, ?, ?, 'TLEN', ?, ?, NULL, ?, NULL);", -1,
+                           &line, nullptr) == SQLITE_OK;
+    const int64_t start = QDateTime::currentSecsSinceEpoch() - conversations * 3600;
+    for (int64_t at = 0; written && at < conversations; ++at) {
+        const std::u16string contact =
+            QStringLiteral("kontakt%1@tlen.pl").arg(at % kGeneratedContacts).toStdU16String();
+        BindText(conversation, 1, contact);
+        sqlite3_bind_int64(conversation, 2, start + at * 3600);
+        written = Step(conversation);
+        const int64_t id = sqlite3_last_insert_rowid(handle);
+        const int64_t count = lines / conversations + (at < lines % conversations ? 1 : 0);
+        for (int64_t number = 0; written && number < count; ++number) {
+            const bool sent = number % 2 == 1;
+            sqlite3_bind_int64(line, 1, id);
+            BindText(line, 2, contact);
+            sqlite3_bind_int64(line, 3, start + at * 3600 + number);
+            BindText(line, 4, QStringLiteral("Linia %1 rozmowy numer %2").arg(number).arg(at).toStdU16String());
+            sqlite3_bind_int(line, 5, sent ? zaqMessageSent | zaqMessageChat : zaqMessageReceived | zaqMessageChat);
+            written = Step(line);
+        }
+    }
+    sqlite3_finalize(conversation);
+    sqlite3_finalize(line);
+    return written;
+}
+
+// A click on the oldest row, which holds the longest sample, as the user makes it: the page previews it.
+void ClickOldestRow(CListCtrl& list)
+{
+    QTreeWidgetItem* row = list.topLevelItem(list.GetItemCount() - 1);
+    if (row == nullptr)
+        return;
+    const QPointF point = list.visualItemRect(row).center();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, point, list.viewport()->mapToGlobal(point), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(list.viewport(), &event);
+    }
+}
+
 } // namespace
 
-int ShowArchive(const QString& view, const QString& programDir, const std::function<void(QWidget*)>& whenSettled)
+bool MakeArchive(const QString& databaseFile, int64_t lines, int64_t conversations)
+{
+    if (conversations <= 0 || lines < 0)
+        return false;
+    {
+        // The archive makes its own schema.
+        CArchiveDatabase schema;
+        schema.Open(databaseFile);
+    }
+    sqlite3* handle = nullptr;
+    bool written = sqlite3_open16(databaseFile.utf16(), &handle) == SQLITE_OK &&
+                   sqlite3_exec(handle, "begin;", nullptr, nullptr, nullptr) == SQLITE_OK &&
+                   WriteConversations(handle, lines, conversations);
+    written =
+        sqlite3_exec(handle, written ? "commit;" : "rollback;", nullptr, nullptr, nullptr) == SQLITE_OK && written;
+    sqlite3_close(handle);
+    return written;
+}
+
+int ShowArchive(const QString& view, const QString& programDir, const QString& databaseFile,
+                const std::function<void(QWidget*)>& whenSettled)
 {
     QTemporaryDir folder;
     CArchiveDatabase archive;
     archive.SetProfileName(QStringLiteral("Jan"));
-    archive.Open(folder.filePath(QStringLiteral("database.sq3")));
+    archive.Open(databaseFile.isEmpty() ? folder.filePath(QStringLiteral("database.sq3")) : databaseFile);
     if (view == u"importing")
         return ShowImporting(archive, folder.path(), whenSettled);
-    FillArchive(archive);
+    if (databaseFile.isEmpty())
+        FillArchive(archive);
     ThemeSources sources;
     sources.findContact = [](const QString& contactId,
                              const QString& netClass) -> std::optional<ThemeSources::Contact> {
@@ -153,21 +266,21 @@ int ShowArchive(const QString& view, const QString& programDir, const std::funct
                  {"messages", "ARCH/W", CArchivePageModel::kMessages},
                  {"sms", "ARCH/S", CArchivePageModel::kSms},
                  {"import", "Import", -1}};
+    // At its default size, which is its smallest.
+    QElapsedTimer opening;
+    opening.start();
     auto* window = new CWndArchive(archive, DemoNames());
     g_pWndArchive = window;
+    if (!databaseFile.isEmpty())
+        window->installEventFilter(new FirstPaintReporter(opening, window));
     window->Create(CWndArchive::IDD, nullptr);
-    window->resize(900, 600);
     window->ShowWindow(SW_SHOW);
     for (const auto& page : pages) {
         if (view != QLatin1String(page.view))
             continue;
         window->SelectPage(QString::fromLatin1(page.key));
-        if (CWndArchSMS* list = window->ListPage(page.kind)) {
-            // The oldest row, which holds the longest sample.
-            const int row = list->List().GetItemCount() - 1;
-            list->List().SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-            list->ShowPreview();
-        }
+        if (CWndArchSMS* list = window->ListPage(page.kind))
+            ClickOldestRow(list->List());
     }
     QTimer::singleShot(kSettleMs, window, [&] { whenSettled(window); });
     const int result = QApplication::exec();

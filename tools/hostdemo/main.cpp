@@ -25,11 +25,16 @@
 //   --messages VIEW     a single-message window: "receive" (three messages waiting, the first shown) or "send" (a
 //                       reply being written)
 //   --conference        a conference with its status and chat pages, lines and participants
-//   --archive VIEW      the archive window over a sample archive: "chats", "messages" or "sms" (that page with its
-//                       oldest row previewed), "import" (the import page), or "importing" (the import dialog at work)
+//   --archive VIEW      the archive window at its default size over a sample archive: "chats", "messages" or "sms"
+//                       (that page with its oldest row clicked and previewed), "import" (the import page), or
+//                       "importing" (the import dialog at work)
+//   --archive-file FILE the archive window shows the archive FILE in place of the sample (with --archive)
+//   --make-archive FILE LINES CONVERSATIONS
+//                       writes an archive of LINES chat lines in CONVERSATIONS conversations into the new FILE and ends
 //   --screenshot FILE   saves a picture of the window (as the screen shows it) and quits
 #include "BuildPaths.h"
 #include "AboutService.h"
+#include "AppStyle.h"
 #include "BuiltinImages.h"
 #include "ContactListServices.h"
 #include "ChatViewDocument.h"
@@ -561,8 +566,6 @@ int ShowMeta(const QString& view, const std::function<void(QWidget*)>& whenSettl
             request.contact = &contact;
             shown = properties->OpenWindow(request);
         }
-        if (shown != window.get())
-            shown->resize(650, 500);
         new QuitWhenHidden(shown);
         QTimer::singleShot(kSettleMs, [&] { whenSettled(shown); });
         result = QApplication::exec();
@@ -929,6 +932,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "xcb");
     PrepareWebEngine();
     QApplication application(argc, argv);
+    // The program's own style, as zaq has it.
+    application.setStyle(new CAppStyle);
     QCommandLineParser parser;
     parser.addHelpOption();
     const QCommandLineOption console(QStringLiteral("console"), QStringLiteral("Show the protocol console."));
@@ -962,9 +967,16 @@ int main(int argc, char** argv)
                                       QStringLiteral("view"));
     const QCommandLineOption archive(QStringLiteral("archive"), QStringLiteral("Show the archive window."),
                                      QStringLiteral("view"));
-    parser.addOptions({console,      warnings, about,    statesMap,  descMan, warnCert,  contactList,
-                       status,       download, popups,   trayMenu,   trayTip, chat,      chatMenu,
-                       chatViewMenu, metaView, messages, conference, archive, screenshot});
+    const QCommandLineOption archiveFile(QStringLiteral("archive-file"),
+                                         QStringLiteral("Show this archive in the archive window."),
+                                         QStringLiteral("file"));
+    const QCommandLineOption makeArchive(
+        QStringLiteral("make-archive"),
+        QStringLiteral("Write an archive of the LINES and CONVERSATIONS given after it into the new file."),
+        QStringLiteral("file"));
+    parser.addOptions({console,  warnings,   about,    statesMap,   descMan,     warnCert,  contactList,  status,
+                       download, popups,     trayMenu, trayTip,     chat,        chatMenu,  chatViewMenu, metaView,
+                       messages, conference, archive,  archiveFile, makeArchive, screenshot});
     parser.process(application);
 
     const std::function<void(QWidget*)> whenSettled = [&](QWidget* window) {
@@ -1018,7 +1030,12 @@ int main(int argc, char** argv)
         return ShowMessages(parser.value(messages), whenSettled);
     if (parser.isSet(conference))
         return ShowConference(kThemeDir, whenSettled);
+    if (parser.isSet(makeArchive) && parser.positionalArguments().size() == 2) {
+        const QStringList sizes = parser.positionalArguments();
+        return MakeArchive(parser.value(makeArchive), sizes[0].toLongLong(), sizes[1].toLongLong()) ? 0 : 1;
+    }
     if (parser.isSet(archive))
-        return ShowArchive(parser.value(archive), kThemeDir.chopped(QStringLiteral("theme/").size()), whenSettled);
+        return ShowArchive(parser.value(archive), kThemeDir.chopped(QStringLiteral("theme/").size()),
+                           parser.value(archiveFile), whenSettled);
     parser.showHelp(1);
 }

@@ -1,8 +1,8 @@
-// The contact list with 10,000 contacts in 200 groups: each added through "ZAQ/CTL/AddContact" as a protocol plug-in
-// adds it, then one paint of the list into an off-screen image by the window's own drawing code. Beside it, in the
-// same iterations, the same rows in a QStandardItemModel shown by a sorted QTreeView rendered into an image of the
-// same size. Counters per iteration: "add_ms" (the adding), "paint_ms" (the paint, the list's destruction included),
-// "list_ms" (both) and "qt_ms"; "ratio" is the list's time over Qt's. Runs on one processor.
+// The contact list with 1,000, 10,000 or 50,000 contacts in 200 groups: each added through "ZAQ/CTL/AddContact" as a
+// protocol plug-in adds it, then one paint of the list into an off-screen image by the window's own drawing code.
+// Beside it, in the same iterations, the same rows in a QStandardItemModel shown by a sorted QTreeView rendered into an
+// image of the same size. Counters per iteration: "add_ms" (the adding), "paint_ms" (the paint, the list's destruction
+// included), "list_ms" (both) and "qt_ms"; "ratio" is the list's time over Qt's. Runs on one processor.
 #include "ContactCtrl.h"
 #include "ContactListServices.h"
 #include "EventManager.h"
@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr int kContacts = 10000;
 constexpr int kGroups = 200;
 constexpr QSize kListSize(300, 800);
 
@@ -40,21 +39,18 @@ struct Row
     int32_t listState;
 };
 
-const std::vector<Row>& Rows()
+std::vector<Row> MakeRows(int contacts)
 {
-    static const std::vector<Row> rows = [] {
-        std::vector<Row> made;
-        for (int index = 0; index < kContacts; ++index) {
-            // Names out of order, so that sorting has work to do.
-            const int scrambled = (index * 7919) % kContacts;
-            made.push_back({QStringLiteral("user%1").arg(index).toStdU16String(),
-                            QStringLiteral("Kontakt %1").arg(scrambled).toStdU16String(),
-                            QStringLiteral("Grupa %1").arg(index % kGroups).toStdU16String(),
-                            index % 3 == 0 ? u"opis statusu" : u"", index % 4 == 0 ? 1 : 2});
-        }
-        return made;
-    }();
-    return rows;
+    std::vector<Row> made;
+    for (int index = 0; index < contacts; ++index) {
+        // Names out of order, so that sorting has work to do.
+        const int scrambled = static_cast<int>((int64_t{index} * 7919) % contacts);
+        made.push_back({QStringLiteral("user%1").arg(index).toStdU16String(),
+                        QStringLiteral("Kontakt %1").arg(scrambled).toStdU16String(),
+                        QStringLiteral("Grupa %1").arg(index % kGroups).toStdU16String(),
+                        index % 3 == 0 ? u"opis statusu" : u"", index % 4 == 0 ? 1 : 2});
+    }
+    return made;
 }
 
 double Milliseconds(std::chrono::steady_clock::duration duration)
@@ -68,14 +64,14 @@ struct ListTimes
     double paint = 0;
 };
 
-ListTimes FillAndPaintList(CWnd& parent)
+ListTimes FillAndPaintList(CWnd& parent, const std::vector<Row>& rows)
 {
     const auto start = std::chrono::steady_clock::now();
     CContactCtrl list;
     list.Create(CRect(0, 0, kListSize.width(), kListSize.height()), &parent, 1003);
     list.SetTextFont(8, false, false, QStringLiteral("Verdana"), 1);
     registerContactListServices([&list] { return &list; });
-    for (const Row& row : Rows()) {
+    for (const Row& row : rows) {
         zaqContact record{};
         record.size = sizeof(zaqContact);
         record.contact.contactId = row.id.c_str();
@@ -97,7 +93,7 @@ ListTimes FillAndPaintList(CWnd& parent)
     return {Milliseconds(added - start), Milliseconds(end - added)};
 }
 
-double FillAndRenderTreeView()
+double FillAndRenderTreeView(const std::vector<Row>& rows)
 {
     const auto start = std::chrono::steady_clock::now();
     QStandardItemModel model;
@@ -107,7 +103,7 @@ double FillAndRenderTreeView()
         model.appendRow(groups.back());
     }
     int index = 0;
-    for (const Row& row : Rows()) {
+    for (const Row& row : rows) {
         auto* item = new QStandardItem(QString::fromStdU16String(row.name));
         item->setToolTip(QString::fromStdU16String(row.description));
         groups[static_cast<size_t>(index++ % kGroups)]->appendRow(item);
@@ -129,14 +125,15 @@ void ContactListBesideTreeView(benchmark::State& state)
 {
     CreateFunctionManager();
     CreateEventManager();
+    const std::vector<Row> rows = MakeRows(static_cast<int>(state.range(0)));
     CWnd parent;
     parent.resize(kListSize);
     double addTotal = 0;
     double paintTotal = 0;
     double qtTotal = 0;
     for (auto _ : state) {
-        const ListTimes list = FillAndPaintList(parent);
-        qtTotal += FillAndRenderTreeView();
+        const ListTimes list = FillAndPaintList(parent, rows);
+        qtTotal += FillAndRenderTreeView(rows);
         addTotal += list.add;
         paintTotal += list.paint;
         state.SetIterationTime((list.add + list.paint) / 1000.0);
@@ -152,7 +149,7 @@ void ContactListBesideTreeView(benchmark::State& state)
     DeleteFunctionManager();
 }
 
-BENCHMARK(ContactListBesideTreeView)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ContactListBesideTreeView)->Arg(1000)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

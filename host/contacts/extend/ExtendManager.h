@@ -11,9 +11,10 @@
 
 // The extended contact fields ("Extend "): free-form named values per contact (a mobile number "cell", a home phone
 // "phone", an e-mail address "mail" ...), kept by the account's protocol UUID, so that they outlive the net id of one
-// run. Stored in ".db/extended.xml" of the profile, loaded when made and saved when deleted; the values are kept in
-// the tree escaped once more than the file escapes them. Offers "ZAQ/Extend/GetField", "ZAQ/Extend/SetField" and
-// "ZAQ/Extend/DelField" and reads the fields for the contact list's phone icons. User-interface thread only.
+// run. Stored in ".db/extended.xml" of the profile, loaded when made and saved when the properties window confirms
+// its pages and when deleted; the values are kept in the tree escaped once more than the file escapes them. Offers
+// "ZAQ/Extend/GetField", "ZAQ/Extend/SetField" and "ZAQ/Extend/DelField" and reads the fields for the contact
+// list's phone icons. User-interface thread only.
 class CExtendManager : public CBaseManager
 {
 public:

@@ -81,6 +81,13 @@ void ShowPhoneIcon(CTreeNode& item, const CContactRef& contact, const QString& f
         item.AddIcon(iconSet, 0, QString());
 }
 
+// The pages may have changed extended fields; what the user confirmed outlives a crash.
+void SaveExtendedFields()
+{
+    if (g_pExtendManager != nullptr)
+        g_pExtendManager->Save();
+}
+
 } // namespace
 
 CWndProperties::CWndProperties() : CUIWin7Window(IDD, nullptr)
@@ -225,6 +232,9 @@ BOOL CWndProperties::OnInitDialog()
     FillNavigation();
     ShowButtons();
     m_bInitialized = true;
+    CRect client;
+    GetClientRect(&client);
+    PlaceButtons(client.Width(), client.Height());
     return TRUE;
 }
 
@@ -286,6 +296,7 @@ bool CWndProperties::CallAll(int action)
 void CWndProperties::OnOK()
 {
     const bool close = CallAll(zaqPropertyOk);
+    SaveExtendedFields();
     RefreshPhoneIcons();
     if (close)
         Close();
@@ -294,6 +305,7 @@ void CWndProperties::OnOK()
 void CWndProperties::OnApply()
 {
     CallAll(zaqPropertyApply);
+    SaveExtendedFields();
     RefreshPhoneIcons();
 }
 

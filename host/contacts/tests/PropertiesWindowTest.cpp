@@ -6,7 +6,10 @@
 #include "ListCtrl.h"
 #include "sys/Module.h"
 
+#include <QAbstractButton>
+#include <QFile>
 #include <QLineEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -159,6 +162,48 @@ TEST_F(PropertiesWindowTest, ButtonsFollowTheFlags)
             EXPECT_EQ(!button->isHidden(), shown) << c.flags << " " << id;
         }
     }
+}
+
+TEST_F(PropertiesWindowTest, ButtonsStandAboveTheBottomEdgeAsSoonAsTheWindowOpens)
+{
+    const struct
+    {
+        uint32_t flags;
+        std::vector<std::pair<UINT, int>> places;
+    } cases[] = {{0x27, {{IDOK, 210}, {CWndProperties::IDC_APPLY, 300}}}, {0x34, {{CWndProperties::IDC_ADD, 390}}}};
+    int contact = 0;
+    for (const auto& c : cases) {
+        CWndProperties* window = Open(QStringLiteral("b%1").arg(++contact), "TEST", zaqPropertiesEdit, c.flags);
+        const QRect client = window->rect();
+        std::vector<std::pair<UINT, int>> places = c.places;
+        places.emplace_back(IDCANCEL, client.width() - 90);
+        for (const auto& [id, left] : places) {
+            QWidget* button = window->GetDlgItem(id);
+            ASSERT_NE(button, nullptr);
+            EXPECT_EQ(button->geometry(), QRect(left, client.height() - 40, 80, 26)) << c.flags << " " << id;
+        }
+    }
+}
+
+TEST_F(PropertiesWindowTest, FieldsConfirmedWithApplyOrOkAreOnTheDiskAtOnce)
+{
+    CWndProperties* window = Open("ala");
+    window->CallPage("ZAQ/Prop/Extra", zaqPropertyShow);
+    auto* page = reinterpret_cast<CWndPropExtra*>(window->Pages().back().data);
+    ASSERT_NE(page, nullptr);
+    const auto fileText = [this] {
+        QFile file(ExtendPath());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+
+    QTest::keyClicks(qobject_cast<QLineEdit*>(page->GetDlgItem(CWndPropExtra::IDC_CELL)), "600700800");
+    QTest::mouseClick(window->GetDlgItem(CWndProperties::IDC_APPLY)->findChild<QAbstractButton*>(), Qt::LeftButton);
+    EXPECT_TRUE(fileText().contains("600700800"));
+
+    QTest::keyClicks(qobject_cast<QLineEdit*>(page->GetDlgItem(CWndPropExtra::IDC_MAIL)), "ala@example.invalid");
+    QTest::mouseClick(window->GetDlgItem(IDOK)->findChild<QAbstractButton*>(), Qt::LeftButton);
+    EXPECT_EQ(window->GetSafeHwnd(), nullptr);
+    EXPECT_TRUE(fileText().contains("ala@example.invalid"));
 }
 
 TEST_F(PropertiesWindowTest, PagesInOrderAndOnlyTheRightOnes)

@@ -1,7 +1,5 @@
 #include "ArchiveDatabase.h"
 
-#include "ThemeParser.h"
-
 #include "sqlitedb/Command.h"
 #include "sqlitedb/DatabaseError.h"
 #include "sqlitedb/Reader.h"
@@ -500,13 +498,6 @@ int CArchiveDatabase::ChatToHtml(int32_t id, QString& output, const ChatLineForm
         previousFlags = message.flags;
     }
     return 1;
-}
-
-int CArchiveDatabase::ChatToHtml(int32_t id, QString& output, const CThemeParser& theme)
-{
-    return ChatToHtml(id, output, [&theme](int kind, const zaqMessage& message, const zaqContactId* sender) {
-        return theme.Format(kind, &message, sender, 1);
-    });
 }
 
 int CArchiveDatabase::ChatToXml(int32_t id, QString& output)

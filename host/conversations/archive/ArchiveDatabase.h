@@ -19,8 +19,6 @@
 #include <thread>
 #include <vector>
 
-class CThemeParser;
-
 // Formats one conversation line as the chat theme does (CThemeParser::Format with the text escaped): `kind` 1 or 3 for
 // a received line starting or continuing a run, 2 or 4 for a sent one; `sender` is the own identity of a sent line.
 using ChatLineFormatter = std::function<QString(int kind, const zaqMessage& message, const zaqContactId* sender)>;
@@ -70,8 +68,17 @@ public:
     // of the line before when its flags are the same; a sent line's sender carries the profile name as its display
     // name.
     int ChatToHtml(int32_t id, QString& output, const ChatLineFormatter& format);
-    // The same through a chat theme, its texts escaped.
-    int ChatToHtml(int32_t id, QString& output, const CThemeParser& theme);
+    // The same through a chat theme (CThemeParser), its texts escaped. The archive knows no theme: the caller brings
+    // the theme library.
+    template <typename Theme>
+    requires requires(const Theme& theme, const zaqMessage& message) { theme.Format(1, &message, nullptr, 1); }
+    int ChatToHtml(int32_t id, QString& output, const Theme& theme)
+    {
+        return ChatToHtml(id, output,
+                          ChatLineFormatter([&theme](int kind, const zaqMessage& message, const zaqContactId* sender) {
+                              return theme.Format(kind, &message, sender, 1);
+                          }));
+    }
     // The conversation as a well-formed XML document (one line after the declaration).
     int ChatToXml(int32_t id, QString& output);
 

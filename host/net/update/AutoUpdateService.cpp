@@ -116,6 +116,20 @@ std::vector<std::pair<QString, uint64_t>> PluginManifests()
     return manifests;
 }
 
+// A check the user asked for says why it cannot run; every check that cannot run logs it.
+void ReportMissingKey(const QString& programFolder, bool forced)
+{
+    CLogSink::WriteLog(
+        kTag, QStringLiteral("Update check not run: no %1 in the program folder (%2)").arg(kKeyFile, programFolder), 0);
+    if (!forced)
+        return;
+    QPointer<QWidget> window;
+    ShowInformation(QStringLiteral("Nie można sprawdzić uaktualnień: brak klucza (%1), którym podpisane są "
+                                   "uaktualnienia tej wersji programu.")
+                        .arg(kKeyFile),
+                    QStringLiteral("Autoupdate"), window);
+}
+
 } // namespace
 
 void createAutoUpdater(const QString& programFolder, const QString& machineId)
@@ -141,6 +155,10 @@ void startAutoUpdate(int forced)
     const int64_t now = QDateTime::currentSecsSinceEpoch();
     if (!IsUpdateCheckDue(forced != 0, disabled, last, now))
         return;
+    if (updater->Config().publicKeyPem.isEmpty()) {
+        ReportMissingKey(updater->Config().programFolder, forced != 0);
+        return;
+    }
     g_pSettingsStore->SetInt64(QStringLiteral("Update/Last"), now);
     int32_t ask = 0;
     g_pSettingsStore->GetInt(QStringLiteral("Update/AskBeforeDownload"), 0, ask);

@@ -11,7 +11,8 @@
 // user's "zaq.conf", the public key from "update-key.pem" of the program folder (without it no check runs). The
 // thread's boxes, the change log and the download dialog show on the user-interface thread while it waits.
 void createAutoUpdater(const QString& programFolder, const QString& machineId);
-// Begins a check when one is due (always when forced) and none runs; the updater's start ends all checks.
+// Begins a check when one is due (always when forced) and none runs; the updater's start ends all checks. Without the
+// public key no check runs: that is logged, and a forced check tells the user in the "Autoupdate" box.
 void startAutoUpdate(int forced);
 // Stops a running check, without holding the update lock while it ends, and deletes the update object.
 void destroyAutoUpdater();

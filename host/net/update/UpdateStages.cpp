@@ -2,11 +2,11 @@
 
 #include "UpdateFolder.h"
 #include "cab/Extract.h"
+#include "sys/OwnEnvironment.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 namespace {
 
@@ -70,5 +70,5 @@ bool LaunchUpdater(const CUpdateFolder& folder, const QString& programFolder)
         return false;
     if (!updater.setPermissions(updater.permissions() | QFileDevice::ExeOwner))
         return false;
-    return QProcess::startDetached(updater.fileName(), {programFolder});
+    return StartDetachedWithUserEnvironment(updater.fileName(), {programFolder});
 }

@@ -3,12 +3,14 @@
 #include "AvatarPreview.h"
 #include "EventManager.h"
 #include "OptionsEnvironment.h"
-#include "PageControls.h"
 #include "ProfileManager.h"
 #include "mortar/Md5.h"
 #include "mortar/Sha1.h"
 #include "zaq/zaqOptions.h"
 #include "zaq/zaqServiceNames.h"
+
+#include "Button.h"
+#include "Resources.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -20,15 +22,25 @@ const QString kFilter =
     QStringLiteral("Obsługiwane formaty|*.png;*.bmp;*.jpg;*.jpeg;*.jpe|Portable Network Graphics (*.png)|*.png|"
                    "Bitmapki (*.bmp)|*.bmp|JPEG (*.jpg)|*.jpg;*jpe;*.jpeg||");
 
-void CreateControls(CWnd& page)
+void CreatePreview(CWnd& page)
 {
-    using namespace PageControls;
-    AddFrame(page, QStringLiteral("Podgląd"), QRect(8, 4, 160, 170));
     auto* preview = new CAvatarPreview;
     preview->Create(QString(), WS_CHILD | WS_VISIBLE, CRect(24, 28, 24 + 126, 28 + 126), &page,
                     CWndOptAvatar::IDC_PREVIEW);
-    AddButton(page, CWndOptAvatar::IDC_BROWSE, QStringLiteral("&Przeglądaj..."), QRect(180, 28, 120, 26));
-    AddButton(page, CWndOptAvatar::IDC_REMOVE, QStringLiteral("&Usuń"), QRect(180, 60, 120, 26));
+}
+
+DialogTemplate Template()
+{
+    return {.size = QSize(440, 200),
+            .style = WS_CHILD,
+            .fontFace = QStringLiteral("Verdana"),
+            .fontPoints = 8,
+            .createControls = CreatePreview,
+            .controls = {{0, ControlClass::GroupBox, QStringLiteral("Podgląd"), QRect(8, 4, 160, 170)},
+                         {CWndOptAvatar::IDC_BROWSE, ControlClass::Button, QStringLiteral("&Przeglądaj..."),
+                          QRect(180, 28, 120, 26), WS_TABSTOP | BS_PUSHBUTTON},
+                         {CWndOptAvatar::IDC_REMOVE, ControlClass::Button, QStringLiteral("&Usuń"),
+                          QRect(180, 60, 120, 26), WS_TABSTOP | BS_PUSHBUTTON}}};
 }
 
 void FireAvatarChanged(const zaqAvatarChange& change)
@@ -46,8 +58,7 @@ void TellUser(CWnd* page, const QString& text, OptionsEnvironment::Icon icon)
 
 CWndOptAvatar::CWndOptAvatar(CWnd* parent) : CHostOptionsPage(IDD, parent, QStringLiteral("Image/IconMain32"))
 {
-    [[maybe_unused]] static const bool s_registered =
-        (PageControls::RegisterPageTemplate(IDD, 440, 200, CreateControls), true);
+    RegisterDialogTemplateOnce(ThisModule(), IDD, Template);
     m_strTitle = QStringLiteral("Awatar");
     m_strDescription = QStringLiteral("Opcje awatara (dla sieci obsługujących tę funkcję).");
 }

@@ -1,11 +1,12 @@
 #include "WndOptCTL.h"
 
 #include "OptionBindings.h"
-#include "PageControls.h"
 #include "SettingsStore.h"
 #include "UiSettings.h"
 
+#include "Button.h"
 #include "ComboBox.h"
+#include "Resources.h"
 
 namespace {
 
@@ -31,40 +32,66 @@ const CheckValue kChecks[] = {
     {CWndOptCTL::IDC_IRTA, "UI/IRTA", &UiSettings::irta, "Ikonki _POST_TEXT (np. k.info) wyrównywane do prawej"},
 };
 
-void AddList(CWnd& page, UINT id, const QString& label, int top, const char* const* texts, size_t count)
+// A drop-down list with its label to the left, `top` pixels from the page's top.
+void AddList(std::vector<TemplateControl>& controls, UINT id, const QString& label, int top)
 {
-    PageControls::AddLabel(page, label, QRect(20, top + 2, 110, 20));
-    CComboBox* combo = PageControls::AddDropDownList(page, id, QRect(130, top, 280, 22));
-    for (size_t index = 0; index < count; ++index)
-        combo->AddString(QString::fromUtf8(texts[index]));
+    controls.push_back({0, ControlClass::Label, label, QRect(20, top + 2, 110, 20)});
+    controls.push_back({id, ControlClass::ComboBox, {}, QRect(130, top, 280, 22), WS_TABSTOP | CBS_DROPDOWNLIST});
 }
 
-void CreateControls(CWnd& page)
+std::vector<TemplateControl> Controls()
 {
-    using namespace PageControls;
-    AddFrame(page, QStringLiteral("Czcionka"), QRect(8, 4, 424, 110));
-    AddList(page, CWndOptCTL::IDC_ANTI_ALIAS, QStringLiteral("Anti-Alias:"), 22, kAntiAlias, std::size(kAntiAlias));
-    AddList(page, CWndOptCTL::IDC_FONT, QStringLiteral("Czcionka:"), 50, kFonts, std::size(kFonts));
-    AddList(page, CWndOptCTL::IDC_FONT_SIZE, QStringLiteral("Rozmiar:"), 78, kSizes, std::size(kSizes));
-    AddFrame(page, QStringLiteral("Lista kontaktów"), QRect(8, 120, 424, 230));
-    AddList(page, CWndOptCTL::IDC_AVATARS, QStringLiteral("Avatary:"), 138, kAvatarModes, std::size(kAvatarModes));
+    std::vector<TemplateControl> controls;
+    controls.push_back({0, ControlClass::GroupBox, QStringLiteral("Czcionka"), QRect(8, 4, 424, 110)});
+    AddList(controls, CWndOptCTL::IDC_ANTI_ALIAS, QStringLiteral("Anti-Alias:"), 22);
+    AddList(controls, CWndOptCTL::IDC_FONT, QStringLiteral("Czcionka:"), 50);
+    AddList(controls, CWndOptCTL::IDC_FONT_SIZE, QStringLiteral("Rozmiar:"), 78);
+    controls.push_back({0, ControlClass::GroupBox, QStringLiteral("Lista kontaktów"), QRect(8, 120, 424, 230)});
+    AddList(controls, CWndOptCTL::IDC_AVATARS, QStringLiteral("Avatary:"), 138);
     int top = 166;
     for (const CheckValue& check : kChecks) {
         const int indent = check.id == CWndOptCTL::IDC_SHIFT_DESC || check.id == CWndOptCTL::IDC_AVATAR_ALIGN ||
                                    check.id == CWndOptCTL::IDC_AVATAR_FRAME
                                ? 40
                                : 20;
-        AddCheck(page, check.id, QString::fromUtf8(check.text), QRect(indent, top, 420 - indent, 20));
+        controls.push_back({check.id, ControlClass::Button, QString::fromUtf8(check.text),
+                            QRect(indent, top, 420 - indent, 20), WS_TABSTOP | BS_AUTOCHECKBOX});
         top += 24;
     }
-    AddLabel(page, QStringLiteral("Limituj ilość linii w opisie do:"), QRect(20, top + 2, 200, 20));
-    AddEdit(page, CWndOptCTL::IDC_DESC_LIMIT, QRect(220, top, 40, 22));
-    AddLabel(page, QStringLiteral("linii (0 = wyłączone)"), QRect(266, top + 2, 150, 20));
+    controls.push_back(
+        {0, ControlClass::Label, QStringLiteral("Limituj ilość linii w opisie do:"), QRect(20, top + 2, 200, 20)});
+    controls.push_back({CWndOptCTL::IDC_DESC_LIMIT, ControlClass::LineEdit, {}, QRect(220, top, 40, 22)});
+    controls.push_back({0, ControlClass::Label, QStringLiteral("linii (0 = wyłączone)"), QRect(266, top + 2, 150, 20)});
+    return controls;
 }
 
 CComboBox* Combo(const CWnd& page, UINT id)
 {
     return dynamic_cast<CComboBox*>(page.GetDlgItem(id));
+}
+
+void FillList(CWnd& page, UINT id, std::span<const char* const> texts)
+{
+    for (const char* text : texts)
+        Combo(page, id)->AddString(QString::fromUtf8(text));
+}
+
+void FillLists(CWnd& page)
+{
+    FillList(page, CWndOptCTL::IDC_ANTI_ALIAS, kAntiAlias);
+    FillList(page, CWndOptCTL::IDC_FONT, kFonts);
+    FillList(page, CWndOptCTL::IDC_FONT_SIZE, kSizes);
+    FillList(page, CWndOptCTL::IDC_AVATARS, kAvatarModes);
+}
+
+DialogTemplate Template()
+{
+    return {.size = QSize(440, 360),
+            .style = WS_CHILD,
+            .fontFace = QStringLiteral("Verdana"),
+            .fontPoints = 8,
+            .createControls = FillLists,
+            .controls = Controls()};
 }
 
 // The first entry that begins with the text; none when no entry does.
@@ -102,8 +129,7 @@ int32_t DecimalOf(const QString& text)
 
 CWndOptCTL::CWndOptCTL(CWnd* parent) : CHostOptionsPage(IDD, parent, QStringLiteral("Image/IconMain32"))
 {
-    [[maybe_unused]] static const bool s_registered =
-        (PageControls::RegisterPageTemplate(IDD, 440, 360, CreateControls), true);
+    RegisterDialogTemplateOnce(ThisModule(), IDD, Template);
     m_strTitle = QStringLiteral("Lista kontaktów");
     m_strDescription = QStringLiteral("Opcje listy kontaktów oraz części UI");
 }
@@ -187,13 +213,13 @@ void CWndOptCTL::ApplyAvatarRule()
 {
     const CComboBox* avatars = Combo(*this, IDC_AVATARS);
     const bool enable = avatars != nullptr && avatars->GetCurSel() != 0;
-    PageControls::EnableControl(*this, IDC_AVATAR_ALIGN, enable);
-    PageControls::EnableControl(*this, IDC_AVATAR_FRAME, enable);
+    EnableDlgItem(*this, IDC_AVATAR_ALIGN, enable);
+    EnableDlgItem(*this, IDC_AVATAR_FRAME, enable);
 }
 
 void CWndOptCTL::ApplyDescriptionRule()
 {
-    PageControls::EnableControl(*this, IDC_SHIFT_DESC, PageControls::IsChecked(*this, IDC_DESC_ENABLE) != 0);
+    EnableDlgItem(*this, IDC_SHIFT_DESC, IsDlgButtonChecked(*this, IDC_DESC_ENABLE) != 0);
 }
 
 BOOL CWndOptCTL::OnCommand(WPARAM wParam, LPARAM lParam)

@@ -2,9 +2,11 @@
 
 #include "OptionBindings.h"
 #include "OptionsEnvironment.h"
-#include "PageControls.h"
 #include "ProfilePassword.h"
 #include "SettingsStore.h"
+
+#include "Button.h"
+#include "Resources.h"
 
 #include <QLineEdit>
 
@@ -30,20 +32,34 @@ const CheckSetting kChecks[] = {
     {CWndOptGeneral::IDC_UPDATE_ASK, "Update/AskBeforeDownload", 0, "Zapytaj przed pobraniem aktualizacji"},
 };
 
-void CreateControls(CWnd& page)
+std::vector<TemplateControl> Controls()
 {
-    using namespace PageControls;
-    AddFrame(page, QStringLiteral("Ogólne"), QRect(8, 4, 424, 170));
+    std::vector<TemplateControl> controls{{0, ControlClass::GroupBox, QStringLiteral("Ogólne"), QRect(8, 4, 424, 170)}};
     int top = 24;
     for (const CheckSetting& check : kChecks) {
-        AddCheck(page, check.id, QString::fromUtf8(check.text), QRect(20, top, 400, 20));
+        controls.push_back({check.id, ControlClass::Button, QString::fromUtf8(check.text), QRect(20, top, 400, 20),
+                            WS_TABSTOP | BS_AUTOCHECKBOX});
         top += 24;
     }
-    AddFrame(page, QStringLiteral("Hasło do profilu"), QRect(8, 184, 424, 84));
-    AddLabel(page, QStringLiteral("Hasło:"), QRect(20, 206, 90, 20));
-    AddEdit(page, CWndOptGeneral::IDC_PASSWORD, QRect(120, 204, 200, 22), true);
-    AddLabel(page, QStringLiteral("Potwierdź:"), QRect(20, 236, 90, 20));
-    AddEdit(page, CWndOptGeneral::IDC_CONFIRM, QRect(120, 234, 200, 22), true);
+    controls.insert(
+        controls.end(),
+        {
+            {0, ControlClass::GroupBox, QStringLiteral("Hasło do profilu"), QRect(8, 184, 424, 84)},
+            {0, ControlClass::Label, QStringLiteral("Hasło:"), QRect(20, 206, 90, 20)},
+            {CWndOptGeneral::IDC_PASSWORD, ControlClass::LineEdit, {}, QRect(120, 204, 200, 22), ES_PASSWORD},
+            {0, ControlClass::Label, QStringLiteral("Potwierdź:"), QRect(20, 236, 90, 20)},
+            {CWndOptGeneral::IDC_CONFIRM, ControlClass::LineEdit, {}, QRect(120, 234, 200, 22), ES_PASSWORD},
+        });
+    return controls;
+}
+
+DialogTemplate Template()
+{
+    return {.size = QSize(440, 280),
+            .style = WS_CHILD,
+            .fontFace = QStringLiteral("Verdana"),
+            .fontPoints = 8,
+            .controls = Controls()};
 }
 
 QLineEdit* Edit(CWnd& page, UINT id)
@@ -55,8 +71,7 @@ QLineEdit* Edit(CWnd& page, UINT id)
 
 CWndOptGeneral::CWndOptGeneral(CWnd* parent) : CHostOptionsPage(IDD, parent, QStringLiteral("Image/IconMain32"))
 {
-    [[maybe_unused]] static const bool s_registered =
-        (PageControls::RegisterPageTemplate(IDD, 440, 280, CreateControls), true);
+    RegisterDialogTemplateOnce(ThisModule(), IDD, Template);
     m_strTitle = QStringLiteral("Ustawienia główne");
     m_strDescription = QStringLiteral("Inne dziwne rzeczy.");
 }

@@ -2,11 +2,11 @@
 
 #include "OptionBindings.h"
 #include "OptionsEnvironment.h"
-#include "PageControls.h"
 #include "ProfileManager.h"
 #include "SettingsStore.h"
 
 #include "Button.h"
+#include "Resources.h"
 
 #include <QWidget>
 
@@ -44,40 +44,64 @@ const CheckSetting kNoTaskbar{CWndOptInterface::IDC_NO_TASKBAR, "IF/BV/NoTaskbar
 const CheckSetting kAlwaysOnTop{CWndOptInterface::IDC_ALWAYS_ON_TOP, "IF/BV/AlwaysOnTop", 0,
                                 "Okno główne zawsze na wierzchu"};
 
-void CreateControls(CWnd& page)
+TemplateControl Check(UINT id, const char* text, const QRect& rect)
 {
-    using namespace PageControls;
-    AddFrame(page, QStringLiteral("Powiadomienia"), QRect(8, 4, 424, 124));
+    return {id, ControlClass::Button, QString::fromUtf8(text), rect, WS_TABSTOP | BS_AUTOCHECKBOX};
+}
+
+std::vector<TemplateControl> Controls()
+{
+    std::vector<TemplateControl> controls;
+    controls.push_back({0, ControlClass::GroupBox, QStringLiteral("Powiadomienia"), QRect(8, 4, 424, 124)});
     int top = 22;
     for (const UINT id : {CWndOptInterface::IDC_TN_NO_FULLSCREEN, CWndOptInterface::IDC_TN_AVATAR,
                           CWndOptInterface::IDC_TN_DESC, CWndOptInterface::IDC_TN_DISABLE}) {
         for (const CheckSetting& check : kChecks)
             if (check.id == id)
-                AddCheck(page, id, QString::fromUtf8(check.text), QRect(20, top, 400, 20));
+                controls.push_back(Check(id, check.text, QRect(20, top, 400, 20)));
         top += 24;
     }
-    AddCheck(page, CWndOptInterface::IDC_SCROLL_LOCK, QString::fromUtf8(kChecks[4].text), QRect(20, top, 400, 20))
-        ->hide();
+    controls.push_back(Check(CWndOptInterface::IDC_SCROLL_LOCK, kChecks[4].text, QRect(20, top, 400, 20)));
+    controls.insert(
+        controls.end(),
+        {
+            {0, ControlClass::GroupBox, QStringLiteral("Okno główne"), QRect(8, 134, 424, 126)},
+            Check(CWndOptInterface::IDC_HIDE_MINIMIZED, kChecks[5].text, QRect(20, 152, 400, 20)),
+            Check(kNoTaskbar.id, kNoTaskbar.text, QRect(20, 176, 400, 20)),
+            Check(kAlwaysOnTop.id, kAlwaysOnTop.text, QRect(20, 200, 400, 20)),
+            {0, ControlClass::Label, QStringLiteral("Tytuł okna głównego:"), QRect(20, 228, 150, 20)},
+            {CWndOptInterface::IDC_TITLE, ControlClass::LineEdit, {}, QRect(170, 226, 250, 22)},
 
-    AddFrame(page, QStringLiteral("Okno główne"), QRect(8, 134, 424, 126));
-    AddCheck(page, CWndOptInterface::IDC_HIDE_MINIMIZED, QString::fromUtf8(kChecks[5].text), QRect(20, 152, 400, 20));
-    AddCheck(page, kNoTaskbar.id, QString::fromUtf8(kNoTaskbar.text), QRect(20, 176, 400, 20));
-    AddCheck(page, kAlwaysOnTop.id, QString::fromUtf8(kAlwaysOnTop.text), QRect(20, 200, 400, 20));
-    AddLabel(page, QStringLiteral("Tytuł okna głównego:"), QRect(20, 228, 150, 20));
-    AddEdit(page, CWndOptInterface::IDC_TITLE, QRect(170, 226, 250, 22));
+            {0, ControlClass::GroupBox, QStringLiteral("Okna rozmowy"), QRect(8, 266, 424, 208)},
+            Check(CWndOptInterface::IDC_NO_HEADER, kChecks[6].text, QRect(20, 284, 400, 34)),
+            Check(CWndOptInterface::IDC_NO_AUTO_CLEAR, kChecks[7].text, QRect(20, 320, 400, 20)),
+            Check(CWndOptInterface::IDC_REMOVE_ALL, kChecks[8].text, QRect(20, 344, 400, 20)),
+            {0, ControlClass::Label, QStringLiteral("Wczytaj ostatnie: "), QRect(20, 372, 110, 20)},
+            {CWndOptInterface::IDC_PRELOAD_COUNT, ControlClass::LineEdit, {}, QRect(130, 370, 40, 22)},
+            {0, ControlClass::Label, QStringLiteral("wiadomości przy otwarciu okna,"), QRect(176, 372, 250, 20)},
+            {0, ControlClass::Label, QStringLiteral("z ostatnich:"), QRect(20, 398, 110, 20)},
+            {CWndOptInterface::IDC_PRELOAD_DAYS, ControlClass::LineEdit, {}, QRect(130, 396, 40, 22)},
+            {0, ControlClass::Label, QStringLiteral("dni;"), QRect(176, 398, 100, 20)},
+            Check(CWndOptInterface::IDC_TRAY_NOTICE, kChecks[9].text, QRect(20, 424, 400, 20)),
+            Check(CWndOptInterface::IDC_NO_BALLOON, kChecks[10].text, QRect(40, 448, 380, 20)),
+        });
+    return controls;
+}
 
-    AddFrame(page, QStringLiteral("Okna rozmowy"), QRect(8, 266, 424, 208));
-    AddCheck(page, CWndOptInterface::IDC_NO_HEADER, QString::fromUtf8(kChecks[6].text), QRect(20, 284, 400, 34));
-    AddCheck(page, CWndOptInterface::IDC_NO_AUTO_CLEAR, QString::fromUtf8(kChecks[7].text), QRect(20, 320, 400, 20));
-    AddCheck(page, CWndOptInterface::IDC_REMOVE_ALL, QString::fromUtf8(kChecks[8].text), QRect(20, 344, 400, 20));
-    AddLabel(page, QStringLiteral("Wczytaj ostatnie: "), QRect(20, 372, 110, 20));
-    AddEdit(page, CWndOptInterface::IDC_PRELOAD_COUNT, QRect(130, 370, 40, 22));
-    AddLabel(page, QStringLiteral("wiadomości przy otwarciu okna,"), QRect(176, 372, 250, 20));
-    AddLabel(page, QStringLiteral("z ostatnich:"), QRect(20, 398, 110, 20));
-    AddEdit(page, CWndOptInterface::IDC_PRELOAD_DAYS, QRect(130, 396, 40, 22));
-    AddLabel(page, QStringLiteral("dni;"), QRect(176, 398, 100, 20));
-    AddCheck(page, CWndOptInterface::IDC_TRAY_NOTICE, QString::fromUtf8(kChecks[9].text), QRect(20, 424, 400, 20));
-    AddCheck(page, CWndOptInterface::IDC_NO_BALLOON, QString::fromUtf8(kChecks[10].text), QRect(40, 448, 380, 20));
+// The scroll-lock check box is a hidden control: it keeps its setting without being shown.
+void HideScrollLock(CWnd& page)
+{
+    page.GetDlgItem(CWndOptInterface::IDC_SCROLL_LOCK)->hide();
+}
+
+DialogTemplate Template()
+{
+    return {.size = QSize(440, 480),
+            .style = WS_CHILD,
+            .fontFace = QStringLiteral("Verdana"),
+            .fontPoints = 8,
+            .createControls = HideScrollLock,
+            .controls = Controls()};
 }
 
 int32_t DecimalOf(const QString& text)
@@ -99,8 +123,7 @@ int32_t Setting(const QString& key, int32_t defaultValue)
 
 CWndOptInterface::CWndOptInterface(CWnd* parent) : CHostOptionsPage(IDD, parent, QStringLiteral("Image/IconMain32"))
 {
-    [[maybe_unused]] static const bool s_registered =
-        (PageControls::RegisterPageTemplate(IDD, 440, 480, CreateControls), true);
+    RegisterDialogTemplateOnce(ThisModule(), IDD, Template);
     m_strTitle = QStringLiteral("Interface");
     m_strDescription = QStringLiteral("Ustawienia powiadomień i inne ustawienia interface'u.");
 }
@@ -166,19 +189,19 @@ void CWndOptInterface::ApplyToMainWindow(bool noTaskbar, bool alwaysOnTop)
 
 void CWndOptInterface::ApplyTaskbarRule()
 {
-    PageControls::EnableControl(*this, IDC_HIDE_MINIMIZED, PageControls::IsChecked(*this, IDC_NO_TASKBAR) == 0);
+    EnableDlgItem(*this, IDC_HIDE_MINIMIZED, IsDlgButtonChecked(*this, IDC_NO_TASKBAR) == 0);
 }
 
 void CWndOptInterface::ApplyBalloonRule()
 {
-    PageControls::EnableControl(*this, IDC_NO_BALLOON, PageControls::IsChecked(*this, IDC_TRAY_NOTICE) != 0);
+    EnableDlgItem(*this, IDC_NO_BALLOON, IsDlgButtonChecked(*this, IDC_TRAY_NOTICE) != 0);
 }
 
 void CWndOptInterface::ApplyPopupRule()
 {
-    const bool enable = PageControls::IsChecked(*this, IDC_TN_DISABLE) == 0;
+    const bool enable = IsDlgButtonChecked(*this, IDC_TN_DISABLE) == 0;
     for (const UINT id : {IDC_TN_NO_FULLSCREEN, IDC_TN_AVATAR, IDC_TN_DESC})
-        PageControls::EnableControl(*this, id, enable);
+        EnableDlgItem(*this, id, enable);
 }
 
 BOOL CWndOptInterface::OnCommand(WPARAM wParam, LPARAM lParam)

@@ -2,13 +2,14 @@
 
 #include "OptionBindings.h"
 #include "OptionsEnvironment.h"
-#include "PageControls.h"
 #include "ProtocolManager.h"
 #include "SettingsStore.h"
 #include "StatesMapper.h"
 #include "WndStatesMap.h"
 
+#include "Button.h"
 #include "ComboBox.h"
+#include "Resources.h"
 
 #include <QLineEdit>
 
@@ -29,38 +30,54 @@ const struct
 
 const char* const kProxyTypes[] = {"SOCKS v4.0", "SOCKS v4.0A", "SOCKS v5.0", "HTTP v1.1"};
 
-void CreateControls(CWnd& page)
+constexpr DWORD kCheck = WS_TABSTOP | BS_AUTOCHECKBOX;
+constexpr DWORD kDropDownList = WS_TABSTOP | CBS_DROPDOWNLIST;
+constexpr DWORD kPushButton = WS_TABSTOP | BS_PUSHBUTTON;
+
+DialogTemplate Template()
 {
-    using namespace PageControls;
-    AddFrame(page, QStringLiteral("Stan początkowy"), QRect(8, 4, 424, 150));
-    AddCheck(page, CWndOptNetwork::IDC_INIT, QStringLiteral("Ustaw stan początkowy dla wszystkich sieci"),
-             QRect(20, 22, 400, 20));
-    AddDropDownList(page, CWndOptNetwork::IDC_INIT_TYPE, QRect(40, 46, 180, 22));
-    AddLabel(page, QStringLiteral("Opis:"), QRect(40, 74, 40, 20));
-    AddEdit(page, CWndOptNetwork::IDC_INIT_DESC, QRect(84, 72, 336, 22));
-    AddCheck(page, CWndOptNetwork::IDC_INIT_SAVE, QStringLiteral("Zapamiętaj ostatnio użyty"), QRect(40, 98, 380, 20));
-    AddCheck(page, CWndOptNetwork::IDC_INIT_REM, QStringLiteral("Usuń opis przy ręcznej zmianie stanu"),
-             QRect(40, 120, 380, 20));
+    using enum ControlClass;
+    return {
+        .size = QSize(440, 420),
+        .style = WS_CHILD,
+        .fontFace = QStringLiteral("Verdana"),
+        .fontPoints = 8,
+        .controls =
+            {
+                {0, GroupBox, QStringLiteral("Stan początkowy"), QRect(8, 4, 424, 150)},
+                {CWndOptNetwork::IDC_INIT, Button, QStringLiteral("Ustaw stan początkowy dla wszystkich sieci"),
+                 QRect(20, 22, 400, 20), kCheck},
+                {CWndOptNetwork::IDC_INIT_TYPE, ComboBox, {}, QRect(40, 46, 180, 22), kDropDownList},
+                {0, Label, QStringLiteral("Opis:"), QRect(40, 74, 40, 20)},
+                {CWndOptNetwork::IDC_INIT_DESC, LineEdit, {}, QRect(84, 72, 336, 22)},
+                {CWndOptNetwork::IDC_INIT_SAVE, Button, QStringLiteral("Zapamiętaj ostatnio użyty"),
+                 QRect(40, 98, 380, 20), kCheck},
+                {CWndOptNetwork::IDC_INIT_REM, Button, QStringLiteral("Usuń opis przy ręcznej zmianie stanu"),
+                 QRect(40, 120, 380, 20), kCheck},
 
-    AddFrame(page, QStringLiteral("Proxy"), QRect(8, 160, 424, 150));
-    AddCheck(page, CWndOptNetwork::IDC_PROXY_ENABLE, QStringLiteral("Używaj serwera proxy"), QRect(20, 178, 200, 20));
-    AddDropDownList(page, CWndOptNetwork::IDC_PROXY_TYPE, QRect(230, 176, 190, 22));
-    AddLabel(page, QStringLiteral("Host:"), QRect(20, 206, 40, 20));
-    AddEdit(page, CWndOptNetwork::IDC_PROXY_HOST, QRect(64, 204, 220, 22));
-    AddLabel(page, QStringLiteral("Port:"), QRect(294, 206, 40, 20));
-    AddEdit(page, CWndOptNetwork::IDC_PROXY_PORT, QRect(336, 204, 84, 22));
-    AddCheck(page, CWndOptNetwork::IDC_PROXY_AUTH, QStringLiteral("Autoryzacja"), QRect(20, 232, 200, 20));
-    AddLabel(page, QStringLiteral("Użytkownik:"), QRect(40, 258, 80, 20));
-    AddEdit(page, CWndOptNetwork::IDC_PROXY_USER, QRect(124, 256, 160, 22));
-    AddLabel(page, QStringLiteral("Hasło:"), QRect(40, 284, 80, 20));
-    AddEdit(page, CWndOptNetwork::IDC_PROXY_PASS, QRect(124, 282, 160, 22), true);
+                {0, GroupBox, QStringLiteral("Proxy"), QRect(8, 160, 424, 150)},
+                {CWndOptNetwork::IDC_PROXY_ENABLE, Button, QStringLiteral("Używaj serwera proxy"),
+                 QRect(20, 178, 200, 20), kCheck},
+                {CWndOptNetwork::IDC_PROXY_TYPE, ComboBox, {}, QRect(230, 176, 190, 22), kDropDownList},
+                {0, Label, QStringLiteral("Host:"), QRect(20, 206, 40, 20)},
+                {CWndOptNetwork::IDC_PROXY_HOST, LineEdit, {}, QRect(64, 204, 220, 22)},
+                {0, Label, QStringLiteral("Port:"), QRect(294, 206, 40, 20)},
+                {CWndOptNetwork::IDC_PROXY_PORT, LineEdit, {}, QRect(336, 204, 84, 22)},
+                {CWndOptNetwork::IDC_PROXY_AUTH, Button, QStringLiteral("Autoryzacja"), QRect(20, 232, 200, 20),
+                 kCheck},
+                {0, Label, QStringLiteral("Użytkownik:"), QRect(40, 258, 80, 20)},
+                {CWndOptNetwork::IDC_PROXY_USER, LineEdit, {}, QRect(124, 256, 160, 22)},
+                {0, Label, QStringLiteral("Hasło:"), QRect(40, 284, 80, 20)},
+                {CWndOptNetwork::IDC_PROXY_PASS, LineEdit, {}, QRect(124, 282, 160, 22), ES_PASSWORD},
 
-    AddFrame(page, QStringLiteral("Inne"), QRect(8, 316, 424, 90));
-    AddCheck(page, CWndOptNetwork::IDC_RECONNECT, QStringLiteral("Przywróć połączenia przy wybudzeniu systemu"),
-             QRect(20, 334, 400, 20));
-    AddButton(page, CWndOptNetwork::IDC_STATUS_MAP, QStringLiteral("Map..."), QRect(20, 360, 80, 26));
-    AddButton(page, CWndOptNetwork::IDC_CLEAR_CERTS, QStringLiteral("Wyczyść magazyn zaufanych certyfikatów TLS"),
-              QRect(110, 360, 310, 26));
+                {0, GroupBox, QStringLiteral("Inne"), QRect(8, 316, 424, 90)},
+                {CWndOptNetwork::IDC_RECONNECT, Button, QStringLiteral("Przywróć połączenia przy wybudzeniu systemu"),
+                 QRect(20, 334, 400, 20), kCheck},
+                {CWndOptNetwork::IDC_STATUS_MAP, Button, QStringLiteral("Map..."), QRect(20, 360, 80, 26), kPushButton},
+                {CWndOptNetwork::IDC_CLEAR_CERTS, Button, QStringLiteral("Wyczyść magazyn zaufanych certyfikatów TLS"),
+                 QRect(110, 360, 310, 26), kPushButton},
+            },
+    };
 }
 
 CComboBox* Combo(const CWnd& page, UINT id)
@@ -77,8 +94,7 @@ QLineEdit* PasswordEdit(const CWnd& page)
 
 CWndOptNetwork::CWndOptNetwork(CWnd* parent) : CHostOptionsPage(IDD, parent, QStringLiteral("Image/IconMain32"))
 {
-    [[maybe_unused]] static const bool s_registered =
-        (PageControls::RegisterPageTemplate(IDD, 440, 420, CreateControls), true);
+    RegisterDialogTemplateOnce(ThisModule(), IDD, Template);
     m_strTitle = QStringLiteral("Sieć");
     m_strDescription = QStringLiteral("Wspólne opcje połączeń sieciowych.");
 }
@@ -160,19 +176,19 @@ void CWndOptNetwork::OptionsSave()
 
 void CWndOptNetwork::ApplyStartupRule()
 {
-    const bool enable = PageControls::IsChecked(*this, IDC_INIT) != 0;
-    PageControls::EnableControl(*this, IDC_INIT_TYPE, enable);
-    PageControls::EnableControl(*this, IDC_INIT_DESC, enable);
+    const bool enable = IsDlgButtonChecked(*this, IDC_INIT) != 0;
+    EnableDlgItem(*this, IDC_INIT_TYPE, enable);
+    EnableDlgItem(*this, IDC_INIT_DESC, enable);
 }
 
 void CWndOptNetwork::ApplyProxyRule()
 {
-    const bool proxy = PageControls::IsChecked(*this, IDC_PROXY_ENABLE) != 0;
+    const bool proxy = IsDlgButtonChecked(*this, IDC_PROXY_ENABLE) != 0;
     for (const UINT id : {IDC_PROXY_HOST, IDC_PROXY_PORT, IDC_PROXY_TYPE, IDC_PROXY_AUTH})
-        PageControls::EnableControl(*this, id, proxy);
-    const bool credentials = proxy && PageControls::IsChecked(*this, IDC_PROXY_AUTH) != 0;
-    PageControls::EnableControl(*this, IDC_PROXY_USER, credentials);
-    PageControls::EnableControl(*this, IDC_PROXY_PASS, credentials);
+        EnableDlgItem(*this, id, proxy);
+    const bool credentials = proxy && IsDlgButtonChecked(*this, IDC_PROXY_AUTH) != 0;
+    EnableDlgItem(*this, IDC_PROXY_USER, credentials);
+    EnableDlgItem(*this, IDC_PROXY_PASS, credentials);
 }
 
 void CWndOptNetwork::OnStatusMap()

@@ -1,10 +1,10 @@
 #include "WndOptPlugins.h"
 
 #include "OptionsEnvironment.h"
-#include "PageControls.h"
 #include "PluginManager.h"
 
 #include "ListCtrl.h"
+#include "Resources.h"
 
 #include <QCursor>
 #include <QFontMetrics>
@@ -28,13 +28,19 @@ constexpr int kDetailsHeight = 165;
 constexpr int kRightSpace = 20;
 constexpr int kRunning = 3;
 
-void CreateControls(CWnd& page)
+DialogTemplate Template()
 {
-    PageControls::AddReportList(page, CWndOptPlugins::IDC_LIST, QRect(0, 0, 420, 220));
-    auto* details = new QPlainTextEdit(&page);
-    details->setReadOnly(true);
-    details->setGeometry(0, 225, 420, 165);
-    CWnd::SetDlgCtrlID(details, CWndOptPlugins::IDC_DETAILS);
+    using enum ControlClass;
+    return {.size = QSize(440, 380),
+            .style = WS_CHILD,
+            .fontFace = QStringLiteral("Verdana"),
+            .fontPoints = 8,
+            .controls = {{CWndOptPlugins::IDC_LIST,
+                          ListCtrl,
+                          {},
+                          QRect(0, 0, 420, 220),
+                          WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS},
+                         {CWndOptPlugins::IDC_DETAILS, TextEdit, {}, QRect(0, 225, 420, 165), ES_READONLY}}};
 }
 
 QPlainTextEdit* Details(const CWnd& page)
@@ -53,8 +59,7 @@ void SetTabStops(QPlainTextEdit& edit)
 
 CWndOptPlugins::CWndOptPlugins(CWnd* parent) : CHostOptionsPage(IDD, parent, QStringLiteral("Image/Plugin32"))
 {
-    [[maybe_unused]] static const bool s_registered =
-        (PageControls::RegisterPageTemplate(IDD, 440, 380, CreateControls), true);
+    RegisterDialogTemplateOnce(ThisModule(), IDD, Template);
     m_strTitle = QStringLiteral("Wtyczki");
     m_strDescription = QStringLiteral("Opcje systemu wtyczek i zabezpieczeń.");
 }

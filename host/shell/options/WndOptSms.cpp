@@ -1,18 +1,17 @@
 #include "WndOptSms.h"
 
 #include "OptionsEnvironment.h"
-#include "PageControls.h"
 #include "SmsProfileRegistry.h"
 
+#include "Button.h"
 #include "ListCtrl.h"
+#include "Resources.h"
 #include "mortar/Base64.h"
 
 #include <QByteArray>
 
 #include <algorithm>
 #include <vector>
-
-ISmsProfileRegistry* g_pSmsProfiles = nullptr;
 
 namespace {
 
@@ -21,14 +20,30 @@ constexpr int kTransportColumn = 1;
 constexpr int kTransportIdColumn = 2;
 constexpr int kConfigColumn = 3;
 
-void CreateControls(CWnd& page)
+void MakeListFocusable(CWnd& page)
 {
-    using namespace PageControls;
-    CListCtrl* list = AddReportList(page, CWndOptSms::IDC_LIST, QRect(0, 0, 420, 300));
-    list->setFocusPolicy(Qt::StrongFocus);
-    AddButton(page, CWndOptSms::IDC_ADD, QStringLiteral("Dodaj profil..."), QRect(0, 310, 120, 26));
-    AddButton(page, CWndOptSms::IDC_EDIT, QStringLiteral("Edytuj profil..."), QRect(130, 310, 120, 26));
-    AddButton(page, CWndOptSms::IDC_DELETE, QStringLiteral("Usuń"), QRect(340, 310, 80, 26));
+    page.GetDlgItem(CWndOptSms::IDC_LIST)->setFocusPolicy(Qt::StrongFocus);
+}
+
+DialogTemplate Template()
+{
+    using enum ControlClass;
+    constexpr DWORD kPushButton = WS_TABSTOP | BS_PUSHBUTTON;
+    return {
+        .size = QSize(440, 340),
+        .style = WS_CHILD,
+        .fontFace = QStringLiteral("Verdana"),
+        .fontPoints = 8,
+        .createControls = MakeListFocusable,
+        .controls = {
+            {CWndOptSms::IDC_LIST,
+             ListCtrl,
+             {},
+             QRect(0, 0, 420, 300),
+             WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS},
+            {CWndOptSms::IDC_ADD, Button, QStringLiteral("Dodaj profil..."), QRect(0, 310, 120, 26), kPushButton},
+            {CWndOptSms::IDC_EDIT, Button, QStringLiteral("Edytuj profil..."), QRect(130, 310, 120, 26), kPushButton},
+            {CWndOptSms::IDC_DELETE, Button, QStringLiteral("Usuń"), QRect(340, 310, 80, 26), kPushButton}}};
 }
 
 void Tell(CWnd* page, const QString& text, const QString& caption)
@@ -41,8 +56,7 @@ void Tell(CWnd* page, const QString& text, const QString& caption)
 CWndOptSms::CWndOptSms(CWnd* parent, ISmsProfileRegistry& registry)
     : CHostOptionsPage(IDD, parent, QStringLiteral("Image/IconMain32")), m_registry(registry)
 {
-    [[maybe_unused]] static const bool s_registered =
-        (PageControls::RegisterPageTemplate(IDD, 440, 340, CreateControls), true);
+    RegisterDialogTemplateOnce(ThisModule(), IDD, Template);
     m_strTitle = QStringLiteral("Profile bramek SMS");
     m_strDescription = QStringLiteral("Hasła, loginy, numery telefonów do bramek SMS, których chcesz używać.");
 }
@@ -81,7 +95,7 @@ void CWndOptSms::OptionsShow()
 {
     const bool enable = m_registry.TransportCount() > 0;
     for (const UINT id : {IDC_LIST, IDC_ADD, IDC_EDIT, IDC_DELETE})
-        PageControls::EnableControl(*this, id, enable);
+        EnableDlgItem(*this, id, enable);
 }
 
 void CWndOptSms::OnAdd()

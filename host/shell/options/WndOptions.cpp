@@ -240,6 +240,9 @@ void CWndOptions::ApplyAll()
     const OptionsEnvironment& environment = GetOptionsEnvironment();
     if (environment.applyContactListLook)
         environment.applyContactListLook(CWndOptCTL::ContactListLook(g_UiSettings));
+    // What the user confirmed outlives a crash; shutdown saves the store once more.
+    if (g_pSettingsStore != nullptr)
+        g_pSettingsStore->Save();
     if (g_pEventManager != nullptr)
         g_pEventManager->FireEvent(ZAQ_EVENT_SETTINGS_SAVED, 0, 0);
 }

@@ -2,6 +2,7 @@
 #include "MenuManager.h"
 #include "RegistryFixture.h"
 #include "TrayManager.h"
+#include "TrayTooltip.h"
 
 #include "Wnd.h"
 
@@ -267,6 +268,49 @@ TEST_F(TrayManagerTest, RightClickAndTheMenuKeyOpenTheTrayMenuOnlyWithItsBehavio
     EXPECT_TRUE(openedBy("plain", WM_RBUTTONUP).empty());
     EXPECT_TRUE(openedBy("menu", WM_LBUTTONUP).empty());
     closer.stop();
+    RemoveHostMenus();
+    g_pMenuManager = nullptr;
+}
+
+TEST_F(TrayManagerTest, TheTrayMenuTakesThePlaceOfTheHoverTipUntilThePointerMovesAgain)
+{
+    CMenuManager menus;
+    g_pMenuManager = &menus;
+    AddHostMenus(menus, {});
+    CTrayTooltip tip(&window);
+    IconRecord record("own", "Image/O", kTrayHasCallback | kTrayRightMenu);
+    record.info.callback = CTrayTooltip::TrayProc;
+    record.info.userData = &tip;
+    tray->AddIcon(&record.info);
+    place = CRect(100, 100, 124, 124);
+    cursor = CPoint(110, 110);
+    Send("own", WM_MOUSEMOVE);
+    QTest::qWait(500);
+    ASSERT_TRUE(tip.ToolTip().IsVisible());
+
+    // The menu stays open over several polls of the hover, with the pointer still over the icon.
+    int pollsWithMenu = 0;
+    bool tipBesideMenu = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (popup == nullptr)
+            return;
+        tipBesideMenu = tipBesideMenu || tip.ToolTip().IsVisible();
+        if (++pollsWithMenu == 30)
+            popup->close();
+    });
+    watch.start(20);
+    Send("own", WM_RBUTTONUP);
+    watch.stop();
+    EXPECT_EQ(pollsWithMenu, 30);
+    EXPECT_FALSE(tipBesideMenu);
+    QTest::qWait(500);
+    EXPECT_FALSE(tip.ToolTip().IsVisible()) << "the tip comes back only with the next move";
+    Send("own", WM_MOUSEMOVE);
+    QTest::qWait(500);
+    EXPECT_TRUE(tip.ToolTip().IsVisible());
+    tip.Hide();
     RemoveHostMenus();
     g_pMenuManager = nullptr;
 }

@@ -1,6 +1,7 @@
 #include "AppPreTranslate.h"
 #include "HostMenus.h"
 #include "MenuBar.h"
+#include "Menu.h"
 #include "MenuManager.h"
 #include "PowerBroadcast.h"
 #include "RecordingRouter.h"
@@ -19,6 +20,7 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -435,6 +437,63 @@ TEST_F(ZAQDlgTest, TheListsToolShowsTheHintOfTheItemUnderThePointer)
     EXPECT_TRUE(hint.contains(QStringLiteral("Sieć: TEST :: 1")));
     EXPECT_TRUE(window->OnHintNeedText(1003, list.mapToGlobal(QPoint(5, list.height() - 5))).isEmpty());
     EXPECT_TRUE(window->OnHintNeedText(4097, onAnna).isEmpty());
+}
+
+TEST_F(ZAQDlgTest, EnterAndEscapeInTheListOrTheDescriptionEditStayThereAndElsewhereEscapeHidesTheWindow)
+{
+    Create();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->activateWindow();
+    CContactCtrl& list = window->ContactList();
+    AddListContact(list, u"anna", u"Anna");
+    QImage image(list.size(), QImage::Format_ARGB32);
+    list.PaintInto(image);
+    RecordingRouter router;
+    list.setFocus();
+    QTest::keyClicks(&list, QStringLiteral("an"));
+    ASSERT_EQ(list.SearchText(), QStringLiteral("an"));
+    QTest::keyClick(&list, Qt::Key_Escape);
+    EXPECT_TRUE(list.SearchText().isEmpty()) << "Escape clears the search";
+    EXPECT_TRUE(window->isVisible());
+    QTest::keyClicks(&list, QStringLiteral("an"));
+    QTest::keyClick(&list, Qt::Key_Return);
+    EXPECT_EQ(router.calls, QStringList{QStringLiteral("chat anna 1")}) << "Enter opens the found contact's chat";
+
+    CStatusCtrl& box = window->StatusControl();
+    box.ToggleExpanded();
+    QPlainTextEdit* description = box.DescriptionEdit();
+    ASSERT_NE(description, nullptr);
+    description->setFocus();
+    QTest::keyClicks(description, QStringLiteral("opis"));
+    QTest::keyClick(description, Qt::Key_Escape);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(description->toPlainText(), QStringLiteral("opis"));
+
+    window->setFocus();
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible()) << "Escape anywhere else is the window's cancel";
+}
+
+TEST_F(ZAQDlgTest, TheTrayMenusSendMessageItemOpensTheSendWindowWithoutARecipient)
+{
+    Create();
+    RecordingRouter router;
+    QMenu* trayMenu = menus->FindMenu(QStringLiteral("ZAQ/Menu/TrayMenu"))->GetSafeHmenu();
+    QTimer chooser;
+    QObject::connect(&chooser, &QTimer::timeout, [trayMenu] {
+        if (QApplication::activePopupWidget() != trayMenu)
+            return;
+        for (QAction* action : trayMenu->actions())
+            if (action->text() == QStringLiteral("Wyślij wiadomość..."))
+                trayMenu->setActiveAction(action);
+        QTest::keyClick(trayMenu, Qt::Key_Return);
+    });
+    chooser.start(20);
+    TrackPopupMenu(trayMenu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, 20, 20, 0, window.get());
+    chooser.stop();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(router.calls, QStringList{QStringLiteral("send to nobody")});
 }
 
 TEST_F(ZAQDlgTest, ADoubleClickOnAContactOpensItsChatThroughItsProtocol)

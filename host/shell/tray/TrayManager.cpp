@@ -202,8 +202,10 @@ bool CTrayManager::OnTrayMessage(UINT message, WPARAM wParam, LPARAM lParam)
         entry->hoverTimer.start();
     else if (mouseMessage == WM_LBUTTONUP && (entry->flags & kTrayLeftToggle) != 0)
         ToggleMainWindow();
-    else if ((mouseMessage == WM_RBUTTONUP || mouseMessage == WM_CONTEXTMENU) && (entry->flags & kTrayRightMenu) != 0)
+    else if ((mouseMessage == WM_RBUTTONUP || mouseMessage == WM_CONTEXTMENU) && (entry->flags & kTrayRightMenu) != 0) {
+        EndHover(*entry);
         OpenTrayMenu();
+    }
     // The menu runs its own loop, in which the icon may have gone.
     entry = FindByNumber(uID);
     if (entry != nullptr)
@@ -255,6 +257,16 @@ void CTrayManager::Notify(Entry& entry, UINT message, const CPoint& cursor)
     notify.userInt = entry.userInt;
     notify.userData = entry.userData;
     entry.callback(&notify, 0);
+}
+
+// The menu takes the place of the tip: the tip goes, and the hover is told to have ended until the next move.
+void CTrayManager::EndHover(Entry& entry)
+{
+    entry.hoverTimer.stop();
+    if (!entry.hovering)
+        return;
+    entry.hovering = false;
+    Notify(entry, kTrayHoverEnded, CursorPos());
 }
 
 // Runs while the cursor is over the icon; the first poll outside it, or one that finds no place, ends it.

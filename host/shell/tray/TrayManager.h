@@ -61,6 +61,7 @@ private:
     void OpenTrayMenu();
     void Notify(Entry& entry, UINT message, const CPoint& cursor);
     void OnHoverTimer(UINT uID);
+    void EndHover(Entry& entry);
     CPoint CursorPos() const;
     bool IconPlace(const Entry& entry, CRect* rect) const;
 

@@ -212,6 +212,8 @@ TEST_F(SmsTransportManagerTest, TheOptionsListShowsTransportNamesAndGivesTheRows
     ASSERT_EQ(registry->GetProfileCount(), 2);
     EXPECT_EQ(registry->GetProfile(0), (CSmsProfile{"Praca & dom", "web", ""}));
     EXPECT_EQ(registry->GetProfile(1), (CSmsProfile{"Stary", "zniknal", "eHl6"}));
+    // What the page hands in is on the disk at once, not only at shutdown.
+    EXPECT_EQ(ReadProfiles(), SmsProfilesToXml({{"Praca & dom", "web", ""}, {"Stary", "zniknal", "eHl6"}}));
 }
 
 TEST_F(SmsTransportManagerTest, TheEditorGetsTheDecodedProfileAndItsAnswerIsTaken)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 namespace {
@@ -293,4 +295,87 @@ TEST(ListCtrl, GroupViewShowsRowsUnderTheirGroupsAndKeepsTheirIndexes)
     ASSERT_EQ(list->topLevelItemCount(), 1);
     EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("e"));
     EXPECT_EQ(list->GetItemGroupId(0), 1);
+}
+
+namespace {
+
+struct ExpectedRow
+{
+    QString text;
+    int group;
+};
+
+// The rows a parent shows (a header, or the top level after `skip` headers), by their texts.
+QStringList Shown(const QTreeWidgetItem* parent, int skip)
+{
+    QStringList texts;
+    for (int at = skip; at < parent->childCount(); ++at)
+        texts << parent->child(at)->text(0);
+    return texts;
+}
+
+QStringList TextsOf(const std::vector<ExpectedRow>& rows, const std::vector<int>& groups)
+{
+    QStringList texts;
+    for (const ExpectedRow& row : rows)
+        if (std::find(groups.begin(), groups.end(), row.group) != groups.end())
+            texts << row.text;
+    return texts;
+}
+
+} // namespace
+
+// Rows inserted anywhere, moved between groups and deleted anywhere, in group view and out of it: every index keeps
+// its row, and every group shows its rows in the order of their indexes.
+TEST(ListCtrl, RowsInsertedMovedAndDeletedAnywhereKeepTheirIndexesAndTheirOrderInGroups)
+{
+    NoticeWindow parent;
+    auto* list = new CListCtrl;
+    ASSERT_TRUE(list->Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 300, 200), &parent, 1022));
+    list->InsertColumn(0, QStringLiteral("Nazwa"));
+    const std::vector<int> groups = {10, 20, 30};
+    for (const int group : groups)
+        list->InsertGroup(-1, group, QString::number(group));
+    std::vector<ExpectedRow> expected;
+    std::mt19937 random(40);
+    int made = 0;
+    const auto check = [&] {
+        ASSERT_EQ(list->GetItemCount(), static_cast<int>(expected.size()));
+        for (size_t index = 0; index < expected.size(); ++index) {
+            ASSERT_EQ(list->GetItemText(static_cast<int>(index), 0), expected[index].text);
+            ASSERT_EQ(list->GetItemGroupId(static_cast<int>(index)), expected[index].group);
+        }
+        const QTreeWidgetItem* root = list->invisibleRootItem();
+        if (!list->IsGroupViewEnabled()) {
+            EXPECT_EQ(Shown(root, 0), TextsOf(expected, {-1, 10, 20, 30}));
+            return;
+        }
+        for (size_t at = 0; at < groups.size(); ++at)
+            EXPECT_EQ(Shown(root->child(static_cast<int>(at)), 0), TextsOf(expected, {groups[at]}));
+        EXPECT_EQ(Shown(root, static_cast<int>(groups.size())), TextsOf(expected, {-1}));
+    };
+    for (int round = 0; round < 4; ++round) {
+        list->EnableGroupView(round % 2 == 0 ? TRUE : FALSE);
+        check();
+        for (int step = 0; step < 150; ++step) {
+            const unsigned choice = random() % 6;
+            if (choice < 3 || expected.empty()) {
+                const int index = choice == 0 ? static_cast<int>(expected.size())
+                                              : static_cast<int>(random() % (expected.size() + 1));
+                const QString text = QString::number(made++);
+                ASSERT_EQ(list->InsertItem(index, text), index);
+                expected.insert(expected.begin() + index, {text, -1});
+            } else if (choice < 5) {
+                const auto index = static_cast<int>(random() % expected.size());
+                const int group = random() % 4 == 0 ? -1 : groups[random() % groups.size()];
+                ASSERT_TRUE(list->SetItemGroupId(index, group));
+                expected[static_cast<size_t>(index)].group = group;
+            } else {
+                const auto index = static_cast<int>(random() % expected.size());
+                ASSERT_TRUE(list->DeleteItem(index));
+                expected.erase(expected.begin() + index);
+            }
+            check();
+        }
+    }
 }

@@ -2,7 +2,7 @@
 // and as a tallow.module that has only libPortOpen. It journals every call; the tests reach its controls through
 // the same loaded copy (fakePortJournal, fakePortSetOpenResult, fakePortFeed).
 
-#include "PortModule.h"
+#include "ports/PortModule.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -7,8 +7,9 @@
 #include <cstring>
 #include <string>
 
-// The tests find the fake port modules first through LD_LIBRARY_PATH: all three in the full set, only a tallow.module
-// that exports nothing but libPortOpen in the partial one (GsmLinkPartialTest).
+// The tests find the fake port modules first through LD_LIBRARY_PATH: all three in the full set; in the partial one
+// (GsmLinkPartialTest) a tallow.module that exports nothing but libPortOpen, and no glint.module. The test program
+// has no run path into the program's libs/, so the real modules stay out of reach.
 namespace {
 
 // The loaded copy of a fake module, held while the object lives.

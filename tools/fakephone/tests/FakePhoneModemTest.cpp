@@ -101,7 +101,8 @@ TEST_F(FakePhoneModemTest, ShowsADelayedReportOnceDirectReportsAreAskedFor)
     Send(kHelloWithReport);
     EXPECT_EQ(PollAfter(400), "");
     EXPECT_EQ(Say("AT+CNMI=2,0,0,1,0\r"), "\r\nOK\r\n");
-    const std::string report = PollAfter(0);
+    EXPECT_EQ(PollAfter(299), "") << "a report due already comes its delay after the asking";
+    const std::string report = PollAfter(1);
     // Reference 1, recipient +48600123456, two time stamps, TP-ST 0.
     const std::string tpduStart = "06010B918406103254F6";
     ASSERT_EQ(report.rfind("\r\n+CDS: 25\r\n07918406010013F0" + tpduStart, 0), 0u) << report;

@@ -1,12 +1,21 @@
+#include "BuildPaths.h"
 #include "FakePhone.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -50,6 +59,156 @@ TEST(FakePhoneTest, AnswersOnTheSlaveSideOfItsTerminal)
     phone.Stop();
     std::lock_guard guard(lock);
     EXPECT_EQ(log, std::vector<std::string>{"command AT"});
+}
+
+TEST(FakePhoneTest, EndlessLinesGoOnPastTheirFirstBatchUntilTheComputerWrites)
+{
+    FakePhoneScript script;
+    script.echo = FakeEcho::None;
+    script.endlessCommand = "AT+CMGL=4";
+    CFakePhone phone(script, [](const std::string&) {});
+    std::string error;
+    ASSERT_TRUE(phone.Open(error)) << error;
+    phone.Start();
+    const int port = open(phone.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(port, 0);
+    ASSERT_EQ(write(port, "AT+CMGL=4\r", 10), 10);
+
+    std::string manyLines;
+    for (int line = 0; line < 1000; ++line)
+        manyLines += "RING\r\n";
+    EXPECT_NE(ReadUntil(port, manyLines).find(manyLines), std::string::npos);
+
+    ASSERT_EQ(write(port, "AT\r", 3), 3);
+    EXPECT_NE(ReadUntil(port, "OK\r\n").find("OK\r\n"), std::string::npos);
+    close(port);
+    phone.Stop();
+}
+
+// zaq-fakephone started with `arguments`, its standard output and error read through a pipe.
+class Program
+{
+public:
+    explicit Program(std::vector<std::string> arguments)
+    {
+        arguments.insert(arguments.begin(), ZAQ_FAKEPHONE_PROGRAM);
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        int output[2];
+        EXPECT_EQ(pipe2(output, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, output[1], 2);
+        EXPECT_EQ(posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(output[1]);
+        m_output = output[0];
+    }
+
+    ~Program()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        close(m_output);
+    }
+
+    // The next line of output, without its line feed; empty after 5 s without one.
+    std::string Line()
+    {
+        std::string line;
+        char c = 0;
+        while (Readable() && read(m_output, &c, 1) == 1 && c != '\n')
+            line += c;
+        return line;
+    }
+
+    // Asks the program to end and answers its exit status, -1 when it did not exit.
+    int End(int signal)
+    {
+        if (signal != 0)
+            kill(m_pid, signal);
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        m_pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    bool Readable()
+    {
+        pollfd readable = {m_output, POLLIN, 0};
+        return poll(&readable, 1, 5000) == 1;
+    }
+
+    pid_t m_pid = -1;
+    int m_output = -1;
+};
+
+std::string Contents(const std::filesystem::path& path)
+{
+    std::ifstream file(path);
+    std::ostringstream contents;
+    contents << file.rdbuf();
+    return contents.str();
+}
+
+class FakePhoneProgramTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = std::filesystem::temp_directory_path() / ("zaq-fakephone-test-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+    }
+
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    std::string Script(const std::string& text)
+    {
+        const std::filesystem::path path = folder / "phone.script";
+        std::ofstream(path) << text;
+        return path;
+    }
+
+    std::filesystem::path folder;
+};
+
+TEST_F(FakePhoneProgramTest, PrintsItsTerminalAnswersThereAndLogsEveryCommandAndPdu)
+{
+    const std::string log = folder / "phone.log";
+    Program phone({"--script", Script("echo none\nrefuse-memory MT\n"), "--log", log});
+    const std::string terminal = phone.Line();
+    ASSERT_EQ(terminal.rfind("/dev/pts/", 0), 0u) << terminal;
+
+    const int port = open(terminal.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(port, 0);
+    const std::string said = "AT+CPMS=\"MT\"\rAT+CMGS=18\r0011010B918406103254F60000AA05E8329BFD06\x1A";
+    ASSERT_EQ(write(port, said.data(), said.size()), static_cast<ssize_t>(said.size()));
+    EXPECT_EQ(ReadUntil(port, "304\r\n"), "\r\n+CMS ERROR: 302\r\n\r\n> \r\n+CMS ERROR: 304\r\n");
+    close(port);
+
+    EXPECT_EQ(phone.End(SIGTERM), 0);
+    const std::string logged = Contents(log);
+    for (const char* line : {"command AT+CPMS=\"MT\"\n", "memory MT refused\n", "command AT+CMGS=18\n",
+                             "pdu 0011010B918406103254F60000AA05E8329BFD06\n"})
+        EXPECT_NE(logged.find(line), std::string::npos) << line << " is not in:\n" << logged;
+}
+
+TEST_F(FakePhoneProgramTest, RefusesAScriptItCannotReadNamingTheLine)
+{
+    Program phone({"--script", Script("echo whole\nreport soon\n")});
+    const std::string message = phone.Line();
+    EXPECT_NE(message.find("phone.script: line 2: report takes"), std::string::npos) << message;
+    EXPECT_EQ(phone.End(0), 1);
+
+    Program usage({"--scrip"});
+    EXPECT_EQ(usage.Line(), "usage: zaq-fakephone [--script FILE] [--log FILE]");
+    EXPECT_EQ(usage.End(0), 2);
 }
 
 } // namespace

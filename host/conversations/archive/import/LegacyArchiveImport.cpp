@@ -74,13 +74,13 @@ size_t RecordSize(CLegacyArchiveImport::Pair pair)
     return CLegacyArchiveReader::kChatRecordSize;
 }
 
-// Hands an item read to `write`; answers the damage, when the record is damaged: whether it lies in the data file.
+// Hands what was read to `write`; answers the damage, when the record is damaged: whether it lies in the data file.
 template <typename Item, typename Write> std::optional<bool> Written(const LegacyRecord<Item>& read, Write write)
 {
+    if (read.state == LegacyRecord<Item>::kItem || read.keepsItem)
+        write(read.item);
     if (read.state == LegacyRecord<Item>::kDamaged)
         return read.damagedData;
-    if (read.state == LegacyRecord<Item>::kItem)
-        write(read.item);
     return std::nullopt;
 }
 
@@ -100,8 +100,13 @@ void CLegacyArchiveImport::Run()
         return;
     }
     ImportFolder(folder);
-    if (!IsStopped())
+    if (IsStopped())
+        return;
+    if (m_nDamaged == 0)
         m_view.SetStatus(QStringLiteral("Operacja importu zakończona."));
+    else
+        m_view.SetStatus(
+            QStringLiteral("Operacja importu zakończona. Pominięto uszkodzone rekordy: %1.").arg(m_nDamaged));
 }
 
 void CLegacyArchiveImport::ImportFolder(const QString& folder)
@@ -174,15 +179,22 @@ bool CLegacyArchiveImport::WriteRecords(Pair pair, const QString& indexName, con
 {
     const size_t recordSize = RecordSize(pair);
     const size_t count = CLegacyArchiveReader::RecordCount(index, recordSize);
+    size_t damaged = 0;
     for (size_t record = 0; record < count; ++record) {
         if (IsStopped())
             return false;
         ShowProgress(record, recordSize, static_cast<size_t>(index.size()));
         if (const std::optional<bool> damagedData = WriteRecord(pair, index, data, record)) {
-            ReportDamage(*damagedData ? dataName : indexName, record + 1);
-            return false;
+            CLogSink::WriteLog(kTag,
+                               QStringLiteral("Damaged record %1 of (%2) skipped")
+                                   .arg(record + 1)
+                                   .arg(*damagedData ? dataName : indexName),
+                               0);
+            ++damaged;
         }
     }
+    if (damaged > 0)
+        ReportDamage(indexName, dataName, damaged);
     return true;
 }
 
@@ -209,10 +221,12 @@ std::optional<bool> CLegacyArchiveImport::WriteRecord(Pair pair, QByteArrayView 
     });
 }
 
-void CLegacyArchiveImport::ReportDamage(const QString& file, size_t record)
+void CLegacyArchiveImport::ReportDamage(const QString& indexName, const QString& dataName, size_t damaged)
 {
-    const QString text =
-        QStringLiteral("Plik %1 jest uszkodzony (rekord %2), nie zaimportowano go.").arg(file).arg(record);
+    m_nDamaged += damaged;
+    const QString text = QStringLiteral("Pliki %1 i %2 są uszkodzone, pominięto uszkodzone rekordy: %3.")
+                             .arg(indexName, dataName)
+                             .arg(damaged);
     m_view.SetStatus(text);
     CLogSink::WriteLog(kTag, text, -2);
 }

@@ -115,6 +115,15 @@ template <typename Item> LegacyRecord<Item> Damaged(bool inData)
     return record;
 }
 
+// A conversation cut by the end of the data file keeps the lines before the cut.
+LegacyRecord<LegacyChat> DamagedChat(LegacyChat chat)
+{
+    LegacyRecord<LegacyChat> record = Damaged<LegacyChat>(true);
+    record.keepsItem = !chat.lines.empty();
+    record.item = std::move(chat);
+    return record;
+}
+
 template <typename Item> LegacyRecord<Item> Found(Item item)
 {
     LegacyRecord<Item> record;
@@ -249,20 +258,19 @@ LegacyRecord<LegacyChat> CLegacyArchiveReader::ReadChat(QByteArrayView index, QB
     MapContact(DecodeText(fields->first(kChatIdSize)), chat.contactId, chat.netClass);
     qsizetype at = offset;
     while (static_cast<int64_t>(chat.lines.size()) < count && at < data.size()) {
-        if (data.size() - at < static_cast<qsizetype>(kChatLineHeaderSize))
-            return Damaged<LegacyChat>(true);
-        const QByteArrayView header = data.sliced(at, kChatLineHeaderSize);
+        const std::optional<QByteArrayView> header = TextAt(data, at, kChatLineHeaderSize);
         const std::optional<QByteArrayView> text =
-            TextAt(data, at + static_cast<qsizetype>(kChatLineHeaderSize), ReadLittle<int32_t>(header, 12));
+            header ? TextAt(data, at + static_cast<qsizetype>(kChatLineHeaderSize), ReadLittle<int32_t>(*header, 12))
+                   : std::nullopt;
         if (!text)
-            return Damaged<LegacyChat>(true);
+            return DamagedChat(std::move(chat));
         at += static_cast<qsizetype>(kChatLineHeaderSize) + text->size();
-        if (header[9] != 0 || ReadLittle<int32_t>(header, 16) != key)
+        if (header->at(9) != 0 || ReadLittle<int32_t>(*header, 16) != key)
             continue;
         LegacyChatLine line;
         line.text = DecodeText(*text);
-        line.time = OleDateToTime(ReadLittle<double>(header, 0));
-        line.flags = DirectionFlags(header[8] != 0);
+        line.time = OleDateToTime(ReadLittle<double>(*header, 0));
+        line.flags = DirectionFlags(header->at(8) != 0);
         chat.lines.push_back(std::move(line));
     }
     if (chat.lines.empty())

@@ -43,9 +43,9 @@ struct LegacyChat
     std::vector<LegacyChatLine> lines;
 };
 
-// What one index record gives: an item to write, nothing (the record is skipped as the format allows), or damage,
-// which spoils the whole pair of files; `damagedData` tells whether the fault lies in the data file rather than in
-// the index.
+// What one index record gives: an item to write, nothing (the record is skipped as the format allows), or damage;
+// `damagedData` tells whether the fault lies in the data file rather than in the index. A damaged conversation keeps
+// the lines read before the damage in `item`, and `keepsItem` says that they are worth writing.
 template <typename Item> struct LegacyRecord
 {
     enum State
@@ -57,6 +57,7 @@ template <typename Item> struct LegacyRecord
     State state = kSkipped;
     Item item;
     bool damagedData = false;
+    bool keepsItem = false;
 };
 
 // Reads the archive files of the older messenger from their bytes, one index record at a time. Every offset, length,

@@ -12,7 +12,8 @@
 
 namespace {
 
-constexpr int kWidth = 600;
+// The strip fits the narrowest page: the archive window's minimum width less its navigation list.
+constexpr int kWidth = 400;
 constexpr int kHeight = 64;
 
 template <typename Control> Control* Place(CWnd& page, Control* control, int x, int y, int width, int height, UINT id)
@@ -26,11 +27,11 @@ template <typename Control> Control* Place(CWnd& page, Control* control, int x, 
 void CreateControls(CWnd& page)
 {
     Place(page, new QLabel(QStringLiteral("Kontakt:")), 8, 10, 60, 20, 0);
-    Place(page, new CComboBox, 70, 8, 260, 22, CWndArchFilter::IDC_CONTACT);
-    Place(page, new QLabel, 340, 10, 250, 20, CWndArchFilter::IDC_INFO);
+    Place(page, new CComboBox, 70, 8, 230, 22, CWndArchFilter::IDC_CONTACT);
+    Place(page, new QLabel, 308, 10, 90, 20, CWndArchFilter::IDC_INFO);
     Place(page, new QLabel(QStringLiteral("Tekst:")), 8, 40, 60, 20, 0);
-    Place(page, new QLineEdit, 70, 38, 260, 22, CWndArchFilter::IDC_TEXT);
-    auto* apply = Place(page, new QPushButton(QStringLiteral("Odfiltruj")), 340, 37, 90, 24, CWndArchFilter::IDC_APPLY);
+    Place(page, new QLineEdit, 70, 38, 230, 22, CWndArchFilter::IDC_TEXT);
+    auto* apply = Place(page, new QPushButton(QStringLiteral("Odfiltruj")), 308, 37, 90, 24, CWndArchFilter::IDC_APPLY);
     apply->setAutoDefault(false);
 }
 

@@ -88,7 +88,6 @@ CWndArchSMS::CWndArchSMS(int kind, CArchiveDatabase& archive, ArchiveContactName
 {
     RegisterTemplate();
     m_makeExportTheme = [] { return std::make_unique<CThemeParser>(QStringLiteral("exportTheme.html")); };
-    OnMessage(WM_NOTIFY, [this](WPARAM, LPARAM lParam) { return OnListNotify(lParam); });
 }
 
 CWndArchSMS::~CWndArchSMS() = default;
@@ -111,6 +110,8 @@ BOOL CWndArchSMS::OnInitDialog()
     GetClientRect(&client);
     m_pListPane = std::make_unique<CWnd>();
     m_pListPane->Create(QString(), QString(), WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), this, kListPaneId);
+    // The list notifies its parent, the pane that holds it in the splitter; the page is the one that acts.
+    m_pListPane->OnMessage(WM_NOTIFY, [this](WPARAM, LPARAM lParam) { return OnListNotify(lParam); });
     m_pList = new CListCtrl;
     m_pList->Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SHOWSELALWAYS, CRect(0, 0, 10, 10), m_pListPane.get(),
                     IDC_LIST);
@@ -144,7 +145,12 @@ BOOL CWndArchSMS::OnInitDialog()
 
 void CWndArchSMS::ApplyContact(const QString& contactId, const QString& netClass)
 {
+    const ArchiveFilterEntry listed = m_pFilter->SelectedContact();
     m_pFilter->SelectContact(contactId, netClass);
+    const ArchiveFilterEntry selected = m_pFilter->SelectedContact();
+    // The new page lists what its filter selected; the same selection would list the same rows once more.
+    if (selected.contactId == listed.contactId && selected.netClass == listed.netClass)
+        return;
     Refresh();
 }
 

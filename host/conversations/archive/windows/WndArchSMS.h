@@ -47,7 +47,7 @@ public:
     void SetThemes(const CThemeParser* preview, std::function<std::unique_ptr<CThemeParser>()> makeExportTheme);
     void SetQuestions(Questions questions);
 
-    // Selects the contact in the filter and lists its rows.
+    // Selects the contact in the filter of a page just made and lists its rows (unless the filter had it selected).
     void ApplyContact(const QString& contactId, const QString& netClass);
     // Lists the rows the filter asks for.
     void Refresh();

@@ -271,6 +271,13 @@ void CWndArchive::ShowPage(Page& page, const QString& key, const QString& captio
     Invalidate();
 }
 
+void CWndArchive::OnGetMinMaxInfo(MINMAXINFO* info)
+{
+    CUIWin7Window::OnGetMinMaxInfo(info);
+    info->ptMinTrackSize.x = kMinWidth;
+    info->ptMinTrackSize.y = kMinHeight;
+}
+
 void CWndArchive::OnSize(UINT type, int cx, int cy)
 {
     CUIWin7Window::OnSize(type, cx, cy);

@@ -46,6 +46,7 @@ public:
 protected:
     void OnDestroy() override;
     void OnSize(UINT type, int cx, int cy) override;
+    void OnGetMinMaxInfo(MINMAXINFO* info) override;
 
 private:
     struct Page;

@@ -2,6 +2,7 @@
 #include "UpdateStages.h"
 #include "cab/Extract.h"
 #include "FileContents.h"
+#include "sys/OwnEnvironment.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -49,9 +50,9 @@ protected:
         WriteFile(ProgramFolder() + QStringLiteral("plugins/mutelist.plug"), "other");
         WriteFile(Source() + QStringLiteral("zaq"), "new program");
         WriteFile(Source() + QStringLiteral("corvet.plug"), "new corvet");
-        WriteFile(
-            Source() + QStringLiteral("zaq-update"),
-            "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.arguments.part\"\nmv \"$0.arguments.part\" \"$0.arguments\"\n");
+        WriteFile(Source() + QStringLiteral("zaq-update"),
+                  "#!/bin/sh\nprintf '%s\\n' \"${FONTCONFIG_FILE-unset}\" > \"$0.fontconfig\"\n"
+                  "printf '%s\\n' \"$@\" > \"$0.arguments.part\"\nmv \"$0.arguments.part\" \"$0.arguments\"\n");
     }
 
     QString ProgramFolder() const { return m_root.filePath(QStringLiteral("program")) + u'/'; }
@@ -120,13 +121,19 @@ TEST_F(UpdateStages, PackagesUnpackIntoTheirBasesTargetsArePreparedAndTheUpdater
     EXPECT_TRUE(m_userErrors.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(extracted + QStringLiteral("zaq-update")));
 
+    // The font configuration this program made for itself goes with it: the updater gets the user's environment.
+    qunsetenv("FONTCONFIG_FILE");
+    SetOwnEnvironmentVariable("FONTCONFIG_FILE",
+                              QFile::encodeName(m_root.filePath(QStringLiteral("zaq-fonts-1.conf"))));
     ASSERT_TRUE(LaunchUpdater(m_folder, ProgramFolder()));
+    qunsetenv("FONTCONFIG_FILE");
     const QString arguments = m_folder.Path() + QStringLiteral("zaq-update.arguments");
     QElapsedTimer clock;
     clock.start();
     while (!QFileInfo::exists(arguments) && clock.elapsed() < 30000)
         QThread::msleep(20);
     EXPECT_EQ(ReadFile(arguments), ProgramFolder().toUtf8() + '\n');
+    EXPECT_EQ(ReadFile(m_folder.Path() + QStringLiteral("zaq-update.fontconfig")), "unset\n");
     EXPECT_TRUE(QFileInfo(m_folder.Path() + QStringLiteral("zaq-update")).permissions() & QFileDevice::ExeOwner);
 }
 

@@ -1,3 +1,6 @@
+#include "AutoUpdateService.h"
+#include "RecordingLogView.h"
+#include "SettingsStore.h"
 #include "UpdateUiCalls.h"
 #include "WndUpdateInfo.h"
 
@@ -7,7 +10,9 @@
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
@@ -105,4 +110,35 @@ TEST(UpdateUiCalls, RunOnTheUserInterfaceThreadAndACancelReleasesTheWaitingThrea
     ASSERT_TRUE(PumpUntil([&] { return answer != -1; }));
     worker.join();
     EXPECT_EQ(answer, 1);
+}
+
+TEST(AutoUpdateService, WithoutTheKeyACheckTheUserAskedForSaysWhyAndEveryCheckLogsIt)
+{
+    QTemporaryDir program;
+    CSettingsStore settings(program.filePath(QStringLiteral("zaq.config")));
+    g_pSettingsStore = &settings;
+    RecordingLogView log;
+    createAutoUpdater(program.path() + u'/', QStringLiteral("machine"));
+    QStringList boxes;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&boxes] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxes << box->windowTitle() + u'|' + box->text();
+            box->accept();
+        }
+    });
+    closer.start(20);
+
+    startAutoUpdate(1);
+    startAutoUpdate(0);
+
+    closer.stop();
+    destroyAutoUpdater();
+    g_pSettingsStore = nullptr;
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Autoupdate|Nie można sprawdzić uaktualnień: brak klucza "
+                                                "(update-key.pem), którym podpisane są uaktualnienia tej wersji "
+                                                "programu.")});
+    EXPECT_EQ(log.LinesWithTag(QStringLiteral("AUPD")),
+              QStringList(2, QStringLiteral("Update check not run: no update-key.pem in the program folder (%1/)")
+                                 .arg(program.path())));
 }

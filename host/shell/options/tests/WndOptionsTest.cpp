@@ -1,16 +1,19 @@
 #include "HostOptionPages.h"
 #include "OptionsFixture.h"
+#include "WndOptGeneral.h"
 #include "WndOptions.h"
 #include "zaq/zaqServiceNames.h"
 
 #include "Button.h"
 #include "XImage.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -251,6 +254,37 @@ TEST_F(WndOptionsTest, ApplySavesEveryPageWithTheProgressAndStaysOpen)
     EXPECT_EQ(g_settingsSaved, 1);
     EXPECT_EQ(looks.size(), 1u);
     EXPECT_NE(options->GetSafeHwnd(), nullptr);
+}
+
+TEST_F(WndOptionsTest, SettingsConfirmedWithApplyOrOkAreOnTheDiskAtOnce)
+{
+    AddHostOptionPages(*options);
+    Open();
+    // The Qt button that a button control of the window or of its page shows.
+    const auto control = [this](UINT id) -> QAbstractButton* {
+        for (QWidget* child : options->findChildren<QWidget*>())
+            if (CWnd::GetDlgCtrlID(child) == id)
+                return child->findChild<QAbstractButton*>();
+        return nullptr;
+    };
+    const auto onDisk = [this](const char* key) {
+        CSettingsStore disk(profiles->GetProfileDir() + QStringLiteral("zaq.config"));
+        disk.Load();
+        int32_t value = -1;
+        disk.GetInt(QString::fromLatin1(key), -1, value);
+        return value;
+    };
+    QAbstractButton* updateDisable = control(CWndOptGeneral::IDC_UPDATE_DISABLE);
+    ASSERT_NE(updateDisable, nullptr) << "the general page shows first";
+
+    QTest::mouseClick(updateDisable, Qt::LeftButton);
+    QTest::mouseClick(control(CWndOptions::IDC_APPLY), Qt::LeftButton);
+    EXPECT_EQ(onDisk("Update/Disable"), 1);
+
+    QTest::mouseClick(updateDisable, Qt::LeftButton);
+    QTest::mouseClick(control(IDOK), Qt::LeftButton);
+    EXPECT_EQ(options->GetSafeHwnd(), nullptr);
+    EXPECT_EQ(onDisk("Update/Disable"), 0);
 }
 
 TEST_F(WndOptionsTest, OkStoppedByAPageKeepsTheWindowOpen)

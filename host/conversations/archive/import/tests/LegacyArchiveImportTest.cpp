@@ -145,13 +145,20 @@ TEST_F(LegacyArchiveImportTest, SoundFolderImportsEveryPairWithTheStatusesInOrde
     EXPECT_EQ(view.progress, (std::vector<int>{0, 0, 500, 0, 0, 500, 0, 0, 500}));
 }
 
-TEST_F(LegacyArchiveImportTest, DamagedPairImportsNothingOfItselfWhileTheOthersImport)
+TEST_F(LegacyArchiveImportTest, DamagedRecordIsSkippedAndTheRestOfItsPairImported)
 {
     enum Pair
     {
         kMessages,
         kSms,
         kChats
+    };
+    const auto cutThirdLine = [](LegacyArchiveFiles& f) {
+        f.AddChat("carol", 3, 11);
+        f.AddChatLine(11, kDate, false, "a");
+        f.AddChatLine(11, kDate, true, "b");
+        f.AddChatLine(11, kDate, false, "cc");
+        f.data.chop(1);
     };
     const struct
     {
@@ -160,27 +167,31 @@ TEST_F(LegacyArchiveImportTest, DamagedPairImportsNothingOfItselfWhileTheOthersI
         std::function<void(LegacyArchiveFiles&)> spoil;
         const char* file;
         int record;
+        size_t imported;
+        int32_t chatLines;
     } cases[] = {
-        {"cut index record", kMessages, [](LegacyArchiveFiles& f) { f.index.chop(3); }, "msgs.idx", 2},
+        {"cut index record", kMessages, [](LegacyArchiveFiles& f) { f.index.chop(3); }, "msgs.idx", 2, 1, 3},
         {"negative message length", kMessages,
-         [](LegacyArchiveFiles& f) { LegacyArchiveFiles::Put(f.index, 56 + 48, int32_t{-1}); }, "msgs.idx", 2},
+         [](LegacyArchiveFiles& f) { LegacyArchiveFiles::Put(f.index, 56 + 48, int32_t{-1}); }, "msgs.idx", 2, 1, 3},
         {"negative message offset", kMessages,
-         [](LegacyArchiveFiles& f) { LegacyArchiveFiles::Put(f.index, 44, int32_t{-4}); }, "msgs.idx", 1},
-        {"message text past the end", kMessages, [](LegacyArchiveFiles& f) { f.data.chop(1); }, "msgs.dat", 2},
+         [](LegacyArchiveFiles& f) { LegacyArchiveFiles::Put(f.index, 44, int32_t{-4}); }, "msgs.idx", 1, 1, 3},
+        {"message text past the end", kMessages, [](LegacyArchiveFiles& f) { f.data.chop(1); }, "msgs.dat", 2, 1, 3},
         {"huge message offset", kMessages,
-         [](LegacyArchiveFiles& f) { LegacyArchiveFiles::Put(f.index, 44, int32_t{0x7fffffff}); }, "msgs.dat", 1},
-        {"sms text past the end", kSms, [](LegacyArchiveFiles& f) { f.data.chop(2); }, "sms.dat", 2},
+         [](LegacyArchiveFiles& f) { LegacyArchiveFiles::Put(f.index, 44, int32_t{0x7fffffff}); }, "msgs.dat", 1, 1, 3},
+        {"sms text past the end", kSms, [](LegacyArchiveFiles& f) { f.data.chop(2); }, "sms.dat", 2, 1, 3},
         {"negative sms length", kSms, [](LegacyArchiveFiles& f) { LegacyArchiveFiles::Put(f.index, 32, int16_t{-3}); },
-         "sms.idx", 1},
-        {"cut sms record", kSms, [](LegacyArchiveFiles& f) { f.index.append('\0'); }, "sms.idx", 3},
-        {"line header cut by the end", kChats, [](LegacyArchiveFiles& f) { f.data.chop(8 + 5); }, "chats.dat", 2},
+         "sms.idx", 1, 1, 3},
+        {"cut sms record", kSms, [](LegacyArchiveFiles& f) { f.index.append('\0'); }, "sms.idx", 3, 2, 3},
+        {"line header cut by the end", kChats, [](LegacyArchiveFiles& f) { f.data.chop(8 + 5); }, "chats.dat", 2, 1, 2},
         {"negative line length", kChats,
-         [](LegacyArchiveFiles& f) { LegacyArchiveFiles::Put(f.data, 12, int32_t{-1}); }, "chats.dat", 1},
-        {"line text past the end", kChats, [](LegacyArchiveFiles& f) { f.data.chop(2); }, "chats.dat", 2},
+         [](LegacyArchiveFiles& f) { LegacyArchiveFiles::Put(f.data, 12, int32_t{-1}); }, "chats.dat", 1, 1, 1},
+        {"line text past the end", kChats, [](LegacyArchiveFiles& f) { f.data.chop(2); }, "chats.dat", 2, 1, 2},
         {"chat offset past the end", kChats,
-         [](LegacyArchiveFiles& f) { LegacyArchiveFiles::Put(f.index, 56 + 44, int32_t{100000}); }, "chats.idx", 2},
+         [](LegacyArchiveFiles& f) { LegacyArchiveFiles::Put(f.index, 56 + 44, int32_t{100000}); }, "chats.idx", 2, 1,
+         2},
         {"negative chat offset", kChats,
-         [](LegacyArchiveFiles& f) { LegacyArchiveFiles::Put(f.index, 44, int32_t{-1}); }, "chats.idx", 1},
+         [](LegacyArchiveFiles& f) { LegacyArchiveFiles::Put(f.index, 44, int32_t{-1}); }, "chats.idx", 1, 1, 1},
+        {"third line of a conversation cut", kChats, cutThirdLine, "chats.dat", 3, 3, 5},
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
@@ -194,16 +205,29 @@ TEST_F(LegacyArchiveImportTest, DamagedPairImportsNothingOfItselfWhileTheOthersI
 
         Import(files);
 
-        EXPECT_EQ(Messages(), entry.pair == kMessages ? 0u : 2u);
-        EXPECT_EQ(Sms(), entry.pair == kSms ? 0u : 2u);
-        EXPECT_EQ(Chats().size(), entry.pair == kChats ? 0u : 2u);
-        const QString report = QStringLiteral("Plik %1 jest uszkodzony (rekord %2), nie zaimportowano go.")
-                                   .arg(QDir(source.path()).filePath(QString::fromLatin1(entry.file)))
-                                   .arg(entry.record);
+        EXPECT_EQ(Messages(), entry.pair == kMessages ? entry.imported : 2u);
+        EXPECT_EQ(Sms(), entry.pair == kSms ? entry.imported : 2u);
+        const std::vector<ArchiveChatRow> chats = Chats();
+        EXPECT_EQ(chats.size(), entry.pair == kChats ? entry.imported : 2u);
+        int32_t lines = 0;
+        for (const ArchiveChatRow& chat : chats)
+            lines += chat.lineCount;
+        EXPECT_EQ(lines, entry.chatLines);
+        const QDir sourceDir(source.path());
+        const QString pairName = QString::fromLatin1(entry.file).section(u'.', 0, 0);
+        const QString report = QStringLiteral("Pliki %1 i %2 są uszkodzone, pominięto uszkodzone rekordy: 1.")
+                                   .arg(sourceDir.filePath(pairName + QStringLiteral(".idx")),
+                                        sourceDir.filePath(pairName + QStringLiteral(".dat")));
         EXPECT_NE(std::find(view.statuses.begin(), view.statuses.end(), report), view.statuses.end());
         EXPECT_TRUE(std::any_of(log.lines.begin(), log.lines.end(),
                                 [&report](const LogLine& line) { return line.text == report && line.level == -2; }));
-        EXPECT_EQ(view.statuses.back(), QStringLiteral("Operacja importu zakończona."));
+        const QString skipped = QStringLiteral("Damaged record %1 of (%2) skipped")
+                                    .arg(entry.record)
+                                    .arg(sourceDir.filePath(QString::fromLatin1(entry.file)));
+        EXPECT_TRUE(std::any_of(log.lines.begin(), log.lines.end(),
+                                [&skipped](const LogLine& line) { return line.text == skipped; }));
+        EXPECT_EQ(view.statuses.back(),
+                  QStringLiteral("Operacja importu zakończona. Pominięto uszkodzone rekordy: 1."));
     }
 }
 

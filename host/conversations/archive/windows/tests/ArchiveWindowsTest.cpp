@@ -17,7 +17,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <cstring>
@@ -127,6 +129,83 @@ TEST_F(ArchiveWindowsTest, PageListsRowsAndItsFilterNamesContacts)
     // An unknown contact leaves the selection as it was.
     messages.ApplyContact(QStringLiteral("ola"), QStringLiteral("GG"));
     EXPECT_EQ(messages.List().GetItemCount(), 1);
+}
+
+// The texts of the pop-up menu that `open` shows, which is then closed unchosen.
+QStringList PopupMenuTexts(const std::function<void()>& open)
+{
+    QStringList texts;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&texts, &poll] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr)
+            return;
+        for (const QAction* action : menu->actions())
+            texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        poll.stop();
+        menu->close();
+    });
+    poll.start();
+    open();
+    return texts;
+}
+
+TEST_F(ArchiveWindowsTest, EveryListPagePreviewsTheRowClickedOrReachedByKeyAndOffersItsMenu)
+{
+    archive.WriteMessage(QStringLiteral("ala"), QStringLiteral("TLEN"), QStringLiteral("pierwsza wiadomość"), QString(),
+                         kNoon, 1);
+    archive.WriteMessage(QStringLiteral("ala"), QStringLiteral("TLEN"), QStringLiteral("druga wiadomość"), QString(),
+                         kNoon + 60, 1);
+    archive.WriteSms(QStringLiteral("600100200"), QStringLiteral("pierwszy SMS"), QString(), 1, kNoon);
+    archive.WriteSms(QStringLiteral("600100200"), QStringLiteral("drugi SMS"), QString(), 1, kNoon + 60);
+    WriteConversation(u"ala", u"pierwsza rozmowa", kNoon);
+    WriteConversation(u"ala", u"druga rozmowa", kNoon + 60);
+    const struct
+    {
+        int kind;
+        QStringList texts;
+        QStringList menu;
+    } pages[] = {
+        {CArchivePageModel::kSms, {"pierwszy SMS", "drugi SMS"}, {"Usuń"}},
+        {CArchivePageModel::kMessages, {"pierwsza wiadomość", "druga wiadomość"}, {"Usuń"}},
+        {CArchivePageModel::kChats,
+         {"pierwsza rozmowa", "druga rozmowa"},
+         {"Usuń", "-", "Eksport do HTML...", "Eksport do XML..."}},
+    };
+    for (const auto& entry : pages) {
+        SCOPED_TRACE(entry.kind);
+        this->page.reset();
+        host.reset();
+        CWndArchSMS& page = Page(entry.kind);
+        CListCtrl& list = page.List();
+        ASSERT_EQ(list.GetItemCount(), 2);
+        const auto rowCentre = [&list](int row) { return list.visualItemRect(list.topLevelItem(row)).center(); };
+        const auto shown = [&page, &entry] {
+            for (int text = 0; text < entry.texts.size(); ++text)
+                if (page.PreviewHtml().contains(entry.texts[text]))
+                    return text;
+            return -1;
+        };
+
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, rowCentre(0));
+        const int first = shown();
+        EXPECT_NE(first, -1) << "a click previews the row";
+        QTest::keyClick(&list, Qt::Key_Down);
+        EXPECT_EQ(shown(), 1 - first) << "the arrow key previews the next row";
+        // Clicks apart by more than the double-click time are clicks of their own.
+        const int apart = QApplication::doubleClickInterval() + 50;
+        QTest::qWait(apart);
+        // A double click as the user makes it: a click, then the second press that makes it double.
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, rowCentre(0));
+        QTest::mouseDClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, rowCentre(0));
+        EXPECT_EQ(shown(), first) << "a double click previews the row";
+
+        QTest::qWait(apart);
+        const QStringList menu =
+            PopupMenuTexts([&] { QTest::mouseClick(list.viewport(), Qt::RightButton, Qt::NoModifier, rowCentre(1)); });
+        EXPECT_EQ(menu, entry.menu);
+    }
 }
 
 TEST_F(ArchiveWindowsTest, MarkupInAMessageIsPreviewedAsVisibleText)
@@ -342,6 +421,37 @@ TEST_F(ArchiveWindowsTest, WindowKeepsItsPlaceAndEachMadePagesSplitterUnderItsKi
     EXPECT_GT(stored("ARCH/Spliter/2"), 0);
     // The single messages' page was never made.
     EXPECT_EQ(stored("ARCH/Spliter/1"), -1);
+}
+
+TEST_F(ArchiveWindowsTest, TheFilterStripShowsEveryControlWholeAtTheDefaultAndMinimumSize)
+{
+    CWndArchive window(archive, TestContactNames());
+    window.Create(CWndArchive::IDD, nullptr);
+    window.ShowWindow(SW_SHOW);
+    EXPECT_EQ(window.size(), QSize(640, 480));
+    EXPECT_EQ(window.minimumSize(), QSize(640, 480));
+    for (const char* key : {"ARCH/R", "ARCH/W", "ARCH/S"}) {
+        SCOPED_TRACE(key);
+        window.SelectPage(QString::fromLatin1(key));
+        QApplication::processEvents();
+        const CWndArchSMS* page = nullptr;
+        for (int kind : {CArchivePageModel::kSms, CArchivePageModel::kMessages, CArchivePageModel::kChats})
+            if (window.ListPage(kind) != nullptr && window.ListPage(kind)->isVisible())
+                page = window.ListPage(kind);
+        ASSERT_NE(page, nullptr);
+        const QRect shown = page->geometry().intersected(window.rect());
+        for (const UINT id : {CWndArchFilter::IDC_CONTACT, CWndArchFilter::IDC_TEXT, CWndArchFilter::IDC_APPLY}) {
+            QWidget* control = const_cast<CWndArchSMS*>(page)->Filter().GetDlgItem(id);
+            ASSERT_NE(control, nullptr);
+            const QRect place(control->mapTo(&window, QPoint(0, 0)), control->size());
+            EXPECT_TRUE(shown.contains(place))
+                << id << ": " << place.x() << "+" << place.width() << " in " << shown.x() << "+" << shown.width();
+        }
+        auto* apply =
+            qobject_cast<QPushButton*>(const_cast<CWndArchSMS*>(page)->Filter().GetDlgItem(CWndArchFilter::IDC_APPLY));
+        ASSERT_NE(apply, nullptr);
+        EXPECT_GE(apply->width(), apply->sizeHint().width()) << "\"Odfiltruj\" fits its button";
+    }
 }
 
 TEST_F(ArchiveWindowsTest, CloseBoxDestroysAndTheNextOpeningMakesTheWindowAfresh)

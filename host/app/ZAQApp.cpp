@@ -71,6 +71,7 @@
 #include "dozer/Dozer.h"
 #include "sys/CommandLine.h"
 #include "sys/Module.h"
+#include "sys/OwnEnvironment.h"
 #include "sys/Process.h"
 #include "sys/QuitSignal.h"
 #include "sys/WindowClassServer.h"
@@ -82,7 +83,6 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QTranslator>
-#include <QProcess>
 #include <QSettings>
 #include <QTimer>
 #include <QUrl>
@@ -551,7 +551,7 @@ int CZAQApp::ExitInstance()
         m_pSharedSection->DecrementCopies();
 
     if (!g_strRestartPath.isEmpty())
-        QProcess::startDetached(g_strRestartPath, {});
+        StartDetachedWithUserEnvironment(g_strRestartPath, {});
     return m_nExitCode;
 }
 

@@ -1,6 +1,7 @@
 // A chat line from a protocol plug-in to the screen and the archive, and the reply back, in one running program.
 #include "BuildPaths.h"
 #include "ChatEdit.h"
+#include "ContactCtrl.h"
 #include "FunctionManager.h"
 #include "MessageIO.h"
 #include "MessageRecvWindow.h"
@@ -9,6 +10,7 @@
 #include "SettingsStore.h"
 #include "TemporaryHome.h"
 #include "TrayManager.h"
+#include "TreeNode.h"
 #include "UICommandBar.h"
 #include "WebTestSupport.h"
 #include "WndChatChild.h"
@@ -159,6 +161,42 @@ TEST_F(ChatEndToEnd, ChatLineOpensATabIsArchivedAndTheReplyGoesBackThroughThePro
               1);
     EXPECT_EQ(ArchiveInt(Archive(), "select count(distinct index_id) from zaq_chat_data"), 1)
         << "both lines belong to one conversation";
+}
+
+TEST_F(ChatEndToEnd, PolishLettersOfTheProtocolArriveAsTheyAreAndADoubleClickOpensTheContactsChat)
+{
+    Start();
+    Run(QStringLiteral("chat 0 kontakt0@test dzień dobry, żółwiu"));
+    CWndChatHost* host = ChatHost();
+    ASSERT_NE(host, nullptr);
+    ASSERT_EQ(host->Tabs().GetItemCount(), 1);
+    EXPECT_TRUE(WaitUntil([&] {
+        return Evaluate(host->TabConversation(0)->View(), QStringLiteral("document.body.innerText"))
+            .toString()
+            .contains(u"dzień dobry, żółwiu");
+    }));
+    EXPECT_EQ(ArchiveInt(Archive(), "select count(*) from zaq_chat_data where entry_text = 'dzień dobry, żółwiu'"), 1);
+
+    CContactCtrl& list = g_pMainWnd->ContactList();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(g_pMainWnd));
+    QImage picture(list.size(), QImage::Format_ARGB32);
+    list.PaintInto(picture);
+    const CTreeNode* contact = list.FindContact(QStringLiteral("kontakt1@test"), QStringLiteral("TLEN"));
+    ASSERT_NE(contact, nullptr);
+    ASSERT_FALSE(contact->itemRect.isEmpty());
+    QTest::mouseDClick(&list, Qt::LeftButton, Qt::NoModifier, contact->itemRect.center());
+
+    EXPECT_TRUE(WaitUntil([&] { return host->Tabs().GetItemCount() == 2; }));
+    EXPECT_TRUE(ReadJournal(Journal()).join(u'\n').contains(u"PFInitChat TLEN 1 kontakt1@test"))
+        << ReadJournal(Journal()).join(u'\n').toStdString();
+    EXPECT_TRUE(host->IsWindowVisible());
+    EXPECT_TRUE(WaitUntil([&] {
+        return Evaluate(host->TabConversation(1)->View(), QStringLiteral("document.body.innerText"))
+            .toString()
+            .contains(u"Rozmowa rozpoczęta");
+    }));
+    EXPECT_EQ(ArchiveInt(Archive(), "select count(*) from zaq_chat_data where contact_id = 'kontakt1@test'"), 0)
+        << "the opening line is quiet";
 }
 
 TEST_F(ChatEndToEnd, SingleMessageFillsTheReceiveWindowAndIsArchived)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UiExport.h"
+
 #include <QString>
 
 #include <cstddef>
@@ -11,9 +13,9 @@ class QWidget;
 // chosen path, terminated. False when cancelled, when no output was given or when the path does not fit: a path is
 // never cut.
 constexpr size_t kBrowseForFolderBufferLength = 510;
-bool BrowseForFolder(QWidget* owner, const char16_t* startFolder, char16_t* output);
+ZAQUI_EXPORT bool BrowseForFolder(QWidget* owner, const char16_t* startFolder, char16_t* output);
 
 // The folder dialog itself: the chosen folder (only directories, links not resolved), empty when cancelled. The
 // program's shows Qt's dialog; tests put their own.
 using FolderChooser = QString (*)(QWidget* owner, const QString& startFolder);
-void SetFolderChooser(FolderChooser chooser);
+ZAQUI_EXPORT void SetFolderChooser(FolderChooser chooser);

@@ -1,0 +1,156 @@
+#include "FakePhone.h"
+#include "MobileCore.h"
+#include "PduDecoder.h"
+#include "PduEncoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// The exchange against the simulated phone on a pseudo-terminal: the serial link through the program's own
+// tallow.module (the phone mapped as port 7), the IrDA and Bluetooth links through test modules over the same
+// terminal (LD_LIBRARY_PATH puts them first).
+namespace {
+
+constexpr int kPort = 7;
+
+std::string HelloPdu()
+{
+    SmsSubmitParams params;
+    params.text = "hello";
+    params.number = "48600123456";
+    params.international = 1;
+    params.messageReference = 1;
+    params.validityPresent = 1;
+    params.validity = 0xAA;
+    return EncodeSubmitPdu(params);
+}
+
+class Phone
+{
+public:
+    explicit Phone(const std::string& scriptText)
+    {
+        FakePhoneScript script;
+        std::string error;
+        EXPECT_TRUE(ParseFakePhoneScript(scriptText, script, error)) << error;
+        m_phone = std::make_unique<CFakePhone>(script, [this](const std::string& line) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_log.push_back(line);
+        });
+        EXPECT_TRUE(m_phone->Open(error)) << error;
+        m_phone->Start();
+        setenv("ZAQ_SERIAL_PORTS", (std::to_string(kPort) + "=" + m_phone->SlavePath()).c_str(), 1);
+        setenv("ZAQ_FAKE_PORT_DEVICE", m_phone->SlavePath().c_str(), 1);
+    }
+
+    std::vector<std::string> Log()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_log;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::string> m_log;
+    std::unique_ptr<CFakePhone> m_phone;
+};
+
+std::unique_ptr<CMobileCore> OpenLink(int32_t kind)
+{
+    auto link = std::make_unique<CMobileCore>(kind);
+    switch (kind) {
+    case kGsmLinkSerial:
+        EXPECT_TRUE(link->CSerialCore::LoadModule());
+        EXPECT_TRUE(link->OpenSerial(kPort));
+        break;
+    case kGsmLinkBluetooth:
+        EXPECT_TRUE(link->CBlueCore::LoadModule());
+        EXPECT_TRUE(link->OpenBluetooth(0x0011223344556677));
+        break;
+    default:
+        EXPECT_TRUE(link->CIrCore::LoadModule());
+        EXPECT_TRUE(link->OpenIrDA());
+    }
+    return link;
+}
+
+TEST(PhoneExchangeTest, SendsAPduWhateverThePhoneEchoes)
+{
+    struct Case
+    {
+        const char* echo;
+        int32_t kind;
+    } const cases[] = {
+        {"echo whole", kGsmLinkSerial}, {"echo bytes", kGsmLinkSerial},    {"echo none", kGsmLinkSerial},
+        {"echo none", kGsmLinkIrDA},    {"echo bytes", kGsmLinkBluetooth},
+    };
+    const std::string pdu = HelloPdu();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.echo) + ", link kind " + std::to_string(c.kind));
+        Phone phone(std::string(c.echo) + "\n");
+        const auto link = OpenLink(c.kind);
+        ASSERT_TRUE(link->IsOpen());
+        EXPECT_TRUE(link->Exchange("AT", "OK", "\r\n", "ERROR", nullptr, 500));
+        EXPECT_TRUE(link->Exchange("AT+CPMS=\"SM\"", "OK", "\r", "ERROR", nullptr, 500));
+        EXPECT_TRUE(
+            link->Exchange("AT+CMGS=" + std::to_string(SubmitTpduLength(pdu)), ">", "\r", "ERROR", nullptr, 500));
+        std::string answer;
+        EXPECT_TRUE(link->Exchange(pdu, "OK", "\x1A", "ERROR", &answer, 45000));
+        EXPECT_NE(answer.find("+CMGS:"), std::string::npos) << answer;
+        const std::vector<std::string> log = phone.Log();
+        EXPECT_NE(std::find(log.begin(), log.end(), "pdu " + pdu), log.end());
+    }
+}
+
+TEST(PhoneExchangeTest, RefusedPdusFailWithTheirError)
+{
+    const std::string pdu = HelloPdu();
+    Phone phone("echo whole\ncms-error 38 " + pdu + " 1\n");
+    const auto link = OpenLink(kGsmLinkSerial);
+    const std::string length = "AT+CMGS=" + std::to_string(SubmitTpduLength(pdu));
+    std::string answer;
+    ASSERT_TRUE(link->Exchange(length, ">", "\r", "ERROR", nullptr, 500));
+    EXPECT_FALSE(link->Exchange(pdu, "OK", "\x1A", "ERROR", &answer, 45000));
+    EXPECT_NE(answer.find("+CMS ERROR: 38"), std::string::npos) << answer;
+    // The second time it goes; a PDU of another length than announced does not.
+    ASSERT_TRUE(link->Exchange(length, ">", "\r", "ERROR", nullptr, 500));
+    EXPECT_TRUE(link->Exchange(pdu, "OK", "\x1A", "ERROR", &answer, 45000));
+    ASSERT_TRUE(link->Exchange("AT+CMGS=5", ">", "\r", "ERROR", nullptr, 500));
+    EXPECT_FALSE(link->Exchange(pdu, "OK", "\x1A", "ERROR", &answer, 45000));
+    EXPECT_NE(answer.find("+CMS ERROR: 304"), std::string::npos) << answer;
+}
+
+TEST(PhoneExchangeTest, DirectDeliveryReportIsCaughtWithItsPdu)
+{
+    SmsSubmitParams params;
+    params.text = "report";
+    params.number = "48600123456";
+    params.international = 1;
+    params.messageReference = 0x21;
+    params.statusReport = 1;
+    const std::string pdu = EncodeSubmitPdu(params);
+    Phone phone("echo whole\nreport 200 0\n");
+    const auto link = OpenLink(kGsmLinkSerial);
+    ASSERT_TRUE(link->Exchange("AT+CNMI=2,0,0,1,0", "OK", "\r\n", "ERROR", nullptr, 500));
+    ASSERT_TRUE(link->Exchange("AT+CMGS=" + std::to_string(SubmitTpduLength(pdu)), ">", "\r", "ERROR", nullptr, 500));
+    ASSERT_TRUE(link->Exchange(pdu, "OK", "\x1A", "ERROR", nullptr, 45000));
+    std::string answer;
+    ASSERT_TRUE(link->Exchange("AT", "+CDS:", "\r\n", "ERROR", &answer, 45000));
+    // The report's PDU line came within the second after "+CDS:".
+    const size_t line = answer.find('\n', answer.find("+CDS:"));
+    ASSERT_NE(line, std::string::npos) << answer;
+    std::string report = answer.substr(line + 1);
+    report = report.substr(0, report.find('\r'));
+    const SmsPduInfo info = DecodePdu(report);
+    EXPECT_EQ(info.decoded, 1) << report;
+    EXPECT_EQ(info.messageType, 2);
+    EXPECT_EQ(info.status, 0);
+    EXPECT_EQ(info.address, "48600123456");
+}
+
+} // namespace
