@@ -112,7 +112,7 @@ function(zaq_add_test name)
         TIMEOUT 300)
 endfunction()
 
-# A plug-in built only for the tests, into build/testplugins.
+# A plug-in built only for the tests, into build/testplugins; its source finds TestPluginInfo.h.
 function(zaq_add_test_plugin name)
     add_library(${name} MODULE ${ARGN})
     set_target_properties(${name} PROPERTIES
@@ -120,6 +120,7 @@ function(zaq_add_test_plugin name)
         SUFFIX ".plug"
         LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/testplugins)
     target_link_libraries(${name} PRIVATE zaq_plugin_api)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
 endfunction()
 
 # A program: NAME in the program folder, finding the program's shared libraries in libs/ beside it.

@@ -1,6 +1,7 @@
 // Add-on packages as a user may be handed them: a zip archive with "repo.xml". Any bytes must install without harm,
 // and whatever the installer writes lands in the program's "libs", "plugins" and "theme" folders: nothing beside them
 // and nothing outside the program folder.
+#include "FuzzFail.h"
 #include "AddonInstaller.h"
 #include "CommandLine.h"
 #include "FuzzFiles.h"
@@ -18,12 +19,6 @@ namespace {
 const QString kPackageName = QStringLiteral("package.zaqPackage");
 const QString kProgramName = QStringLiteral("program");
 const QStringList kInstalledFolders = {QStringLiteral("libs"), QStringLiteral("plugins"), QStringLiteral("theme")};
-
-void Fail(const QString& what)
-{
-    std::fprintf(stderr, "%s\n", qPrintable(what));
-    std::abort();
-}
 
 void MakeProgramFolder()
 {

@@ -5,6 +5,7 @@
 // Checks: every switch parsed is found by its name, and its value reaches a plug-in's buffer cut to fit and
 // terminated. Where the arguments are plain switches ("-name", "--name") each followed by at most one value, the
 // parse gives exactly those switches and values, blanks and dashes in values included.
+#include "FuzzFail.h"
 #include "CommandArgService.h"
 #include "CommandLine.h"
 
@@ -25,12 +26,6 @@ namespace {
 
 // Buffer sizes a plug-in might ask with, in characters.
 constexpr int kCapacities[] = {1, 2, 8, 256};
-
-void Fail(const char* what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
 
 QStringList Arguments(const uint8_t* data, size_t size)
 {

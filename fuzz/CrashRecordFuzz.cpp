@@ -7,6 +7,7 @@
 // registers, counts and texts of the input. A stack or frame pointer below kNearStack counts from this thread's
 // stack pointer, so that the dump walks a real stack as well as made-up ones. The full-memory kind is left out: it
 // would copy the fuzzer's whole memory at every run and adds no reading of the record.
+#include "FuzzFail.h"
 #include "CrashDumpJob.h"
 #include "DumpReader.h"
 
@@ -33,12 +34,6 @@ constexpr uint64_t kNearStack = 1 << 16;
 
 // The most a backtrace holds: the crashed instruction and the frames found above it.
 constexpr size_t kMaxBacktraceLines = 1 + 1 + 64;
-
-void Fail(const char* what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
 
 // Sends the bytes as a crashed program would and closes its end; true when the reporter took them as a record.
 bool SendAndReceive(const void* bytes, size_t length, CrashRecord& record)

@@ -1,5 +1,6 @@
 // A PDU as a phone lists or reports it (AT+CMGL, AT+CMGR, "+CDS:"). Any text must decode without reading past its
 // end; the texts decoded must be valid UTF-8, and the decoded fields must stay within their ranges.
+#include "FuzzFail.h"
 #include "GsmAlphabet.h"
 #include "PduDecoder.h"
 
@@ -11,12 +12,6 @@
 #include <string_view>
 
 namespace {
-
-void Fail(const char* what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
 
 bool ValidUtf8(const std::string& text)
 {

@@ -2,6 +2,7 @@
 //
 // Checks: a link opened is a web page (http or https, a host, valid when parsed strictly), holds no blank or line
 // break, and is a piece of the description (a bare "www." link with "http://" put before it).
+#include "FuzzFail.h"
 #include "HostMenus.h"
 
 #include <QString>
@@ -13,12 +14,6 @@
 #include <cstdlib>
 
 namespace {
-
-void Fail(const char* what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
 
 bool IsPieceOf(const QString& link, const QString& description)
 {

@@ -4,6 +4,7 @@
 // Checks: an address taken has an http or https service, a server, a port and an object that starts with "/"; the
 // file name of a text never holds a "/" unless it is the whole text; a range start is -1 or a number written in the
 // block.
+#include "FuzzFail.h"
 #include "HttpDownloader.h"
 
 #include <QString>
@@ -14,12 +15,6 @@
 #include <cstdlib>
 
 namespace {
-
-void Fail(const char* what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
 
 void CheckAddress(const QString& text)
 {

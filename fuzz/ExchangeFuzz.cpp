@@ -2,6 +2,7 @@
 // the exchange's pauses move. The first byte chooses the command, the expected token and whether the answer is kept;
 // then each piece is a length byte and that many bytes (length 0: a read that finds nothing). The exchange must end,
 // and a success must have its expected token in the answer it hands out.
+#include "FuzzFail.h"
 #include "MobileCore.h"
 
 #include <algorithm>
@@ -13,12 +14,6 @@
 #include <string>
 
 namespace {
-
-void Fail(const char* what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
 
 class FuzzedLink : public CMobileCore
 {

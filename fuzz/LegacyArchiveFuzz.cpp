@@ -4,6 +4,7 @@
 //
 // Checks: every record of the index reads as an item, a skip or damage without touching bytes outside the files; an
 // item's text is never longer than the data file; a conversation never has more lines than its record allows.
+#include "FuzzFail.h"
 #include "LegacyArchiveReader.h"
 
 #include <cstddef>
@@ -13,12 +14,6 @@
 #include <cstring>
 
 namespace {
-
-void Fail(const char* what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
 
 template <typename Item> void CheckState(const LegacyRecord<Item>& record)
 {

@@ -3,6 +3,7 @@
 //
 // Checks: every tag in the result is one the formatter makes (a link to an http or https address, its end, a word
 // break, a line break); taking them out again gives back the escaped text.
+#include "FuzzFail.h"
 #include "ThemeText.h"
 
 #include <QRegularExpression>
@@ -12,16 +13,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-
-namespace {
-
-void Fail(const char* what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

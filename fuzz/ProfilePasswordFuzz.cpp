@@ -2,6 +2,7 @@
 // folder can edit. The input is the stored value, a line feed, and the password typed. Any stored value must be
 // checked without harm; an older clear value matches exactly what it holds; and a hash never matches its own text,
 // so that whoever copies the stored form out of the file cannot type it in.
+#include "FuzzFail.h"
 #include "ProfilePassword.h"
 
 #include <QByteArray>
@@ -25,12 +26,6 @@ bool IsCheap(const QString& stored)
     const QStringList parts = stored.split(QLatin1Char('$'));
     bool numeric = false;
     return parts.size() < 2 || parts[1].toInt(&numeric) <= kMaxFuzzedIterations || !numeric;
-}
-
-void Fail(const char* what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
 }
 
 } // namespace

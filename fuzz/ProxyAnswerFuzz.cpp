@@ -5,6 +5,7 @@
 // Checks: an answer still waiting for bytes claims nothing; a complete one lies within the bytes received and is not
 // empty (the socket layer drops its length and reads on, so an empty one would never end); it ends exactly at its
 // length, being read the same from those bytes alone and still waiting one byte short of them.
+#include "FuzzFail.h"
 #include "ProxyAnswer.h"
 
 #include <QByteArray>
@@ -18,12 +19,6 @@ namespace {
 
 constexpr ProxyStage kStages[] = {ProxyStage::Socks4Reply, ProxyStage::Socks5Method, ProxyStage::Socks5Auth,
                                   ProxyStage::Socks5Reply, ProxyStage::HttpReply};
-
-void Fail(const char* what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
 
 bool SameAnswer(const ProxyAnswer& a, const ProxyAnswer& b)
 {

@@ -3,23 +3,13 @@
 // AT command must be letters and digits only, the PDU must hold no line breaks or blanks, and nothing may read past
 // the answer's end.
 #include "DeliveryReport.h"
+#include "FuzzFail.h"
 
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
+#include <optional>
 #include <string>
-
-namespace {
-
-void Fail(const char* what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -5,6 +5,7 @@
 // Checks: the kept header block never exceeds its bound; the final answer's block starts with its status line and
 // ends with the empty line, its status is a three-digit code of no interim answer, its length is empty or a decimal
 // number; nothing after the final block changes the result.
+#include "FuzzFail.h"
 #include "inet/ResponseHeaderCheck.h"
 
 #include <algorithm>
@@ -17,12 +18,6 @@
 #include <vector>
 
 namespace {
-
-void Fail(const char* what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
 
 std::vector<std::string> Lines(const uint8_t* data, size_t size)
 {

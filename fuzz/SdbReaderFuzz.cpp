@@ -2,6 +2,7 @@
 // survive any bytes, every value must be readable as each kind, and a file the store wrote itself must load again
 // without a warning and be written back to the same bytes (apart from the header fields readers ignore: the count,
 // which includes values a save skips, and the time).
+#include "FuzzFail.h"
 #include "FuzzFiles.h"
 #include "LogSink.h"
 #include "SettingsStore.h"
@@ -55,12 +56,6 @@ void RemoveFiles()
 {
     for (const QString& name : Folder().entryList(QDir::Files | QDir::Hidden))
         QFile::remove(Folder().filePath(name));
-}
-
-void Fail(const char* what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // "smsProfiles.xml" as it may be found in a profile folder. Any bytes must load without harm; loading must never lose
 // the file (one that yields no root is kept aside whole); and what is written for the profiles read must read back
 // to profiles that are written the same way again.
+#include "FuzzFail.h"
 #include "FuzzFiles.h"
 #include "SmsProfilesFile.h"
 #include "XmlParser.h"
@@ -16,12 +17,6 @@
 #include <vector>
 
 namespace {
-
-void Fail(const char* what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
 
 void RemoveFiles()
 {

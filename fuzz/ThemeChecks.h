@@ -1,17 +1,12 @@
 #pragma once
 
 // What the theme fuzz targets ask of any theme file: the colour sets it sets stay drawable.
+#include "FuzzFail.h"
 #include "ContactListTheme.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-
-inline void Fail(const char* what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
 
 // Text colours are colour values; corners and borders keep within their limits.
 inline void CheckColorSet(const ContactColorSet& set)

@@ -2,6 +2,7 @@
 //
 // Checks: loading and formatting every kind of line survive any file; each template, with the theme folder put back
 // for "%path%", is a piece of the file as read (UTF-8, up to its first zero byte).
+#include "FuzzFail.h"
 #include "FuzzFiles.h"
 #include "ThemeParser.h"
 
@@ -11,16 +12,6 @@
 
 #include <cstddef>
 #include <cstdint>
-
-namespace {
-
-void Fail(const char* what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

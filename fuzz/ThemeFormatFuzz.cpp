@@ -4,6 +4,7 @@
 //
 // Checks: apart from the links, word breaks and line breaks the formatter makes, the line has exactly the template's
 // elements and attributes; no value leaves its attribute or adds an element.
+#include "FuzzFail.h"
 #include "FuzzFiles.h"
 #include "ThemeParser.h"
 
@@ -18,12 +19,6 @@ namespace {
 
 const QString kTheme = QStringLiteral("<!-- CHAT-FULL-RECV::BEGIN --><p title=\"%id%\" class=\"%name%\">"
                                       "<img src=\"%avatar%\">%name% %time% %text%</p><!-- CHAT-FULL-RECV::END -->");
-
-void Fail(const char* what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
 
 const CThemeParser& Parser()
 {

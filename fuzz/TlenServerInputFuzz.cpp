@@ -3,6 +3,7 @@
 //
 // Checks: an accounts file either gives accounts whose names and items are not empty, or none and a reason; a fault
 // description is taken or refused with a reason; a request target comes only from a GET request line.
+#include "FuzzFail.h"
 #include "DetectionHttpServer.h"
 #include "FaultPlan.h"
 #include "TlenAccounts.h"
@@ -16,12 +17,6 @@
 #include <cstdlib>
 
 namespace {
-
-void Fail(const char* what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
 
 void ReadAccounts(const QByteArray& text)
 {

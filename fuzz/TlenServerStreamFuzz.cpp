@@ -3,6 +3,7 @@
 //
 // Checks: every packet and opening is text that begins with "<" and ends with ">"; nothing follows an error or the
 // stream's end; and a stream read whole without error is read the same in pieces.
+#include "FuzzFail.h"
 #include "StreamReader.h"
 
 #include <QByteArray>
@@ -14,12 +15,6 @@
 #include <vector>
 
 namespace {
-
-void Fail(const char* what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
 
 std::vector<StreamReader::Item> Read(const QByteArray& stream, qsizetype piece)
 {

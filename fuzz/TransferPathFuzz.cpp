@@ -3,6 +3,7 @@
 //
 // Checks: the sender becomes one folder name (not empty, not "." or "..", no separator or control character), so the
 // proposed folder stays where the user put "%from%"; a name opened lies inside the transfer's folder.
+#include "FuzzFail.h"
 #include "TransferPaths.h"
 
 #include <QString>
@@ -16,12 +17,6 @@
 namespace {
 
 const QString kFolder = QStringLiteral("/nonexistent-zaq-transfer-folder/in/");
-
-void Fail(const char* what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
 
 void CheckFolderName(const QString& name)
 {

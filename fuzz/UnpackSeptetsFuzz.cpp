@@ -2,6 +2,7 @@
 // octets, the second the septet count; the rest is the hex text (taken as it is when the first byte's top bit is
 // set, else each byte written as two hex digits). Unpacking must never read past the hex, must give valid UTF-8 and
 // at most one character per septet after the header's.
+#include "FuzzFail.h"
 #include "GsmAlphabet.h"
 #include "PduDecoder.h"
 
@@ -10,16 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
-namespace {
-
-void Fail(const char* what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,6 +1,7 @@
 // Update manifests as a server may send them. Any bytes must read without harm, and a manifest that reads as valid
 // names only cabinets, folders and targets that stay where they belong: no separator in a cabinet or target name, no
 // leading separator and no empty, "." or ".." part in a folder or source path.
+#include "FuzzFail.h"
 #include "UpdateManifest.h"
 
 #include <QByteArray>
@@ -11,12 +12,6 @@
 #include <cstdlib>
 
 namespace {
-
-void Fail(const char* what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
 
 bool HasSeparator(const QString& name)
 {

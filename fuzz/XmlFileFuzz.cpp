@@ -2,6 +2,7 @@
 // parse without harm; loading a file must never lose it (a file that yields no element is kept aside whole); and what
 // a save writes must load back to the same tree, again and again. Only the ends of texts may differ, as reading trims
 // trailing line feeds, carriage returns and blanks, and writing trims leading and trailing blanks.
+#include "FuzzFail.h"
 #include "FuzzFiles.h"
 #include "XmlElement.h"
 #include "XmlFile.h"
@@ -25,12 +26,6 @@ void RemoveFiles()
 {
     for (const QString& name : Folder().entryList(QDir::Files | QDir::Hidden))
         QFile::remove(Folder().filePath(name));
-}
-
-void Fail(const char* what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
 }
 
 // A text as both trims leave it.

@@ -2,6 +2,7 @@
 // store restores once more. The input is that text in UTF-8.
 //
 // Checks: restoring never makes a text longer, and escaping the restored text then restoring it again gives it back.
+#include "FuzzFail.h"
 #include "mortar/XmlEscape.h"
 
 #include <QString>
@@ -12,12 +13,6 @@
 #include <cstdlib>
 
 namespace {
-
-void Fail(const char* what)
-{
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
 
 // What escaping keeps: XML cannot carry the other control characters, and lutXMLEscape leaves them out.
 QString Storable(const QString& text)

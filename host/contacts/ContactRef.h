@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mortar/TextConvert.h"
 #include "zaq/zaqContact.h"
 
 #include <QString>
@@ -50,5 +51,3 @@ private:
 
 // The contact key of the record: "contact id/net id/net class"; a null contact id or net class reads as empty.
 QString ContactKey(const zaqContactId& contact);
-// The text of a UTF-16 string of the plug-in interface; null reads as empty.
-QString FromUtf16(const char16_t* text);

@@ -2,12 +2,11 @@
 
 #include "ProtocolManager.h"
 
+#include "Button.h"
 #include "ListCtrl.h"
-#include "sys/Module.h"
+#include "Resources.h"
 
 #include <QCheckBox>
-#include <QLabel>
-#include <QPushButton>
 
 #include <algorithm>
 
@@ -22,46 +21,43 @@ constexpr int kButtonHeight = 24;
 constexpr int kContactColumnWidth = 180;
 constexpr int kAccountColumnWidth = 150;
 
-void CreateControls(CWnd& window)
+// The request list's columns, and its rows selected whole.
+void PrepareRequestList(CWnd& window)
 {
-    const int inner = kWidth - 2 * kMargin;
-    auto* text = new QLabel(QStringLiteral("Zaznaczone kontakty dostaną zezwolenie na subskrypcję:"), &window);
-    text->setGeometry(kMargin, kMargin, inner, kRowHeight);
-    const int buttonTop = kHeight - kMargin - kButtonHeight;
-    const int boxTop = buttonTop - kMargin - kRowHeight;
-    auto* list = new CListCtrl;
-    list->Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS,
-                 RECT{kMargin, kMargin + kRowHeight + 4, kWidth - kMargin, boxTop - kMargin}, &window,
-                 CWndAuthorization::IDC_REQUESTS);
+    auto* list = dynamic_cast<CListCtrl*>(window.GetDlgItem(CWndAuthorization::IDC_REQUESTS));
     list->InsertColumn(0, QStringLiteral("Kontakt"), LVCFMT_LEFT, kContactColumnWidth);
     list->InsertColumn(1, QStringLiteral("Konto"), LVCFMT_LEFT, kAccountColumnWidth);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
-
-    auto* add = new QCheckBox(QStringLiteral("Dodaj do listy kontaktów"), &window);
-    add->setGeometry(kMargin, boxTop, inner, kRowHeight);
-    CWnd::SetDlgCtrlID(add, CWndAuthorization::IDC_ADD_TO_LIST);
-    auto* ok = new QPushButton(QStringLiteral("OK"), &window);
-    ok->setGeometry(kWidth - 2 * (kMargin + kButtonWidth), buttonTop, kButtonWidth, kButtonHeight);
-    ok->setDefault(true);
-    CWnd::SetDlgCtrlID(ok, IDOK);
-    auto* cancel = new QPushButton(QStringLiteral("&Anuluj"), &window);
-    cancel->setGeometry(kWidth - kMargin - kButtonWidth, buttonTop, kButtonWidth, kButtonHeight);
-    CWnd::SetDlgCtrlID(cancel, IDCANCEL);
 }
 
-void RegisterTemplate()
+DialogTemplate Template()
 {
-    [[maybe_unused]] static const bool s_registered = [] {
-        DialogTemplate dialog;
-        dialog.size = QSize(kWidth, kHeight);
-        dialog.caption = QStringLiteral("Autoryzacja kontaktów...");
-        dialog.fontFace = QStringLiteral("Verdana");
-        dialog.fontPoints = 8;
-        dialog.createControls = CreateControls;
-        RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&RegisterTemplate)),
-                               CWndAuthorization::IDD, dialog);
-        return true;
-    }();
+    using enum ControlClass;
+    const int inner = kWidth - 2 * kMargin;
+    const int buttonTop = kHeight - kMargin - kButtonHeight;
+    const int boxTop = buttonTop - kMargin - kRowHeight;
+    const int listTop = kMargin + kRowHeight + 4;
+    return {
+        .size = QSize(kWidth, kHeight),
+        .caption = QStringLiteral("Autoryzacja kontaktów..."),
+        .fontFace = QStringLiteral("Verdana"),
+        .fontPoints = 8,
+        .createControls = PrepareRequestList,
+        .controls = {
+            {0, Label, QStringLiteral("Zaznaczone kontakty dostaną zezwolenie na subskrypcję:"),
+             QRect(kMargin, kMargin, inner, kRowHeight)},
+            {CWndAuthorization::IDC_REQUESTS,
+             ListCtrl,
+             {},
+             QRect(kMargin, listTop, inner, boxTop - kMargin - listTop),
+             WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS},
+            {CWndAuthorization::IDC_ADD_TO_LIST, CheckBox, QStringLiteral("Dodaj do listy kontaktów"),
+             QRect(kMargin, boxTop, inner, kRowHeight)},
+            {IDOK, PushButton, QStringLiteral("OK"),
+             QRect(kWidth - 2 * (kMargin + kButtonWidth), buttonTop, kButtonWidth, kButtonHeight), BS_DEFPUSHBUTTON},
+            {IDCANCEL, PushButton, QStringLiteral("&Anuluj"),
+             QRect(kWidth - kMargin - kButtonWidth, buttonTop, kButtonWidth, kButtonHeight)},
+        }};
 }
 
 bool SameRequest(const CContactRef& request, const zaqContactId& contact)
@@ -75,7 +71,7 @@ bool SameRequest(const CContactRef& request, const zaqContactId& contact)
 CWndAuthorization::CWndAuthorization(CProtocolManager& protocols, CWnd* parent)
     : CDialog(IDD, parent), m_protocols(protocols)
 {
-    RegisterTemplate();
+    RegisterDialogTemplateOnce(ThisModule(), IDD, Template);
 }
 
 CWndAuthorization::~CWndAuthorization() = default;

@@ -2,10 +2,9 @@
 
 #include "ContactCtrl.h"
 
+#include "Button.h"
 #include "ComboBox.h"
-#include "sys/Module.h"
-
-#include <QPushButton>
+#include "Resources.h"
 
 namespace {
 
@@ -16,42 +15,32 @@ constexpr int kRowHeight = 22;
 constexpr int kButtonWidth = 80;
 constexpr int kButtonHeight = 24;
 
-void CreateControls(CWnd& window)
+DialogTemplate Template()
 {
-    auto* combo = new CComboBox;
-    combo->Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST,
-                  RECT{kMargin, kMargin, kWidth - kMargin, kMargin + kRowHeight}, &window,
-                  CWndContactSelect::IDC_CONTACT);
+    using enum ControlClass;
     const int top = kHeight - kMargin - kButtonHeight;
-    auto* ok = new QPushButton(QStringLiteral("&OK"), &window);
-    ok->setGeometry(kWidth - 2 * (kMargin + kButtonWidth), top, kButtonWidth, kButtonHeight);
-    ok->setDefault(true);
-    CWnd::SetDlgCtrlID(ok, IDOK);
-    auto* cancel = new QPushButton(QStringLiteral("&Anuluj"), &window);
-    cancel->setGeometry(kWidth - kMargin - kButtonWidth, top, kButtonWidth, kButtonHeight);
-    CWnd::SetDlgCtrlID(cancel, IDCANCEL);
-}
-
-void RegisterTemplate()
-{
-    [[maybe_unused]] static const bool s_registered = [] {
-        DialogTemplate dialog;
-        dialog.size = QSize(kWidth, kHeight);
-        dialog.caption = QStringLiteral("Wybierz kontakt...");
-        dialog.fontFace = QStringLiteral("Verdana");
-        dialog.fontPoints = 8;
-        dialog.createControls = CreateControls;
-        RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&RegisterTemplate)),
-                               CWndContactSelect::IDD, dialog);
-        return true;
-    }();
+    return {.size = QSize(kWidth, kHeight),
+            .caption = QStringLiteral("Wybierz kontakt..."),
+            .fontFace = QStringLiteral("Verdana"),
+            .fontPoints = 8,
+            .controls = {
+                {CWndContactSelect::IDC_CONTACT,
+                 ComboBox,
+                 {},
+                 QRect(kMargin, kMargin, kWidth - 2 * kMargin, kRowHeight),
+                 WS_TABSTOP | CBS_DROPDOWNLIST},
+                {IDOK, PushButton, QStringLiteral("&OK"),
+                 QRect(kWidth - 2 * (kMargin + kButtonWidth), top, kButtonWidth, kButtonHeight), BS_DEFPUSHBUTTON},
+                {IDCANCEL, PushButton, QStringLiteral("&Anuluj"),
+                 QRect(kWidth - kMargin - kButtonWidth, top, kButtonWidth, kButtonHeight)},
+            }};
 }
 
 } // namespace
 
 CWndContactSelect::CWndContactSelect(CContactCtrl* list, CWnd* parent) : CDialog(IDD, parent), m_pList(list)
 {
-    RegisterTemplate();
+    RegisterDialogTemplateOnce(ThisModule(), IDD, Template);
 }
 
 CWndContactSelect::~CWndContactSelect() = default;

@@ -5,10 +5,9 @@
 #include "UILexEdit.h"
 #include "UIListBoxEx.h"
 
+#include "Button.h"
 #include "InkwellControl.h"
-#include "sys/Module.h"
-
-#include <QPushButton>
+#include "Resources.h"
 
 #include <memory>
 
@@ -23,14 +22,20 @@ constexpr int kButtonWidth = 80;
 constexpr int kButtonHeight = 24;
 constexpr int kEditorHeight = 70;
 
-QPushButton* AddButton(CWnd& window, const QString& text, UINT id)
-{
-    auto* button = new QPushButton(text, &window);
-    button->resize(kButtonWidth, kButtonHeight);
-    CWnd::SetDlgCtrlID(button, id);
-    return button;
-}
+// Placed by the window as it is sized.
+const TemplateControl kButtons[] = {
+    {CWndDescMan::IDC_ADD, ControlClass::PushButton, QStringLiteral("&Dodaj"),
+     QRect(0, 0, kButtonWidth, kButtonHeight)},
+    {CWndDescMan::IDC_REPLACE, ControlClass::PushButton, QStringLiteral("Zmień"),
+     QRect(0, 0, kButtonWidth, kButtonHeight)},
+    {CWndDescMan::IDC_REMOVE, ControlClass::PushButton, QStringLiteral("&Usuń"),
+     QRect(0, 0, kButtonWidth, kButtonHeight)},
+    {IDOK, ControlClass::PushButton, QStringLiteral("&Zapisz"), QRect(0, 0, kButtonWidth, kButtonHeight),
+     BS_DEFPUSHBUTTON},
+    {IDCANCEL, ControlClass::PushButton, QStringLiteral("Z&amknij"), QRect(0, 0, kButtonWidth, kButtonHeight)},
+};
 
+// The list and the editor come first in the tab order, then the buttons.
 void CreateControls(CWnd& window)
 {
     auto* list = new CUIListBoxEx;
@@ -39,26 +44,16 @@ void CreateControls(CWnd& window)
                  RECT{0, 0, 10, 10}, &window, CWndDescMan::IDC_LIST);
     auto* editor = CInkwellControl::CreateForClass(QString::fromUtf16(CInkwellControl::kClassName), &window);
     CWnd::SetDlgCtrlID(editor, CWndDescMan::IDC_EDITOR);
-    AddButton(window, QStringLiteral("&Dodaj"), CWndDescMan::IDC_ADD);
-    AddButton(window, QStringLiteral("Zmień"), CWndDescMan::IDC_REPLACE);
-    AddButton(window, QStringLiteral("&Usuń"), CWndDescMan::IDC_REMOVE);
-    AddButton(window, QStringLiteral("&Zapisz"), IDOK)->setDefault(true);
-    AddButton(window, QStringLiteral("Z&amknij"), IDCANCEL);
+    CreateTemplateControls(window, kButtons);
 }
 
-void RegisterTemplate()
+DialogTemplate Template()
 {
-    [[maybe_unused]] static const bool s_registered = [] {
-        DialogTemplate dialog;
-        dialog.size = QSize(kWidth, kHeight);
-        dialog.caption = QStringLiteral("Zarządzanie opisami");
-        dialog.fontFace = QStringLiteral("Verdana");
-        dialog.fontPoints = 8;
-        dialog.createControls = CreateControls;
-        RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&RegisterTemplate)), CWndDescMan::IDD,
-                               dialog);
-        return true;
-    }();
+    return {.size = QSize(kWidth, kHeight),
+            .caption = QStringLiteral("Zarządzanie opisami"),
+            .fontFace = QStringLiteral("Verdana"),
+            .fontPoints = 8,
+            .createControls = CreateControls};
 }
 
 } // namespace
@@ -66,7 +61,7 @@ void RegisterTemplate()
 CWndDescMan::CWndDescMan(CDescriptionManager* descriptions, CWnd* parent)
     : CUIWin7Window(IDD, parent), m_pDescriptions(descriptions)
 {
-    RegisterTemplate();
+    RegisterDialogTemplateOnce(ThisModule(), IDD, Template);
     m_bNoNavigation = TRUE;
     m_strTitle = QStringLiteral("Zarządzanie opisami");
 }

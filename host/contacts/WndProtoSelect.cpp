@@ -2,10 +2,9 @@
 
 #include "ProtocolManager.h"
 
+#include "Button.h"
 #include "ComboBox.h"
-#include "sys/Module.h"
-
-#include <QPushButton>
+#include "Resources.h"
 
 namespace {
 
@@ -18,37 +17,26 @@ constexpr int kRowHeight = 22;
 constexpr int kButtonWidth = 80;
 constexpr int kButtonHeight = 24;
 
-QPushButton* AddButton(CWnd& window, const QString& text, UINT id, int left)
+DialogTemplate Template()
 {
-    auto* button = new QPushButton(text, &window);
-    button->setGeometry(left, kHeight - kBottomStrip + (kBottomStrip - kButtonHeight) / 2, kButtonWidth, kButtonHeight);
-    CWnd::SetDlgCtrlID(button, id);
-    return button;
-}
-
-void CreateControls(CWnd& window)
-{
-    auto* combo = new CComboBox;
-    combo->Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST,
-                  RECT{kMargin, kHeaderHeight, kWidth - kMargin, kHeaderHeight + kRowHeight}, &window,
-                  CWndProtoSelect::IDC_PROTOCOL);
-    AddButton(window, QStringLiteral("OK"), IDOK, kWidth - 2 * (kMargin + kButtonWidth))->setDefault(true);
-    AddButton(window, QStringLiteral("&Anuluj"), IDCANCEL, kWidth - kMargin - kButtonWidth);
-}
-
-void RegisterTemplate()
-{
-    [[maybe_unused]] static const bool s_registered = [] {
-        DialogTemplate dialog;
-        dialog.size = QSize(kWidth, kHeight);
-        dialog.caption = QStringLiteral("Wybór protokołu");
-        dialog.fontFace = QStringLiteral("Verdana");
-        dialog.fontPoints = 8;
-        dialog.createControls = CreateControls;
-        RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&RegisterTemplate)),
-                               CWndProtoSelect::IDD, dialog);
-        return true;
-    }();
+    using enum ControlClass;
+    const int buttonTop = kHeight - kBottomStrip + (kBottomStrip - kButtonHeight) / 2;
+    return {
+        .size = QSize(kWidth, kHeight),
+        .caption = QStringLiteral("Wybór protokołu"),
+        .fontFace = QStringLiteral("Verdana"),
+        .fontPoints = 8,
+        .controls = {
+            {CWndProtoSelect::IDC_PROTOCOL,
+             ComboBox,
+             {},
+             QRect(kMargin, kHeaderHeight, kWidth - 2 * kMargin, kRowHeight),
+             WS_TABSTOP | CBS_DROPDOWNLIST},
+            {IDOK, PushButton, QStringLiteral("OK"),
+             QRect(kWidth - 2 * (kMargin + kButtonWidth), buttonTop, kButtonWidth, kButtonHeight), BS_DEFPUSHBUTTON},
+            {IDCANCEL, PushButton, QStringLiteral("&Anuluj"),
+             QRect(kWidth - kMargin - kButtonWidth, buttonTop, kButtonWidth, kButtonHeight)},
+        }};
 }
 
 } // namespace
@@ -56,7 +44,7 @@ void RegisterTemplate()
 CWndProtoSelect::CWndProtoSelect(const CProtocolManager& protocols, CWnd* parent)
     : CUIWin7Window(IDD, parent), m_protocols(protocols)
 {
-    RegisterTemplate();
+    RegisterDialogTemplateOnce(ThisModule(), IDD, Template);
     m_bNoNavigation = TRUE;
     m_bNoMinSize = TRUE;
     m_strTitle = QStringLiteral("Wybierz protokół");

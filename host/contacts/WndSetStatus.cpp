@@ -3,8 +3,10 @@
 #include "DescriptionManager.h"
 #include "StatesMapper.h"
 
+#include "Button.h"
 #include "ComboBox.h"
-#include "sys/Module.h"
+#include "Resources.h"
+#include "Static.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -27,64 +29,56 @@ constexpr int kButtonWidth = 80;
 constexpr int kButtonHeight = 24;
 constexpr int kEditHeight = 90;
 
-template <typename Control> Control* Place(CWnd& window, Control* control, UINT id, const QRect& geometry)
+// Tab moves on from the description instead of typing a tab into it.
+void LetTabLeaveTheDescription(CWnd& window)
 {
-    control->setParent(&window);
-    control->setGeometry(geometry);
-    CWnd::SetDlgCtrlID(control, id);
-    return control;
+    qobject_cast<QPlainTextEdit*>(window.GetDlgItem(CWndSetStatus::IDC_DESCRIPTION))->setTabChangesFocus(true);
 }
 
-void AddDropDownList(CWnd& window, UINT id, const QRect& geometry)
+DialogTemplate Template()
 {
-    auto* combo = new CComboBox;
-    combo->Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST,
-                  RECT{geometry.left(), geometry.top(), geometry.right() + 1, geometry.bottom() + 1}, &window, id);
-}
-
-void CreateControls(CWnd& window)
-{
+    using enum ControlClass;
     const int inner = kWidth - 2 * kMargin;
-    AddDropDownList(window, CWndSetStatus::IDC_STATUS, QRect(kMargin, kHeaderHeight, inner, kRowHeight));
-
     const int groupTop = kHeaderHeight + kRowHeight + kMargin;
-    auto* group = new QGroupBox(QStringLiteral("Opis"), &window);
-    group->setGeometry(kMargin, groupTop, inner, kRowHeight * 2 + kEditHeight + 3 * kMargin);
-    int top = groupTop + kRowHeight - 4;
-    AddDropDownList(window, CWndSetStatus::IDC_DESCRIPTIONS, QRect(2 * kMargin, top, inner - 2 * kMargin, kRowHeight));
-    top += kRowHeight + kMargin / 2;
-    auto* edit = Place(window, new QPlainTextEdit, CWndSetStatus::IDC_DESCRIPTION,
-                       QRect(2 * kMargin, top, inner - 2 * kMargin, kEditHeight));
-    edit->setTabChangesFocus(true);
-    top += kEditHeight + kMargin / 2;
-    auto* counter = Place(window, new QLabel, CWndSetStatus::IDC_COUNTER,
-                          QRect(2 * kMargin, top, inner - 2 * kMargin, kRowHeight - 4));
-    counter->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-
-    Place(window, new QCheckBox(QStringLiteral("Chroń opis")), CWndSetStatus::IDC_PROTECT,
-          QRect(kMargin, groupTop + group->height() + kMargin / 2, inner, kRowHeight));
-
+    const int groupHeight = kRowHeight * 2 + kEditHeight + 3 * kMargin;
+    const int descriptionsTop = groupTop + kRowHeight - 4;
+    const int editTop = descriptionsTop + kRowHeight + kMargin / 2;
+    const int counterTop = editTop + kEditHeight + kMargin / 2;
     const int buttonTop = kHeight - kBottomStrip + (kBottomStrip - kButtonHeight) / 2;
-    Place(window, new QPushButton(QStringLiteral("&OK")), IDOK,
-          QRect(kWidth - 2 * (kMargin + kButtonWidth), buttonTop, kButtonWidth, kButtonHeight))
-        ->setDefault(true);
-    Place(window, new QPushButton(QStringLiteral("&Anuluj")), IDCANCEL,
-          QRect(kWidth - kMargin - kButtonWidth, buttonTop, kButtonWidth, kButtonHeight));
-}
-
-void RegisterTemplate()
-{
-    [[maybe_unused]] static const bool s_registered = [] {
-        DialogTemplate dialog;
-        dialog.size = QSize(kWidth, kHeight);
-        dialog.caption = QStringLiteral("Ustaw status");
-        dialog.fontFace = QStringLiteral("Verdana");
-        dialog.fontPoints = 8;
-        dialog.createControls = CreateControls;
-        RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&RegisterTemplate)), CWndSetStatus::IDD,
-                               dialog);
-        return true;
-    }();
+    return {
+        .size = QSize(kWidth, kHeight),
+        .caption = QStringLiteral("Ustaw status"),
+        .fontFace = QStringLiteral("Verdana"),
+        .fontPoints = 8,
+        .createControls = LetTabLeaveTheDescription,
+        .controls = {
+            {CWndSetStatus::IDC_STATUS,
+             ComboBox,
+             {},
+             QRect(kMargin, kHeaderHeight, inner, kRowHeight),
+             WS_TABSTOP | CBS_DROPDOWNLIST},
+            {0, GroupBox, QStringLiteral("Opis"), QRect(kMargin, groupTop, inner, groupHeight)},
+            {CWndSetStatus::IDC_DESCRIPTIONS,
+             ComboBox,
+             {},
+             QRect(2 * kMargin, descriptionsTop, inner - 2 * kMargin, kRowHeight),
+             WS_TABSTOP | CBS_DROPDOWNLIST},
+            {CWndSetStatus::IDC_DESCRIPTION,
+             TextEdit,
+             {},
+             QRect(2 * kMargin, editTop, inner - 2 * kMargin, kEditHeight)},
+            {CWndSetStatus::IDC_COUNTER,
+             Label,
+             {},
+             QRect(2 * kMargin, counterTop, inner - 2 * kMargin, kRowHeight - 4),
+             SS_RIGHT},
+            {CWndSetStatus::IDC_PROTECT, CheckBox, QStringLiteral("Chroń opis"),
+             QRect(kMargin, groupTop + groupHeight + kMargin / 2, inner, kRowHeight)},
+            {IDOK, PushButton, QStringLiteral("&OK"),
+             QRect(kWidth - 2 * (kMargin + kButtonWidth), buttonTop, kButtonWidth, kButtonHeight), BS_DEFPUSHBUTTON},
+            {IDCANCEL, PushButton, QStringLiteral("&Anuluj"),
+             QRect(kWidth - kMargin - kButtonWidth, buttonTop, kButtonWidth, kButtonHeight)},
+        }};
 }
 
 } // namespace
@@ -96,7 +90,7 @@ QString DescriptionCounterText(int length, int limit)
 
 CWndSetStatus::CWndSetStatus(CWnd* parent) : CUIWin7Window(IDD, parent)
 {
-    RegisterTemplate();
+    RegisterDialogTemplateOnce(ThisModule(), IDD, Template);
     m_bNoNavigation = TRUE;
     m_bNoMinSize = TRUE;
     m_strTitle = QStringLiteral("Stan");

@@ -3,12 +3,12 @@
 #include "ProtocolManager.h"
 #include "StatesMapper.h"
 
+#include "Button.h"
 #include "ComboBox.h"
 #include "ListCtrl.h"
-#include "sys/Module.h"
+#include "Resources.h"
 
 #include <QCursor>
-#include <QGroupBox>
 #include <QMenu>
 #include <QPushButton>
 
@@ -24,67 +24,54 @@ constexpr int kColumnWidth = 100;
 constexpr int kFirstStatus = 1;
 constexpr int kLastStatus = 6;
 
-template <typename Control> Control* Place(CWnd& window, Control* control, UINT id, const QRect& geometry)
+void AddMapColumns(CWnd& window)
 {
-    control->setParent(&window);
-    control->setGeometry(geometry);
-    CWnd::SetDlgCtrlID(control, id);
-    return control;
-}
-
-CComboBox* AddDropDownList(CWnd& window, UINT id, const QRect& geometry)
-{
-    auto* combo = new CComboBox;
-    combo->Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST,
-                  RECT{geometry.left(), geometry.top(), geometry.right() + 1, geometry.bottom() + 1}, &window, id);
-    return combo;
-}
-
-void CreateControls(CWnd& window)
-{
-    const int inner = kWidth - 2 * kMargin;
-    new QGroupBox(QStringLiteral("Protokół"), &window);
-    window.findChildren<QGroupBox*>().back()->setGeometry(kMargin, kMargin, inner, 2 * kRowHeight + kMargin);
-    AddDropDownList(window, CWndStatesMap::IDC_PROTOCOL,
-                    QRect(2 * kMargin, kMargin + kRowHeight - 4, inner - 2 * kMargin, kRowHeight));
-
-    const int mapTop = 3 * kRowHeight + 2 * kMargin;
-    const int buttonTop = kHeight - kMargin - kButtonHeight;
-    auto* group = new QGroupBox(QStringLiteral("Mapa stanów"), &window);
-    group->setGeometry(kMargin, mapTop, inner, buttonTop - mapTop - kMargin);
-
-    const int listTop = mapTop + kRowHeight - 4;
-    const int pickTop = buttonTop - 2 * kMargin - 2 * kRowHeight;
-    auto* list = new CListCtrl;
-    list->Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS,
-                 RECT{2 * kMargin, listTop, kWidth - 2 * kMargin, pickTop - kMargin}, &window, CWndStatesMap::IDC_MAP);
+    auto* list = dynamic_cast<CListCtrl*>(window.GetDlgItem(CWndStatesMap::IDC_MAP));
     list->InsertColumn(0, QStringLiteral("Z"), LVCFMT_LEFT, kColumnWidth);
     list->InsertColumn(1, QStringLiteral("Do"), LVCFMT_LEFT, kColumnWidth);
-
-    const int half = (inner - 3 * kMargin) / 2;
-    AddDropDownList(window, CWndStatesMap::IDC_SOURCE, QRect(2 * kMargin, pickTop, half, kRowHeight));
-    AddDropDownList(window, CWndStatesMap::IDC_DESTINATION,
-                    QRect(3 * kMargin + half, pickTop, inner - 3 * kMargin - half, kRowHeight));
-    Place(window, new QPushButton(QStringLiteral("&Dodaj")), CWndStatesMap::IDC_ADD,
-          QRect(kWidth - 2 * kMargin - kButtonWidth, pickTop + kRowHeight + kMargin / 2, kButtonWidth, kButtonHeight));
-    auto* close = Place(window, new QPushButton(QStringLiteral("&Zamknij")), IDOK,
-                        QRect(kWidth - kMargin - kButtonWidth, buttonTop, kButtonWidth, kButtonHeight));
-    close->setDefault(true);
 }
 
-void RegisterTemplate()
+DialogTemplate Template()
 {
-    [[maybe_unused]] static const bool s_registered = [] {
-        DialogTemplate dialog;
-        dialog.size = QSize(kWidth, kHeight);
-        dialog.caption = QStringLiteral("Mapowanie stanów");
-        dialog.fontFace = QStringLiteral("Verdana");
-        dialog.fontPoints = 8;
-        dialog.createControls = CreateControls;
-        RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&RegisterTemplate)), CWndStatesMap::IDD,
-                               dialog);
-        return true;
-    }();
+    using enum ControlClass;
+    constexpr DWORD kDropDownList = WS_TABSTOP | CBS_DROPDOWNLIST;
+    const int inner = kWidth - 2 * kMargin;
+    const int mapTop = 3 * kRowHeight + 2 * kMargin;
+    const int buttonTop = kHeight - kMargin - kButtonHeight;
+    const int listTop = mapTop + kRowHeight - 4;
+    const int pickTop = buttonTop - 2 * kMargin - 2 * kRowHeight;
+    const int half = (inner - 3 * kMargin) / 2;
+    return {
+        .size = QSize(kWidth, kHeight),
+        .caption = QStringLiteral("Mapowanie stanów"),
+        .fontFace = QStringLiteral("Verdana"),
+        .fontPoints = 8,
+        .createControls = AddMapColumns,
+        .controls = {
+            {0, GroupBox, QStringLiteral("Protokół"), QRect(kMargin, kMargin, inner, 2 * kRowHeight + kMargin)},
+            {CWndStatesMap::IDC_PROTOCOL,
+             ComboBox,
+             {},
+             QRect(2 * kMargin, kMargin + kRowHeight - 4, inner - 2 * kMargin, kRowHeight),
+             kDropDownList},
+            {0, GroupBox, QStringLiteral("Mapa stanów"), QRect(kMargin, mapTop, inner, buttonTop - mapTop - kMargin)},
+            {CWndStatesMap::IDC_MAP,
+             ListCtrl,
+             {},
+             QRect(2 * kMargin, listTop, kWidth - 4 * kMargin, pickTop - kMargin - listTop),
+             WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS},
+            {CWndStatesMap::IDC_SOURCE, ComboBox, {}, QRect(2 * kMargin, pickTop, half, kRowHeight), kDropDownList},
+            {CWndStatesMap::IDC_DESTINATION,
+             ComboBox,
+             {},
+             QRect(3 * kMargin + half, pickTop, inner - 3 * kMargin - half, kRowHeight),
+             kDropDownList},
+            {CWndStatesMap::IDC_ADD, PushButton, QStringLiteral("&Dodaj"),
+             QRect(kWidth - 2 * kMargin - kButtonWidth, pickTop + kRowHeight + kMargin / 2, kButtonWidth,
+                   kButtonHeight)},
+            {IDOK, PushButton, QStringLiteral("&Zamknij"),
+             QRect(kWidth - kMargin - kButtonWidth, buttonTop, kButtonWidth, kButtonHeight), BS_DEFPUSHBUTTON},
+        }};
 }
 
 void FillStatuses(CComboBox* combo)
@@ -100,7 +87,7 @@ void FillStatuses(CComboBox* combo)
 CWndStatesMap::CWndStatesMap(CProtocolManager& protocols, CStatesMapper& map, CWnd* parent)
     : CDialog(IDD, parent), m_protocols(protocols), m_map(map)
 {
-    RegisterTemplate();
+    RegisterDialogTemplateOnce(ThisModule(), IDD, Template);
 }
 
 CWndStatesMap::~CWndStatesMap() = default;

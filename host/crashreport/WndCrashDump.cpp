@@ -1,5 +1,8 @@
 #include "WndCrashDump.h"
 
+#include "Button.h"
+#include "Resources.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -10,80 +13,64 @@ namespace {
 
 constexpr int kTextWidth = 380;
 constexpr int kProgressSteps = 1000;
+constexpr UINT kApology = 0xFFFF;
 
-QLabel* AddParagraph(CWnd& window, const QString& text)
+// The lines one below the other, the buttons at the right; the window takes the size they need.
+void LayOut(CWnd& window)
 {
-    auto* label = new QLabel(text, &window);
-    label->setWordWrap(true);
-    label->setFixedWidth(kTextWidth);
-    return label;
-}
-
-QPushButton* AddButton(CWnd& window, const QString& text, UINT id)
-{
-    auto* button = new QPushButton(text, &window);
-    CWnd::SetDlgCtrlID(button, id);
-    return button;
-}
-
-void CreateControls(CWnd& window)
-{
-    QLabel* apology = AddParagraph(
-        window, QStringLiteral("Przykro mi to pisać, ale Twój komunikator wywinął orła. Program stworzy zrzut pamięci "
-                               "procesu i skompresuje go, a potem zapyta Cię, czy wysłać go do autora. Po prostu "
-                               "poczekaj chwilę na to pytanie, wypij kawę czy coś. ;)"));
-    auto* status = new QLabel(QStringLiteral("Creating memory dump..."), &window);
-    CWnd::SetDlgCtrlID(status, CWndCrashDump::IDC_STATUS);
-    auto* progress = new QProgressBar(&window);
-    CWnd::SetDlgCtrlID(progress, CWndCrashDump::IDC_PROGRESS);
+    auto* progress = qobject_cast<QProgressBar*>(window.GetDlgItem(CWndCrashDump::IDC_PROGRESS));
     progress->setRange(0, kProgressSteps);
     progress->setValue(0);
     progress->setTextVisible(false);
+    for (const UINT paragraph : {kApology, UINT(CWndCrashDump::IDC_QUESTION)})
+        window.GetDlgItem(paragraph)->setFixedWidth(kTextWidth);
 
-    QLabel* question = AddParagraph(
-        window,
-        QStringLiteral("Czy wysłać raport do autora? Zrzut pamięci może zawierać hasła i treść Twoich rozmów."));
-    CWnd::SetDlgCtrlID(question, CWndCrashDump::IDC_QUESTION);
     auto* answers = new QHBoxLayout;
     answers->addStretch();
-    answers->addWidget(AddButton(window, QStringLiteral("Wyślij"), CWndCrashDump::IDC_SEND));
-    QPushButton* dontSend = AddButton(window, QStringLiteral("Nie wysyłaj"), CWndCrashDump::IDC_DONT_SEND);
-    dontSend->setDefault(true);
-    answers->addWidget(dontSend);
-
-    QPushButton* ok = AddButton(window, QStringLiteral("OK"), IDOK);
-    ok->setEnabled(false);
+    answers->addWidget(window.GetDlgItem(CWndCrashDump::IDC_SEND));
+    answers->addWidget(window.GetDlgItem(CWndCrashDump::IDC_DONT_SEND));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(ok);
+    buttons->addWidget(window.GetDlgItem(IDOK));
 
     auto* layout = new QVBoxLayout(&window);
-    layout->addWidget(apology);
-    layout->addWidget(status);
-    layout->addWidget(progress);
-    layout->addWidget(question);
+    for (const UINT line : {kApology, UINT(CWndCrashDump::IDC_STATUS), UINT(CWndCrashDump::IDC_PROGRESS),
+                            UINT(CWndCrashDump::IDC_QUESTION)})
+        layout->addWidget(window.GetDlgItem(line));
     layout->addLayout(answers);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void RegisterTemplate()
+// The window's lines; LayOut places them.
+DialogTemplate Template()
 {
-    [[maybe_unused]] static const bool s_registered = [] {
-        DialogTemplate dialog;
-        dialog.caption = QStringLiteral("Błąd programu");
-        dialog.createControls = CreateControls;
-        RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&RegisterTemplate)), CWndCrashDump::IDD,
-                               dialog);
-        return true;
-    }();
+    using enum ControlClass;
+    return {
+        .caption = QStringLiteral("Błąd programu"),
+        .createControls = LayOut,
+        .controls = {
+            {kApology, Paragraph,
+             QStringLiteral("Przykro mi to pisać, ale Twój komunikator wywinął orła. Program stworzy zrzut pamięci "
+                            "procesu i skompresuje go, a potem zapyta Cię, czy wysłać go do autora. Po prostu "
+                            "poczekaj chwilę na to pytanie, wypij kawę czy coś. ;)"),
+             QRect()},
+            {CWndCrashDump::IDC_STATUS, Label, QStringLiteral("Creating memory dump..."), QRect()},
+            {CWndCrashDump::IDC_PROGRESS, ProgressBar, {}, QRect()},
+            {CWndCrashDump::IDC_QUESTION, Paragraph,
+             QStringLiteral("Czy wysłać raport do autora? Zrzut pamięci może zawierać hasła i treść Twoich rozmów."),
+             QRect()},
+            {CWndCrashDump::IDC_SEND, PushButton, QStringLiteral("Wyślij"), QRect()},
+            {CWndCrashDump::IDC_DONT_SEND, PushButton, QStringLiteral("Nie wysyłaj"), QRect(), BS_DEFPUSHBUTTON},
+            {IDOK, PushButton, QStringLiteral("OK"), QRect(), WS_DISABLED},
+        }};
 }
 
 } // namespace
 
 CWndCrashDump::CWndCrashDump(std::optional<bool> presetAnswer) : CDialog(IDD), m_presetAnswer(presetAnswer)
 {
-    RegisterTemplate();
+    RegisterDialogTemplateOnce(ThisModule(), IDD, Template);
 }
 
 CWndCrashDump::~CWndCrashDump()

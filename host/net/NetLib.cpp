@@ -6,6 +6,7 @@
 #include "FunctionManager.h"
 #include "LogSink.h"
 #include "NetLibSock.h"
+#include "mortar/TextConvert.h"
 
 #include <QDir>
 
@@ -33,11 +34,6 @@ std::u16string TextOf(const char16_t* text)
     return text != nullptr ? std::u16string(text) : std::u16string();
 }
 
-QString QTextOf(const char16_t* text)
-{
-    return text != nullptr ? QString::fromUtf16(text) : QString();
-}
-
 bool IsKnownProxyType(int32_t type)
 {
     return type >= zaqProxySocks4 && type <= zaqProxyHttp11;
@@ -46,11 +42,11 @@ bool IsKnownProxyType(int32_t type)
 CAsyncProxySocketLayer* MakeProxyLayer(const zaqNetConnect& record)
 {
     auto* layer = new CAsyncProxySocketLayer();
-    const QByteArray host = QTextOf(record.proxyHost).toLocal8Bit();
+    const QByteArray host = FromUtf16(record.proxyHost).toLocal8Bit();
     const auto port = static_cast<unsigned>(record.proxyPort);
     if (record.proxyUser != nullptr)
-        layer->SetProxy(record.proxyType, host, port, QTextOf(record.proxyUser).toLocal8Bit(),
-                        QTextOf(record.proxyPassword).toLocal8Bit());
+        layer->SetProxy(record.proxyType, host, port, FromUtf16(record.proxyUser).toLocal8Bit(),
+                        FromUtf16(record.proxyPassword).toLocal8Bit());
     else
         layer->SetProxy(record.proxyType, host, port);
     return layer;
@@ -134,7 +130,7 @@ int CNetLib::Create(const zaqNetSocket& record)
     std::lock_guard lock(m_lock);
     CNetLibConnection& connection = m_connections[TextOf(record.id)];
     Retire(connection.socket);
-    connection.bindAddress = QTextOf(record.bindAddress);
+    connection.bindAddress = FromUtf16(record.bindAddress);
     connection.bindPort = record.bindPort;
     connection.extra = record.extra;
     connection.eventProc = record.eventProc;
@@ -182,7 +178,7 @@ intptr_t CNetLib::Connect(const zaqNetConnect& record)
     }
     if (!socket->Create())
         return 0;
-    return socket->Connect(QTextOf(record.host), static_cast<unsigned>(record.port));
+    return socket->Connect(FromUtf16(record.host), static_cast<unsigned>(record.port));
 }
 
 int CNetLib::Send(const zaqNetSend& record)

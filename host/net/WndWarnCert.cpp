@@ -1,5 +1,8 @@
 #include "WndWarnCert.h"
 
+#include "Button.h"
+#include "Resources.h"
+
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -12,47 +15,37 @@ constexpr int kButtonHeight = 24;
 constexpr int kButtonWidth = 124;
 constexpr int kButtonGap = 8;
 
-void AddButton(CWnd& window, const QString& text, UINT id, int index, bool isDefault)
+// The button `index` of the three along the bottom.
+QRect ButtonRect(int index)
 {
-    auto* button = new QPushButton(text, &window);
     const int left = kWidth - kMargin - (3 - index) * kButtonWidth - (2 - index) * kButtonGap;
-    button->setGeometry(left, kHeight - kMargin - kButtonHeight, kButtonWidth, kButtonHeight);
-    button->setDefault(isDefault);
-    button->setAutoDefault(false);
-    CWnd::SetDlgCtrlID(button, id);
+    return QRect(left, kHeight - kMargin - kButtonHeight, kButtonWidth, kButtonHeight);
 }
 
-void CreateControls(CWnd& window)
+DialogTemplate Template()
 {
-    auto* details = new QPlainTextEdit(&window);
-    details->setReadOnly(true);
-    details->setGeometry(kMargin, kMargin, kWidth - 2 * kMargin, kHeight - 3 * kMargin - kButtonHeight);
-    CWnd::SetDlgCtrlID(details, CWndWarnCert::IDC_DETAILS);
-    AddButton(window, QStringLiteral("Zaakceptuj"), CWndWarnCert::IDC_ACCEPT, 0, false);
-    AddButton(window, QStringLiteral("&Tylko na te sesje"), CWndWarnCert::IDC_THIS_SESSION, 1, false);
-    AddButton(window, QStringLiteral("&Odrzuć"), CWndWarnCert::IDC_REJECT, 2, true);
-}
-
-void RegisterTemplate()
-{
-    [[maybe_unused]] static const bool s_registered = [] {
-        DialogTemplate dialog;
-        dialog.size = QSize(kWidth, kHeight);
-        dialog.caption = QStringLiteral("Problem z certyfikatem serwera");
-        dialog.fontFace = QStringLiteral("Verdana");
-        dialog.fontPoints = 8;
-        dialog.createControls = CreateControls;
-        RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&RegisterTemplate)), CWndWarnCert::IDD,
-                               dialog);
-        return true;
-    }();
+    using enum ControlClass;
+    return {.size = QSize(kWidth, kHeight),
+            .caption = QStringLiteral("Problem z certyfikatem serwera"),
+            .fontFace = QStringLiteral("Verdana"),
+            .fontPoints = 8,
+            .controls = {
+                {CWndWarnCert::IDC_DETAILS,
+                 TextEdit,
+                 {},
+                 QRect(kMargin, kMargin, kWidth - 2 * kMargin, kHeight - 3 * kMargin - kButtonHeight),
+                 ES_READONLY},
+                {CWndWarnCert::IDC_ACCEPT, PushButton, QStringLiteral("Zaakceptuj"), ButtonRect(0)},
+                {CWndWarnCert::IDC_THIS_SESSION, PushButton, QStringLiteral("&Tylko na te sesje"), ButtonRect(1)},
+                {CWndWarnCert::IDC_REJECT, PushButton, QStringLiteral("&Odrzuć"), ButtonRect(2), BS_DEFPUSHBUTTON},
+            }};
 }
 
 } // namespace
 
 CWndWarnCert::CWndWarnCert(CWnd* parent) : CDialog(IDD, parent)
 {
-    RegisterTemplate();
+    RegisterDialogTemplateOnce(ThisModule(), IDD, Template);
 }
 
 CWndWarnCert::~CWndWarnCert() = default;

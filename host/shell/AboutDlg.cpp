@@ -3,7 +3,9 @@
 #include "GraphManager.h"
 #include "HostVersion.h"
 
+#include "Button.h"
 #include "PaintDC.h"
+#include "Resources.h"
 #include "XImage.h"
 
 #include <QPushButton>
@@ -43,30 +45,16 @@ const std::vector<std::vector<Credit>>& Credits()
     return credits;
 }
 
-HINSTANCE ShellModule()
+DialogTemplate Template()
 {
-    return ModuleFromAddress(reinterpret_cast<const void*>(&ShellModule));
-}
-
-void RegisterTemplate()
-{
-    static const bool registered = [] {
-        DialogTemplate about;
-        about.size = kDialogSize;
-        about.caption = QStringLiteral("O ZAQ...");
-        about.fontFace = QStringLiteral("Verdana");
-        about.fontPoints = 8;
-        about.createControls = [](CWnd& dialog) {
-            auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
-            ok->setGeometry(kDialogSize.width() - kMargin - kButtonWidth,
-                            kDialogSize.height() - kMargin - kButtonHeight, kButtonWidth, kButtonHeight);
-            ok->setDefault(true);
-            CWnd::SetDlgCtrlID(ok, IDOK);
-        };
-        RegisterDialogTemplate(ShellModule(), CAboutDlg::IDD, about);
-        return true;
-    }();
-    (void)registered;
+    return {.size = kDialogSize,
+            .caption = QStringLiteral("O ZAQ..."),
+            .fontFace = QStringLiteral("Verdana"),
+            .fontPoints = 8,
+            .controls = {{IDOK, ControlClass::PushButton, QStringLiteral("OK"),
+                          QRect(kDialogSize.width() - kMargin - kButtonWidth,
+                                kDialogSize.height() - kMargin - kButtonHeight, kButtonWidth, kButtonHeight),
+                          BS_DEFPUSHBUTTON}}};
 }
 
 bool CreateVerdana(CFont& font, CDC& dc, int points, LONG weight)
@@ -79,7 +67,7 @@ bool CreateVerdana(CFont& font, CDC& dc, int points, LONG weight)
 
 CAboutDlg::CAboutDlg() : CDialog(IDD, nullptr)
 {
-    RegisterTemplate();
+    RegisterDialogTemplateOnce(ThisModule(), IDD, Template);
 }
 
 CAboutDlg::~CAboutDlg() = default;

@@ -11,8 +11,10 @@
 #include "ProfileManager.h"
 #include "PropertiesManager.h"
 #include "ProtocolManager.h"
+#include "StatesMapper.h"
 #include "WndProtoSelect.h"
 #include "zaq/zaqServiceNames.h"
+#include "mortar/TextConvert.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -39,6 +41,9 @@ const char16_t* const kTab = u"ZAQ/Menu/Tab";
 const char16_t* const kContact = u"ZAQ/Menu/Contact";
 const char16_t* const kMContact = u"ZAQ/Menu/MContact";
 
+// The highest status number with a caption of its own (7, unavailable).
+constexpr int32_t kLastStatus = 7;
+
 constexpr uint32_t P = zaqMenuItemPopup;
 constexpr uint32_t S = zaqMenuItemSeparator;
 constexpr uint32_t D = zaqMenuItemDefault;
@@ -49,11 +54,6 @@ struct Selected
     zaqContactId* contact;
     IContactListItem* item;
 };
-
-QString Text(const char16_t* text)
-{
-    return text != nullptr ? QString::fromUtf16(text) : QString();
-}
 
 IContactListItem* ItemAt(const zaqMenuContext* context, int32_t index)
 {
@@ -67,7 +67,7 @@ std::vector<Selected> SelectedContacts(const zaqMenuContext* context, bool witho
         return selected;
     for (int32_t index = 0; index < context->count; ++index) {
         zaqContactId& contact = context->contacts[index];
-        if (withoutNetClassToo || (!Text(contact.netClass).isEmpty() && contact.netId != 0))
+        if (withoutNetClassToo || (!FromUtf16(contact.netClass).isEmpty() && contact.netId != 0))
             selected.push_back({&contact, ItemAt(context, index)});
     }
     return selected;
@@ -75,7 +75,7 @@ std::vector<Selected> SelectedContacts(const zaqMenuContext* context, bool witho
 
 QString ProtocolFunction(const zaqContactId& contact, const char* function)
 {
-    return QStringLiteral("%1/%2/%3").arg(Text(contact.netClass)).arg(contact.netId).arg(QLatin1String(function));
+    return QStringLiteral("%1/%2/%3").arg(FromUtf16(contact.netClass)).arg(contact.netId).arg(QLatin1String(function));
 }
 
 // Calls the contact's protocol function; false when the protocol has none.
@@ -110,7 +110,7 @@ void Open(const QUrl& url)
 int32_t SetStatusProc(const zaqMenuItem* item, const zaqMenuContext*, void*)
 {
     if (g_pProtocolManager != nullptr)
-        g_pProtocolManager->SetStatusAll(StatusOfItemId(Text(item->itemId)),
+        g_pProtocolManager->SetStatusAll(StatusOfItemId(FromUtf16(item->itemId)),
                                          g_pProtocolManager->GetCurrentDescription(), zaqStatusFromMenu);
     return 0;
 }
@@ -230,7 +230,8 @@ int32_t ContactArchiveProc(const zaqMenuItem*, const zaqMenuContext* context, vo
     const std::vector<Selected> selected = SelectedContacts(context, true);
     if (selected.empty() || !s_actions.showArchive)
         return 0;
-    s_actions.showArchive(Text(selected.front().contact->contactId), Text(selected.front().contact->netClass));
+    s_actions.showArchive(FromUtf16(selected.front().contact->contactId),
+                          FromUtf16(selected.front().contact->netClass));
     return 0;
 }
 
@@ -243,7 +244,7 @@ int32_t ChangeLogProc(const zaqMenuItem*, const zaqMenuContext*, void*)
 
 int32_t WebPageProc(const zaqMenuItem* item, const zaqMenuContext*, void*)
 {
-    const QString id = Text(item->itemId);
+    const QString id = FromUtf16(item->itemId);
     const int page = id == u"ZAQ/Info/Help" ? 1 : id == u"ZAQ/Info/Bugz" ? 2 : id == u"ZAQ/Info/Donate" ? 3 : 4;
     Open(QUrl(WebPageAddress(page)));
     return 0;
@@ -309,7 +310,7 @@ int32_t AddProc(const zaqMenuItem*, const zaqMenuContext* context, void*)
     for (const Selected& entry : SelectedContacts(context, true))
         if (!CallProtocolFunction(entry, "PFInitAdd", 0))
             OpenContactProperties(*entry.contact, zaqPropertiesAddContact,
-                                  QStringLiteral("%1 - Dodaj kontakt").arg(Text(entry.contact->contactId)));
+                                  QStringLiteral("%1 - Dodaj kontakt").arg(FromUtf16(entry.contact->contactId)));
     return 0;
 }
 
@@ -318,7 +319,7 @@ int32_t EditProc(const zaqMenuItem*, const zaqMenuContext* context, void*)
     for (const Selected& entry : SelectedContacts(context))
         if (!CallProtocolFunction(entry, "PFInitEdit", 0))
             OpenContactProperties(*entry.contact, zaqPropertiesEdit,
-                                  QStringLiteral("%1 - Właściwości").arg(Text(entry.contact->contactId)));
+                                  QStringLiteral("%1 - Właściwości").arg(FromUtf16(entry.contact->contactId)));
     return 0;
 }
 
@@ -359,14 +360,15 @@ int32_t DeleteProc(const zaqMenuItem*, const zaqMenuContext* context, void*)
     QString question = QStringLiteral("Czy chcesz usunąć następujące kontakty:\r\n\r\n");
     for (const Selected& entry : selected)
         question += u'\t' + (entry.item != nullptr ? entry.item->DisplayName() : QString()) + QStringLiteral(" ( ") +
-                    Text(entry.contact->contactId) + QStringLiteral(" )\r\n");
+                    FromUtf16(entry.contact->contactId) + QStringLiteral(" )\r\n");
     question += u'?';
     if (s_actions.askYesNo && !s_actions.askYesNo(QStringLiteral("Usunąć?"), question))
         return 0;
     for (const Selected& entry : selected) {
-        CProtocolEntry* account = g_pProtocolManager != nullptr
-                                      ? g_pProtocolManager->Find(Text(entry.contact->netClass), entry.contact->netId)
-                                      : nullptr;
+        CProtocolEntry* account =
+            g_pProtocolManager != nullptr
+                ? g_pProtocolManager->Find(FromUtf16(entry.contact->netClass), entry.contact->netId)
+                : nullptr;
         if (account != nullptr && account->removeContact != nullptr)
             account->removeContact(entry.contact, 0);
     }
@@ -402,7 +404,7 @@ int32_t RebuildHook(zaqWParam wParam, zaqLParam, void*)
     const auto* rebuild = reinterpret_cast<const zaqMenuRebuild*>(wParam);
     const zaqMenuContext* context = rebuild != nullptr ? rebuild->context : nullptr;
     if (context == nullptr || context->count != 1 || context->contacts == nullptr ||
-        Text(context->contacts[0].netClass).isEmpty() || ItemAt(context, 0) == nullptr)
+        FromUtf16(context->contacts[0].netClass).isEmpty() || ItemAt(context, 0) == nullptr)
         return 0;
     const QString description = ItemAt(context, 0)->Description();
     if (!description.isEmpty())
@@ -467,9 +469,9 @@ void AddStatusItems(CMenuManager& menus, const char16_t* menu)
 
 void AddStoredMenus(CMenuManager& menus)
 {
-    menus.AddMenu(Text(kMain), 1, 0, 0);
+    menus.AddMenu(FromUtf16(kMain), 1, 0, 0);
     for (const char16_t* path : {kMainZaq, kStates, kOpt, kInf, kTray, kTab})
-        menus.AddMenu(Text(path), 1, 0, 1);
+        menus.AddMenu(FromUtf16(path), 1, 0, 1);
 }
 
 void AddItems(CMenuManager& menus)
@@ -573,25 +575,7 @@ int32_t StatusOfItemId(const QString& itemId)
 
 QString StatusCaption(int32_t status)
 {
-    switch (status) {
-    case 0:
-    case 7:
-        return QStringLiteral("Niedostępny");
-    case 1:
-        return QStringLiteral("Dostępny");
-    case 2:
-        return QStringLiteral("Porozmawiajmy");
-    case 3:
-        return QStringLiteral("Jestem zajęty");
-    case 4:
-        return QStringLiteral("Zaraz wracam");
-    case 5:
-        return QStringLiteral("Wrócę później");
-    case 6:
-        return QStringLiteral("Niewidoczny");
-    default:
-        return QStringLiteral("Nieznany");
-    }
+    return status >= 0 && status <= kLastStatus ? statusText(status) : QStringLiteral("Nieznany");
 }
 
 bool DescriptionOffersLink(const QString& description)

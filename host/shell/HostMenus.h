@@ -37,7 +37,7 @@ void RemoveHostMenus();
 
 // The status a set-status item sets: its id's last part as a status name, 1 for any other text.
 int32_t StatusOfItemId(const QString& itemId);
-// The text shown for a status number.
+// The text shown for a status number: its name for 0 (none) to 7 (unavailable), "Nieznany" for any other.
 QString StatusCaption(int32_t status);
 // Whether the contact menu offers to follow a link of the description.
 bool DescriptionOffersLink(const QString& description);

@@ -44,26 +44,12 @@ MenuSelection AsMenuSelection(const std::vector<CTreeNode*>& items)
 // Icon and callback given, both clicks handled; the tip is named but not marked as given, so none is set.
 constexpr uint32_t kOwnTrayFlags = 0x450000F0;
 
-int32_t Setting(const QString& key, int32_t defaultValue)
+DialogTemplate Template()
 {
-    int32_t value = defaultValue;
-    if (g_pSettingsStore != nullptr)
-        g_pSettingsStore->GetInt(key, defaultValue, value);
-    return value;
-}
-
-void RegisterTemplate()
-{
-    static const bool registered = [] {
-        DialogTemplate main;
-        main.size = kTemplateSize;
-        main.caption = QStringLiteral("ZAQ ");
-        main.fontFace = QStringLiteral("Verdana");
-        main.fontPoints = 8;
-        RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&RegisterTemplate)), CZAQDlg::IDD, main);
-        return true;
-    }();
-    (void)registered;
+    return {.size = kTemplateSize,
+            .caption = QStringLiteral("ZAQ "),
+            .fontFace = QStringLiteral("Verdana"),
+            .fontPoints = 8};
 }
 
 void LogPower(const QString& text)
@@ -75,7 +61,7 @@ void LogPower(const QString& text)
 
 CZAQDlg::CZAQDlg() : CDialog(IDD, nullptr), m_pTrayManager(std::make_unique<CTrayManager>(this))
 {
-    RegisterTemplate();
+    RegisterDialogTemplateOnce(ThisModule(), IDD, Template);
     OnMessage(CTrayManager::kTrayMessage, [this](WPARAM wParam, LPARAM lParam) {
         return LRESULT(m_pTrayManager->OnTrayMessage(CTrayManager::kTrayMessage, wParam, lParam) ? 1 : 0);
     });
@@ -381,10 +367,10 @@ CRect CZAQDlg::PlacementRect(int32_t x, int32_t y, int32_t width, int32_t height
 
 void CZAQDlg::PlaceFromSettings()
 {
-    const int32_t x = Setting(QStringLiteral("MW/Pos/X"), 50);
-    const int32_t y = Setting(QStringLiteral("MW/Pos/Y"), 50);
-    const int32_t width = Setting(QStringLiteral("MW/Pos/W"), 300);
-    const int32_t height = Setting(QStringLiteral("MW/Pos/H"), 500);
+    const int32_t x = ReadIntSetting(QStringLiteral("MW/Pos/X"), 50);
+    const int32_t y = ReadIntSetting(QStringLiteral("MW/Pos/Y"), 50);
+    const int32_t width = ReadIntSetting(QStringLiteral("MW/Pos/W"), 300);
+    const int32_t height = ReadIntSetting(QStringLiteral("MW/Pos/H"), 500);
     CRect rect(x, y, x + width, y + height);
     CMonitors::FitRect(&rect);
     MoveWindow(&rect);
@@ -393,8 +379,8 @@ void CZAQDlg::PlaceFromSettings()
 // No taskbar button: a tool window that the taskbar skips. Always on top: shown again in place, not activated.
 void CZAQDlg::ApplyWindowKind()
 {
-    const bool noTaskbar = Setting(QStringLiteral("IF/BV/NoTaskbar"), 0) != 0;
-    const bool onTop = Setting(QStringLiteral("IF/BV/AlwaysOnTop"), 0) != 0;
+    const bool noTaskbar = ReadIntSetting(QStringLiteral("IF/BV/NoTaskbar"), 0) != 0;
+    const bool onTop = ReadIntSetting(QStringLiteral("IF/BV/AlwaysOnTop"), 0) != 0;
     if (!noTaskbar && !onTop)
         return;
     const bool visible = isVisible();
@@ -471,7 +457,7 @@ void CZAQDlg::changeEvent(QEvent* event)
 {
     CDialog::changeEvent(event);
     if (event->type() != QEvent::WindowStateChange || !isMinimized() ||
-        Setting(QStringLiteral("IF/BV/HideMinimized"), 0) == 0)
+        ReadIntSetting(QStringLiteral("IF/BV/HideMinimized"), 0) == 0)
         return;
     // Hidden once the minimising is complete: a window shown minimised is made visible after its state changes.
     QMetaObject::invokeMethod(
@@ -513,7 +499,7 @@ LRESULT CZAQDlg::OnPowerBroadcast(WPARAM event)
     case PBT_APMRESUMESUSPEND:
     case PBT_APMRESUMESTANDBY:
         LogPower(QStringLiteral("System awakened."));
-        if (Setting(QStringLiteral("Main/ReconnOnResume"), 0) != 0 && m_nStatusBeforeSuspend != kUnavailable) {
+        if (ReadIntSetting(QStringLiteral("Main/ReconnOnResume"), 0) != 0 && m_nStatusBeforeSuspend != kUnavailable) {
             LogPower(QStringLiteral("Resuming ALL connections."));
             g_pProtocolManager->SetStatusAll(m_nStatusBeforeSuspend, g_pProtocolManager->GetCurrentDescription(),
                                              zaqStatusResume);

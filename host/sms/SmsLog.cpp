@@ -1,4 +1,5 @@
 #include "SmsLog.h"
+#include "mortar/TextConvert.h"
 
 namespace {
 
@@ -6,7 +7,7 @@ void AddLine(zaqSmsLog* log, const char16_t* text, int32_t append)
 {
     if (log == nullptr)
         return;
-    static_cast<CSmsLog*>(log)->sink(text != nullptr ? QString::fromUtf16(text) : QString(), append != 0);
+    static_cast<CSmsLog*>(log)->sink(FromUtf16(text), append != 0);
 }
 
 } // namespace

@@ -5,20 +5,16 @@
 #include "XmlParser.h"
 
 #include "zaq/zaqContactList.h"
+#include "mortar/TextConvert.h"
 
 #include <QDir>
 #include <QFile>
 
 namespace {
 
-QString TextOf(const char16_t* text)
-{
-    return text != nullptr ? QString::fromUtf16(text) : QString();
-}
-
 bool HasMobileNumber(const zaqContactId& contact)
 {
-    return !TextOf(contact.contactId).isEmpty() && !TextOf(contact.netClass).isEmpty() &&
+    return !FromUtf16(contact.contactId).isEmpty() && !FromUtf16(contact.netClass).isEmpty() &&
            (contact.netId != 0 || contact.userValue != 0);
 }
 
@@ -29,7 +25,7 @@ intptr_t TakeContact(zaqContact* contact, uintptr_t userValue)
         return 0;
     const QString cell = ReadCellField(contact->contact);
     if (!cell.isEmpty())
-        rows->push_back({TextOf(contact->displayName), cell});
+        rows->push_back({FromUtf16(contact->displayName), cell});
     return 0;
 }
 

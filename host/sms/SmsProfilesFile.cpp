@@ -3,6 +3,7 @@
 #include "LogSink.h"
 #include "SafeFile.h"
 #include "XmlElement.h"
+#include "XmlFile.h"
 #include "XmlParser.h"
 
 #include <QFile>
@@ -10,16 +11,6 @@
 namespace {
 
 const QString kTag = QStringLiteral("XMLF");
-
-void KeepAside(const QString& path)
-{
-    const QString aside = KeptAsidePath(path);
-    if (QFile::rename(path, aside))
-        CLogSink::WriteLog(kTag, QStringLiteral("WARNING: Damaged XML file (%1) kept aside as (%2)").arg(path, aside),
-                           0);
-    else
-        CLogSink::WriteLog(kTag, QStringLiteral("ERROR: Damaged XML file (%1) could not be kept aside").arg(path), 0);
-}
 
 CXmlElement ProfileElement(const CSmsProfile& profile)
 {
@@ -79,7 +70,7 @@ std::vector<CSmsProfile> LoadSmsProfiles(const QString& path)
     if (!file.exists())
         return {};
     if (!file.open(QIODevice::ReadOnly)) {
-        KeepAside(path);
+        KeepDamagedXmlFileAside(path);
         return {};
     }
     const QByteArray content = file.readAll();
@@ -87,7 +78,7 @@ std::vector<CSmsProfile> LoadSmsProfiles(const QString& path)
     std::vector<CXmlElement> elements = CXmlParser().Parse(content.constData());
     if (elements.empty()) {
         if (!content.trimmed().isEmpty())
-            KeepAside(path);
+            KeepDamagedXmlFileAside(path);
         return {};
     }
     return SmsProfilesFromXml(elements.front());

@@ -1,20 +1,16 @@
 #include "SmsTransportEntry.h"
+#include "mortar/TextConvert.h"
 
 namespace {
-
-QString TextOf(const char16_t* text)
-{
-    return text != nullptr ? QString::fromUtf16(text) : QString();
-}
 
 } // namespace
 
 CSmsTransportEntry CSmsTransportEntry::FromRecord(const zaqSmsTransport& record)
 {
     CSmsTransportEntry entry;
-    entry.id = TextOf(record.id);
-    entry.name = TextOf(record.name);
-    entry.info = TextOf(record.info);
+    entry.id = FromUtf16(record.id);
+    entry.name = FromUtf16(record.name);
+    entry.info = FromUtf16(record.info);
     entry.param1 = record.param1;
     entry.param2 = record.param2;
     entry.param3 = record.param3;

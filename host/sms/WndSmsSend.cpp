@@ -21,26 +21,20 @@ void CreateControls(CWnd& window)
                  &window, CWndSmsSend::IDC_TABS);
 }
 
-void RegisterTemplate()
+DialogTemplate Template()
 {
-    [[maybe_unused]] static const bool s_registered = [] {
-        DialogTemplate dialog;
-        dialog.size = QSize(kWidth, kHeight);
-        dialog.caption = QStringLiteral("Wyślij SMS");
-        dialog.fontFace = QStringLiteral("Verdana");
-        dialog.fontPoints = 8;
-        dialog.createControls = CreateControls;
-        RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&RegisterTemplate)), CWndSmsSend::IDD,
-                               dialog);
-        return true;
-    }();
+    return {.size = QSize(kWidth, kHeight),
+            .caption = QStringLiteral("Wyślij SMS"),
+            .fontFace = QStringLiteral("Verdana"),
+            .fontPoints = 8,
+            .createControls = CreateControls};
 }
 
 } // namespace
 
 CWndSmsSend::CWndSmsSend()
 {
-    RegisterTemplate();
+    RegisterDialogTemplateOnce(ThisModule(), IDD, Template);
 }
 
 CWndSmsSend::~CWndSmsSend()

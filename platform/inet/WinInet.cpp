@@ -4,16 +4,34 @@
 
 #include <QtGlobal>
 
+#include <string>
+
 #include <dlfcn.h>
+#include <unistd.h>
 
 namespace {
 
 thread_local DWORD t_lastError = 0;
 
-// Named without a folder, the library is found through the program's run path, which leads to its libs/ folder.
+// Named without a folder, the library is found through the run path of the object that calls, which leads to the
+// program's libs/ folder; a plug-in outside the program folder (in the user's data root) finds it there by the
+// program's own path.
+void* OpenInternetLibrary()
+{
+    if (void* library = dlopen(kInternetLibrary, RTLD_NOW | RTLD_LOCAL))
+        return library;
+    char program[4096];
+    const ssize_t length = readlink("/proc/self/exe", program, sizeof(program) - 1);
+    if (length <= 0)
+        return nullptr;
+    std::string path(program, static_cast<size_t>(length));
+    path = path.substr(0, path.rfind('/') + 1) + "libs/" + kInternetLibrary;
+    return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
 const InternetCalls* LoadInternetLibrary()
 {
-    void* library = dlopen(kInternetLibrary, RTLD_NOW | RTLD_LOCAL);
+    void* library = OpenInternetLibrary();
     if (library == nullptr) {
         qWarning("The Internet calls cannot be loaded: %s", dlerror());
         return nullptr;

@@ -26,3 +26,15 @@ QString BoundedText(const char16_t* text, qsizetype capacity)
         ++length;
     return QString::fromUtf16(text, length);
 }
+
+// Copied as it stands, which is faster than the decoder; a text that begins with a byte-order mark goes through the
+// decoder, which reads the mark (and drops it).
+QString FromUtf16(const char16_t* text)
+{
+    if (text == nullptr)
+        return QString();
+    const QStringView view(text);
+    if (!view.isEmpty() && (view.front() == QChar::ByteOrderMark || view.front() == QChar::ByteOrderSwapped))
+        return QString::fromUtf16(text);
+    return view.toString();
+}

@@ -95,3 +95,50 @@ QString lutXMLRestor(const QString& text)
     }
     return restored;
 }
+
+QString lutCP(const QString& name, const QString& text, const XmlAttributes& attributes, const QString& children)
+{
+    QString element = u'<' + name;
+    for (const auto& [attribute, value] : attributes)
+        element += u' ' + attribute + QStringLiteral("=\"") + lutXMLEscape(value) + u'"';
+    if (text.isEmpty() && children.isEmpty())
+        return element + QStringLiteral("/>");
+    return element + u'>' + lutXMLEscape(text) + children + QStringLiteral("</") + name + u'>';
+}
+
+// Runs without anything to replace are copied whole.
+QString EscapeHtmlText(QStringView text, QStringView lineBreak)
+{
+    const auto replacement = [lineBreak](QChar c) -> QStringView {
+        switch (c.unicode()) {
+        case u'&':
+            return u"&amp;";
+        case u'<':
+            return u"&lt;";
+        case u'>':
+            return u"&gt;";
+        case u'\n':
+            return lineBreak;
+        default:
+            return {};
+        }
+    };
+    qsizetype first = 0;
+    while (first < text.size() && replacement(text[first]).isNull())
+        ++first;
+    if (first == text.size())
+        return text.toString();
+    QString escaped;
+    escaped.reserve(text.size() + 16);
+    qsizetype copied = 0;
+    for (qsizetype i = first; i < text.size(); ++i) {
+        const QStringView entity = replacement(text[i]);
+        if (entity.isNull())
+            continue;
+        escaped += text.mid(copied, i - copied);
+        escaped += entity;
+        copied = i + 1;
+    }
+    escaped += text.mid(copied);
+    return escaped;
+}

@@ -49,13 +49,13 @@ ZAQUI_EXPORT QString LoadModuleString(HINSTANCE module, UINT id);
 // dialog, before that function runs).
 struct DialogTemplate
 {
-    QSize size;
-    QString caption;
+    QSize size = {};
+    QString caption = {};
     DWORD style = 0;
-    QString fontFace;
+    QString fontFace = {};
     int fontPoints = 0;
-    std::function<void(CWnd& dialog)> createControls;
-    std::vector<TemplateControl> controls;
+    std::function<void(CWnd& dialog)> createControls = {};
+    std::vector<TemplateControl> controls = {};
 };
 
 ZAQUI_EXPORT void RegisterDialogTemplate(HINSTANCE module, UINT id, DialogTemplate dialogTemplate);

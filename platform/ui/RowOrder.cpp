@@ -1,5 +1,7 @@
 #include "RowOrder.h"
 
+#include <cstddef>
+
 int CRowOrder::Size() const
 {
     return TreeSize() + static_cast<int>(m_tail.size());
@@ -45,7 +47,7 @@ CRowOrder::Node* CRowOrder::At(int index) const
     if (index < 0 || index >= Size())
         return nullptr;
     if (index >= TreeSize())
-        return m_tail[static_cast<size_t>(index - TreeSize())];
+        return m_tail[static_cast<std::size_t>(index - TreeSize())];
     Node* node = m_root;
     for (;;) {
         const int before = SizeOf(node->left);
@@ -74,7 +76,7 @@ int CRowOrder::IndexOf(const Node* node) const
 CRowOrder::Node* CRowOrder::Next(const Node* node) const
 {
     if (node->size == 0) {
-        const auto following = static_cast<size_t>(node->tailIndex) + 1;
+        const auto following = static_cast<std::size_t>(node->tailIndex) + 1;
         return following < m_tail.size() ? m_tail[following] : nullptr;
     }
     if (node->right != nullptr) {

@@ -5,6 +5,7 @@
 #include "ComboBox.h"
 #include "ListBox.h"
 #include "ListCtrl.h"
+#include "ProgressCtrl.h"
 #include "Static.h"
 #include "WndScrolling.h"
 
@@ -46,6 +47,11 @@ QWidget* CreateQtControl(QWidget& parent, const TemplateControl& line)
             label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
         return label;
     }
+    case ControlClass::Paragraph: {
+        auto* paragraph = new QLabel(line.text, &parent);
+        paragraph->setWordWrap(true);
+        return paragraph;
+    }
     case ControlClass::GroupBox: {
         auto* frame = new QGroupBox(line.text, &parent);
         frame->lower();
@@ -58,6 +64,8 @@ QWidget* CreateQtControl(QWidget& parent, const TemplateControl& line)
     }
     case ControlClass::CheckBox:
         return new QCheckBox(line.text, &parent);
+    case ControlClass::RadioButton:
+        return new QRadioButton(line.text, &parent);
     case ControlClass::LineEdit: {
         auto* edit = new QLineEdit(line.text, &parent);
         if (line.style & ES_PASSWORD)
@@ -94,6 +102,9 @@ void CreateLayerControl(CWnd& parent, const TemplateControl& line)
     case ControlClass::ListBox:
         (new CListBox)->Create(style, rect, &parent, line.id);
         break;
+    case ControlClass::Progress:
+        (new CProgressCtrl)->Create(style, rect, &parent, line.id);
+        break;
     default:
         break;
     }
@@ -109,7 +120,8 @@ void CreateTemplateControls(CWnd& parent, std::span<const TemplateControl> contr
             CreateLayerControl(parent, line);
             continue;
         }
-        control->setGeometry(line.rect);
+        if (!line.rect.isNull())
+            control->setGeometry(line.rect);
         if (line.style & WS_DISABLED)
             control->setEnabled(false);
         if (line.id != 0)

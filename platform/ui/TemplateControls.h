@@ -19,9 +19,11 @@ enum class ControlClass
 {
     // Qt's own controls, which read only the style bits named here.
     Label,       // QLabel; SS_RIGHT or SS_CENTER align it (vertically centred)
+    Paragraph,   // QLabel that breaks its text into lines
     GroupBox,    // QGroupBox, kept beneath the controls it frames
     PushButton,  // QPushButton; BS_DEFPUSHBUTTON makes it the default button
     CheckBox,    // QCheckBox
+    RadioButton, // QRadioButton
     LineEdit,    // QLineEdit; ES_PASSWORD hides the text, ES_READONLY
     TextEdit,    // QPlainTextEdit; ES_READONLY
     ProgressBar, // QProgressBar
@@ -31,11 +33,12 @@ enum class ControlClass
     ComboBox, // CComboBox
     ListCtrl, // CListCtrl
     ListBox,  // CListBox
+    Progress, // CProgressCtrl
 };
 
 // One line of a dialog template, as a resource script writes a control: its id (0 for one the dialog never finds
 // again), class, text, rectangle in the dialog and style. WS_CHILD and WS_VISIBLE are always added; WS_DISABLED
-// disables any control.
+// disables any control. A null rectangle is for a control that the dialog places as it is sized.
 struct TemplateControl
 {
     UINT id;

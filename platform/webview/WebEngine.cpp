@@ -28,6 +28,37 @@ void SwitchOffSandboxForRoot()
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 }
 
+bool SandboxOff()
+{
+    return qEnvironmentVariableIntValue("QTWEBENGINE_DISABLE_SANDBOX") != 0 ||
+           qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--no-sandbox");
+}
+
+// A graphics processor shows itself to programs as a render node of the kernel's rendering manager.
+bool GpuPresent()
+{
+    return !QDir(QStringLiteral("/dev/dri")).entryList({QStringLiteral("renderD*")}, QDir::System).isEmpty();
+}
+
+// Where no graphics processor is present, OpenGL would be emulated on the processor at a cost of some 30 MB: Qt Quick,
+// which shows the engine's frames, then draws them without OpenGL. A backend the user chose stays.
+void ChooseSoftwareRendering()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && !GpuPresent())
+        qputenv("QT_QUICK_BACKEND", "software");
+}
+
+// Chromium's switches, after the user's own. Every view shares one renderer process (the views show the program's own
+// documents); without the sandbox, the zygote that starts sandboxed renderers is a process of no use.
+void ChooseEngineSwitches()
+{
+    QByteArray switches = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    switches += " --renderer-process-limit=1";
+    if (SandboxOff())
+        switches += " --no-zygote";
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", switches.trimmed());
+}
+
 void ReleaseShareContext()
 {
     qt_gl_set_global_share_context(nullptr);
@@ -35,7 +66,7 @@ void ReleaseShareContext()
     s_pShareContext = nullptr;
 }
 
-// The engine expects the shared context to exist, even when OpenGL cannot be had (it then draws in software).
+// The engine expects the shared context to exist, even when OpenGL cannot be had or Qt Quick draws in software.
 void ShareOpenGLContext()
 {
     if (QOpenGLContext::globalShareContext() != nullptr)
@@ -70,6 +101,8 @@ CreateWebViewProc LoadEngineLibrary()
 CreateWebViewProc StartEngine()
 {
     SwitchOffSandboxForRoot();
+    ChooseEngineSwitches();
+    ChooseSoftwareRendering();
     ShareOpenGLContext();
     return LoadEngineLibrary();
 }

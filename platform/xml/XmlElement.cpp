@@ -105,3 +105,8 @@ QString CXmlElement::Serialize(int depth)
         result.chop(1);
     return result + u'>' + lutXMLEscape(text) + childrenText + QStringLiteral("</") + name + u'>';
 }
+
+CXmlElement CXmlElement::GetChildByNamespace(const QString& childName, const QString& xmlNamespace) const
+{
+    return GetChildByAttribute(childName, QStringLiteral("xmlns"), xmlNamespace);
+}

@@ -33,6 +33,8 @@ public:
     // Copies of the same children, or an empty element (valid 0).
     CXmlElement GetChild(const QString& childName) const;
     CXmlElement GetChildByAttribute(const QString& childName, const QString& attribute, const QString& value) const;
+    // A copy of the first child of that name whose "xmlns" attribute (missing counts as "") equals the namespace.
+    CXmlElement GetChildByNamespace(const QString& childName, const QString& xmlNamespace) const;
 
     // The subtree as XML text on one line, with the XML declaration first at depth 0. Trims the blanks at both ends
     // of each element's own text in place.

@@ -14,7 +14,9 @@ namespace {
 
 const QString kTag = QStringLiteral("XMLF");
 
-void KeepAside(const QString& path)
+} // namespace
+
+void KeepDamagedXmlFileAside(const QString& path)
 {
     const QString aside = KeptAsidePath(path);
     if (QFile::rename(path, aside))
@@ -22,8 +24,6 @@ void KeepAside(const QString& path)
     else
         XmlLog(kTag, QStringLiteral("ERROR: Damaged XML file (%1) could not be kept aside").arg(path), 0);
 }
-
-} // namespace
 
 CXmlElement LoadXmlFile(const QString& path, XmlBackup backup)
 {
@@ -38,7 +38,7 @@ CXmlElement LoadXmlFile(const QString& path, XmlBackup backup)
     if (!elements.empty())
         return std::move(elements.front());
     if (!content.trimmed().isEmpty())
-        KeepAside(path);
+        KeepDamagedXmlFileAside(path);
     return {};
 }
 

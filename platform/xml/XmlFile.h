@@ -17,6 +17,10 @@ enum class XmlBackup
 // aside (".damaged", logged with tag "XMLF") so that no later save overwrites it, nor its backup.
 CXmlElement LoadXmlFile(const QString& path, XmlBackup backup);
 
+// Renames a damaged XML data file aside (".damaged", see KeptAsidePath), so that no later save overwrites it, and logs
+// that with tag "XMLF".
+void KeepDamagedXmlFileAside(const QString& path);
+
 // Makes the backup copy when asked, then writes the serialized root as UTF-8 to a temporary file beside the file and
 // renames it over the old one. A failed write is logged (tag "XMLF") and leaves the old file as it was.
 bool SaveXmlFile(const QString& path, CXmlElement& root, XmlBackup backup);

@@ -4,6 +4,8 @@
 
 #include <expat.h>
 
+#include <QByteArray>
+
 #include <climits>
 #include <cstring>
 #include <type_traits>
@@ -13,6 +15,8 @@ static_assert(std::is_same_v<XML_Char, char>, "expat is expected with UTF-8 char
 namespace {
 
 const QString kSkippedElement = QStringLiteral("mrn");
+constexpr char kFragmentStart[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><mrn>";
+constexpr char kFragmentEnd[] = "</mrn>";
 
 void TrimTrailing(QString& text, QChar c)
 {
@@ -36,7 +40,15 @@ void CXmlParser::FreeParser()
     m_parser = nullptr;
 }
 
-std::vector<CXmlElement> CXmlParser::Parse(const char* text)
+std::vector<CXmlElement> CXmlParser::Parse(const char* text, bool wholeDocument)
+{
+    if (wholeDocument || text == nullptr)
+        return ParseWhole(text);
+    const QByteArray wrapped = QByteArray(kFragmentStart) + text + kFragmentEnd;
+    return ParseWhole(wrapped.constData());
+}
+
+std::vector<CXmlElement> CXmlParser::ParseWhole(const char* text)
 {
     FreeParser();
     m_open.clear();
@@ -71,9 +83,9 @@ std::vector<CXmlElement> CXmlParser::Parse(const char* text)
     return std::move(m_finished);
 }
 
-std::vector<CXmlElement> CXmlParser::ParseText(const QString& text)
+std::vector<CXmlElement> CXmlParser::ParseText(const QString& text, bool wholeDocument)
 {
-    return Parse(wtou(text).get());
+    return Parse(wtou(text).get(), wholeDocument);
 }
 
 void CXmlParser::StartElementHandler(void* parser, const char* name, const char** attributes)

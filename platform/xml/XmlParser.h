@@ -24,9 +24,10 @@ public:
     CXmlParser(const CXmlParser&) = delete;
     CXmlParser& operator=(const CXmlParser&) = delete;
 
-    // The top-level elements of the zero-terminated UTF-8 text, in document order.
-    std::vector<CXmlElement> Parse(const char* text);
-    std::vector<CXmlElement> ParseText(const QString& text);
+    // The top-level elements of the zero-terminated UTF-8 text, in document order. Without `wholeDocument` the text
+    // is a fragment: any run of top-level elements (or none), parsed inside a root element "mrn", which is left out.
+    std::vector<CXmlElement> Parse(const char* text, bool wholeDocument = true);
+    std::vector<CXmlElement> ParseText(const QString& text, bool wholeDocument = true);
     // Whether the last parse read the whole text as XML: false when expat stopped at an error (a second root
     // element, content after the root, a text without any element) or the document was too deep.
     bool Completed() const { return m_completed; }
@@ -40,6 +41,7 @@ private:
     void OnEndElement(const QString& name);
     void OnCharacterData(const char* chunk, int length);
     void FreeParser();
+    std::vector<CXmlElement> ParseWhole(const char* text);
 
     XML_ParserStruct* m_parser = nullptr;
     int m_depth = 0; // of the document, "mrn" elements included

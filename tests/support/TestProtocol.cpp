@@ -5,6 +5,7 @@
 // service "TestProtocol/Run" runs one more command line (wParam: the UTF-16 line) at any time:
 //   account CLASS NAME UUID FLAGS   registers an account ("-" for no UUID); pluginLoad registers the script's accounts
 //   keep                            pluginUnload leaves the accounts registered (a plug-in that forgets them)
+//   refuse 1|0                      "PFMessageSend" refuses every message (answers 1) or sends again (answers 0)
 //   own INDEX STATUS [DESCRIPTION]  account INDEX (0 first) reports its own status: phase 1, then phase 2 unless vetoed
 //   login INDEX | disconnect INDEX  reports a log-in (type 8) or a disconnection (type 9)
 //   event INDEX TYPE PHASE          reports a protocol event without data
@@ -16,10 +17,12 @@
 //   CONTACT 1|0        the contact starts or stops typing ("ZAQ/PFTNSet")
 // Script and command lines are UTF-8, so Polish letters reach the host as they are.
 // Every account offers "PFStatusSet", which answers with the own-status events a protocol sends, and the other
-// protocol functions; "PFMessageSend" journals the recipient, the flags and the text; "PFInitChat" opens the contact's
+// protocol functions; "PFMessageSend" journals the recipient, the flags, the automatic-message marker
+// and the text; "PFInitChat" opens the contact's
 // conversation as a protocol does, with a quiet line "Rozmowa rozpoczęta". Every call it receives, callbacks
 // included, is appended in UTF-8 to the journal file that ZAQ_TEST_PROTOCOL_JOURNAL names, one line of words each
 // ("PFStatusSet TLEN 1 4 0x1 opis").
+#include "TestPluginInfo.h"
 #include "zaq/zaqPlugin.h"
 #include "zaq/zaqChatWindow.h"
 #include "zaq/zaqContactList.h"
@@ -42,6 +45,7 @@ namespace {
 
 const zaqHostTable* g_host = nullptr;
 bool g_keepAccounts = false;
+bool g_refuseMessages = false;
 
 // The scripts and the "TestProtocol/Run" lines are UTF-8; a byte that starts no sequence stands for itself.
 std::u16string Wide(const std::string& text)
@@ -213,8 +217,9 @@ template <size_t Slot> zaqResult ProtocolFunction(zaqWParam wParam, zaqLParam lP
     if (function == 1 && wParam != 0) {
         const auto* message = reinterpret_cast<const zaqMessage*>(wParam);
         Journal("PFMessageSend " + account->Id() + " " + Narrow(message->contact.contactId) + " " +
-                std::to_string(message->flags) + " " + Narrow(message->text));
-        return 0;
+                std::to_string(message->flags) + " " + std::to_string(message->autoReply) + " " +
+                Narrow(message->text));
+        return g_refuseMessages ? 1 : 0;
     }
     std::string line = Narrow(kFunctions[function]) + " " + account->Id();
     if (wParam != 0 && function != 1)
@@ -401,6 +406,12 @@ void Run(const std::string& line)
         g_keepAccounts = true;
         return;
     }
+    if (command == "refuse") {
+        int refuse = 0;
+        words >> refuse;
+        g_refuseMessages = refuse != 0;
+        return;
+    }
     size_t index = 0;
     words >> index;
     Account* account = AccountAt(index);
@@ -485,28 +496,10 @@ void RunScript()
         Run(line);
 }
 
-const zaqPluginInfo g_info = {
-    sizeof(zaqPluginInfo),
-    u"Protokół testowy",
-    u"A protocol plug-in for the tests",
-    u"(c) nobody",
-    u"zaq",
-    u"zaq@example.invalid",
-    u"",
-    u"",
-    ZAQ_MAKE_VERSION(0, 0, 0, 1),
-    ZAQ_MAKE_VERSION(1, 0, 0, 0),
-    zaqPluginProtocol,
-    nullptr,
-    {},
-};
-
 } // namespace
 
-extern "C" ZAQ_EXPORT const zaqPluginInfo* queryPlugInfo(zaqWParam, zaqLParam)
-{
-    return &g_info;
-}
+const zaqPluginInfo g_testPluginInfo =
+    TestPluginInfo(u"Protokół testowy", u"A protocol plug-in for the tests", zaqPluginProtocol);
 
 extern "C" ZAQ_EXPORT int32_t pluginLoad(int32_t reason, const zaqHostTable* host)
 {

@@ -34,14 +34,6 @@ HINSTANCE DemoModule()
     return ModuleFromAddress(reinterpret_cast<const void*>(&DemoModule));
 }
 
-template <typename Control> Control* Place(CWnd& page, Control* control, int x, int y, int width, int height, UINT id)
-{
-    control->setParent(&page);
-    control->setGeometry(x, y, width, height);
-    CWnd::SetDlgCtrlID(control, id);
-    return control;
-}
-
 void RegisterPage(UINT id, int height, std::function<void(CWnd&)> controls)
 {
     DialogTemplate page;
@@ -53,8 +45,59 @@ void RegisterPage(UINT id, int height, std::function<void(CWnd&)> controls)
     RegisterDialogTemplate(DemoModule(), id, page);
 }
 
+void Check(CWnd& page, UINT id)
+{
+    qobject_cast<QAbstractButton*>(page.GetDlgItem(id))->setChecked(true);
+}
+
+void CreateGeneralPage(CWnd& page)
+{
+    using enum ControlClass;
+    const TemplateControl lines[] = {
+        {1001, CheckBox, QStringLiteral("Uruchamiaj razem z systemem"), QRect(10, 10, 300, 20)},
+        {1002, CheckBox, QStringLiteral("Pokazuj okno po uruchomieniu"), QRect(10, 34, 300, 20)},
+        {1003, CheckBox, QStringLiteral("Sprawdzaj aktualizacje"), QRect(10, 58, 300, 20)},
+        {1004, Label, QStringLiteral("Profil:"), QRect(10, 96, 80, 20)},
+    };
+    CreateTemplateControls(page, lines);
+    Check(page, 1002);
+    Check(page, 1003);
+    auto* profile = new QComboBox(&page);
+    profile->setGeometry(100, 94, 200, 24);
+    CWnd::SetDlgCtrlID(profile, 1005);
+    profile->addItems({QStringLiteral("Domowy"), QStringLiteral("Praca")});
+}
+
+// A page longer than the window, to scroll.
+void CreateLookPage(CWnd& page)
+{
+    using enum ControlClass;
+    const TemplateControl lines[] = {
+        {1101, Label, QStringLiteral("Motyw:"), QRect(10, 12, 140, 20)},
+        {1104, RadioButton, QStringLiteral("Klasyczny"), QRect(160, 10, 200, 20)},
+        {1105, RadioButton, QStringLiteral("Ciemny"), QRect(160, 36, 200, 20)},
+        {1106, Label, QStringLiteral("Kolor tła:"), QRect(10, 74, 140, 20)},
+        {1107, LineEdit, QStringLiteral("#FFFFFF"), QRect(160, 72, 100, 24)},
+        {1102, Label, QStringLiteral("Rozmiar czcionki:"), QRect(10, 116, 140, 20)},
+    };
+    CreateTemplateControls(page, lines);
+    Check(page, 1104);
+    auto* size = new QSpinBox(&page);
+    size->setGeometry(160, 114, 60, 24);
+    CWnd::SetDlgCtrlID(size, 1103);
+    size->setValue(8);
+    std::vector<TemplateControl> options;
+    for (int row = 0; row < 14; ++row)
+        options.push_back({UINT(1110 + row), CheckBox, QStringLiteral("Opcja wyglądu nr %1").arg(row + 1),
+                           QRect(10, 150 + row * 30, 300, 20)});
+    options.push_back({1199, Label, QStringLiteral("Koniec strony: przewiń kółkiem albo przeciągnij treść."),
+                       QRect(10, 590, 420, 20)});
+    CreateTemplateControls(page, options);
+}
+
 void RegisterTemplates()
 {
+    using enum ControlClass;
     DialogTemplate window;
     window.size = QSize(600, 420);
     window.caption = QStringLiteral("Opcje");
@@ -62,41 +105,30 @@ void RegisterTemplates()
     window.fontPoints = 8;
     RegisterDialogTemplate(DemoModule(), kDemoWindowTemplate, window);
 
-    RegisterPage(kGeneralTemplate, 300, [](CWnd& page) {
-        Place(page, new QCheckBox(QStringLiteral("Uruchamiaj razem z systemem")), 10, 10, 300, 20, 1001);
-        Place(page, new QCheckBox(QStringLiteral("Pokazuj okno po uruchomieniu")), 10, 34, 300, 20, 1002)
-            ->setChecked(true);
-        Place(page, new QCheckBox(QStringLiteral("Sprawdzaj aktualizacje")), 10, 58, 300, 20, 1003)->setChecked(true);
-        Place(page, new QLabel(QStringLiteral("Profil:")), 10, 96, 80, 20, 1004);
-        auto* profile = Place(page, new QComboBox, 100, 94, 200, 24, 1005);
-        profile->addItems({QStringLiteral("Domowy"), QStringLiteral("Praca")});
-    });
-    RegisterPage(kLookTemplate, 620, [](CWnd& page) {
-        Place(page, new QLabel(QStringLiteral("Motyw:")), 10, 12, 140, 20, 1101);
-        Place(page, new QRadioButton(QStringLiteral("Klasyczny")), 160, 10, 200, 20, 1104)->setChecked(true);
-        Place(page, new QRadioButton(QStringLiteral("Ciemny")), 160, 36, 200, 20, 1105);
-        Place(page, new QLabel(QStringLiteral("Kolor tła:")), 10, 74, 140, 20, 1106);
-        Place(page, new QLineEdit(QStringLiteral("#FFFFFF")), 160, 72, 100, 24, 1107);
-        Place(page, new QLabel(QStringLiteral("Rozmiar czcionki:")), 10, 116, 140, 20, 1102);
-        Place(page, new QSpinBox, 160, 114, 60, 24, 1103)->setValue(8);
-        for (int row = 0; row < 14; ++row)
-            Place(page, new QCheckBox(QStringLiteral("Opcja wyglądu nr %1").arg(row + 1)), 10, 150 + row * 30, 300, 20,
-                  1110 + row);
-        Place(page, new QLabel(QStringLiteral("Koniec strony: przewiń kółkiem albo przeciągnij treść.")), 10, 590, 420,
-              20, 1199);
-    });
+    RegisterPage(kGeneralTemplate, 300, CreateGeneralPage);
+    RegisterPage(kLookTemplate, 620, CreateLookPage);
     RegisterPage(kNetworkTemplate, 240, [](CWnd& page) {
-        Place(page, new QLabel(QStringLiteral("Port:")), 10, 12, 100, 20, 1201);
-        Place(page, new QLineEdit(QStringLiteral("443")), 120, 10, 80, 24, 1202);
-        Place(page, new QCheckBox(QStringLiteral("Szyfruj połączenie (SSL)")), 10, 46, 300, 20, 1203)->setChecked(true);
+        const TemplateControl lines[] = {
+            {1201, Label, QStringLiteral("Port:"), QRect(10, 12, 100, 20)},
+            {1202, LineEdit, QStringLiteral("443"), QRect(120, 10, 80, 24)},
+            {1203, CheckBox, QStringLiteral("Szyfruj połączenie (SSL)"), QRect(10, 46, 300, 20)},
+        };
+        CreateTemplateControls(page, lines);
+        Check(page, 1203);
     });
     RegisterPage(kProxyTemplate, 240, [](CWnd& page) {
-        Place(page, new QCheckBox(QStringLiteral("Używaj serwera pośredniczącego")), 10, 10, 300, 20, 1301);
-        Place(page, new QLabel(QStringLiteral("Adres:")), 10, 44, 100, 20, 1302);
-        Place(page, new QLineEdit(QStringLiteral("127.0.0.1")), 120, 42, 200, 24, 1303);
+        const TemplateControl lines[] = {
+            {1301, CheckBox, QStringLiteral("Używaj serwera pośredniczącego"), QRect(10, 10, 300, 20)},
+            {1302, Label, QStringLiteral("Adres:"), QRect(10, 44, 100, 20)},
+            {1303, LineEdit, QStringLiteral("127.0.0.1"), QRect(120, 42, 200, 24)},
+        };
+        CreateTemplateControls(page, lines);
     });
     RegisterPage(kPluginsTemplate, 240, [](CWnd& page) {
-        Place(page, new QLabel(QStringLiteral("Brak zainstalowanych wtyczek.")), 10, 10, 300, 20, 1401);
+        const TemplateControl lines[] = {
+            {1401, Label, QStringLiteral("Brak zainstalowanych wtyczek."), QRect(10, 10, 300, 20)},
+        };
+        CreateTemplateControls(page, lines);
     });
     RegisterPage(kButtonsTemplate, 250, nullptr);
     RegisterPage(kListsTemplate, 300, nullptr);

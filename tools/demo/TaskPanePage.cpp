@@ -49,11 +49,10 @@ HINSTANCE DemoModule()
     return ModuleFromAddress(reinterpret_cast<const void*>(&DemoModule));
 }
 
-template <typename Control> void Place(CWnd& page, Control* control, int y, int height, UINT id)
+// A line of the fields' column, `top` pixels from the page's top.
+TemplateControl Field(UINT id, ControlClass kind, const QString& text, int top, int height)
 {
-    control->setParent(&page);
-    control->setGeometry(kFieldsLeft, y, kFieldsWidth, height);
-    CWnd::SetDlgCtrlID(control, id);
+    return {id, kind, text, QRect(kFieldsLeft, top, kFieldsWidth, height)};
 }
 
 void RegisterPageTemplate()
@@ -63,16 +62,14 @@ void RegisterPageTemplate()
     page.style = WS_CHILD;
     page.fontFace = QStringLiteral("Verdana");
     page.fontPoints = 8;
-    page.createControls = [](CWnd& dialog) {
-        Place(dialog, new QLabel(QStringLiteral("Adres e-mail:")), 4, 18, kMailLabel);
-        Place(dialog, new QLineEdit, 22, 24, kMailField);
-        Place(dialog, new QLabel(QStringLiteral("Odbiorcy (po przecinku):")), 58, 18, kRecipientsLabel);
-        Place(dialog, new QLineEdit, 76, 24, kRecipientsField);
-        Place(dialog, new QLabel(QStringLiteral("Plik lub folder:")), 112, 18, kPathLabel);
-        Place(dialog, new QLineEdit(QDir::homePath()), 130, 24, kPathField);
-        auto* status = new QLabel(QStringLiteral("Kliknij odnośnik w panelu."));
-        status->setWordWrap(true);
-        Place(dialog, status, 170, 40, kStatusLine);
+    page.controls = {
+        Field(kMailLabel, ControlClass::Label, QStringLiteral("Adres e-mail:"), 4, 18),
+        Field(kMailField, ControlClass::LineEdit, {}, 22, 24),
+        Field(kRecipientsLabel, ControlClass::Label, QStringLiteral("Odbiorcy (po przecinku):"), 58, 18),
+        Field(kRecipientsField, ControlClass::LineEdit, {}, 76, 24),
+        Field(kPathLabel, ControlClass::Label, QStringLiteral("Plik lub folder:"), 112, 18),
+        Field(kPathField, ControlClass::LineEdit, QDir::homePath(), 130, 24),
+        Field(kStatusLine, ControlClass::Paragraph, QStringLiteral("Kliknij odnośnik w panelu."), 170, 40),
     };
     RegisterDialogTemplate(DemoModule(), kTemplate, page);
 }

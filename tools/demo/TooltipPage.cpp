@@ -86,18 +86,13 @@ void RegisterTemplate()
     page.style = WS_CHILD;
     page.fontFace = QStringLiteral("Verdana");
     page.fontPoints = 8;
-    page.createControls = [](CWnd& dialog) {
-        auto* hint = new QLabel(QStringLiteral("Najedź myszą na kontakt, aby zobaczyć jego podpowiedź."), &dialog);
-        hint->setGeometry(10, 10, 420, 20);
-        for (int i = 0; i < static_cast<int>(std::size(kContacts)); ++i) {
-            auto* contact = new QPushButton(QString::fromUtf8(kContacts[i].name), &dialog);
-            contact->setGeometry(10, 44 + i * 36, 200, 28);
-            CWnd::SetDlgCtrlID(contact, kFirstContact + static_cast<UINT>(i));
-        }
-        auto* link = new QLabel(&dialog);
-        link->setGeometry(10, 160, 420, 20);
-        CWnd::SetDlgCtrlID(link, kLinkLabel);
-    };
+    page.controls.push_back({0, ControlClass::Label,
+                             QStringLiteral("Najedź myszą na kontakt, aby zobaczyć jego podpowiedź."),
+                             QRect(10, 10, 420, 20)});
+    for (int i = 0; i < static_cast<int>(std::size(kContacts)); ++i)
+        page.controls.push_back({kFirstContact + static_cast<UINT>(i), ControlClass::PushButton,
+                                 QString::fromUtf8(kContacts[i].name), QRect(10, 44 + i * 36, 200, 28)});
+    page.controls.push_back({kLinkLabel, ControlClass::Label, {}, QRect(10, 160, 420, 20)});
     RegisterDialogTemplate(DemoModule(), kTooltipTemplate, page);
 }
 

@@ -1,5 +1,6 @@
 // Draws the program's theme: every picture the host loads from "theme/" at start-up, and the host's status set in
-// "theme/setZAQ/". Run once with the output folder; the PNGs it writes are kept under theme/ in the sources.
+// "theme/setZAQ/". Run once with the output folder; the PNGs it writes are kept under theme/ in the sources. Given a
+// second folder it also draws the ignore plug-in's two icons there (plugins/ignore/resources).
 //
 // Every icon is drawn on a 16 x 16 design grid and scaled to its size, so all sizes share one look: a dark outline,
 // a soft top-to-bottom gradient and one accent colour.
@@ -180,6 +181,99 @@ void StatusInvisible(QPainter& p)
 void StatusUnavailable(QPainter& p)
 {
     StatusDot(p, palette::kGreyLight, palette::kGrey);
+}
+
+// The Tlen network's statuses: a speech bubble in the status colour with a small "t" in it, and the same marks as
+// the host's own set.
+void TlenBubble(QPainter& p, const QColor& light, const QColor& dark)
+{
+    QPainterPath bubble = RoundRect(1.5, 1.5, 13, 10.5, 3);
+    bubble.moveTo(4, 11);
+    bubble.lineTo(3.5, 14.8);
+    bubble.lineTo(8, 11);
+    bubble.closeSubpath();
+    Shape(p, bubble.simplified(), Gradient(light, dark, 1.5, 14.5));
+}
+
+void TlenLetter(QPainter& p, const QColor& colour = palette::kWhite)
+{
+    Stroke(p, Polyline({{7.2, 3.6}, {7.2, 8.6}, {8.2, 9.4}, {9.6, 9}}), colour, 1.5);
+    Stroke(p, Polyline({{5.4, 5.6}, {9.6, 5.6}}), colour, 1.4);
+}
+
+void TlenAvailable(QPainter& p)
+{
+    TlenBubble(p, palette::kGreenLight, palette::kGreen);
+    TlenLetter(p);
+}
+
+void TlenChat(QPainter& p)
+{
+    TlenBubble(p, palette::kGreenLight, palette::kGreen);
+    p.setPen(Qt::NoPen);
+    p.setBrush(palette::kWhite);
+    for (qreal x : {4.8, 8.0, 11.2})
+        p.drawEllipse(QPointF(x, 6.8), 1.1, 1.1);
+}
+
+void TlenDnd(QPainter& p)
+{
+    TlenBubble(p, palette::kRedLight, palette::kRed);
+    p.setPen(Qt::NoPen);
+    p.setBrush(palette::kWhite);
+    p.drawRoundedRect(QRectF(4, 5.7, 8, 2.2), 1, 1);
+}
+
+void TlenAway(QPainter& p)
+{
+    TlenBubble(p, palette::kYellowLight, palette::kYellow);
+    Stroke(p, Polyline({{8, 3.5}, {8, 6.8}, {10.5, 8.2}}), palette::kOutline, 1.3);
+}
+
+void TlenXa(QPainter& p)
+{
+    TlenBubble(p, palette::kOrangeLight, palette::kOrange);
+    Stroke(p, Polyline({{8, 3.5}, {8, 6.8}, {10.5, 8.2}}), palette::kOutline, 1.3);
+    Stroke(p, Circle(8, 6.7, 4), QColor(46, 58, 70, 110), 0.8);
+}
+
+void TlenInvisible(QPainter& p)
+{
+    QPainterPath bubble = RoundRect(1.5, 1.5, 13, 10.5, 3);
+    bubble.moveTo(4, 11);
+    bubble.lineTo(3.5, 14.8);
+    bubble.lineTo(8, 11);
+    bubble.closeSubpath();
+    Shape(p, bubble.simplified(), QColor(0xD8, 0xDE, 0xE3, 110), palette::kGrey);
+    TlenLetter(p, palette::kGrey);
+}
+
+void TlenUnavailable(QPainter& p)
+{
+    TlenBubble(p, palette::kGreyLight, palette::kGrey);
+    TlenLetter(p);
+}
+
+// Overlays, drawn over a status icon's lower right corner: no authorization (a question mark on red) and a status
+// description (a sheet with lines).
+void TlenNoAuthorization(QPainter& p)
+{
+    Shape(p, Circle(11.5, 11.5, 4), Gradient(palette::kRedLight, palette::kRed, 7.5, 15.5));
+    QPainterPath mark;
+    mark.moveTo(10.1, 10.4);
+    mark.cubicTo(10.1, 8.6, 12.9, 8.6, 12.9, 10.2);
+    mark.cubicTo(12.9, 11.2, 11.5, 11.3, 11.5, 12.4);
+    Stroke(p, mark, palette::kWhite, 1.1);
+    p.setPen(Qt::NoPen);
+    p.setBrush(palette::kWhite);
+    p.drawEllipse(QPointF(11.5, 13.9), 0.6, 0.6);
+}
+
+void TlenDescription(QPainter& p)
+{
+    Shape(p, RoundRect(8.5, 7.5, 7, 8, 1), palette::kPaper, palette::kOutline);
+    for (qreal y : {10.0, 12.0, 14.0})
+        Stroke(p, Polyline({{10, y}, {14, y}}), palette::kBlue, 0.9);
 }
 
 void Person(QPainter& p, const QColor& light, const QColor& dark, qreal dx = 0, qreal scale = 1)
@@ -558,6 +652,20 @@ void Avatar(QPainter& p)
     p.drawEllipse(QPointF(8, 6.2), 3.3, 3.3);
 }
 
+// A person behind a red no-entry sign: a blocked contact.
+void BlockedPerson(QPainter& p)
+{
+    Person(p, palette::kBlueLight, palette::kBlue);
+    Shape(p, Circle(12, 12, 3.5), palette::kRed);
+    Stroke(p, Polyline({{10.2, 12}, {13.8, 12}}), palette::kWhite, 1.4);
+}
+
+// The ignore plug-in's PNG resources 101 and 102.
+std::vector<Picture> MutelistPictures()
+{
+    return {{"101.png", 16, BlockedPerson}, {"102.png", 32, BlockedPerson}};
+}
+
 std::vector<Picture> ThemePictures()
 {
     using namespace palette;
@@ -610,6 +718,15 @@ std::vector<Picture> ThemePictures()
         {"setZAQ/ZAQxa.png", 16, StatusXa},
         {"setZAQ/ZAQinvisible.png", 16, StatusInvisible},
         {"setZAQ/ZAQunavailable.png", 16, StatusUnavailable},
+        {"setTLEN/TLENavailable.png", 16, TlenAvailable},
+        {"setTLEN/TLENchat.png", 16, TlenChat},
+        {"setTLEN/TLENdnd.png", 16, TlenDnd},
+        {"setTLEN/TLENaway.png", 16, TlenAway},
+        {"setTLEN/TLENxa.png", 16, TlenXa},
+        {"setTLEN/TLENinvisible.png", 16, TlenInvisible},
+        {"setTLEN/TLENunavailable.png", 16, TlenUnavailable},
+        {"setTLEN/TLENnol.png", 16, TlenNoAuthorization},
+        {"setTLEN/TLENdesc.png", 16, TlenDescription},
     };
 }
 
@@ -634,16 +751,20 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: zaq-themegen <theme folder>\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: zaq-themegen <theme folder> [<mutelist resources folder>]\n");
         return 2;
     }
-    const QDir folder(QString::fromLocal8Bit(argv[1]));
-    folder.mkpath(QStringLiteral("."));
-    for (const Picture& picture : ThemePictures()) {
-        if (!Render(picture, folder)) {
-            std::fprintf(stderr, "cannot write %s\n", picture.file);
-            return 1;
+    std::vector<std::pair<QDir, std::vector<Picture>>> sets{{QDir(QString::fromLocal8Bit(argv[1])), ThemePictures()}};
+    if (argc == 3)
+        sets.emplace_back(QDir(QString::fromLocal8Bit(argv[2])), MutelistPictures());
+    for (const auto& [folder, pictures] : sets) {
+        folder.mkpath(QStringLiteral("."));
+        for (const Picture& picture : pictures) {
+            if (!Render(picture, folder)) {
+                std::fprintf(stderr, "cannot write %s\n", picture.file);
+                return 1;
+            }
         }
     }
     return 0;

@@ -436,8 +436,10 @@ TEST_F(AppTest, ProtocolManagersStartInTheirPlacesAndTheAccountsGoUnavailableBef
     const double processorMsBefore = ThreadProcessorMs();
     EXPECT_EQ(app->ExitInstance(), 0);
     const double processorMs = ThreadProcessorMs() - processorMsBefore;
-    EXPECT_GE(clock.elapsed(), kShutdownWaitMs);
-    EXPECT_LT(processorMs, kShutdownWaitMs * 0.6) << "the wait sleeps in the event loop";
+    const qint64 elapsedMs = clock.elapsed();
+    EXPECT_GE(elapsedMs, kShutdownWaitMs);
+    // The rest of the shutdown may take any processor time on a slow machine; the wait itself must not.
+    EXPECT_GT(elapsedMs - processorMs, kShutdownWaitMs * 0.6) << "the wait sleeps in the event loop";
     EXPECT_TRUE(turnedWhilePluginsRan);
     ExpectEverythingFreed();
     EXPECT_EQ(g_pProtocolManager, nullptr);

@@ -150,7 +150,7 @@ TEST_F(ChatEndToEnd, ChatLineOpensATabIsArchivedAndTheReplyGoesBackThroughThePro
     QTest::keyClick(host->windowHandle(), Qt::Key_Return);
 
     EXPECT_TRUE(WaitUntil([&] {
-        return ReadJournal(Journal()).contains(u"PFMessageSend TLEN 1 kontakt0@test 6 odpowiedz"_qs);
+        return ReadJournal(Journal()).contains(u"PFMessageSend TLEN 1 kontakt0@test 6 0 odpowiedz"_qs);
     })) << ReadJournal(Journal()).join(u'\n').toStdString();
     EXPECT_TRUE(chat->Input().GetText().isEmpty());
     EXPECT_TRUE(WaitUntil([&] {

@@ -5,6 +5,7 @@
 #include "ZipWriter.h"
 
 #include "sys/WindowClassServer.h"
+#include "WaitFor.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,18 +26,6 @@ using namespace PluginFolders;
 namespace {
 
 constexpr int kWaitMs = 60000;
-
-bool WaitFor(const std::function<bool()>& condition)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > kWaitMs)
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
-}
 
 // A copy of the built program folder in a home of its own, started the way a user starts zaq.
 class ProgramTest : public testing::Test
@@ -102,7 +91,7 @@ TEST_F(ProgramTest, WithOneProfileItRunsItsPluginsHandsOverToASecondStartAndEnds
     std::unique_ptr<QProcess> first = Start();
     const QStringList started{QStringLiteral("behave_good pluginLoad 1"),
                               QStringLiteral("behave_good OnPluginsLoaded 0")};
-    ASSERT_TRUE(WaitFor([&] { return Journal() == started; })) << Journal().join(u'\n').toStdString();
+    ASSERT_TRUE(WaitFor([&] { return Journal() == started; }, kWaitMs)) << Journal().join(u'\n').toStdString();
 
     std::unique_ptr<QProcess> second = Start();
     ASSERT_TRUE(second->waitForFinished(kWaitMs));
@@ -137,7 +126,7 @@ TEST_F(ProgramTest, AProtocolStartedWithTheProgramIsSetUnavailableBeforeItStops)
     environment.insert(QStringLiteral("ZAQ_TEST_PROTOCOL_JOURNAL"), journal);
 
     std::unique_ptr<QProcess> program = Start();
-    ASSERT_TRUE(WaitFor([&] { return ReadJournal(journal).contains(QStringLiteral("ProtocolAdd TLEN 1 1")); }))
+    ASSERT_TRUE(WaitFor([&] { return ReadJournal(journal).contains(QStringLiteral("ProtocolAdd TLEN 1 1")); }, kWaitMs))
         << ReadJournal(journal).join(u'\n').toStdString();
     Quit(*program);
     EXPECT_EQ(program->exitCode(), 0);
@@ -152,7 +141,7 @@ TEST_F(ProgramTest, ASecondStartWhileTheProfileChooserWaitsLeavesTheFirstCopyRun
 {
     std::unique_ptr<QProcess> first = Start();
     const QString classSocket = RuntimeDir() + u'/' + kMainWindowClass + u'.' + QString::number(geteuid());
-    ASSERT_TRUE(WaitFor([&] { return QFile::exists(classSocket); }));
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(classSocket); }, kWaitMs));
 
     std::unique_ptr<QProcess> second = Start();
     ASSERT_TRUE(second->waitForFinished(kWaitMs));
@@ -172,7 +161,7 @@ TEST_F(ProgramTest, StartsWithoutTheLibrariesOfFirstUseAndKeepsItsFontConfigurat
     environment.remove(QStringLiteral("FONTCONFIG_FILE"));
 
     std::unique_ptr<QProcess> program = Start();
-    ASSERT_TRUE(WaitFor([&] { return Journal().contains(QStringLiteral("behave_good OnPluginsLoaded 0")); }));
+    ASSERT_TRUE(WaitFor([&] { return Journal().contains(QStringLiteral("behave_good OnPluginsLoaded 0")); }, kWaitMs));
 
     QFile maps(QStringLiteral("/proc/%1/maps").arg(program->processId()));
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));

@@ -1,8 +1,9 @@
 // The contact list with 1,000, 10,000 or 50,000 contacts in 200 groups: each added through "ZAQ/CTL/AddContact" as a
 // protocol plug-in adds it, then one paint of the list into an off-screen image by the window's own drawing code.
 // Beside it, in the same iterations, the same rows in a QStandardItemModel shown by a sorted QTreeView rendered into an
-// image of the same size. Counters per iteration: "add_ms" (the adding), "paint_ms" (the paint, the list's destruction
-// included), "list_ms" (both) and "qt_ms"; "ratio" is the list's time over Qt's. Runs on one processor.
+// image of the same size; one round of both, not timed, comes first. Counters per iteration: "add_ms" (the adding),
+// "paint_ms" (the paint, the list's destruction included), "list_ms" (both) and "qt_ms"; "ratio" is the list's time
+// over Qt's. Runs on one processor.
 #include "ContactCtrl.h"
 #include "ContactListServices.h"
 #include "EventManager.h"
@@ -128,6 +129,9 @@ void ContactListBesideTreeView(benchmark::State& state)
     const std::vector<Row> rows = MakeRows(static_cast<int>(state.range(0)));
     CWnd parent;
     parent.resize(kListSize);
+    // The first round of a process grows its heap, a cost that would fall on whichever side runs first.
+    FillAndPaintList(parent, rows);
+    FillAndRenderTreeView(rows);
     double addTotal = 0;
     double paintTotal = 0;
     double qtTotal = 0;

@@ -1,6 +1,7 @@
 #include "ProtoConsoleFormat.h"
 
 #include "mortar/TextConvert.h"
+#include "mortar/XmlEscape.h"
 
 namespace ProtoConsoleFormat {
 
@@ -77,13 +78,7 @@ QString HexLines(const QByteArray& bytes)
 
 QString Escape(const QString& text)
 {
-    QString escaped = text;
-    escaped.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
-    escaped.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
-    escaped.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
-    escaped.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-    escaped.replace(QStringLiteral("  "), QStringLiteral(" &nbsp;"));
-    return escaped;
+    return EscapeHtmlText(text, u"<br>").replace(QStringLiteral("  "), QStringLiteral(" &nbsp;"));
 }
 
 uint32_t BlockColour(int32_t eventType, int32_t flags)

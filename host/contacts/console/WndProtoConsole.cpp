@@ -35,42 +35,37 @@ UINT AddMessage()
     return RegisterWindowMessage(QStringLiteral("_AddMessage_"));
 }
 
-template <typename Control> Control* Place(CWnd& dialog, Control* control, UINT id)
+// Placed by OnSize; the view comes before them in the tab order.
+const TemplateControl kControls[] = {
+    {IDOK, ControlClass::PushButton, QStringLiteral("&Zamknij"), QRect()},
+    {CWndProtoConsole::IDC_CLEAR, ControlClass::PushButton, QStringLiteral("&Wyczyść"), QRect()},
+    {CWndProtoConsole::IDC_ENABLED, ControlClass::CheckBox, QStringLiteral("Włą&czona"), QRect()},
+    {CWndProtoConsole::IDC_BIN, ControlClass::CheckBox, QStringLiteral("BIN"), QRect()},
+    {kLabelId, ControlClass::Label, QStringLiteral("Protokół:"), QRect()},
+    {CWndProtoConsole::IDC_PROTOCOL, ControlClass::ComboBox, {}, QRect(), CBS_DROPDOWNLIST},
+};
+
+void CreateControls(CWnd& window)
 {
-    control->setParent(&dialog);
-    CWnd::SetDlgCtrlID(control, id);
-    return control;
+    auto* browser = new CWebBrowser;
+    browser->Create(QString(), WS_CHILD | WS_VISIBLE, RECT{0, 0, 0, 0}, &window, CWndProtoConsole::IDC_BROWSER);
+    CreateTemplateControls(window, kControls);
 }
 
-void RegisterTemplate()
+DialogTemplate Template()
 {
-    [[maybe_unused]] static const bool s_registered = [] {
-        DialogTemplate dialog;
-        dialog.size = QSize(569, 548);
-        dialog.caption = QStringLiteral("Protocol console");
-        dialog.fontFace = QStringLiteral("Verdana");
-        dialog.fontPoints = 8;
-        dialog.createControls = [](CWnd& window) {
-            auto* browser = new CWebBrowser;
-            browser->Create(QString(), WS_CHILD | WS_VISIBLE, RECT{0, 0, 0, 0}, &window, CWndProtoConsole::IDC_BROWSER);
-            Place(window, new QPushButton(QStringLiteral("&Zamknij")), IDOK);
-            Place(window, new QPushButton(QStringLiteral("&Wyczyść")), CWndProtoConsole::IDC_CLEAR);
-            Place(window, new QCheckBox(QStringLiteral("Włą&czona")), CWndProtoConsole::IDC_ENABLED);
-            Place(window, new QCheckBox(QStringLiteral("BIN")), CWndProtoConsole::IDC_BIN);
-            Place(window, new QLabel(QStringLiteral("Protokół:")), kLabelId);
-            Place(window, new CComboBox, CWndProtoConsole::IDC_PROTOCOL);
-        };
-        RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&RegisterTemplate)),
-                               CWndProtoConsole::IDD, dialog);
-        return true;
-    }();
+    return {.size = QSize(569, 548),
+            .caption = QStringLiteral("Protocol console"),
+            .fontFace = QStringLiteral("Verdana"),
+            .fontPoints = 8,
+            .createControls = CreateControls};
 }
 
 } // namespace
 
 CWndProtoConsole::CWndProtoConsole(CProtocolManager* protocols) : CDialog(IDD), m_pProtocols(protocols)
 {
-    RegisterTemplate();
+    RegisterDialogTemplateOnce(ThisModule(), IDD, Template);
     OnMessage(AddMessage(), [this](WPARAM wParam, LPARAM lParam) -> LRESULT {
         const auto* packet = reinterpret_cast<const zaqRawPacket*>(wParam);
         const auto* event = reinterpret_cast<const zaqProtocolEvent*>(lParam);

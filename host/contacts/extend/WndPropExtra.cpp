@@ -6,10 +6,7 @@
 #include "FunctionManager.h"
 
 #include "Resources.h"
-#include "sys/Module.h"
 
-#include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -31,43 +28,36 @@ constexpr Field kFields[] = {{"cell", CWndPropExtra::IDC_CELL},   {"mail", CWndP
                              {"name", CWndPropExtra::IDC_NAME},   {"surname", CWndPropExtra::IDC_SURNAME},
                              {"birth", CWndPropExtra::IDC_BIRTH}};
 
-void AddLabeledEdit(CWnd& page, const QString& label, UINT id, int top)
+// A field's label and its edit, `top` pixels from the page's top.
+void AddLabeledEdit(std::vector<TemplateControl>& controls, const QString& label, UINT id, int top)
 {
-    (new QLabel(label, &page))->setGeometry(20, top + 3, 110, 16);
-    auto* edit = new QLineEdit(&page);
-    edit->setGeometry(135, top, 240, 22);
-    CWnd::SetDlgCtrlID(edit, id);
+    controls.push_back({0, ControlClass::Label, label, QRect(20, top + 3, 110, 16)});
+    controls.push_back({id, ControlClass::LineEdit, {}, QRect(135, top, 240, 22)});
 }
 
-void CreateControls(CWnd& page)
+std::vector<TemplateControl> Controls()
 {
-    (new QGroupBox(QStringLiteral("Kontakt"), &page))->setGeometry(5, 5, 390, 110);
-    AddLabeledEdit(page, QStringLiteral("Tel. Kom.:"), CWndPropExtra::IDC_CELL, 25);
-    AddLabeledEdit(page, QStringLiteral("E-mail:"), CWndPropExtra::IDC_MAIL, 53);
-    AddLabeledEdit(page, QStringLiteral("Tel. domowy:"), CWndPropExtra::IDC_PHONE, 81);
-    (new QGroupBox(QStringLiteral("Adres"), &page))->setGeometry(5, 122, 390, 150);
-    auto* address = new QPlainTextEdit(&page);
-    address->setGeometry(20, 142, 355, 118);
-    CWnd::SetDlgCtrlID(address, CWndPropExtra::IDC_ADDRESS);
-    (new QGroupBox(QStringLiteral("Inne"), &page))->setGeometry(5, 279, 390, 110);
-    AddLabeledEdit(page, QStringLiteral("Imię:"), CWndPropExtra::IDC_NAME, 299);
-    AddLabeledEdit(page, QStringLiteral("Nazwisko:"), CWndPropExtra::IDC_SURNAME, 327);
-    AddLabeledEdit(page, QStringLiteral("Data urodz.:"), CWndPropExtra::IDC_BIRTH, 355);
+    std::vector<TemplateControl> controls;
+    controls.push_back({0, ControlClass::GroupBox, QStringLiteral("Kontakt"), QRect(5, 5, 390, 110)});
+    AddLabeledEdit(controls, QStringLiteral("Tel. Kom.:"), CWndPropExtra::IDC_CELL, 25);
+    AddLabeledEdit(controls, QStringLiteral("E-mail:"), CWndPropExtra::IDC_MAIL, 53);
+    AddLabeledEdit(controls, QStringLiteral("Tel. domowy:"), CWndPropExtra::IDC_PHONE, 81);
+    controls.push_back({0, ControlClass::GroupBox, QStringLiteral("Adres"), QRect(5, 122, 390, 150)});
+    controls.push_back({CWndPropExtra::IDC_ADDRESS, ControlClass::TextEdit, {}, QRect(20, 142, 355, 118)});
+    controls.push_back({0, ControlClass::GroupBox, QStringLiteral("Inne"), QRect(5, 279, 390, 110)});
+    AddLabeledEdit(controls, QStringLiteral("Imię:"), CWndPropExtra::IDC_NAME, 299);
+    AddLabeledEdit(controls, QStringLiteral("Nazwisko:"), CWndPropExtra::IDC_SURNAME, 327);
+    AddLabeledEdit(controls, QStringLiteral("Data urodz.:"), CWndPropExtra::IDC_BIRTH, 355);
+    return controls;
 }
 
-void RegisterTemplate()
+DialogTemplate Template()
 {
-    [[maybe_unused]] static const bool s_registered = [] {
-        DialogTemplate page;
-        page.size = kPageSize;
-        page.style = WS_CHILD;
-        page.fontFace = QStringLiteral("Verdana");
-        page.fontPoints = 8;
-        page.createControls = CreateControls;
-        RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&RegisterTemplate)), CWndPropExtra::IDD,
-                               page);
-        return true;
-    }();
+    return {.size = kPageSize,
+            .style = WS_CHILD,
+            .fontFace = QStringLiteral("Verdana"),
+            .fontPoints = 8,
+            .controls = Controls()};
 }
 
 void CopyText(const QString& text, char16_t* buffer, qsizetype capacity)
@@ -105,7 +95,7 @@ const zaqContactId* ContactOf(const zaqPropertyPageCall& call)
 
 CWndPropExtra::CWndPropExtra(CWnd* parent) : COptionsDialog(IDD, parent)
 {
-    RegisterTemplate();
+    RegisterDialogTemplateOnce(ThisModule(), IDD, Template);
     m_strTitle = QStringLiteral("Dodatkowe Informacje");
     m_strDescription = QStringLiteral("Telefony, adresy, notatki, inne...");
 }

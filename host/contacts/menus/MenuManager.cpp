@@ -10,6 +10,7 @@
 #include "PluginEntry.h"
 #include "sys/Module.h"
 #include "zaq/zaqServiceNames.h"
+#include "mortar/TextConvert.h"
 
 #include <QCursor>
 
@@ -26,11 +27,6 @@ const QString kTag = QStringLiteral("MMSS");
 const char16_t* const kStatusMenu = u"ZAQ/Menu/Main/States";
 // Neighbouring shown items whose orders lie further apart than this belong to different groups.
 constexpr int32_t kGroupDistance = 1000;
-
-QString FromRecord(const char16_t* text)
-{
-    return text != nullptr ? QString::fromUtf16(text) : QString();
-}
 
 const QPixmap* ImageNamed(const char16_t* iconId)
 {
@@ -205,17 +201,17 @@ int32_t CMenuManager::GetCommandId(const QString& menuPath, const QString& itemI
 
 int32_t CMenuManager::AddItem(const zaqMenuItem& record)
 {
-    const QString menuPath = FromRecord(record.menuPath);
+    const QString menuPath = FromUtf16(record.menuPath);
     CMenuEntry* menu = FindEntry(menuPath);
     if (menu == nullptr)
         menu = AddMenu(menuPath, 0, 0, 0);
 
     auto item = std::make_unique<CMenuItemEntry>();
     item->commandId = ++m_nCommandCounter;
-    item->caption = FromRecord(record.caption);
-    item->itemId = FromRecord(record.itemId);
+    item->caption = FromUtf16(record.caption);
+    item->itemId = FromUtf16(record.itemId);
     item->menuPath = menuPath;
-    item->subMenuPath = FromRecord(record.subMenuPath);
+    item->subMenuPath = FromUtf16(record.subMenuPath);
     item->flags = record.flags;
     item->order = record.order;
     item->image = ImageNamed(record.iconId);
@@ -298,7 +294,7 @@ void CMenuManager::DestroyMenuEntry(size_t index)
 
 void CMenuManager::RemoveItem(const zaqMenuItem& record)
 {
-    const QString itemId = FromRecord(record.itemId);
+    const QString itemId = FromUtf16(record.itemId);
     for (const auto& menu : m_menus)
         for (size_t index = 0; index < menu->items.size(); ++index)
             if (menu->items[index]->itemId == itemId) {
@@ -309,8 +305,8 @@ void CMenuManager::RemoveItem(const zaqMenuItem& record)
 
 int CMenuManager::ModifyItem(const zaqMenuItem& record)
 {
-    const QString menuPath = FromRecord(record.menuPath);
-    const QString itemId = FromRecord(record.itemId);
+    const QString menuPath = FromUtf16(record.menuPath);
+    const QString itemId = FromUtf16(record.itemId);
     for (const auto& menu : m_menus) {
         if (menu->path != menuPath)
             continue;
@@ -319,7 +315,7 @@ int CMenuManager::ModifyItem(const zaqMenuItem& record)
                 continue;
             const UINT position = static_cast<UINT>(LivePosition(*menu, *item));
             if (record.flags & zaqMenuModifyCaption) {
-                item->caption = FromRecord(record.caption);
+                item->caption = FromUtf16(record.caption);
                 if (item->inLiveMenu)
                     SetMenuItemText(Live(*menu), position, item->caption);
             }
@@ -473,7 +469,7 @@ void CMenuManager::AddJunction(const zaqMenuJunction& junction, CMenu* parent)
     MenuSelection selection;
     for (int32_t index = 0; index < junction.count; ++index)
         selection.push_back(static_cast<IContactListItem*>(junction.items[index]));
-    CUIMenu* built = BuildMenu(FromRecord(junction.path), FromRecord(junction.location), 1, selection);
+    CUIMenu* built = BuildMenu(FromUtf16(junction.path), FromUtf16(junction.location), 1, selection);
     if (built == nullptr)
         return;
     const auto firstItem = reinterpret_cast<UINT_PTR>(junction.items[0]);
@@ -483,7 +479,7 @@ void CMenuManager::AddJunction(const zaqMenuJunction& junction, CMenu* parent)
     const HMENU target = parent->GetSafeHmenu();
     SetMenuInfo(target, &parentInfo);
     InsertMenu(target, static_cast<UINT>(-1), MF_BYPOSITION | MF_POPUP,
-               reinterpret_cast<UINT_PTR>(built->GetSafeHmenu()), FromRecord(junction.caption));
+               reinterpret_cast<UINT_PTR>(built->GetSafeHmenu()), FromUtf16(junction.caption));
     SetMenuItemData(target, static_cast<UINT>(GetMenuItemCount(target) - 1), firstItem);
 }
 

@@ -11,7 +11,6 @@
 #include "ComboBox.h"
 #include "ListCtrl.h"
 #include "Resources.h"
-#include "sys/Module.h"
 
 #include <QCursor>
 #include <QGroupBox>
@@ -47,55 +46,38 @@ void Tell(CWnd* parent, const QString& title, const QString& text)
     QMessageBox::information(parent, title, text);
 }
 
-void AddLabel(CWnd& page, const QString& text, const QRect& geometry)
+void ConnectCleanUp(CWnd& page)
 {
-    auto* label = new QLabel(text, &page);
-    label->setGeometry(geometry);
-}
-
-QLineEdit* AddEdit(CWnd& page, UINT id, const QRect& geometry)
-{
-    auto* edit = new QLineEdit(&page);
-    edit->setGeometry(geometry);
-    CWnd::SetDlgCtrlID(edit, id);
-    return edit;
-}
-
-void CreateControls(CWnd& page)
-{
-    AddLabel(page, QStringLiteral("Nazwa:"), QRect(10, 10, 380, 16));
-    AddEdit(page, CWndMetaProperties::IDC_NAME, QRect(10, 28, 380, 22));
-    AddLabel(page, QStringLiteral("UUID:"), QRect(10, 56, 380, 16));
-    AddEdit(page, CWndMetaProperties::IDC_UUID, QRect(10, 74, 380, 22))->setReadOnly(true);
-    AddLabel(page, QStringLiteral("Grupa:"), QRect(10, 102, 380, 16));
-    auto* group = new CComboBox;
-    group->Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN, RECT{10, 120, 390, 144}, &page,
-                  CWndMetaProperties::IDC_GROUP);
-    (new QGroupBox(QStringLiteral("Przypisane kontakty"), &page))->setGeometry(5, 152, 390, 210);
-    auto* members = new CListCtrl;
-    members->Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS,
-                    RECT{12, 172, 388, 354}, &page, CWndMetaProperties::IDC_MEMBERS);
-    (new QGroupBox(QStringLiteral("Porządki"), &page))->setGeometry(5, 368, 390, 62);
-    auto* cleanUp = new QPushButton(QStringLiteral("Usuń z metakontaktów nieprawidłowe kontakty..."), &page);
-    cleanUp->setGeometry(12, 390, 376, 28);
-    CWnd::SetDlgCtrlID(cleanUp, CWndMetaProperties::IDC_CLEAN_UP);
+    auto* cleanUp = qobject_cast<QPushButton*>(page.GetDlgItem(CWndMetaProperties::IDC_CLEAN_UP));
     QObject::connect(cleanUp, &QPushButton::clicked, &page,
                      [&page] { page.SendMessage(WM_COMMAND, CWndMetaProperties::IDC_CLEAN_UP, 0); });
 }
 
-void RegisterTemplate()
+DialogTemplate Template()
 {
-    [[maybe_unused]] static const bool s_registered = [] {
-        DialogTemplate page;
-        page.size = kPageSize;
-        page.style = WS_CHILD;
-        page.fontFace = QStringLiteral("Verdana");
-        page.fontPoints = 8;
-        page.createControls = CreateControls;
-        RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&RegisterTemplate)),
-                               CWndMetaProperties::IDD, page);
-        return true;
-    }();
+    using enum ControlClass;
+    return {.size = kPageSize,
+            .style = WS_CHILD,
+            .fontFace = QStringLiteral("Verdana"),
+            .fontPoints = 8,
+            .createControls = ConnectCleanUp,
+            .controls = {
+                {0, Label, QStringLiteral("Nazwa:"), QRect(10, 10, 380, 16)},
+                {CWndMetaProperties::IDC_NAME, LineEdit, {}, QRect(10, 28, 380, 22)},
+                {0, Label, QStringLiteral("UUID:"), QRect(10, 56, 380, 16)},
+                {CWndMetaProperties::IDC_UUID, LineEdit, {}, QRect(10, 74, 380, 22), ES_READONLY},
+                {0, Label, QStringLiteral("Grupa:"), QRect(10, 102, 380, 16)},
+                {CWndMetaProperties::IDC_GROUP, ComboBox, {}, QRect(10, 120, 380, 24), WS_TABSTOP | CBS_DROPDOWN},
+                {0, GroupBox, QStringLiteral("Przypisane kontakty"), QRect(5, 152, 390, 210)},
+                {CWndMetaProperties::IDC_MEMBERS,
+                 ListCtrl,
+                 {},
+                 QRect(12, 172, 376, 182),
+                 WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS},
+                {0, GroupBox, QStringLiteral("Porządki"), QRect(5, 368, 390, 62)},
+                {CWndMetaProperties::IDC_CLEAN_UP, PushButton,
+                 QStringLiteral("Usuń z metakontaktów nieprawidłowe kontakty..."), QRect(12, 390, 376, 28)},
+            }};
 }
 
 // A row names a member by contact id, net class and net id; the net id column holds a decimal number.
@@ -120,7 +102,7 @@ void CWndMetaProperties::SetDialogs(ChooseContactProc choose, AskProc ask, TellP
 
 CWndMetaProperties::CWndMetaProperties(CWnd* parent) : COptionsDialog(IDD, parent)
 {
-    RegisterTemplate();
+    RegisterDialogTemplateOnce(ThisModule(), IDD, Template);
 }
 
 CWndMetaProperties::~CWndMetaProperties() = default;

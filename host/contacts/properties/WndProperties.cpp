@@ -11,7 +11,6 @@
 #include "Button.h"
 #include "Resources.h"
 #include "XImage.h"
-#include "sys/Module.h"
 
 #include "mortar/TextConvert.h"
 
@@ -46,28 +45,17 @@ constexpr ButtonPlace kButtons[] = {{IDOK, zaqPropertiesOkButton, "&OK"},
                                     {CWndProperties::IDC_ADD, zaqPropertiesAddButton, "&Dodaj"},
                                     {IDCANCEL, zaqPropertiesCancelButton, "&Anuluj"}};
 
-void CreateControls(CWnd& window)
+// The buttons, placed by the window as it is sized.
+DialogTemplate Template()
 {
-    for (const ButtonPlace& button : kButtons) {
-        auto* control = new CButton;
-        control->Create(QString::fromUtf8(button.text), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
-                        CRect(0, 0, kButtonWidth, kButtonHeight), &window, button.id);
-    }
-}
-
-void RegisterTemplate()
-{
-    [[maybe_unused]] static const bool s_registered = [] {
-        DialogTemplate dialog;
-        dialog.size = kTemplateSize;
-        dialog.caption = QStringLiteral("Właściwości");
-        dialog.fontFace = QStringLiteral("Verdana");
-        dialog.fontPoints = 8;
-        dialog.createControls = CreateControls;
-        RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&RegisterTemplate)), CWndProperties::IDD,
-                               dialog);
-        return true;
-    }();
+    DialogTemplate dialog{.size = kTemplateSize,
+                          .caption = QStringLiteral("Właściwości"),
+                          .fontFace = QStringLiteral("Verdana"),
+                          .fontPoints = 8};
+    for (const ButtonPlace& button : kButtons)
+        dialog.controls.push_back({button.id, ControlClass::Button, QString::fromUtf8(button.text),
+                                   QRect(0, 0, kButtonWidth, kButtonHeight), WS_TABSTOP | BS_PUSHBUTTON});
+    return dialog;
 }
 
 void ShowPhoneIcon(CTreeNode& item, const CContactRef& contact, const QString& field, const QString& iconSet)
@@ -92,7 +80,7 @@ void SaveExtendedFields()
 
 CWndProperties::CWndProperties() : CUIWin7Window(IDD, nullptr)
 {
-    RegisterTemplate();
+    RegisterDialogTemplateOnce(ThisModule(), IDD, Template);
     OnMessage(WM_VLC_SELECTION, [this](WPARAM, LPARAM lParam) {
         const auto* notice = reinterpret_cast<const VLCSelectionNotice*>(lParam);
         if (notice == nullptr || notice->code != 1)

@@ -8,6 +8,7 @@
 #include "SettingsStore.h"
 
 #include "zaq/zaqChatWindow.h"
+#include "mortar/TextConvert.h"
 
 #include <algorithm>
 #include <exception>
@@ -17,19 +18,6 @@ namespace {
 constexpr uint32_t kPreloadBannerFlags = zaqMessageChat | zaqMessageHtml | zaqMessageInfo;
 const QString kArchiveFailure = QStringLiteral("Nie udało się zapisać rozmowy w archiwum: %1");
 const QString kHidden = QStringLiteral("***");
-
-QString Text(const char16_t* text)
-{
-    return text != nullptr ? QString::fromUtf16(text) : QString();
-}
-
-int ReadSetting(const char* key, int defaultValue)
-{
-    int value = defaultValue;
-    if (g_pSettingsStore != nullptr)
-        g_pSettingsStore->GetInt(QLatin1String(key), defaultValue, value);
-    return value;
-}
 
 int FireEvent(const char16_t* name, const void* record)
 {
@@ -44,7 +32,7 @@ void FireSound(int32_t kind, const zaqContactId& contact)
 
 bool SameSender(const CContactRef& last, const zaqContactId& contact)
 {
-    return last.contactId == Text(contact.contactId) && last.netClass == Text(contact.netClass) &&
+    return last.contactId == FromUtf16(contact.contactId) && last.netClass == FromUtf16(contact.netClass) &&
            last.netId == contact.netId;
 }
 
@@ -158,9 +146,9 @@ bool CChatConversation::IsOtherMember(const zaqMessage& message) const
     const CChatMember* selected = SelectedMember();
     if (selected == nullptr)
         return false;
-    return selected->contact.netClass != Text(message.contact.netClass) ||
+    return selected->contact.netClass != FromUtf16(message.contact.netClass) ||
            selected->contact.netId != message.contact.netId ||
-           selected->contact.contactId != Text(message.contact.contactId);
+           selected->contact.contactId != FromUtf16(message.contact.contactId);
 }
 
 CChatConversation::Display CChatConversation::DisplayMessage(const zaqMessage& message, bool noArchive)
@@ -186,7 +174,7 @@ CChatConversation::Display CChatConversation::DisplayMessage(const zaqMessage& m
             userId = (account.userId.isEmpty() ? kHidden : account.userId).toStdU16String();
             name = (account.userId.isEmpty() || account.displayName.isEmpty() ? kHidden : account.displayName)
                        .toStdU16String();
-            netClass = Text(message.contact.netClass).toStdU16String();
+            netClass = FromUtf16(message.contact.netClass).toStdU16String();
             ownIdentity.contactId = userId.c_str();
             ownIdentity.netClass = netClass.c_str();
             ownIdentity.netId = message.contact.netId;
@@ -195,7 +183,7 @@ CChatConversation::Display CChatConversation::DisplayMessage(const zaqMessage& m
         display.html = m_sources.format(line->kind, message, sent ? &ownIdentity : nullptr,
                                         (message.flags & zaqMessageHtml) ? 0 : 1);
     }
-    if (line->archivable && !noArchive && ReadSetting("Main/DisableArch", 0) == 0)
+    if (line->archivable && !noArchive && ReadIntSetting(QStringLiteral("Main/DisableArch"), 0) == 0)
         Archive(message);
     return display;
 }
@@ -221,7 +209,7 @@ std::optional<CChatConversation::Line> CChatConversation::PlanLine(const zaqMess
     if (message.flags & zaqMessageSent) {
         std::optional<OwnAccount> account;
         if (m_sources.findAccount)
-            account = m_sources.findAccount(Text(message.contact.netClass), message.contact.netId);
+            account = m_sources.findAccount(FromUtf16(message.contact.netClass), message.contact.netId);
         if (!account)
             return Line{2, true, std::nullopt};
         const bool continued = m_lastSender.contactId == kMeMarker;
@@ -268,8 +256,8 @@ void CChatConversation::Archive(const zaqMessage& message)
 std::vector<CChatConversation::Display> CChatConversation::PreloadHistory()
 {
     std::vector<Display> shown;
-    const int count = ReadSetting("Chat/PreloadCount", 0);
-    const int days = ReadSetting("Chat/PreloadDays", 3);
+    const int count = ReadIntSetting(QStringLiteral("Chat/PreloadCount"), 0);
+    const int days = ReadIntSetting(QStringLiteral("Chat/PreloadDays"), 3);
     CArchiveDatabase* archive = m_sources.archive ? m_sources.archive() : nullptr;
     if (count == 0 || archive == nullptr)
         return shown;

@@ -37,25 +37,19 @@ constexpr COLORREF kFrameColor = 0xAAAAAA;
 const QString kMenuLocation = QStringLiteral("ZAQ/Loc/ChatWND");
 const char16_t* const kAddMessage = u"_AddMessage_";
 
-void RegisterTemplate()
+DialogTemplate Template()
 {
-    [[maybe_unused]] static const bool s_registered = [] {
-        DialogTemplate dialog;
-        dialog.size = QSize(400, 440);
-        dialog.style = WS_CHILD | WS_CLIPCHILDREN;
-        dialog.fontFace = QStringLiteral("Verdana");
-        dialog.fontPoints = 8;
-        RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&RegisterTemplate)), CWndChatChild::IDD,
-                               dialog);
-        return true;
-    }();
+    return {.size = QSize(400, 440),
+            .style = WS_CHILD | WS_CLIPCHILDREN,
+            .fontFace = QStringLiteral("Verdana"),
+            .fontPoints = 8};
 }
 
 } // namespace
 
 CWndChatChild::CWndChatChild(CChatConversation::Sources sources) : m_conversation(std::move(sources))
 {
-    RegisterTemplate();
+    RegisterDialogTemplateOnce(ThisModule(), IDD, Template);
     OnMessage(RegisterWindowMessage(QString::fromUtf16(kAddMessage)),
               [this](WPARAM wParam, LPARAM lParam) { return OnAddMessage(wParam, lParam); });
 }

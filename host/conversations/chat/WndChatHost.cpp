@@ -19,6 +19,7 @@
 #include "sys/Module.h"
 
 #include "zaq/zaqChatWindow.h"
+#include "mortar/TextConvert.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -46,32 +47,13 @@ constexpr UINT VK_W = 'W';
 constexpr UINT VK_F4 = 0x73;
 constexpr UINT kSciSelectAll = 2013;
 
-void RegisterTemplate()
+DialogTemplate Template()
 {
-    [[maybe_unused]] static const bool s_registered = [] {
-        DialogTemplate dialog;
-        dialog.size = QSize(400, 480);
-        dialog.caption = QStringLiteral("Tab Chat...");
-        dialog.style = WS_CLIPCHILDREN;
-        dialog.fontFace = QStringLiteral("Verdana");
-        dialog.fontPoints = 8;
-        RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&RegisterTemplate)), CWndChatHost::IDD,
-                               dialog);
-        return true;
-    }();
-}
-
-int ReadSetting(const QString& key, int defaultValue)
-{
-    int value = defaultValue;
-    if (g_pSettingsStore != nullptr)
-        g_pSettingsStore->GetInt(key, defaultValue, value);
-    return value;
-}
-
-QString Text(const char16_t* text)
-{
-    return text != nullptr ? QString::fromUtf16(text) : QString();
+    return {.size = QSize(400, 480),
+            .caption = QStringLiteral("Tab Chat..."),
+            .style = WS_CLIPCHILDREN,
+            .fontFace = QStringLiteral("Verdana"),
+            .fontPoints = 8};
 }
 
 // The meta-contact an item lies under, or null.
@@ -164,7 +146,7 @@ int SelectAllKey(CHotKeyManager::HotKey* key, UINT message)
 
 CWndChatHost::CWndChatHost(Neighbours neighbours) : m_neighbours(std::move(neighbours))
 {
-    RegisterTemplate();
+    RegisterDialogTemplateOnce(ThisModule(), IDD, Template);
     m_nMiddleClickMessage = RegisterWindowMessage(QStringLiteral("zaqNMMClick"));
 }
 
@@ -219,8 +201,8 @@ void CWndChatHost::RegisterHotKeys()
 
 void CWndChatHost::PlaceFromSettings()
 {
-    MoveWindow(ReadSetting(QStringLiteral("CW/Pos/X"), 50), ReadSetting(QStringLiteral("CW/Pos/Y"), 50),
-               ReadSetting(QStringLiteral("CW/Pos/W"), 400), ReadSetting(QStringLiteral("CW/Pos/H"), 480));
+    MoveWindow(ReadIntSetting(QStringLiteral("CW/Pos/X"), 50), ReadIntSetting(QStringLiteral("CW/Pos/Y"), 50),
+               ReadIntSetting(QStringLiteral("CW/Pos/W"), 400), ReadIntSetting(QStringLiteral("CW/Pos/H"), 480));
 }
 
 void CWndChatHost::SavePlace()
@@ -345,7 +327,7 @@ CWndChatChild* CWndChatHost::FindOrCreateChat(const zaqContactId& contact, bool 
     if (GetSafeHwnd() == nullptr)
         return nullptr;
     if (item == nullptr && !noCreate && m_neighbours.findContact)
-        item = m_neighbours.findContact(Text(contact.contactId), Text(contact.netClass));
+        item = m_neighbours.findContact(FromUtf16(contact.contactId), FromUtf16(contact.netClass));
     int tab = -1;
     CWndChatChild* chat = FindConversation(true, contact, item, noCreate, noSelect, &tab);
     if (chat == nullptr)
@@ -385,7 +367,7 @@ int CWndChatHost::AppendTab(CWndChatChild* chat, const zaqContactId& contact, CT
 {
     if (item == nullptr && m_neighbours.findByKey)
         item = m_neighbours.findByKey(ContactKey(contact));
-    QString title = Text(contact.contactId);
+    QString title = FromUtf16(contact.contactId);
     if (CTreeNode* meta = MetaParent(item)) {
         chat->Conversation().MetaContact() = meta->contact;
         item = meta;
@@ -686,7 +668,7 @@ int CWndChatHost::RefreshHeader()
 
 void CWndChatHost::DiscardIdle()
 {
-    if (ReadSetting(QStringLiteral("IF/CH/NoAutoClear"), 0) != 0)
+    if (ReadIntSetting(QStringLiteral("IF/CH/NoAutoClear"), 0) != 0)
         return;
     const int64_t now = Now();
     std::vector<CWndChatChild*> idle;
@@ -816,7 +798,7 @@ void CWndChatHost::hideEvent(QHideEvent* event)
 {
     CDialog::hideEvent(event);
     // Minimising hides the window too, as the window system's own (spontaneous) event.
-    if (event->spontaneous() || ReadSetting(QStringLiteral("IF/CH/RemoveAll"), 0) == 0 ||
+    if (event->spontaneous() || ReadIntSetting(QStringLiteral("IF/CH/RemoveAll"), 0) == 0 ||
         m_wndTabs.GetSafeHwnd() == nullptr)
         return;
     HideSelected();

@@ -4,22 +4,18 @@
 #include "ThemeText.h"
 
 #include "WebBrowser.h"
+#include "mortar/TextConvert.h"
 
 namespace {
 
 constexpr int kConfScroll = 65535;
 
-QString Text(const char16_t* text)
-{
-    return text != nullptr ? QString::fromUtf16(text) : QString();
-}
-
 } // namespace
 
 QString ConfLineHtml(const zaqConfMessage& line)
 {
-    const QString nick = EscapeTemplateValue(Text(line.nick));
-    const QString raw = Text(line.message.text);
+    const QString nick = EscapeTemplateValue(FromUtf16(line.nick));
+    const QString raw = FromUtf16(line.message.text);
     const QString text = (line.message.flags & zaqMessageHtml) != 0 ? raw : EscapeMessageText(raw);
     const QString format =
         line.target == zaqConfTargetPrivate

@@ -10,6 +10,7 @@
 
 #include "InkwellControl.h"
 #include "sys/Module.h"
+#include "mortar/TextConvert.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -38,19 +39,13 @@ void CreateControls(CWnd& page)
     CWnd::SetDlgCtrlID(send, CWndConfChat::IDC_SEND);
 }
 
-void RegisterTemplate()
+DialogTemplate Template()
 {
-    [[maybe_unused]] static const bool s_registered = [] {
-        DialogTemplate page;
-        page.size = QSize(kWidth, kHeight);
-        page.style = WS_CHILD;
-        page.fontFace = QStringLiteral("Verdana");
-        page.fontPoints = 8;
-        page.createControls = CreateControls;
-        RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&RegisterTemplate)), CWndConfChat::IDD,
-                               page);
-        return true;
-    }();
+    return {.size = QSize(kWidth, kHeight),
+            .style = WS_CHILD,
+            .fontFace = QStringLiteral("Verdana"),
+            .fontPoints = 8,
+            .createControls = CreateControls};
 }
 
 bool KeyDown(int virtualKey)
@@ -62,7 +57,7 @@ bool KeyDown(int virtualKey)
 
 CWndConfChat::CWndConfChat(CWndConfHost& conference) : m_conference(conference)
 {
-    RegisterTemplate();
+    RegisterDialogTemplateOnce(ThisModule(), IDD, Template);
     OnMessage(RegisterWindowMessage(QStringLiteral("_AddMessage_")), [this](WPARAM wParam, LPARAM) -> LRESULT {
         if (const auto* line = reinterpret_cast<const zaqConfMessage*>(wParam))
             AddLine(*line);
@@ -105,10 +100,10 @@ void CWndConfChat::AddLine(const zaqConfMessage& line)
 CMyTreeNode* CWndConfChat::AddParticipant(const zaqConfContact& participant)
 {
     // The hidden root row has the empty id: an empty id names no participant.
-    const QString id = participant.id != nullptr ? QString::fromUtf16(participant.id) : QString();
+    const QString id = FromUtf16(participant.id);
     if (id.isEmpty())
         return nullptr;
-    const QString name = participant.name != nullptr ? QString::fromUtf16(participant.name) : QString();
+    const QString name = FromUtf16(participant.name);
     m_list.setUpdatesEnabled(false);
     CMyTreeNode* row = m_list.FindRow(id);
     if (row != nullptr)

@@ -4,6 +4,7 @@
 #include "SettingsStore.h"
 
 #include "sys/Module.h"
+#include "mortar/TextConvert.h"
 
 #include <QCursor>
 
@@ -14,18 +15,12 @@ namespace {
 constexpr int kTabInset = 8;
 const QString kTag = QStringLiteral("CONF");
 
-void RegisterTemplate()
+DialogTemplate Template()
 {
-    [[maybe_unused]] static const bool s_registered = [] {
-        DialogTemplate window;
-        window.size = QSize(800, 600);
-        window.caption = QStringLiteral("Konferencja...");
-        window.fontFace = QStringLiteral("Verdana");
-        window.fontPoints = 8;
-        RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&RegisterTemplate)), CWndConfHost::IDD,
-                               window);
-        return true;
-    }();
+    return {.size = QSize(800, 600),
+            .caption = QStringLiteral("Konferencja..."),
+            .fontFace = QStringLiteral("Verdana"),
+            .fontPoints = 8};
 }
 
 struct Placement
@@ -52,19 +47,14 @@ void StorePlacement(const Placement& placement, int32_t value)
         g_pSettingsStore->SetInt(QString::fromLatin1(placement.key), value);
 }
 
-QString Text(const char16_t* text)
-{
-    return text != nullptr ? QString::fromUtf16(text) : QString();
-}
-
 } // namespace
 
 CWndConfHost::CWndConfHost(const zaqConference& conference)
-    : m_owner(conference.owner), m_strTitle(Text(conference.title)),
+    : m_owner(conference.owner), m_strTitle(FromUtf16(conference.title)),
       m_title16(reinterpret_cast<const char16_t*>(m_strTitle.utf16()), m_strTitle.size()),
       m_procedure(conference.procedure), m_flags(conference.flags)
 {
-    RegisterTemplate();
+    RegisterDialogTemplateOnce(ThisModule(), IDD, Template);
     OnMessage(WM_NOTIFY, [this](WPARAM, LPARAM lParam) -> LRESULT {
         const auto* notice = reinterpret_cast<const NMHDR*>(lParam);
         if (notice != nullptr && notice->idFrom == IDC_TABS && notice->code == TCN_SELCHANGE)

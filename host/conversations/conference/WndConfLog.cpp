@@ -8,25 +8,16 @@ namespace {
 
 constexpr int kInset = 4;
 
-void RegisterTemplate()
+DialogTemplate Template()
 {
-    [[maybe_unused]] static const bool s_registered = [] {
-        DialogTemplate page;
-        page.size = QSize(560, 400);
-        page.style = WS_CHILD;
-        page.fontFace = QStringLiteral("Verdana");
-        page.fontPoints = 8;
-        RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&RegisterTemplate)), CWndConfLog::IDD,
-                               page);
-        return true;
-    }();
+    return {.size = QSize(560, 400), .style = WS_CHILD, .fontFace = QStringLiteral("Verdana"), .fontPoints = 8};
 }
 
 } // namespace
 
 CWndConfLog::CWndConfLog()
 {
-    RegisterTemplate();
+    RegisterDialogTemplateOnce(ThisModule(), IDD, Template);
 }
 
 CWndConfLog::~CWndConfLog() = default;

@@ -4,7 +4,8 @@
 #include "ProtocolManager.h"
 #include "SendWindowHost.h"
 
-#include "sys/Module.h"
+#include "Button.h"
+#include "Resources.h"
 
 #include <QDateTime>
 #include <QLabel>
@@ -25,54 +26,53 @@ constexpr int kButtonHeight = 24;
 
 const QString kNextText = QStringLiteral("Następna");
 
-void AddField(CWnd& window, const QString& label, UINT id, int row)
+// A read-only field with its label, in the given row.
+void AddField(std::vector<TemplateControl>& controls, const QString& label, UINT id, int row)
 {
     const int top = kMargin + row * kRowStep;
-    auto* caption = new QLabel(label, &window);
-    caption->setGeometry(kMargin, top, kLabelWidth, kRowHeight);
-    auto* field = new QLineEdit(&window);
-    field->setReadOnly(true);
-    field->setGeometry(kMargin + kLabelWidth, top, kWidth - 2 * kMargin - kLabelWidth, kRowHeight);
-    CWnd::SetDlgCtrlID(field, id);
+    controls.push_back({0, ControlClass::Label, label, QRect(kMargin, top, kLabelWidth, kRowHeight)});
+    controls.push_back({id,
+                        ControlClass::LineEdit,
+                        {},
+                        QRect(kMargin + kLabelWidth, top, kWidth - 2 * kMargin - kLabelWidth, kRowHeight),
+                        ES_READONLY});
 }
 
-QPushButton* AddButton(CWnd& window, const QString& text, UINT id, int left)
+std::vector<TemplateControl> Controls()
 {
-    auto* button = new QPushButton(text, &window);
-    button->setGeometry(left, kHeight - kMargin - kButtonHeight, kButtonWidth, kButtonHeight);
-    CWnd::SetDlgCtrlID(button, id);
-    return button;
-}
-
-void CreateControls(CWnd& window)
-{
-    AddField(window, QStringLiteral("Od:"), CWndMessageRecv::IDC_SENDER, 0);
-    AddField(window, QStringLiteral("Temat:"), CWndMessageRecv::IDC_SUBJECT, 1);
-    AddField(window, QStringLiteral("Czas:"), CWndMessageRecv::IDC_TIME, 2);
-    AddField(window, QStringLiteral("Sieć:"), CWndMessageRecv::IDC_ACCOUNT, 3);
-    auto* text = new QPlainTextEdit(&window);
-    text->setReadOnly(true);
+    using enum ControlClass;
+    std::vector<TemplateControl> controls;
+    AddField(controls, QStringLiteral("Od:"), CWndMessageRecv::IDC_SENDER, 0);
+    AddField(controls, QStringLiteral("Temat:"), CWndMessageRecv::IDC_SUBJECT, 1);
+    AddField(controls, QStringLiteral("Czas:"), CWndMessageRecv::IDC_TIME, 2);
+    AddField(controls, QStringLiteral("Sieć:"), CWndMessageRecv::IDC_ACCOUNT, 3);
     const int textTop = kMargin + 4 * kRowStep;
-    text->setGeometry(kMargin, textTop, kWidth - 2 * kMargin, kHeight - textTop - 2 * kMargin - kButtonHeight);
-    CWnd::SetDlgCtrlID(text, CWndMessageRecv::IDC_TEXT);
-    AddButton(window, QStringLiteral("&Odpisz..."), CWndMessageRecv::IDC_REPLY, kMargin);
-    AddButton(window, QStringLiteral("&Następna"), CWndMessageRecv::IDC_NEXT, kWidth - 2 * (kMargin + kButtonWidth));
-    AddButton(window, QStringLiteral("&Zamknij"), IDOK, kWidth - kMargin - kButtonWidth)->setDefault(true);
+    const int buttonTop = kHeight - kMargin - kButtonHeight;
+    controls.insert(
+        controls.end(),
+        {
+            {CWndMessageRecv::IDC_TEXT,
+             TextEdit,
+             {},
+             QRect(kMargin, textTop, kWidth - 2 * kMargin, kHeight - textTop - 2 * kMargin - kButtonHeight),
+             ES_READONLY},
+            {CWndMessageRecv::IDC_REPLY, PushButton, QStringLiteral("&Odpisz..."),
+             QRect(kMargin, buttonTop, kButtonWidth, kButtonHeight)},
+            {CWndMessageRecv::IDC_NEXT, PushButton, QStringLiteral("&Następna"),
+             QRect(kWidth - 2 * (kMargin + kButtonWidth), buttonTop, kButtonWidth, kButtonHeight)},
+            {IDOK, PushButton, QStringLiteral("&Zamknij"),
+             QRect(kWidth - kMargin - kButtonWidth, buttonTop, kButtonWidth, kButtonHeight), BS_DEFPUSHBUTTON},
+        });
+    return controls;
 }
 
-void RegisterTemplate()
+DialogTemplate Template()
 {
-    [[maybe_unused]] static const bool s_registered = [] {
-        DialogTemplate dialog;
-        dialog.size = QSize(kWidth, kHeight);
-        dialog.caption = QStringLiteral("Otrzymane wiadomości");
-        dialog.fontFace = QStringLiteral("Verdana");
-        dialog.fontPoints = 8;
-        dialog.createControls = CreateControls;
-        RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&RegisterTemplate)),
-                               CWndMessageRecv::IDD, dialog);
-        return true;
-    }();
+    return {.size = QSize(kWidth, kHeight),
+            .caption = QStringLiteral("Otrzymane wiadomości"),
+            .fontFace = QStringLiteral("Verdana"),
+            .fontPoints = 8,
+            .controls = Controls()};
 }
 
 // The account's display text; an account that is gone is named by its network and net id.
@@ -88,7 +88,7 @@ QString AccountText(const QString& netClass, int32_t netId)
 
 CWndMessageRecv::CWndMessageRecv(ISendWindowHost* host, CWnd* parent) : CDialog(IDD, parent), m_pHost(host)
 {
-    RegisterTemplate();
+    RegisterDialogTemplateOnce(ThisModule(), IDD, Template);
 }
 
 CWndMessageRecv::~CWndMessageRecv() = default;

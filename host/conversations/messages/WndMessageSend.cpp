@@ -6,8 +6,9 @@
 #include "SendWindowHost.h"
 #include "UILexEdit.h"
 
+#include "Button.h"
 #include "ComboBox.h"
-#include "sys/Module.h"
+#include "Resources.h"
 
 #include "zaq/zaqMessage.h"
 
@@ -39,61 +40,58 @@ int FieldLeft()
     return kMargin + kLabelWidth;
 }
 
-void AddLabel(CWnd& window, const QString& text, int row)
+int RowTop(int row)
 {
-    auto* label = new QLabel(text, &window);
-    label->setGeometry(kMargin, kMargin + row * kRowStep, kLabelWidth, kRowHeight);
+    return kMargin + row * kRowStep;
 }
 
-void AddLine(CWnd& window, UINT id, int row)
-{
-    auto* line = new QLineEdit(&window);
-    line->setGeometry(FieldLeft(), kMargin + row * kRowStep, kWidth - kMargin - FieldLeft(), kRowHeight);
-    CWnd::SetDlgCtrlID(line, id);
-}
+// The fields, before the text in the tab order.
+const TemplateControl kFields[] = {
+    {0, ControlClass::Label, QStringLiteral("Do:"), QRect(kMargin, RowTop(0), kLabelWidth, kRowHeight)},
+    {CWndMessageSend::IDC_RECIPIENT,
+     ControlClass::LineEdit,
+     {},
+     QRect(FieldLeft(), RowTop(0), kWidth - kMargin - FieldLeft(), kRowHeight)},
+    {0, ControlClass::Label, QStringLiteral("Temat:"), QRect(kMargin, RowTop(1), kLabelWidth, kRowHeight)},
+    {CWndMessageSend::IDC_SUBJECT,
+     ControlClass::LineEdit,
+     {},
+     QRect(FieldLeft(), RowTop(1), kWidth - kMargin - FieldLeft(), kRowHeight)},
+    {0, ControlClass::Label, QStringLiteral("Sieć:"), QRect(kMargin, RowTop(2), kLabelWidth, kRowHeight)},
+    {CWndMessageSend::IDC_ACCOUNT,
+     ControlClass::ComboBox,
+     {},
+     QRect(FieldLeft(), RowTop(2), kWidth - kMargin - FieldLeft(), kRowHeight),
+     WS_TABSTOP | CBS_DROPDOWNLIST | CBS_SORT},
+};
 
-QPushButton* AddButton(CWnd& window, const QString& text, UINT id, int left)
-{
-    auto* button = new QPushButton(text, &window);
-    button->setGeometry(left, kHeight - kMargin - kButtonHeight, kButtonWidth, kButtonHeight);
-    CWnd::SetDlgCtrlID(button, id);
-    return button;
-}
+// The buttons, after the text in the tab order.
+const TemplateControl kButtons[] = {
+    {IDOK, ControlClass::PushButton, QStringLiteral("&Wyślij"),
+     QRect(kWidth - 2 * (kMargin + kButtonWidth), kHeight - kMargin - kButtonHeight, kButtonWidth, kButtonHeight),
+     BS_DEFPUSHBUTTON},
+    {IDCANCEL, ControlClass::PushButton, QStringLiteral("&Anuluj"),
+     QRect(kWidth - kMargin - kButtonWidth, kHeight - kMargin - kButtonHeight, kButtonWidth, kButtonHeight)},
+};
 
 void CreateControls(CWnd& window)
 {
-    AddLabel(window, QStringLiteral("Do:"), 0);
-    AddLine(window, CWndMessageSend::IDC_RECIPIENT, 0);
-    AddLabel(window, QStringLiteral("Temat:"), 1);
-    AddLine(window, CWndMessageSend::IDC_SUBJECT, 1);
-    AddLabel(window, QStringLiteral("Sieć:"), 2);
-    auto* accounts = new CComboBox;
-    const int accountTop = kMargin + 2 * kRowStep;
-    accounts->Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | CBS_SORT,
-                     RECT{FieldLeft(), accountTop, kWidth - kMargin, accountTop + kRowHeight}, &window,
-                     CWndMessageSend::IDC_ACCOUNT);
-    const int textTop = kMargin + 3 * kRowStep;
+    CreateTemplateControls(window, kFields);
+    const int textTop = RowTop(3);
     auto* text = new CUILexEdit;
     text->Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP,
                  RECT{kMargin, textTop, kWidth - kMargin, kHeight - 2 * kMargin - kButtonHeight}, &window,
                  CWndMessageSend::IDC_TEXT);
-    AddButton(window, QStringLiteral("&Wyślij"), IDOK, kWidth - 2 * (kMargin + kButtonWidth))->setDefault(true);
-    AddButton(window, QStringLiteral("&Anuluj"), IDCANCEL, kWidth - kMargin - kButtonWidth);
+    CreateTemplateControls(window, kButtons);
 }
 
-void RegisterTemplate()
+DialogTemplate Template()
 {
-    [[maybe_unused]] static const bool s_registered = [] {
-        DialogTemplate dialog;
-        dialog.size = QSize(kWidth, kHeight);
-        dialog.caption = QStringLiteral("Wyślij wiadomość...");
-        dialog.fontFace = QStringLiteral("Verdana");
-        dialog.fontPoints = 8;
-        dialog.createControls = CreateControls;
-        RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&RegisterTemplate)),
-                               CWndMessageSend::IDD, dialog);
-        return true;
-    }();
+    return {.size = QSize(kWidth, kHeight),
+            .caption = QStringLiteral("Wyślij wiadomość..."),
+            .fontFace = QStringLiteral("Verdana"),
+            .fontPoints = 8,
+            .createControls = CreateControls};
 }
 
 void ShowQtMessageBox(QWidget* parent, const QString& text, const QString& caption, CWndMessageSend::BoxIcon icon)
@@ -108,7 +106,7 @@ void ShowQtMessageBox(QWidget* parent, const QString& text, const QString& capti
 CWndMessageSend::CWndMessageSend(ISendWindowHost* host, const zaqContactId* recipient, CWnd* parent)
     : CDialog(IDD, parent), m_pHost(host), m_bNoRecipient(recipient == nullptr)
 {
-    RegisterTemplate();
+    RegisterDialogTemplateOnce(ThisModule(), IDD, Template);
     if (recipient != nullptr)
         m_recipient.Assign(*recipient);
     m_messageBox = [this](const QString& text, const QString& caption, BoxIcon icon) {

@@ -14,6 +14,7 @@
 #include "Wnd.h"
 
 #include "zaq/zaqChatWindow.h"
+#include "mortar/TextConvert.h"
 
 #include <algorithm>
 #include <exception>
@@ -27,19 +28,6 @@ constexpr uint32_t kAddWithoutBalloon = 0x51000000;
 constexpr uint32_t kModifyWithBalloon = 0x90000000;
 constexpr uint32_t kModifyTipOnly = 0x10000000;
 const char16_t* const kUnreadIconId = u"ZAQ/NewEvents";
-
-QString Text(const char16_t* text)
-{
-    return text != nullptr ? QString::fromUtf16(text) : QString();
-}
-
-int ReadSetting(const char* key)
-{
-    int value = 0;
-    if (g_pSettingsStore != nullptr)
-        g_pSettingsStore->GetInt(QLatin1String(key), 0, value);
-    return value;
-}
 
 // Runs one step of the shutdown; what it throws is logged and the next step runs.
 template <typename Step> void Guarded(Step step)
@@ -134,7 +122,7 @@ void CMessageIO::ShowChatMessage(const zaqMessage& message, bool statusLine)
     m_pChatHost->ShowIncoming(message);
     if (m_pChatHost->IsVisible() || statusLine)
         return;
-    if (ReadSetting("IF/CH/NoPopup") == 0) {
+    if (ReadIntSetting(QStringLiteral("IF/CH/NoPopup"), 0) == 0) {
         m_pChatHost->ShowWithoutActivating();
         return;
     }
@@ -146,9 +134,9 @@ void CMessageIO::CountUnread(const zaqMessage& message)
 {
     if (!(message.flags & zaqMessageQuiet))
         ++m_nUnread;
-    const QString contactId = Text(message.contact.contactId);
+    const QString contactId = FromUtf16(message.contact.contactId);
     QString name =
-        m_neighbours.displayName ? m_neighbours.displayName(contactId, Text(message.contact.netClass)) : QString();
+        m_neighbours.displayName ? m_neighbours.displayName(contactId, FromUtf16(message.contact.netClass)) : QString();
     m_unreadSenders[contactId] = name.size() > 1 ? name : contactId;
 }
 
@@ -165,7 +153,7 @@ void CMessageIO::UpdateUnreadIcon()
 {
     const std::u16string count = QStringLiteral("Nowe wiadomości: %1").arg(m_nUnread).toStdU16String();
     const std::u16string senders = SenderText().toStdU16String();
-    const bool noBalloon = ReadSetting("IF/CH/NoBaloon") != 0;
+    const bool noBalloon = ReadIntSetting(QStringLiteral("IF/CH/NoBaloon"), 0) != 0;
     CTrayIconInfo info{};
     info.size = sizeof(CTrayIconInfo);
     info.id = kUnreadIconId;

@@ -6,6 +6,7 @@
 #include "GraphManager.h"
 #include "ProfileManager.h"
 #include "zaq/zaqMessage.h"
+#include "mortar/TextConvert.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -39,15 +40,10 @@ QString FileUrl(const QString& path)
     return EscapeTemplateValue(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
 }
 
-QString Utf16(const char16_t* text)
-{
-    return text != nullptr ? QString::fromUtf16(text) : QString();
-}
-
 // The own display name rides in the identity's pointer-sized field after the net id and the carried int.
 QString OwnDisplayName(const zaqContactId& sender)
 {
-    return Utf16(reinterpret_cast<const char16_t*>(sender.reserved));
+    return FromUtf16(reinterpret_cast<const char16_t*>(sender.reserved));
 }
 
 // A picture the image store or the profile loaded, when it came from a file (not from the program's resources, and
@@ -255,14 +251,14 @@ CThemeParser::LineSender CThemeParser::Sender(const zaqMessage& message, const z
     LineSender line;
     if (sender != nullptr) {
         line.name = EscapeTemplateValue(OwnDisplayName(*sender));
-        line.id = EscapeTemplateValue(Utf16(sender->contactId));
+        line.id = EscapeTemplateValue(FromUtf16(sender->contactId));
         if (m_sources.ownAvatarPath)
             line.avatarPath = m_sources.ownAvatarPath();
     } else {
-        const QString contactId = Utf16(message.contact.contactId);
+        const QString contactId = FromUtf16(message.contact.contactId);
         std::optional<ThemeSources::Contact> contact;
         if (m_sources.findContact)
-            contact = m_sources.findContact(contactId, Utf16(message.contact.netClass));
+            contact = m_sources.findContact(contactId, FromUtf16(message.contact.netClass));
         line.name = EscapeTemplateValue(contact ? contact->displayName : contactId);
         line.id = EscapeTemplateValue(contactId);
         if (contact)

@@ -1,6 +1,7 @@
 #include "ThemeText.h"
 
 #include "LineTimes.h"
+#include "mortar/XmlEscape.h"
 
 #include <QVarLengthArray>
 
@@ -170,70 +171,16 @@ QString BreakLongWords(const QString& text)
     return broken;
 }
 
-// `text` with each character that `entity` names an entity for replaced by it.
-template <typename Entity> QString ReplaceByEntities(QStringView text, Entity&& entity)
-{
-    qsizetype first = 0;
-    while (first < text.size() && entity(text[first]).isEmpty())
-        ++first;
-    if (first == text.size())
-        return text.toString();
-    QString replaced;
-    replaced.reserve(text.size() + 16);
-    qsizetype copied = 0;
-    for (qsizetype i = first; i < text.size(); ++i) {
-        const QStringView name = entity(text[i]);
-        if (name.isEmpty())
-            continue;
-        replaced += text.mid(copied, i - copied);
-        replaced += name;
-        copied = i + 1;
-    }
-    replaced += text.mid(copied);
-    return replaced;
-}
-
 } // namespace
 
 QString EscapeMessageText(QStringView text)
 {
-    return ReplaceByEntities(text, [](QChar c) -> QStringView {
-        switch (c.unicode()) {
-        case u'&':
-            return u"&amp;";
-        case u'<':
-            return u"&lt;";
-        case u'>':
-            return u"&gt;";
-        case u'\n':
-            return u"\n<br/>";
-        default:
-            return {};
-        }
-    });
+    return EscapeHtmlText(text, u"\n<br/>");
 }
 
 QString EscapeTemplateValue(const QString& value)
 {
-    const auto entity = [](QChar c) -> QStringView {
-        switch (c.unicode()) {
-        case u'&':
-            return u"&amp;";
-        case u'<':
-            return u"&lt;";
-        case u'>':
-            return u"&gt;";
-        case u'"':
-            return u"&quot;";
-        case u'\'':
-            return u"&#39;";
-        default:
-            return {};
-        }
-    };
-    if (std::none_of(value.begin(), value.end(), [&](QChar c) { return !entity(c).isEmpty(); }))
-        return value;
-    return ReplaceByEntities(value, entity);
+    return value.toHtmlEscaped().replace(u'\'', QStringLiteral("&#39;"));
 }
 
 void LinkifyText(QString& text)

@@ -8,6 +8,7 @@
 #include "LogSink.h"
 
 #include "zaq/zaqTransfer.h"
+#include "mortar/TextConvert.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -87,8 +88,8 @@ zaqResult AskForConfirmationService(zaqWParam wParam, zaqLParam, void*)
     auto* confirm = reinterpret_cast<zaqTransferConfirm*>(wParam);
     if (confirm == nullptr || confirm->folder == nullptr)
         return ZAQ_TRANSFER_ANSWER_CANCEL;
-    const QString sender = confirm->sender != nullptr ? QString::fromUtf16(confirm->sender) : QString();
-    const QString text = confirm->text != nullptr ? QString::fromUtf16(confirm->text) : QString();
+    const QString sender = FromUtf16(confirm->sender);
+    const QString text = FromUtf16(confirm->text);
     QString folder = ProposedFolder(QString::fromUtf16(confirm->folder), sender);
     int result = ZAQ_TRANSFER_ANSWER_CANCEL;
     OnUiThread([&] { result = s_question(text, folder); });

@@ -2,7 +2,9 @@
 
 #include "BrowseForFolder.h"
 
+#include "Button.h"
 #include "Edit.h"
+#include "Resources.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -17,59 +19,48 @@ constexpr int kButtonWidth = 90;
 constexpr int kButtonHeight = 24;
 constexpr int kLineHeight = 20;
 
-QPushButton* AddButton(CWnd& dialog, const QString& text, UINT id, int left, int top)
+// The offer's text is shown as it stands, never as markup.
+void ShowTextAsPlainText(CWnd& dialog)
 {
-    auto* button = new QPushButton(text, &dialog);
-    button->setGeometry(left, top, kButtonWidth, kButtonHeight);
-    button->setAutoDefault(false);
-    CWnd::SetDlgCtrlID(button, id);
-    return button;
+    qobject_cast<QLabel*>(dialog.GetDlgItem(CWndFileFolder::IDC_TEXT))->setTextFormat(Qt::PlainText);
 }
 
-void CreateControls(CWnd& dialog)
+DialogTemplate Template()
 {
-    auto* text = new QLabel(&dialog);
-    text->setGeometry(kMargin, kMargin, kWidth - 2 * kMargin, 2 * kLineHeight);
-    text->setWordWrap(true);
-    text->setTextFormat(Qt::PlainText);
-    CWnd::SetDlgCtrlID(text, CWndFileFolder::IDC_TEXT);
-    auto* label = new QLabel(QStringLiteral("Folder gdzie zapisać pliki:"), &dialog);
-    label->setGeometry(kMargin, kMargin + 2 * kLineHeight + 4, kWidth - 2 * kMargin, kLineHeight);
+    using enum ControlClass;
     const int editTop = kMargin + 3 * kLineHeight + 6;
-    auto* folder = new QLineEdit(&dialog);
-    folder->setGeometry(kMargin, editTop, kWidth - 3 * kMargin - kButtonWidth, kButtonHeight);
-    CWnd::SetDlgCtrlID(folder, CWndFileFolder::IDC_FOLDER);
-    AddButton(dialog, QStringLiteral("&Przeglądaj"), CWndFileFolder::IDC_BROWSE, kWidth - kMargin - kButtonWidth,
-              editTop);
     const int buttonTop = kHeight - kMargin - kButtonHeight;
     const int right = kWidth - kMargin;
-    AddButton(dialog, QStringLiteral("&Tak"), CWndFileFolder::IDC_YES, right - 3 * kButtonWidth - 2 * kMargin,
-              buttonTop)
-        ->setDefault(true);
-    AddButton(dialog, QStringLiteral("&Nie"), CWndFileFolder::IDC_NO, right - 2 * kButtonWidth - kMargin, buttonTop);
-    AddButton(dialog, QStringLiteral("&Anuluj"), CWndFileFolder::IDC_CANCEL, right - kButtonWidth, buttonTop);
-}
-
-void RegisterTemplate()
-{
-    [[maybe_unused]] static const bool s_registered = [] {
-        DialogTemplate dialog;
-        dialog.size = QSize(kWidth, kHeight);
-        dialog.caption = QStringLiteral("Odbior plikow...");
-        dialog.fontFace = QStringLiteral("Verdana");
-        dialog.fontPoints = 8;
-        dialog.createControls = CreateControls;
-        RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&RegisterTemplate)), CWndFileFolder::IDD,
-                               dialog);
-        return true;
-    }();
+    return {
+        .size = QSize(kWidth, kHeight),
+        .caption = QStringLiteral("Odbior plikow..."),
+        .fontFace = QStringLiteral("Verdana"),
+        .fontPoints = 8,
+        .createControls = ShowTextAsPlainText,
+        .controls = {
+            {CWndFileFolder::IDC_TEXT, Paragraph, {}, QRect(kMargin, kMargin, kWidth - 2 * kMargin, 2 * kLineHeight)},
+            {0, Label, QStringLiteral("Folder gdzie zapisać pliki:"),
+             QRect(kMargin, kMargin + 2 * kLineHeight + 4, kWidth - 2 * kMargin, kLineHeight)},
+            {CWndFileFolder::IDC_FOLDER,
+             LineEdit,
+             {},
+             QRect(kMargin, editTop, kWidth - 3 * kMargin - kButtonWidth, kButtonHeight)},
+            {CWndFileFolder::IDC_BROWSE, PushButton, QStringLiteral("&Przeglądaj"),
+             QRect(kWidth - kMargin - kButtonWidth, editTop, kButtonWidth, kButtonHeight)},
+            {CWndFileFolder::IDC_YES, PushButton, QStringLiteral("&Tak"),
+             QRect(right - 3 * kButtonWidth - 2 * kMargin, buttonTop, kButtonWidth, kButtonHeight), BS_DEFPUSHBUTTON},
+            {CWndFileFolder::IDC_NO, PushButton, QStringLiteral("&Nie"),
+             QRect(right - 2 * kButtonWidth - kMargin, buttonTop, kButtonWidth, kButtonHeight)},
+            {CWndFileFolder::IDC_CANCEL, PushButton, QStringLiteral("&Anuluj"),
+             QRect(right - kButtonWidth, buttonTop, kButtonWidth, kButtonHeight)},
+        }};
 }
 
 } // namespace
 
 CWndFileFolder::CWndFileFolder(CWnd* parent) : CDialog(IDD, parent)
 {
-    RegisterTemplate();
+    RegisterDialogTemplateOnce(ThisModule(), IDD, Template);
 }
 
 CWndFileFolder::~CWndFileFolder() = default;

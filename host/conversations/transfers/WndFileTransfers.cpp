@@ -5,6 +5,7 @@
 #include "GraphManager.h"
 #include "LogSink.h"
 #include "UiSettings.h"
+#include "mortar/TextConvert.h"
 
 #include <QDateTime>
 #include <QDesktopServices>
@@ -23,30 +24,22 @@ constexpr int kButtonHeight = 24;
 const QString kTag = QStringLiteral("FTMN");
 const QString kOpenSet = QStringLiteral("IC/Open");
 
-void CreateControls(CWnd& dialog)
+DialogTemplate Template()
 {
-    auto* list = new QLabel(&dialog);
-    list->setGeometry(kMargin, kMargin, kWidth - 2 * kMargin, kHeight - 3 * kMargin - kButtonHeight);
-    CWnd::SetDlgCtrlID(list, CWndFileTransfers::IDC_LIST);
-    auto* close = new QPushButton(QStringLiteral("&Zamknij"), &dialog);
-    close->setGeometry(kWidth - kMargin - kButtonWidth, kHeight - kMargin - kButtonHeight, kButtonWidth, kButtonHeight);
-    close->setAutoDefault(false);
-    CWnd::SetDlgCtrlID(close, CWndFileTransfers::IDC_CLOSE);
-}
-
-void RegisterTemplate()
-{
-    [[maybe_unused]] static const bool s_registered = [] {
-        DialogTemplate dialog;
-        dialog.size = QSize(kWidth, kHeight);
-        dialog.caption = QStringLiteral("Transfery plików ");
-        dialog.fontFace = QStringLiteral("Verdana");
-        dialog.fontPoints = 8;
-        dialog.createControls = CreateControls;
-        RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&RegisterTemplate)),
-                               CWndFileTransfers::IDD, dialog);
-        return true;
-    }();
+    using enum ControlClass;
+    return {
+        .size = QSize(kWidth, kHeight),
+        .caption = QStringLiteral("Transfery plików "),
+        .fontFace = QStringLiteral("Verdana"),
+        .fontPoints = 8,
+        .controls = {
+            {CWndFileTransfers::IDC_LIST,
+             Label,
+             {},
+             QRect(kMargin, kMargin, kWidth - 2 * kMargin, kHeight - 3 * kMargin - kButtonHeight)},
+            {CWndFileTransfers::IDC_CLOSE, PushButton, QStringLiteral("&Zamknij"),
+             QRect(kWidth - kMargin - kButtonWidth, kHeight - kMargin - kButtonHeight, kButtonWidth, kButtonHeight)},
+        }};
 }
 
 bool OpenWithDesktop(const QString& path)
@@ -57,11 +50,6 @@ bool OpenWithDesktop(const QString& path)
 int64_t Now()
 {
     return QDateTime::currentSecsSinceEpoch();
-}
-
-QString Text(const char16_t* text)
-{
-    return text != nullptr ? QString::fromUtf16(text) : QString();
 }
 
 // Each level of the folder in turn, as far as it goes; a level that cannot be made is left for the plug-in to meet.
@@ -75,7 +63,7 @@ void MakeFolder(const QString& folder)
 
 CWndFileTransfers::CWndFileTransfers() : m_opener(OpenWithDesktop), m_clock(Now)
 {
-    RegisterTemplate();
+    RegisterDialogTemplateOnce(ThisModule(), IDD, Template);
     m_list.SetClickCallback(
         [this](CFTNode* row, CWnd*, UINT message, const CIconSet* iconSet) { OnListClick(row, message, iconSet); });
 }
@@ -86,10 +74,13 @@ uint32_t CWndFileTransfers::InitTransfer(zaqTransfer* transfer)
 {
     if (transfer == nullptr)
         return 0;
-    const QString contact = Text(transfer->contactId);
-    const QString key =
-        QStringLiteral("%1/%2/%3/%4").arg(contact).arg(transfer->netId).arg(Text(transfer->netClass)).arg(m_clock());
-    const QString folder = Text(transfer->targetFolder);
+    const QString contact = FromUtf16(transfer->contactId);
+    const QString key = QStringLiteral("%1/%2/%3/%4")
+                            .arg(contact)
+                            .arg(transfer->netId)
+                            .arg(FromUtf16(transfer->netClass))
+                            .arg(m_clock());
+    const QString folder = FromUtf16(transfer->targetFolder);
     uint32_t handle = 0;
     {
         std::lock_guard guard(m_list.Lock());
@@ -111,7 +102,7 @@ uint32_t CWndFileTransfers::AddFile(const zaqTransferFile* file)
 {
     if (file == nullptr || file->transfer <= 0)
         return 0;
-    const QString path = Text(file->path);
+    const QString path = FromUtf16(file->path);
     std::lock_guard guard(m_list.Lock());
     CFTNode* transfer = m_list.RowOf(static_cast<uint32_t>(file->transfer));
     if (transfer == nullptr || transfer->kind != CFTNode::kTransfer)
@@ -135,7 +126,7 @@ int32_t CWndFileTransfers::UpdateTransfer(intptr_t handle, const zaqTransferStat
         if (row == nullptr)
             return 1;
         row->bytesDone = state->bytes;
-        row->statusText = Text(state->statusText);
+        row->statusText = FromUtf16(state->statusText);
         if (state->state == zaqTransferTransferring && row->state != zaqTransferTransferring)
             row->startTime = m_clock();
         if (state->state == zaqTransferFinished && row->state != zaqTransferFinished) {

@@ -4,6 +4,7 @@
 #include "LogSink.h"
 #include "ModulesManager.h"
 #include "UIToolTip.h"
+#include "mortar/TextConvert.h"
 
 #include <array>
 #include <span>
@@ -97,11 +98,6 @@ void LoadHostStatusSet(CGraphManager& store)
     store.LoadIconSet(&record);
 }
 
-QString ContactText(const char16_t* text)
-{
-    return text == nullptr ? QString() : QString::fromUtf16(text);
-}
-
 // The files of the host's own pictures, relative to a theme folder.
 QStringList BuiltinImageFiles()
 {
@@ -164,14 +160,14 @@ zaqResult phoneIconPrepare(zaqHintRequest* record, zaqWParam)
 {
     if (record == nullptr)
         return 0;
-    const bool phone = ContactText(record->where) == QStringLiteral("IC/Phone");
+    const bool phone = FromUtf16(record->where) == QStringLiteral("IC/Phone");
     switch (record->kind) {
     case zaqIconPrepareHint: {
         if (record->contact == nullptr || record->text == nullptr || !g_readExtendedField)
             return 0;
         const zaqContactId& contact = *record->contact;
         const QString value =
-            g_readExtendedField(ContactText(contact.contactId), ContactText(contact.netClass), contact.netId,
+            g_readExtendedField(FromUtf16(contact.contactId), FromUtf16(contact.netClass), contact.netId,
                                 phone ? QStringLiteral("phone") : QStringLiteral("cell"), QString());
         if (value.isEmpty())
             return 0;

@@ -4,6 +4,7 @@
 
 #include "XImageConvert.h"
 #include "sys/Resource.h"
+#include "mortar/TextConvert.h"
 
 #include <QFileInfo>
 
@@ -45,11 +46,6 @@ template <size_t N> QString NameOf(const std::array<CodeName, N>& table, int32_t
         if (entry.code == code)
             return QString::fromUtf16(entry.name);
     return QString::fromUtf16(fallback);
-}
-
-QString TextOf(const char16_t* text)
-{
-    return text == nullptr ? QString() : QString::fromUtf16(text);
 }
 
 // The PNG resource a record's name slot names, by its number or by its text.
@@ -249,7 +245,7 @@ zaqResult CGraphManager::LoadResourceImage(const zaqImageLoad* record)
 {
     if (record == nullptr)
         return 0;
-    const QString id = TextOf(record->id);
+    const QString id = FromUtf16(record->id);
     if (FindImage(id) != nullptr)
         return 1;
     if (record->resource == nullptr)
@@ -271,17 +267,17 @@ zaqResult CGraphManager::LoadIconSet(const zaqIconSetLoad* record)
 {
     if (record == nullptr)
         return 0;
-    const QString setId = TextOf(record->setId);
+    const QString setId = FromUtf16(record->setId);
     if (FindIconSet(setId) != nullptr)
         return 1;
-    const QString prefix = TextOf(record->prefix);
+    const QString prefix = FromUtf16(record->prefix);
     QString folder1;
     QString folder2;
     if ((record->flags & zaqIconSetFromTheme) != 0) {
         folder1 = UserThemeFolder() + QStringLiteral("set") + prefix + u'/';
         folder2 = ThemeFolder() + QStringLiteral("set") + prefix + u'/';
     } else {
-        folder1 = TextOf(record->folder);
+        folder1 = FromUtf16(record->folder);
     }
 
     auto set = std::make_unique<CIconSet>();

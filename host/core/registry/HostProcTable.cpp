@@ -2,13 +2,9 @@
 
 #include "FunctionManager.h"
 #include "zaq/zaqServiceNames.h"
+#include "mortar/TextConvert.h"
 
 namespace {
-
-QString FromHostText(const char16_t* text)
-{
-    return text != nullptr ? QString::fromUtf16(text) : QString();
-}
 
 void doNothing() {}
 
@@ -32,14 +28,14 @@ zaqResult GetProcAddrService(zaqWParam selector, zaqLParam, void*)
 zaqHostString appendLine(zaqHostString string, const char16_t* text)
 {
     auto* target = static_cast<QString*>(string);
-    target->append(FromHostText(text));
+    target->append(FromUtf16(text));
     target->append(QStringLiteral("\r\n"));
     return string;
 }
 
 void stringListAdd(zaqHostStringList list, const char16_t* text)
 {
-    static_cast<QStringList*>(list)->append(FromHostText(text));
+    static_cast<QStringList*>(list)->append(FromUtf16(text));
 }
 
 void stringListClear(zaqHostStringList list)

@@ -4,13 +4,9 @@
 #include "LogSink.h"
 #include "zaq/zaqLog.h"
 #include "zaq/zaqServiceNames.h"
+#include "mortar/TextConvert.h"
 
 namespace {
-
-QString FromPluginText(const char16_t* text)
-{
-    return text != nullptr ? QString::fromUtf16(text) : QString();
-}
 
 } // namespace
 
@@ -19,7 +15,7 @@ zaqResult LogService(zaqWParam wParam, zaqLParam, void*)
     const auto* entry = reinterpret_cast<const zaqLogEntry*>(wParam);
     if (entry == nullptr || !CLogSink::HasView())
         return 1;
-    CLogSink::WriteLog(FromPluginText(entry->tag), FromPluginText(entry->text), entry->level);
+    CLogSink::WriteLog(FromUtf16(entry->tag), FromUtf16(entry->text), entry->level);
     return 0;
 }
 

@@ -421,3 +421,11 @@ bool CSettingsStore::KeepDamagedFileAside(QString& asidePath)
     asidePath = aside;
     return true;
 }
+
+int32_t ReadIntSetting(const QString& key, int32_t defaultValue)
+{
+    int32_t value = defaultValue;
+    if (g_pSettingsStore != nullptr)
+        g_pSettingsStore->GetInt(key, defaultValue, value);
+    return value;
+}

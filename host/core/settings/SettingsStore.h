@@ -80,3 +80,6 @@ private:
 
 // The host's own store, on the current profile's "zaq.config": from the profile choice to the end of shutdown.
 extern CSettingsStore* g_pSettingsStore;
+
+// The integer setting `key` of the store while there is one; `defaultValue` without a store or without the value.
+int32_t ReadIntSetting(const QString& key, int32_t defaultValue);

@@ -6,6 +6,7 @@
 #include "TimerManager.h"
 
 #include "sys/Library.h"
+#include "mortar/TextConvert.h"
 
 namespace {
 
@@ -20,11 +21,6 @@ void Log(const QString& text, int level)
 void TellUser(const QString& text)
 {
     CLogSink::WriteLog(QString(), text, -2);
-}
-
-QString FromPluginText(const char16_t* text)
-{
-    return text != nullptr ? QString::fromUtf16(text) : QString();
 }
 
 } // namespace
@@ -86,13 +82,13 @@ QStringList CPluginEntry::MissingExports() const
 
 void CPluginEntry::CopyInfo(const zaqPluginInfo& info)
 {
-    name = FromPluginText(info.name);
-    description = FromPluginText(info.description);
-    rights = FromPluginText(info.rights);
-    author = FromPluginText(info.author);
-    authorEmail = FromPluginText(info.authorEmail);
-    webPage = FromPluginText(info.webPage);
-    updateUrl = FromPluginText(info.updateUrl);
+    name = FromUtf16(info.name);
+    description = FromUtf16(info.description);
+    rights = FromUtf16(info.rights);
+    author = FromUtf16(info.author);
+    authorEmail = FromUtf16(info.authorEmail);
+    webPage = FromUtf16(info.webPage);
+    updateUrl = FromUtf16(info.updateUrl);
     reservedVersion = info.reservedVersion;
     version = info.version;
     type = info.type;

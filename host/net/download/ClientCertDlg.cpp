@@ -1,10 +1,12 @@
 #include "ClientCertDlg.h"
 
+#include "Button.h"
+#include "Resources.h"
+
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 
 #include <string>
 
@@ -18,53 +20,41 @@ constexpr int kLabelWidth = 100;
 constexpr int kRowHeight = 24;
 constexpr int kButtonWidth = 80;
 
-void AddFileRow(CWnd& window, const QString& label, UINT editId, UINT browseId, int top)
+DialogTemplate Template()
 {
-    auto* text = new QLabel(label, &window);
-    text->setGeometry(kMargin, top, kLabelWidth, kRowHeight);
-    auto* edit = new QLineEdit(&window);
-    edit->setGeometry(kMargin + kLabelWidth, top, kWidth - 3 * kMargin - kLabelWidth - kButtonWidth, kRowHeight);
-    CWnd::SetDlgCtrlID(edit, editId);
-    auto* browse = new QPushButton(QStringLiteral("Browse..."), &window);
-    browse->setGeometry(kWidth - kMargin - kButtonWidth, top, kButtonWidth, kRowHeight);
-    browse->setAutoDefault(false);
-    CWnd::SetDlgCtrlID(browse, browseId);
-}
-
-void CreateControls(CWnd& window)
-{
-    auto* prompt = new QLabel(QStringLiteral("The server asks for a client certificate."), &window);
-    prompt->setGeometry(kMargin, kMargin, kWidth - 2 * kMargin, kRowHeight);
-    AddFileRow(window, QStringLiteral("Certificate:"), CClientCertDlg::IDC_CERTIFICATE,
-               CClientCertDlg::IDC_BROWSE_CERTIFICATE, kMargin + kRowHeight + 6);
-    AddFileRow(window, QStringLiteral("Private key:"), CClientCertDlg::IDC_KEY, CClientCertDlg::IDC_BROWSE_KEY,
-               kMargin + 2 * kRowHeight + 12);
-    auto* error = new QLabel(&window);
-    error->setGeometry(kMargin, kMargin + 3 * kRowHeight + 18, kWidth - 2 * kMargin, kRowHeight);
-    CWnd::SetDlgCtrlID(error, CClientCertDlg::IDC_ERROR);
-    for (const auto& [text, id, index] :
-         {std::tuple{QStringLiteral("OK"), UINT(IDOK), 0}, std::tuple{QStringLiteral("Cancel"), UINT(IDCANCEL), 1}}) {
-        auto* button = new QPushButton(text, &window);
-        button->setGeometry(kWidth - (2 - index) * (kButtonWidth + kMargin), kHeight - kMargin - kRowHeight,
-                            kButtonWidth, kRowHeight);
-        button->setDefault(id == IDOK);
-        CWnd::SetDlgCtrlID(button, id);
-    }
-}
-
-void RegisterTemplate()
-{
-    [[maybe_unused]] static const bool s_registered = [] {
-        DialogTemplate dialog;
-        dialog.size = QSize(kWidth, kHeight);
-        dialog.caption = QStringLiteral("Client Certificate");
-        dialog.fontFace = QStringLiteral("Verdana");
-        dialog.fontPoints = 8;
-        dialog.createControls = CreateControls;
-        RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&RegisterTemplate)), kTemplateName,
-                               dialog);
-        return true;
-    }();
+    using enum ControlClass;
+    const int certificateTop = kMargin + kRowHeight + 6;
+    const int keyTop = kMargin + 2 * kRowHeight + 12;
+    const int editWidth = kWidth - 3 * kMargin - kLabelWidth - kButtonWidth;
+    const int browseLeft = kWidth - kMargin - kButtonWidth;
+    const int buttonTop = kHeight - kMargin - kRowHeight;
+    return {.size = QSize(kWidth, kHeight),
+            .caption = QStringLiteral("Client Certificate"),
+            .fontFace = QStringLiteral("Verdana"),
+            .fontPoints = 8,
+            .controls = {
+                {0, Label, QStringLiteral("The server asks for a client certificate."),
+                 QRect(kMargin, kMargin, kWidth - 2 * kMargin, kRowHeight)},
+                {0, Label, QStringLiteral("Certificate:"), QRect(kMargin, certificateTop, kLabelWidth, kRowHeight)},
+                {CClientCertDlg::IDC_CERTIFICATE,
+                 LineEdit,
+                 {},
+                 QRect(kMargin + kLabelWidth, certificateTop, editWidth, kRowHeight)},
+                {CClientCertDlg::IDC_BROWSE_CERTIFICATE, PushButton, QStringLiteral("Browse..."),
+                 QRect(browseLeft, certificateTop, kButtonWidth, kRowHeight)},
+                {0, Label, QStringLiteral("Private key:"), QRect(kMargin, keyTop, kLabelWidth, kRowHeight)},
+                {CClientCertDlg::IDC_KEY, LineEdit, {}, QRect(kMargin + kLabelWidth, keyTop, editWidth, kRowHeight)},
+                {CClientCertDlg::IDC_BROWSE_KEY, PushButton, QStringLiteral("Browse..."),
+                 QRect(browseLeft, keyTop, kButtonWidth, kRowHeight)},
+                {CClientCertDlg::IDC_ERROR,
+                 Label,
+                 {},
+                 QRect(kMargin, kMargin + 3 * kRowHeight + 18, kWidth - 2 * kMargin, kRowHeight)},
+                {IDOK, PushButton, QStringLiteral("OK"),
+                 QRect(kWidth - 2 * (kButtonWidth + kMargin), buttonTop, kButtonWidth, kRowHeight), BS_DEFPUSHBUTTON},
+                {IDCANCEL, PushButton, QStringLiteral("Cancel"),
+                 QRect(kWidth - (kButtonWidth + kMargin), buttonTop, kButtonWidth, kRowHeight)},
+            }};
 }
 
 std::string FileText(const QString& path)
@@ -77,7 +67,7 @@ std::string FileText(const QString& path)
 
 CClientCertDlg::CClientCertDlg(CWnd* parent) : CDialog(kTemplateName, parent)
 {
-    RegisterTemplate();
+    RegisterDialogTemplateOnce(ThisModule(), kTemplateName, Template);
 }
 
 CClientCertDlg::~CClientCertDlg()

@@ -1,8 +1,10 @@
 #include "DownloadLoginDlg.h"
 
+#include "Button.h"
+#include "Resources.h"
+
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 
 namespace {
 
@@ -14,57 +16,40 @@ constexpr int kLabelWidth = 90;
 constexpr int kRowHeight = 24;
 constexpr int kButtonWidth = 80;
 
-void AddRow(CWnd& window, const QString& label, UINT id, int top, bool secret)
+DialogTemplate Template()
 {
-    auto* text = new QLabel(label, &window);
-    text->setGeometry(kMargin, top, kLabelWidth, kRowHeight);
-    auto* edit = new QLineEdit(&window);
-    edit->setGeometry(kMargin + kLabelWidth, top, kWidth - 2 * kMargin - kLabelWidth, kRowHeight);
-    if (secret)
-        edit->setEchoMode(QLineEdit::Password);
-    CWnd::SetDlgCtrlID(edit, id);
-}
-
-void AddButton(CWnd& window, const QString& text, UINT id, int index)
-{
-    auto* button = new QPushButton(text, &window);
-    button->setGeometry(kWidth - kMargin - (2 - index) * (kButtonWidth + kMargin) + kMargin,
-                        kHeight - kMargin - kRowHeight, kButtonWidth, kRowHeight);
-    button->setDefault(id == IDOK);
-    CWnd::SetDlgCtrlID(button, id);
-}
-
-void CreateControls(CWnd& window)
-{
-    auto* prompt = new QLabel(&window);
-    prompt->setGeometry(kMargin, kMargin, kWidth - 2 * kMargin, kRowHeight);
-    CWnd::SetDlgCtrlID(prompt, CDownloadLoginDlg::IDC_PROMPT);
-    AddRow(window, QStringLiteral("User name:"), CDownloadLoginDlg::IDC_USER, kMargin + kRowHeight + 6, false);
-    AddRow(window, QStringLiteral("Password:"), CDownloadLoginDlg::IDC_PASSWORD, kMargin + 2 * kRowHeight + 12, true);
-    AddButton(window, QStringLiteral("OK"), IDOK, 0);
-    AddButton(window, QStringLiteral("Cancel"), IDCANCEL, 1);
-}
-
-void RegisterTemplate()
-{
-    [[maybe_unused]] static const bool s_registered = [] {
-        DialogTemplate dialog;
-        dialog.size = QSize(kWidth, kHeight);
-        dialog.caption = QStringLiteral("Log In");
-        dialog.fontFace = QStringLiteral("Verdana");
-        dialog.fontPoints = 8;
-        dialog.createControls = CreateControls;
-        RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&RegisterTemplate)), kTemplateName,
-                               dialog);
-        return true;
-    }();
+    using enum ControlClass;
+    const int userTop = kMargin + kRowHeight + 6;
+    const int passwordTop = kMargin + 2 * kRowHeight + 12;
+    const int editWidth = kWidth - 2 * kMargin - kLabelWidth;
+    const int buttonTop = kHeight - kMargin - kRowHeight;
+    return {
+        .size = QSize(kWidth, kHeight),
+        .caption = QStringLiteral("Log In"),
+        .fontFace = QStringLiteral("Verdana"),
+        .fontPoints = 8,
+        .controls = {
+            {CDownloadLoginDlg::IDC_PROMPT, Label, {}, QRect(kMargin, kMargin, kWidth - 2 * kMargin, kRowHeight)},
+            {0, Label, QStringLiteral("User name:"), QRect(kMargin, userTop, kLabelWidth, kRowHeight)},
+            {CDownloadLoginDlg::IDC_USER, LineEdit, {}, QRect(kMargin + kLabelWidth, userTop, editWidth, kRowHeight)},
+            {0, Label, QStringLiteral("Password:"), QRect(kMargin, passwordTop, kLabelWidth, kRowHeight)},
+            {CDownloadLoginDlg::IDC_PASSWORD,
+             LineEdit,
+             {},
+             QRect(kMargin + kLabelWidth, passwordTop, editWidth, kRowHeight),
+             ES_PASSWORD},
+            {IDOK, PushButton, QStringLiteral("OK"),
+             QRect(kWidth - 2 * (kButtonWidth + kMargin), buttonTop, kButtonWidth, kRowHeight), BS_DEFPUSHBUTTON},
+            {IDCANCEL, PushButton, QStringLiteral("Cancel"),
+             QRect(kWidth - (kButtonWidth + kMargin), buttonTop, kButtonWidth, kRowHeight)},
+        }};
 }
 
 } // namespace
 
 CDownloadLoginDlg::CDownloadLoginDlg(CWnd* parent) : CDialog(kTemplateName, parent)
 {
-    RegisterTemplate();
+    RegisterDialogTemplateOnce(ThisModule(), kTemplateName, Template);
 }
 
 CDownloadLoginDlg::~CDownloadLoginDlg() = default;

@@ -85,21 +85,14 @@ void CreateControls(CWnd& window)
     CWnd::SetDlgCtrlID(cancel, IDCANCEL);
 }
 
-void RegisterTemplate()
+DialogTemplate Template()
 {
-    [[maybe_unused]] static const bool s_registered = [] {
-        const BaseUnits units = TemplateBaseUnits();
-        DialogTemplate dialog;
-        dialog.size = DialogRect(units, 0, 0, kTemplateWidth, kTemplateHeight).size();
-        dialog.caption = QStringLiteral("File Download");
-        dialog.style = WS_CAPTION;
-        dialog.fontFace = kFontFace;
-        dialog.fontPoints = kFontPoints;
-        dialog.createControls = CreateControls;
-        RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&RegisterTemplate)),
-                               CHttpDownloadDlg::IDD, dialog);
-        return true;
-    }();
+    return {.size = DialogRect(TemplateBaseUnits(), 0, 0, kTemplateWidth, kTemplateHeight).size(),
+            .caption = QStringLiteral("File Download"),
+            .style = WS_CAPTION,
+            .fontFace = kFontFace,
+            .fontPoints = kFontPoints,
+            .createControls = CreateControls};
 }
 
 int ShowMessageBox(const QString& text, UINT type)
@@ -126,7 +119,7 @@ CHttpDownloadDlg::CHttpDownloadDlg(CWnd* parent)
     : CDialog(IDD, parent), m_messageBox(ShowMessageBox), m_credentials(CDownloadLoginDlg::Ask),
       m_certificate(CClientCertDlg::Choose), m_ticks(GetTickCount)
 {
-    RegisterTemplate();
+    RegisterDialogTemplateOnce(ThisModule(), IDD, Template);
     RegisterDownloadMessages();
     OnMessage(WM_DOWNLOAD_COMPLETE,
               [this](WPARAM wParam, LPARAM lParam) { return OnDownloadComplete(wParam, lParam); });

@@ -3,6 +3,7 @@
 #include "FunctionManager.h"
 
 #include "zaq/zaqNet.h"
+#include "WaitFor.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -47,15 +48,6 @@ inline void RecordEvent(const zaqNetEvent* event, intptr_t argument)
     g_events.push_back(seen);
     if (g_reaction)
         g_reaction(*event);
-}
-
-inline bool WaitFor(const std::function<bool()>& condition, int milliseconds = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
 }
 
 inline std::vector<uint32_t> Codes()

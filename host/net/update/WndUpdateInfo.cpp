@@ -1,5 +1,8 @@
 #include "WndUpdateInfo.h"
 
+#include "Button.h"
+#include "Resources.h"
+
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -14,25 +17,30 @@ constexpr int kTextHeight = 64;
 constexpr int kButtonWidth = 84;
 constexpr int kButtonHeight = 24;
 
-void AddButton(CWnd& window, const QString& text, UINT id, int fromRight, bool isDefault)
+// The button `fromRight` places from the right along the bottom.
+QRect ButtonRect(int fromRight)
 {
-    auto* button = new QPushButton(text, &window);
-    button->setGeometry(kWidth - kMargin - (fromRight + 1) * kButtonWidth - fromRight * kMargin,
-                        kHeight - kMargin - kButtonHeight, kButtonWidth, kButtonHeight);
-    button->setDefault(isDefault);
-    CWnd::SetDlgCtrlID(button, id);
+    return QRect(kWidth - kMargin - (fromRight + 1) * kButtonWidth - fromRight * kMargin,
+                 kHeight - kMargin - kButtonHeight, kButtonWidth, kButtonHeight);
 }
 
+const TemplateControl kExplanation[] = {
+    {0, ControlClass::Paragraph,
+     QStringLiteral("System, który dba o to, aby Twój komunikator był zawsze aktualny zdobył właśnie nowe "
+                    "informacje na temat istnienia aktualniejszej wersji niż ta, którą masz obecnie. W "
+                    "ramce \"szczegóły\" masz (albo i nie) szczegóły."),
+     QRect(kMargin, kMargin, kWidth - 2 * kMargin, kTextHeight)},
+};
+
+const TemplateControl kButtons[] = {
+    {IDOK, ControlClass::PushButton, QStringLiteral("&OK"), ButtonRect(1), BS_DEFPUSHBUTTON},
+    {IDCANCEL, ControlClass::PushButton, QStringLiteral("&Anuluj"), ButtonRect(0)},
+};
+
+// The change log lies inside its frame, between the explanation and the buttons in the tab order.
 void CreateControls(CWnd& window)
 {
-    auto* explanation = new QLabel(
-        QStringLiteral("System, który dba o to, aby Twój komunikator był zawsze aktualny zdobył właśnie nowe "
-                       "informacje na temat istnienia aktualniejszej wersji niż ta, którą masz obecnie. W "
-                       "ramce \"szczegóły\" masz (albo i nie) szczegóły."),
-        &window);
-    explanation->setWordWrap(true);
-    explanation->setGeometry(kMargin, kMargin, kWidth - 2 * kMargin, kTextHeight);
-
+    CreateTemplateControls(window, kExplanation);
     const int groupTop = 2 * kMargin + kTextHeight;
     auto* group = new QGroupBox(QStringLiteral("Szczegóły"), &window);
     group->setGeometry(kMargin, groupTop, kWidth - 2 * kMargin, kHeight - groupTop - 2 * kMargin - kButtonHeight);
@@ -40,31 +48,23 @@ void CreateControls(CWnd& window)
     changelog->setReadOnly(true);
     changelog->setGeometry(kMargin, 2 * kMargin, group->width() - 2 * kMargin, group->height() - 3 * kMargin);
     CWnd::SetDlgCtrlID(changelog, CWndUpdateInfo::IDC_CHANGELOG);
-
-    AddButton(window, QStringLiteral("&OK"), IDOK, 1, true);
-    AddButton(window, QStringLiteral("&Anuluj"), IDCANCEL, 0, false);
+    CreateTemplateControls(window, kButtons);
 }
 
-void RegisterTemplate()
+DialogTemplate Template()
 {
-    [[maybe_unused]] static const bool s_registered = [] {
-        DialogTemplate dialog;
-        dialog.size = QSize(kWidth, kHeight);
-        dialog.caption = QStringLiteral("Aktualizacja");
-        dialog.fontFace = QStringLiteral("Verdana");
-        dialog.fontPoints = 8;
-        dialog.createControls = CreateControls;
-        RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&RegisterTemplate)), CWndUpdateInfo::IDD,
-                               dialog);
-        return true;
-    }();
+    return {.size = QSize(kWidth, kHeight),
+            .caption = QStringLiteral("Aktualizacja"),
+            .fontFace = QStringLiteral("Verdana"),
+            .fontPoints = 8,
+            .createControls = CreateControls};
 }
 
 } // namespace
 
 CWndUpdateInfo::CWndUpdateInfo(CWnd* parent) : CDialog(IDD, parent)
 {
-    RegisterTemplate();
+    RegisterDialogTemplateOnce(ThisModule(), IDD, Template);
 }
 
 CWndUpdateInfo::~CWndUpdateInfo() = default;

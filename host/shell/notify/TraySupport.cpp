@@ -10,6 +10,7 @@
 #include "XImage.h"
 
 #include "zaq/zaqContact.h"
+#include "mortar/TextConvert.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -30,14 +31,6 @@ constexpr int kScreenRightOffset = 105;
 constexpr int kDeleteDelayMs = 200;
 constexpr int32_t kNotifySound = 3;
 
-int32_t Setting(const QString& key, int32_t defaultValue)
-{
-    int32_t value = defaultValue;
-    if (g_pSettingsStore != nullptr)
-        g_pSettingsStore->GetInt(key, defaultValue, value);
-    return value;
-}
-
 QRect PrimaryScreen()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -57,11 +50,6 @@ bool ForegroundIsFullScreen()
         return false;
     const QRect screen = PrimaryScreen();
     return rect.right - rect.left == screen.width() && rect.bottom - rect.top == screen.height();
-}
-
-QString Text(const char16_t* text)
-{
-    return text != nullptr ? QString::fromUtf16(text) : QString();
 }
 
 bool OnUserInterfaceThread()
@@ -101,23 +89,24 @@ zaqResult CTraySupport::ShowStandardNotifyService(zaqWParam wParam, zaqLParam, v
 
 bool CTraySupport::Suppressed(bool evenInFullScreen) const
 {
-    if (!evenInFullScreen && Setting(QStringLiteral("IF/TN/NoInFullScreen"), 0) != 0 && m_fullScreen && m_fullScreen())
+    if (!evenInFullScreen && ReadIntSetting(QStringLiteral("IF/TN/NoInFullScreen"), 0) != 0 && m_fullScreen &&
+        m_fullScreen())
         return true;
-    return Setting(QStringLiteral("IF/TN/Disable"), 0) != 0;
+    return ReadIntSetting(QStringLiteral("IF/TN/Disable"), 0) != 0;
 }
 
 CTraySupport::Request CTraySupport::CopyRequest(const zaqNotify& notify)
 {
     Request request;
-    request.content.title = Text(notify.title);
-    request.content.text = Text(notify.text);
+    request.content.title = FromUtf16(notify.title);
+    request.content.text = FromUtf16(notify.text);
     request.content.showText = notify.text != nullptr;
     request.content.onClick = notify.onClick;
     request.content.userData = notify.userData;
     if (notify.imageKind == zaqNotifyImageObject && notify.image != nullptr)
         request.content.image = static_cast<const CxImage*>(notify.image)->Image().copy();
     else if (notify.imageKind == zaqNotifyImageStoreId && notify.image != nullptr)
-        request.imageId = Text(static_cast<const char16_t*>(notify.image));
+        request.imageId = FromUtf16(static_cast<const char16_t*>(notify.image));
     return request;
 }
 
@@ -167,8 +156,8 @@ int CTraySupport::ShowContactNotify(const CxImage* statusImage, const QString& t
 {
     if (Suppressed(false))
         return 0;
-    const bool useDescription = Setting(QStringLiteral("IF/TN/UseDesc"), 1) != 0;
-    const bool useAvatar = Setting(QStringLiteral("IF/TN/UseAvatar"), 1) != 0;
+    const bool useDescription = ReadIntSetting(QStringLiteral("IF/TN/UseDesc"), 1) != 0;
+    const bool useAvatar = ReadIntSetting(QStringLiteral("IF/TN/UseAvatar"), 1) != 0;
     const bool avatarValid = avatar != nullptr && !avatar->Image().isNull();
     CTrayTemplate::Content content;
     content.title = title;

@@ -66,17 +66,10 @@ int ScreenWidth()
 
 void CTrayTemplate::RegisterTemplate()
 {
-    static const bool registered = [] {
-        DialogTemplate popup;
-        popup.size = QSize(100, 24);
-        popup.style = WS_POPUP;
-        popup.fontFace = QStringLiteral("Verdana");
-        popup.fontPoints = 8;
-        RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&CTrayTemplate::RegisterTemplate)), IDD,
-                               popup);
-        return true;
-    }();
-    (void)registered;
+    RegisterDialogTemplateOnce(ThisModule(), IDD, [] {
+        return DialogTemplate{
+            .size = QSize(100, 24), .style = WS_POPUP, .fontFace = QStringLiteral("Verdana"), .fontPoints = 8};
+    });
 }
 
 CTrayTemplate::CTrayTemplate(CTraySupport* support, Content content, int32_t key)

@@ -111,14 +111,6 @@ int32_t DecimalOf(const QString& text)
     return isNumber ? value : 0;
 }
 
-int32_t Setting(const QString& key, int32_t defaultValue)
-{
-    int32_t value = defaultValue;
-    if (g_pSettingsStore != nullptr)
-        g_pSettingsStore->GetInt(key, defaultValue, value);
-    return value;
-}
-
 } // namespace
 
 CWndOptInterface::CWndOptInterface(CWnd* parent) : CHostOptionsPage(IDD, parent, QStringLiteral("Image/IconMain32"))
@@ -140,8 +132,8 @@ void CWndOptInterface::OptionsLoad()
     for (const CheckSetting* check : {&kNoTaskbar, &kAlwaysOnTop})
         LoadCheck(QString::fromLatin1(check->key), check->defaultValue, check->id, this);
     LoadText(QStringLiteral("IF/MainWindowTitle"), kDefaultTitle, IDC_TITLE, this);
-    SetControlText(this, IDC_PRELOAD_COUNT, QString::number(Setting(QStringLiteral("Chat/PreloadCount"), 0)));
-    SetControlText(this, IDC_PRELOAD_DAYS, QString::number(Setting(QStringLiteral("Chat/PreloadDays"), 3)));
+    SetControlText(this, IDC_PRELOAD_COUNT, QString::number(ReadIntSetting(QStringLiteral("Chat/PreloadCount"), 0)));
+    SetControlText(this, IDC_PRELOAD_DAYS, QString::number(ReadIntSetting(QStringLiteral("Chat/PreloadDays"), 3)));
     ApplyTaskbarRule();
     ApplyBalloonRule();
 }

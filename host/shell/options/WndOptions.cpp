@@ -43,19 +43,6 @@ constexpr int kProgressLeft = 390;
 constexpr int kProgressWidth = 100;
 constexpr int kCancelFromRight = 90;
 
-int32_t Setting(const QString& key, int32_t defaultValue)
-{
-    int32_t value = defaultValue;
-    if (g_pSettingsStore != nullptr)
-        g_pSettingsStore->GetInt(key, defaultValue, value);
-    return value;
-}
-
-QString Text(const char16_t* text)
-{
-    return text != nullptr ? QString::fromUtf16(text) : QString();
-}
-
 std::shared_ptr<CxImage> ImageOfIcon(const void* icon)
 {
     const auto* qicon = static_cast<const QIcon*>(icon);
@@ -70,38 +57,31 @@ std::shared_ptr<CxImage> StoreImage(const QString& id)
     return image != nullptr && image->IsValid() ? std::make_shared<CxImage>(*image) : nullptr;
 }
 
-void CreateControls(CWnd& window)
+void PrepareProgress(CWnd& window)
 {
-    const struct
-    {
-        UINT id;
-        const char* text;
-    } buttons[] = {{IDOK, "&OK"}, {CWndOptions::IDC_APPLY, "Zastosuj"}, {IDCANCEL, "&Anuluj"}};
-    for (const auto& button : buttons) {
-        auto* control = new CButton;
-        control->Create(QString::fromUtf8(button.text), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
-                        CRect(0, 0, kButtonWidth, kButtonHeight), &window, button.id);
-    }
-    auto* progress = new QProgressBar(&window);
+    auto* progress = qobject_cast<QProgressBar*>(window.GetDlgItem(CWndOptions::IDC_PROGRESS));
     progress->setRange(0, 100);
     progress->setValue(0);
     progress->setTextVisible(false);
-    CWnd::SetDlgCtrlID(progress, CWndOptions::IDC_PROGRESS);
 }
 
-void RegisterTemplate()
+// Placed by the window as it is sized.
+DialogTemplate Template()
 {
-    [[maybe_unused]] static const bool s_registered = [] {
-        DialogTemplate dialog;
-        dialog.size = kTemplateSize;
-        dialog.caption = QStringLiteral("Opcje...");
-        dialog.fontFace = QStringLiteral("Verdana");
-        dialog.fontPoints = 8;
-        dialog.createControls = CreateControls;
-        RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&RegisterTemplate)), CWndOptions::IDD,
-                               dialog);
-        return true;
-    }();
+    using enum ControlClass;
+    constexpr DWORD kPushButton = WS_TABSTOP | BS_PUSHBUTTON;
+    const QRect size(0, 0, kButtonWidth, kButtonHeight);
+    return {.size = kTemplateSize,
+            .caption = QStringLiteral("Opcje..."),
+            .fontFace = QStringLiteral("Verdana"),
+            .fontPoints = 8,
+            .createControls = PrepareProgress,
+            .controls = {
+                {IDOK, Button, QStringLiteral("&OK"), size, kPushButton},
+                {CWndOptions::IDC_APPLY, Button, QStringLiteral("Zastosuj"), size, kPushButton},
+                {IDCANCEL, Button, QStringLiteral("&Anuluj"), size, kPushButton},
+                {CWndOptions::IDC_PROGRESS, ProgressBar, {}, QRect()},
+            }};
 }
 
 bool BelongsToModule(const CWndOptions::Entry& entry, HMODULE module)
@@ -114,7 +94,7 @@ bool BelongsToModule(const CWndOptions::Entry& entry, HMODULE module)
 
 CWndOptions::CWndOptions() : CUIWin7Window(IDD, nullptr)
 {
-    RegisterTemplate();
+    RegisterDialogTemplateOnce(ThisModule(), IDD, Template);
     OnMessage(WM_VLC_SELECTION, [this](WPARAM, LPARAM lParam) {
         const auto* notice = reinterpret_cast<const VLCSelectionNotice*>(lParam);
         if (notice != nullptr && notice->code == 1)
@@ -133,12 +113,12 @@ void CWndOptions::AddPage(const zaqOptionsPage& record, HMODULE owner)
 {
     Entry entry;
     entry.owner = owner;
-    entry.id = Text(record.id);
-    entry.parent = Text(record.parent);
+    entry.id = FromUtf16(record.id);
+    entry.parent = FromUtf16(record.parent);
     if (entry.parent.isEmpty())
         entry.parent = kPluginsGroup;
-    entry.caption = Text(record.caption);
-    entry.iconId = Text(record.iconId);
+    entry.caption = FromUtf16(record.caption);
+    entry.iconId = FromUtf16(record.iconId);
     entry.flags = static_cast<int32_t>(record.flags);
     entry.image = ImageOfIcon(record.iconHandle);
     if (std::shared_ptr<CxImage> stored = StoreImage(entry.iconId))
@@ -227,7 +207,7 @@ void CWndOptions::UpdateHeading(const zaqOptionsPageEvent& event)
     m_pIcon = nullptr;
     std::shared_ptr<CxImage> image = ImageOfIcon(event.icon);
     if (image == nullptr && event.iconId != nullptr)
-        image = StoreImage(Text(event.iconId));
+        image = StoreImage(FromUtf16(event.iconId));
     if (image != nullptr)
         m_pIcon = new CxImage(*image);
     m_strTitle = BoundedText(event.title, ZAQ_OPTIONS_TITLE_LENGTH);
@@ -402,9 +382,10 @@ void CWndOptions::PlaceFromSettings()
         desktop.GetMonitor(index)->GetWorkAreaRect(&work);
         monitors.push_back(work);
     }
-    CRect rect = PlacementRect(
-        Setting(QStringLiteral("Options/Pos/X"), 50), Setting(QStringLiteral("Options/Pos/Y"), 50),
-        Setting(QStringLiteral("Options/Pos/W"), 650), Setting(QStringLiteral("Options/Pos/H"), 500), monitors);
+    CRect rect = PlacementRect(ReadIntSetting(QStringLiteral("Options/Pos/X"), 50),
+                               ReadIntSetting(QStringLiteral("Options/Pos/Y"), 50),
+                               ReadIntSetting(QStringLiteral("Options/Pos/W"), 650),
+                               ReadIntSetting(QStringLiteral("Options/Pos/H"), 500), monitors);
     MoveWindow(&rect);
 }
 

@@ -1,9 +1,10 @@
 #include "DialogPlacement.h"
 
+#include "Button.h"
+#include "TemplateControls.h"
 #include "Wnd.h"
 
 #include <QGuiApplication>
-#include <QPushButton>
 #include <QScreen>
 
 void PlaceStartupDialog(CWnd& dialog)
@@ -22,11 +23,12 @@ void PlaceStartupDialog(CWnd& dialog)
 void AddOkCancelButtons(CWnd& dialog, const QString& okText, int width, int height)
 {
     const int top = height - kDialogMargin - kDialogButtonHeight;
-    auto* ok = new QPushButton(okText, &dialog);
-    ok->setGeometry(width - 2 * (kDialogMargin + kDialogButtonWidth), top, kDialogButtonWidth, kDialogButtonHeight);
-    ok->setDefault(true);
-    CWnd::SetDlgCtrlID(ok, IDOK);
-    auto* cancel = new QPushButton(QStringLiteral("&Anuluj"), &dialog);
-    cancel->setGeometry(width - kDialogMargin - kDialogButtonWidth, top, kDialogButtonWidth, kDialogButtonHeight);
-    CWnd::SetDlgCtrlID(cancel, IDCANCEL);
+    const TemplateControl buttons[] = {
+        {IDOK, ControlClass::PushButton, okText,
+         QRect(width - 2 * (kDialogMargin + kDialogButtonWidth), top, kDialogButtonWidth, kDialogButtonHeight),
+         BS_DEFPUSHBUTTON},
+        {IDCANCEL, ControlClass::PushButton, QStringLiteral("&Anuluj"),
+         QRect(width - kDialogMargin - kDialogButtonWidth, top, kDialogButtonWidth, kDialogButtonHeight)},
+    };
+    CreateTemplateControls(dialog, buttons);
 }

@@ -4,10 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 
 namespace {
 
@@ -18,21 +15,18 @@ constexpr int kRowHeight = 22;
 
 void CreateControls(CWnd& window)
 {
+    using enum ControlClass;
     const int inner = kWidth - 2 * kMargin;
-    auto* nameGroup = new QGroupBox(QStringLiteral("Nazwa profilu"), &window);
-    nameGroup->setGeometry(kMargin, kMargin, inner, 52);
-    auto* name = new QLineEdit(&window);
-    name->setGeometry(2 * kMargin, kMargin + 20, inner - 2 * kMargin, kRowHeight);
-    CWnd::SetDlgCtrlID(name, CWndProfileAdd::IDC_NAME);
-
     const int optionsTop = kMargin + 52 + kMargin / 2;
-    auto* optionsGroup = new QGroupBox(QStringLiteral("Opcje"), &window);
-    optionsGroup->setGeometry(kMargin, optionsTop, inner, 88);
-    auto* global = new QCheckBox(QStringLiteral("Profil w folderze aplikacji (globalny)"), &window);
-    global->setGeometry(2 * kMargin, optionsTop + 20, inner - 2 * kMargin, kRowHeight);
-    CWnd::SetDlgCtrlID(global, CWndProfileAdd::IDC_GLOBAL);
-    auto* label = new QLabel(QStringLiteral("Opcje systemu plików:"), &window);
-    label->setGeometry(2 * kMargin, optionsTop + 52, 140, kRowHeight);
+    const TemplateControl lines[] = {
+        {0, GroupBox, QStringLiteral("Nazwa profilu"), QRect(kMargin, kMargin, inner, 52)},
+        {CWndProfileAdd::IDC_NAME, LineEdit, {}, QRect(2 * kMargin, kMargin + 20, inner - 2 * kMargin, kRowHeight)},
+        {0, GroupBox, QStringLiteral("Opcje"), QRect(kMargin, optionsTop, inner, 88)},
+        {CWndProfileAdd::IDC_GLOBAL, CheckBox, QStringLiteral("Profil w folderze aplikacji (globalny)"),
+         QRect(2 * kMargin, optionsTop + 20, inner - 2 * kMargin, kRowHeight)},
+        {0, Label, QStringLiteral("Opcje systemu plików:"), QRect(2 * kMargin, optionsTop + 52, 140, kRowHeight)},
+    };
+    CreateTemplateControls(window, lines);
     auto* fileSystem = new QComboBox(&window);
     fileSystem->addItems({QStringLiteral("Brak"), QStringLiteral("Szyfrowanie"), QStringLiteral("Kompresja")});
     fileSystem->setGeometry(2 * kMargin + 145, optionsTop + 52, inner - 3 * kMargin - 145, kRowHeight);
@@ -41,26 +35,20 @@ void CreateControls(CWnd& window)
     AddOkCancelButtons(window, QStringLiteral("&OK"), kWidth, kHeight);
 }
 
-void RegisterTemplate()
+DialogTemplate Template()
 {
-    [[maybe_unused]] static const bool s_registered = [] {
-        DialogTemplate dialog;
-        dialog.size = QSize(kWidth, kHeight);
-        dialog.caption = QStringLiteral("Dodaj profil...");
-        dialog.fontFace = QStringLiteral("Verdana");
-        dialog.fontPoints = 8;
-        dialog.createControls = CreateControls;
-        RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&RegisterTemplate)), CWndProfileAdd::IDD,
-                               dialog);
-        return true;
-    }();
+    return {.size = QSize(kWidth, kHeight),
+            .caption = QStringLiteral("Dodaj profil..."),
+            .fontFace = QStringLiteral("Verdana"),
+            .fontPoints = 8,
+            .createControls = CreateControls};
 }
 
 } // namespace
 
 CWndProfileAdd::CWndProfileAdd(CWnd* parent) : CDialog(IDD, parent)
 {
-    RegisterTemplate();
+    RegisterDialogTemplateOnce(ThisModule(), IDD, Template);
 }
 
 CWndProfileAdd::~CWndProfileAdd() = default;

@@ -20,14 +20,7 @@ constexpr int kButtonWidth = kDialogButtonWidth;
 constexpr int kButtonHeight = kDialogButtonHeight;
 constexpr int kListPictureSize = 48;
 
-QPushButton* AddButton(CWnd& window, const QString& text, UINT id, int x, int y)
-{
-    auto* button = new QPushButton(text, &window);
-    button->setGeometry(x, y, kButtonWidth, kButtonHeight);
-    CWnd::SetDlgCtrlID(button, id);
-    return button;
-}
-
+// The list comes first in the tab order, then the buttons.
 void CreateControls(CWnd& window)
 {
     const int buttonTop = kHeight - kMargin - kButtonHeight;
@@ -36,25 +29,23 @@ void CreateControls(CWnd& window)
                      LBS_NOINTEGRALHEIGHT,
                  CRect(kMargin, kMargin, kWidth - kMargin, buttonTop - kMargin), &window,
                  CWndProfileManager::IDC_PROFILES);
-    AddButton(window, QStringLiteral("&Dodaj"), CWndProfileManager::IDC_ADD, kMargin, buttonTop);
-    AddButton(window, QStringLiteral("&Usuń"), CWndProfileManager::IDC_REMOVE, 2 * kMargin + kButtonWidth, buttonTop)
-        ->setEnabled(false);
+    const TemplateControl buttons[] = {
+        {CWndProfileManager::IDC_ADD, ControlClass::PushButton, QStringLiteral("&Dodaj"),
+         QRect(kMargin, buttonTop, kButtonWidth, kButtonHeight)},
+        {CWndProfileManager::IDC_REMOVE, ControlClass::PushButton, QStringLiteral("&Usuń"),
+         QRect(2 * kMargin + kButtonWidth, buttonTop, kButtonWidth, kButtonHeight), WS_DISABLED},
+    };
+    CreateTemplateControls(window, buttons);
     AddOkCancelButtons(window, QStringLiteral("&OK"), kWidth, kHeight);
 }
 
-void RegisterTemplate()
+DialogTemplate Template()
 {
-    [[maybe_unused]] static const bool s_registered = [] {
-        DialogTemplate dialog;
-        dialog.size = QSize(kWidth, kHeight);
-        dialog.caption = QStringLiteral("Zarządzanie profilami");
-        dialog.fontFace = QStringLiteral("Verdana");
-        dialog.fontPoints = 8;
-        dialog.createControls = CreateControls;
-        RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&RegisterTemplate)),
-                               CWndProfileManager::IDD, dialog);
-        return true;
-    }();
+    return {.size = QSize(kWidth, kHeight),
+            .caption = QStringLiteral("Zarządzanie profilami"),
+            .fontFace = QStringLiteral("Verdana"),
+            .fontPoints = 8,
+            .createControls = CreateControls};
 }
 
 // The picture of a profile in the chooser: its "_avatar.png", else the built-in one, at the list's size.
@@ -79,7 +70,7 @@ void ShowToolkitExclamation(const QString& text, const QString& title)
 CWndProfileManager::CWndProfileManager(CProfileManager& profiles, CWnd* parent)
     : CDialog(IDD, parent), m_profiles(profiles), m_showExclamation(ShowToolkitExclamation)
 {
-    RegisterTemplate();
+    RegisterDialogTemplateOnce(ThisModule(), IDD, Template);
 }
 
 CWndProfileManager::~CWndProfileManager() = default;

@@ -15,35 +15,32 @@ constexpr int kWidth = 330;
 constexpr int kHeight = 184;
 constexpr int kMargin = kDialogMargin;
 
+// The banner at the top and the buttons at the bottom, around the password's lines.
 void CreateControls(CWnd& window)
 {
     auto* banner = new CBanner;
     banner->Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, kWidth, CWndProfilePass::kBannerHeight}, &window,
                    CWndProfilePass::IDC_BANNER);
-    const int groupTop = CWndProfilePass::kBannerHeight + kMargin;
-    auto* group = new QGroupBox(QStringLiteral("Hasło do profilu"), &window);
-    group->setGeometry(kMargin, groupTop, kWidth - 2 * kMargin, 52);
-    auto* password = new QLineEdit(&window);
-    password->setEchoMode(QLineEdit::Password);
-    password->setGeometry(2 * kMargin, groupTop + 20, kWidth - 4 * kMargin, 22);
-    CWnd::SetDlgCtrlID(password, CWndProfilePass::IDC_PASSWORD);
-
     AddOkCancelButtons(window, QStringLiteral("OK"), kWidth, kHeight);
 }
 
-void RegisterTemplate()
+DialogTemplate Template()
 {
-    [[maybe_unused]] static const bool s_registered = [] {
-        DialogTemplate dialog;
-        dialog.size = QSize(kWidth, kHeight);
-        dialog.caption = QStringLiteral("Zabezpieczony profil");
-        dialog.fontFace = QStringLiteral("Verdana");
-        dialog.fontPoints = 8;
-        dialog.createControls = CreateControls;
-        RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&RegisterTemplate)),
-                               CWndProfilePass::IDD, dialog);
-        return true;
-    }();
+    using enum ControlClass;
+    const int groupTop = CWndProfilePass::kBannerHeight + kMargin;
+    return {.size = QSize(kWidth, kHeight),
+            .caption = QStringLiteral("Zabezpieczony profil"),
+            .fontFace = QStringLiteral("Verdana"),
+            .fontPoints = 8,
+            .createControls = CreateControls,
+            .controls = {
+                {0, GroupBox, QStringLiteral("Hasło do profilu"), QRect(kMargin, groupTop, kWidth - 2 * kMargin, 52)},
+                {CWndProfilePass::IDC_PASSWORD,
+                 LineEdit,
+                 {},
+                 QRect(2 * kMargin, groupTop + 20, kWidth - 4 * kMargin, 22),
+                 ES_PASSWORD},
+            }};
 }
 
 } // namespace
@@ -51,7 +48,7 @@ void RegisterTemplate()
 CWndProfilePass::CWndProfilePass(const CProfileManager& profiles, CSettingsStore& settings, CWnd* parent)
     : CDialog(IDD, parent), m_profiles(profiles), m_settings(settings)
 {
-    RegisterTemplate();
+    RegisterDialogTemplateOnce(ThisModule(), IDD, Template);
 }
 
 CWndProfilePass::~CWndProfilePass() = default;

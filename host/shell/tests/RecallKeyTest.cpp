@@ -5,6 +5,7 @@
 #include "MenuManager.h"
 #include "RegistryFixture.h"
 #include "ZAQDlg.h"
+#include "WaitFor.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -20,14 +21,6 @@
 #include <functional>
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& condition)
-{
-    const QDeadlineTimer deadline(5000);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
 
 // A second X client of the test: it presses keys through XTest and may hold grabs of its own.
 class OtherClient

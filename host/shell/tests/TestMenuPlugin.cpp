@@ -1,6 +1,7 @@
 // A plug-in for the menu tests: pluginLoad adds an item whose procedure lies in its code, an item it owns by module
 // handle, a contact item and the hook that shows it, and answers 1 (refusing to start) when
 // ZAQ_TEST_MENU_REFUSE is set. pluginUnload leaves all of it behind, as a careless plug-in would.
+#include "TestPluginInfo.h"
 #include "zaq/zaqHostTable.h"
 #include "zaq/zaqMenu.h"
 #include "zaq/zaqPlugin.h"
@@ -47,28 +48,10 @@ void Add(const char16_t* menu, const char16_t* id, const char16_t* caption, int3
     g_host->callService(ZAQ_SERVICE_MENU_ADD, reinterpret_cast<zaqWParam>(&item), 0);
 }
 
-const zaqPluginInfo g_info = {
-    sizeof(zaqPluginInfo),
-    u"Menu testowe",
-    u"A plug-in that adds menu items for the tests",
-    u"(c) nobody",
-    u"zaq",
-    u"zaq@example.invalid",
-    u"",
-    u"",
-    ZAQ_MAKE_VERSION(0, 0, 0, 1),
-    ZAQ_MAKE_VERSION(1, 0, 0, 0),
-    zaqPluginOther,
-    nullptr,
-    {},
-};
-
 } // namespace
 
-extern "C" ZAQ_EXPORT const zaqPluginInfo* queryPlugInfo(zaqWParam, zaqLParam)
-{
-    return &g_info;
-}
+const zaqPluginInfo g_testPluginInfo =
+    TestPluginInfo(u"Menu testowe", u"A plug-in that adds menu items for the tests", zaqPluginOther);
 
 extern "C" ZAQ_EXPORT int32_t pluginLoad(int32_t, const zaqHostTable* host)
 {

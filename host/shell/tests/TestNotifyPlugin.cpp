@@ -1,5 +1,6 @@
 // A plug-in for the popup tests: pluginLoad shows a popup whose procedure lies in its code, with an image object it
 // owns; pluginUnload frees the image, as a plug-in may once its popup is no concern of its own.
+#include "TestPluginInfo.h"
 #include "XImage.h"
 
 #include "zaq/zaqHostTable.h"
@@ -17,28 +18,10 @@ intptr_t ClickProc(zaqNotifyEvent*, intptr_t)
     return 0;
 }
 
-const zaqPluginInfo g_info = {
-    sizeof(zaqPluginInfo),
-    u"Powiadomienie testowe",
-    u"A plug-in that shows a popup for the tests",
-    u"(c) nobody",
-    u"zaq",
-    u"zaq@example.invalid",
-    u"",
-    u"",
-    ZAQ_MAKE_VERSION(0, 0, 0, 1),
-    ZAQ_MAKE_VERSION(1, 0, 0, 0),
-    zaqPluginOther,
-    nullptr,
-    {},
-};
-
 } // namespace
 
-extern "C" ZAQ_EXPORT const zaqPluginInfo* queryPlugInfo(zaqWParam, zaqLParam)
-{
-    return &g_info;
-}
+const zaqPluginInfo g_testPluginInfo =
+    TestPluginInfo(u"Powiadomienie testowe", u"A plug-in that shows a popup for the tests", zaqPluginOther);
 
 extern "C" ZAQ_EXPORT int32_t pluginLoad(int32_t, const zaqHostTable* host)
 {

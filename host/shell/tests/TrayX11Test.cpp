@@ -13,6 +13,7 @@
 #include "ZAQDlg.h"
 
 #include "ForegroundWindow.h"
+#include "WaitFor.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -35,14 +36,6 @@
 #include <functional>
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& condition, int milliseconds = 5000)
-{
-    const QDeadlineTimer deadline(milliseconds);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
 
 // A second X client that moves and clicks the pointer through XTest.
 class Pointer

@@ -138,7 +138,7 @@ TEST_F(ZAQDlgTest, InitialisationAttachesTheMenuBarBindsKeysAndTitlesTheWindow)
         titles << action->text();
     EXPECT_EQ(titles, (QStringList{"&ZAQ", "&Narzędzia", "&Info"}));
     EXPECT_EQ(window->windowTitle(), " - ");
-    EXPECT_GE(window->minimumWidth(), 0);
+    EXPECT_EQ(window->minimumSize(), QSize(200, 300)) << "the main window is never dragged smaller than 200 by 300";
 
     // A plug-in's pop-up added to the bar later shows there too.
     menus->AddMenu("Test/Menu", 1, 0, 1);

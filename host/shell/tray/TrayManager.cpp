@@ -7,6 +7,7 @@
 #include "Menu.h"
 #include "Messages.h"
 #include "Wnd.h"
+#include "mortar/TextConvert.h"
 
 #include <QCursor>
 #include <QTimer>
@@ -18,11 +19,6 @@ namespace {
 
 constexpr int kHoverPollMs = 200;
 constexpr const char16_t* kOwnIcon = u"ZAQ/Tray";
-
-QString Text(const char16_t* text)
-{
-    return text != nullptr ? QString::fromUtf16(text) : QString();
-}
 
 // Copies as much of the text as the field holds with its terminating zero.
 template <size_t N> void CopyToField(char16_t (&field)[N], const QString& text)
@@ -74,14 +70,14 @@ void CTrayManager::SetPointerSources(CursorSource cursor, PlaceSource place)
 
 int CTrayManager::AddIcon(const CTrayIconInfo* info)
 {
-    if (info == nullptr || HasIconImage(Text(info->iconId)))
+    if (info == nullptr || HasIconImage(FromUtf16(info->iconId)))
         return 0;
     auto entry = std::make_unique<Entry>();
-    entry->iconId = Text(info->iconId);
-    entry->id = Text(info->id);
+    entry->iconId = FromUtf16(info->iconId);
+    entry->id = FromUtf16(info->id);
     entry->idText = entry->id.toStdU16String();
     entry->flags = info->flags & kTrayBehaviourMask;
-    entry->userText = Text(info->userText).toStdU16String();
+    entry->userText = FromUtf16(info->userText).toStdU16String();
     entry->userInt = info->userInt;
     entry->userData = info->userData;
     entry->uID = ++m_nCounter;
@@ -94,7 +90,7 @@ int CTrayManager::AddIcon(const CTrayIconInfo* info)
     data.uVersion = 3;
     data.uFlags = NIF_MESSAGE;
     if ((info->flags & kTrayHasTip) != 0) {
-        entry->tip = Text(info->tip);
+        entry->tip = FromUtf16(info->tip);
         CopyToField(data.szTip, entry->tip);
         data.uFlags |= NIF_TIP;
     }
@@ -103,13 +99,13 @@ int CTrayManager::AddIcon(const CTrayIconInfo* info)
         data.uFlags |= NIF_ICON;
     }
     if ((info->flags & kTrayHasBalloon) != 0) {
-        CopyToField(data.szInfoTitle, Text(info->balloonTitle));
-        CopyToField(data.szInfo, Text(info->balloonText));
+        CopyToField(data.szInfoTitle, FromUtf16(info->balloonTitle));
+        CopyToField(data.szInfo, FromUtf16(info->balloonText));
         data.dwInfoFlags = NIIF_USER;
         data.uFlags |= NIF_INFO;
     }
     if ((info->flags & kTrayHasText) != 0)
-        entry->text = Text(info->text);
+        entry->text = FromUtf16(info->text);
     if ((info->flags & kTrayHasCallback) != 0)
         entry->callback = info->callback;
 
@@ -126,28 +122,28 @@ int CTrayManager::AddIcon(const CTrayIconInfo* info)
 
 int CTrayManager::ModifyIcon(const CTrayIconInfo* info)
 {
-    Entry* entry = info != nullptr ? FindById(Text(info->id)) : nullptr;
+    Entry* entry = info != nullptr ? FindById(FromUtf16(info->id)) : nullptr;
     if (entry == nullptr)
         return 0;
     NOTIFYICONDATAW& data = entry->data;
     data.uFlags = 0;
     if ((info->flags & kTrayHasTip) != 0) {
-        entry->tip = Text(info->tip);
+        entry->tip = FromUtf16(info->tip);
         CopyToField(data.szTip, entry->tip);
         data.uFlags |= NIF_TIP;
     }
     if ((info->flags & kTrayHasText) != 0)
-        entry->text = Text(info->text);
+        entry->text = FromUtf16(info->text);
     if ((info->flags & kTrayHasCallback) != 0)
         entry->callback = info->callback;
     if ((info->flags & kTrayHasIcon) != 0) {
-        entry->iconId = Text(info->iconId);
+        entry->iconId = FromUtf16(info->iconId);
         data.hIcon = IconFromStore(entry->iconId);
         data.uFlags |= NIF_ICON;
     }
     if ((info->flags & kTrayHasBalloon) != 0) {
-        CopyToField(data.szInfoTitle, Text(info->balloonTitle));
-        CopyToField(data.szInfo, Text(info->balloonText));
+        CopyToField(data.szInfoTitle, FromUtf16(info->balloonTitle));
+        CopyToField(data.szInfo, FromUtf16(info->balloonText));
         data.uFlags |= NIF_INFO;
     }
     if ((info->flags & kTrayReplaceBehaviour) != 0)
@@ -158,7 +154,7 @@ int CTrayManager::ModifyIcon(const CTrayIconInfo* info)
 
 int CTrayManager::DeleteIcon(const CTrayIconInfo* info)
 {
-    Entry* entry = info != nullptr ? FindById(Text(info->id)) : nullptr;
+    Entry* entry = info != nullptr ? FindById(FromUtf16(info->id)) : nullptr;
     if (entry == nullptr)
         return 0;
     Shell_NotifyIconW(NIM_DELETE, &entry->data);

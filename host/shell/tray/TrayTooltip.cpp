@@ -5,6 +5,7 @@
 #include "ProtocolManager.h"
 
 #include "Wnd.h"
+#include "mortar/TextConvert.h"
 
 namespace {
 
@@ -12,11 +13,6 @@ constexpr COLORREF kBackground = RGB(0xFA, 0xFA, 0xFA);
 constexpr COLORREF kBorder = RGB(0xAA, 0xAA, 0xAA);
 constexpr UINT kDisplayMs = 5000;
 constexpr uint32_t kAccountHidden = 2;
-
-QString Text(const char16_t* text)
-{
-    return text != nullptr ? QString::fromUtf16(text) : QString();
-}
 
 } // namespace
 
@@ -80,13 +76,13 @@ QString CTrayTooltip::BuildTip()
         const CProtocolEntry* account = g_pProtocolManager->GetAt(index);
         if (account == nullptr || (account->flags & kAccountHidden) != 0)
             continue;
-        QString name = Text(account->displayName);
+        QString name = FromUtf16(account->displayName);
         if (name.isEmpty())
-            name = QStringLiteral("%1 :: %2").arg(Text(account->netClass)).arg(account->netId);
+            name = QStringLiteral("%1 :: %2").arg(FromUtf16(account->netClass)).arg(account->netId);
         html += QStringLiteral("<tr><td align=left width=20>") + AccountIconCell(*account) +
                 QStringLiteral("</td><td align=left>") + CUIToolTip::EscapeText(name) +
                 QStringLiteral("</td><td align=left></td></tr><tr><td colspan=3><font color=#666666 size=3>") +
-                CUIToolTip::EscapeText(Text(account->statusDescription)) + QStringLiteral("</font></td></tr>");
+                CUIToolTip::EscapeText(FromUtf16(account->statusDescription)) + QStringLiteral("</font></td></tr>");
     }
     return html + QStringLiteral("</table>");
 }
@@ -97,7 +93,7 @@ QString CTrayTooltip::AccountIconCell(const CProtocolEntry& account)
 {
     const int32_t status = account.status == 0 ? CProtocolManager::kStatusUnavailable : account.status;
     CIconSet* set = g_pGraphManager != nullptr
-                        ? g_pGraphManager->FindIconSet(Text(account.netClass) + QStringLiteral("/Icon"))
+                        ? g_pGraphManager->FindIconSet(FromUtf16(account.netClass) + QStringLiteral("/Icon"))
                         : nullptr;
     const CGraphEntry* image = set != nullptr ? set->ImageForStatus(status) : nullptr;
     if (image == nullptr)

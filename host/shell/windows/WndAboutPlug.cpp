@@ -1,8 +1,10 @@
 #include "WndAboutPlug.h"
 
 #include "Banner.h"
+#include "Button.h"
 
 #include "PaintDC.h"
+#include "mortar/TextConvert.h"
 
 #include <QIcon>
 #include <QPlainTextEdit>
@@ -16,11 +18,6 @@ constexpr int kMargin = 10;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 23;
 
-QString Text(const char16_t* text)
-{
-    return text != nullptr ? QString::fromUtf16(text) : QString();
-}
-
 void FreeImage(void* image, BOOL bitmap)
 {
     if (bitmap)
@@ -29,33 +26,33 @@ void FreeImage(void* image, BOOL bitmap)
         delete static_cast<QIcon*>(image);
 }
 
-void RegisterTemplate()
+void CreateControls(CWnd& window)
 {
-    [[maybe_unused]] static const bool s_registered = [] {
-        DialogTemplate dialog;
-        dialog.size = QSize(kWidth, kHeight);
-        dialog.fontFace = QStringLiteral("Verdana");
-        dialog.fontPoints = 8;
-        dialog.createControls = [](CWnd& window) {
-            auto* banner = new CBanner;
-            banner->Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, kWidth, CWndAboutPlug::kBannerHeight}, &window,
-                           CWndAboutPlug::IDC_BANNER);
-            auto* body = new QPlainTextEdit(&window);
-            body->setReadOnly(true);
-            body->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-            const int bodyTop = CWndAboutPlug::kBannerHeight + kMargin;
-            const int buttonTop = kHeight - kMargin - kButtonHeight;
-            body->setGeometry(kMargin, bodyTop, kWidth - 2 * kMargin, buttonTop - kMargin - bodyTop);
-            CWnd::SetDlgCtrlID(body, CWndAboutPlug::IDC_BODY);
-            auto* ok = new QPushButton(QStringLiteral("OK"), &window);
-            ok->setGeometry(kMargin, buttonTop, kButtonWidth, kButtonHeight);
-            ok->setDefault(true);
-            CWnd::SetDlgCtrlID(ok, IDOK);
-        };
-        RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&RegisterTemplate)), CWndAboutPlug::IDD,
-                               dialog);
-        return true;
-    }();
+    auto* banner = new CBanner;
+    banner->Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, kWidth, CWndAboutPlug::kBannerHeight}, &window,
+                   CWndAboutPlug::IDC_BANNER);
+    qobject_cast<QPlainTextEdit*>(window.GetDlgItem(CWndAboutPlug::IDC_BODY))
+        ->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+}
+
+DialogTemplate Template()
+{
+    using enum ControlClass;
+    const int bodyTop = CWndAboutPlug::kBannerHeight + kMargin;
+    const int buttonTop = kHeight - kMargin - kButtonHeight;
+    return {.size = QSize(kWidth, kHeight),
+            .fontFace = QStringLiteral("Verdana"),
+            .fontPoints = 8,
+            .createControls = CreateControls,
+            .controls = {
+                {CWndAboutPlug::IDC_BODY,
+                 TextEdit,
+                 {},
+                 QRect(kMargin, bodyTop, kWidth - 2 * kMargin, buttonTop - kMargin - bodyTop),
+                 ES_READONLY},
+                {IDOK, PushButton, QStringLiteral("OK"), QRect(kMargin, buttonTop, kButtonWidth, kButtonHeight),
+                 BS_DEFPUSHBUTTON},
+            }};
 }
 
 } // namespace
@@ -63,7 +60,7 @@ void RegisterTemplate()
 CWndAboutPlug::CWndAboutPlug(const zaqAboutInfo* info, CWnd* parent)
     : CDialog(IDD, parent), m_pInfo(info), m_hImage(info->image), m_bBitmap(info->isBitmap != 0 ? TRUE : FALSE)
 {
-    RegisterTemplate();
+    RegisterDialogTemplateOnce(ThisModule(), IDD, Template);
 }
 
 CWndAboutPlug::~CWndAboutPlug()
@@ -79,11 +76,11 @@ BOOL CWndAboutPlug::OnInitDialog()
     auto* banner = dynamic_cast<CBanner*>(GetDlgItem(IDC_BANNER));
     if (banner != nullptr) {
         banner->MoveWindow(0, 0, client.Width(), kBannerHeight, FALSE);
-        banner->SetTexts(Text(m_pInfo->line1), Text(m_pInfo->line2), Text(m_pInfo->line3));
+        banner->SetTexts(FromUtf16(m_pInfo->line1), FromUtf16(m_pInfo->line2), FromUtf16(m_pInfo->line3));
     }
-    SetWindowText(Text(m_pInfo->caption));
+    SetWindowText(FromUtf16(m_pInfo->caption));
     if (auto* body = qobject_cast<QPlainTextEdit*>(GetDlgItem(IDC_BODY)))
-        body->setPlainText(Text(m_pInfo->body).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        body->setPlainText(FromUtf16(m_pInfo->body).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     if (banner != nullptr) {
         banner->m_hImage = m_hImage;
         banner->m_bBitmap = m_bBitmap;

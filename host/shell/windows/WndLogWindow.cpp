@@ -41,55 +41,44 @@ qint64 SystemUptimeSeconds()
 constexpr int kWidth = 640;
 constexpr int kHeight = 400;
 
-QPushButton* AddButton(CWnd& window, QHBoxLayout* row, const QString& text, UINT id)
+// The log above, the check box and the buttons in a row below it.
+void LayOut(CWnd& window)
 {
-    auto* button = new QPushButton(text, &window);
-    CWnd::SetDlgCtrlID(button, id);
-    button->setAutoDefault(false);
-    row->addWidget(button);
-    return button;
-}
-
-void CreateControls(CWnd& window)
-{
-    auto* logText = new QPlainTextEdit(&window);
-    CWnd::SetDlgCtrlID(logText, CWndLogWindow::IDC_LOG_TEXT);
-    logText->setReadOnly(true);
+    auto* logText = qobject_cast<QPlainTextEdit*>(window.GetDlgItem(CWndLogWindow::IDC_LOG_TEXT));
     logText->setMaximumBlockCount(CWndLogWindow::kMaxLines);
     logText->setLineWrapMode(QPlainTextEdit::NoWrap);
-    auto* verbose = new QCheckBox(QStringLiteral("Debug messages"), &window);
-    CWnd::SetDlgCtrlID(verbose, CWndLogWindow::IDC_VERBOSE);
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(verbose);
+    buttons->addWidget(window.GetDlgItem(CWndLogWindow::IDC_VERBOSE));
     buttons->addStretch();
-    AddButton(window, buttons, QStringLiteral("Uptime"), CWndLogWindow::IDC_UPTIME);
-    AddButton(window, buttons, QStringLiteral("&Clear"), CWndLogWindow::IDC_CLEAR);
-    AddButton(window, buttons, QStringLiteral("&Close"), IDOK);
+    for (const UINT id : {UINT(CWndLogWindow::IDC_UPTIME), UINT(CWndLogWindow::IDC_CLEAR), UINT(IDOK)})
+        buttons->addWidget(window.GetDlgItem(id));
 
     auto* layout = new QVBoxLayout(&window);
     layout->addWidget(logText);
     layout->addLayout(buttons);
 }
 
-void RegisterTemplate()
+DialogTemplate Template()
 {
-    [[maybe_unused]] static const bool s_registered = [] {
-        DialogTemplate dialog;
-        dialog.size = QSize(kWidth, kHeight);
-        dialog.caption = QStringLiteral("Log");
-        dialog.createControls = CreateControls;
-        RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&RegisterTemplate)), CWndLogWindow::IDD,
-                               dialog);
-        return true;
-    }();
+    using enum ControlClass;
+    return {.size = QSize(kWidth, kHeight),
+            .caption = QStringLiteral("Log"),
+            .createControls = LayOut,
+            .controls = {
+                {CWndLogWindow::IDC_LOG_TEXT, TextEdit, {}, QRect(), ES_READONLY},
+                {CWndLogWindow::IDC_VERBOSE, CheckBox, QStringLiteral("Debug messages"), QRect()},
+                {CWndLogWindow::IDC_UPTIME, PushButton, QStringLiteral("Uptime"), QRect()},
+                {CWndLogWindow::IDC_CLEAR, PushButton, QStringLiteral("&Clear"), QRect()},
+                {IDOK, PushButton, QStringLiteral("&Close"), QRect()},
+            }};
 }
 
 } // namespace
 
 CWndLogWindow::CWndLogWindow(bool debugFlag) : CDialog(IDD), m_bDebug(debugFlag)
 {
-    RegisterTemplate();
+    RegisterDialogTemplateOnce(ThisModule(), IDD, Template);
     connect(this, &CWndLogWindow::warningAdded, this, [this](const QString& text) { m_wndWarnings.AddWarning(text); });
 }
 

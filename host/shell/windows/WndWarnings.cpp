@@ -13,25 +13,22 @@ constexpr int kButtonHeight = 23;
 constexpr DWORD kListStyle =
     WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_OWNERDRAWVARIABLE | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT;
 
-void RegisterTemplate()
+void CreateList(CWnd& window)
 {
-    [[maybe_unused]] static const bool s_registered = [] {
-        DialogTemplate dialog;
-        dialog.size = QSize(389, 241);
-        dialog.caption = QStringLiteral("Ostrzeżenia");
-        dialog.fontFace = QStringLiteral("Verdana");
-        dialog.fontPoints = 8;
-        dialog.createControls = [](CWnd& window) {
-            auto* list = new CUIListBoxEx;
-            list->Create(kListStyle, CRect(kMargin, kMargin, kMargin + 1, kMargin + 1), &window,
-                         CWndWarnings::IDC_WARNINGS_LIST);
-            auto* ok = new QPushButton(QStringLiteral("OK"), &window);
-            CWnd::SetDlgCtrlID(ok, IDOK);
-        };
-        RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&RegisterTemplate)), CWndWarnings::IDD,
-                               dialog);
-        return true;
-    }();
+    auto* list = new CUIListBoxEx;
+    list->Create(kListStyle, CRect(kMargin, kMargin, kMargin + 1, kMargin + 1), &window,
+                 CWndWarnings::IDC_WARNINGS_LIST);
+}
+
+// Placed by the window as it is sized.
+DialogTemplate Template()
+{
+    return {.size = QSize(389, 241),
+            .caption = QStringLiteral("Ostrzeżenia"),
+            .fontFace = QStringLiteral("Verdana"),
+            .fontPoints = 8,
+            .createControls = CreateList,
+            .controls = {{IDOK, ControlClass::PushButton, QStringLiteral("OK"), QRect()}}};
 }
 
 // An icon as the image list takes it: a picture of exactly the list's size.
@@ -47,7 +44,7 @@ QImage IconPicture(const QIcon& icon, int size)
 
 CWndWarnings::CWndWarnings() : CDialog(IDD)
 {
-    RegisterTemplate();
+    RegisterDialogTemplateOnce(ThisModule(), IDD, Template);
 }
 
 CWndWarnings::~CWndWarnings() = default;

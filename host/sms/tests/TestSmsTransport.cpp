@@ -10,6 +10,7 @@
 //   keep                        pluginUnload leaves the transports registered (a plug-in that forgets them)
 // Every call it receives is appended to the journal file that ZAQ_TEST_SMS_JOURNAL names, one line each
 // ("send 2 1 1 Cześć", "configure 3").
+#include "TestPluginInfo.h"
 #include "zaq/zaqPlugin.h"
 #include "zaq/zaqSms.h"
 
@@ -141,28 +142,10 @@ void Run(const std::string& line)
     }
 }
 
-const zaqPluginInfo g_info = {
-    sizeof(zaqPluginInfo),
-    u"Transport testowy",
-    u"An SMS transport for the tests",
-    u"(c) nobody",
-    u"zaq",
-    u"zaq@example.invalid",
-    u"",
-    u"",
-    ZAQ_MAKE_VERSION(0, 0, 0, 1),
-    ZAQ_MAKE_VERSION(1, 0, 0, 0),
-    zaqPluginSmsTransport,
-    nullptr,
-    {},
-};
-
 } // namespace
 
-extern "C" ZAQ_EXPORT const zaqPluginInfo* queryPlugInfo(zaqWParam, zaqLParam)
-{
-    return &g_info;
-}
+const zaqPluginInfo g_testPluginInfo =
+    TestPluginInfo(u"Transport testowy", u"An SMS transport for the tests", zaqPluginSmsTransport);
 
 extern "C" ZAQ_EXPORT int32_t pluginLoad(int32_t reason, const zaqHostTable* host)
 {

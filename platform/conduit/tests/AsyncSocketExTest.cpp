@@ -1,4 +1,5 @@
 #include "AsyncSocketEx.h"
+#include "WaitFor.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -50,15 +51,6 @@ protected:
     void OnClose(int error) override { Record("close " + std::to_string(error)); }
     void OnAccept(int error) override { Record("accept " + std::to_string(error)); }
 };
-
-bool WaitFor(const std::function<bool()>& condition, int milliseconds = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
 
 class AsyncSocketExTest : public testing::Test
 {

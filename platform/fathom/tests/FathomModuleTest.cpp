@@ -10,6 +10,7 @@
 #include <QDBusObjectPath>
 #include <QDBusVirtualObject>
 #include <QProcess>
+#include <QThread>
 
 #include <gtest/gtest.h>
 

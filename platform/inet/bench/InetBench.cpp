@@ -4,6 +4,7 @@
 // default).
 #include "inet/WinInet.h"
 
+#include "BenchmarkRun.h"
 #include "LoopbackHttpServer.h"
 #include "TestAuthority.h"
 
@@ -131,8 +132,5 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--size_mb=", 10) == 0)
             g_sizeMb = std::strtoul(argv[i] + 10, nullptr, 10);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -1,4 +1,5 @@
 #include "Backup.h"
+#include "XmlBalanceCheck.h"
 #include "FileContents.h"
 #include "XmlElement.h"
 #include "XmlFile.h"
@@ -424,4 +425,80 @@ TEST_F(BackupTest, XmlFileAtTheDepthLimitIsWrittenAndReadBack)
     const CXmlElement loaded = LoadXmlFile(path, XmlBackup::None);
     EXPECT_EQ(loaded.valid, 1);
     EXPECT_EQ(DepthOf(loaded), CXmlParser::kMaxDepth);
+}
+
+TEST(XmlFragment, TopLevelElementsOfAFragmentInOrder)
+{
+    const std::vector<CXmlElement> three =
+        CXmlParser().Parse("<presence from='a'/>text<message><body>x</body></message><s:e/>", false);
+    ASSERT_EQ(three.size(), 3u);
+    EXPECT_EQ(three[0].name, QStringLiteral("presence"));
+    EXPECT_EQ(three[1].GetChild(QStringLiteral("body")).text, QStringLiteral("x"));
+    EXPECT_EQ(three[2].name, QStringLiteral("s:e")) << "the prefix stays";
+    EXPECT_TRUE(CXmlParser().Parse("", false).empty());
+    EXPECT_TRUE(CXmlParser().Parse("just text", false).empty());
+
+    const std::vector<CXmlElement> cut = CXmlParser().Parse("<a/><b><c>", false);
+    ASSERT_EQ(cut.size(), 1u);
+    EXPECT_EQ(cut[0].name, QStringLiteral("a"));
+
+    EXPECT_EQ(CXmlParser().Parse("<a/><b/>", true).size(), 1u);
+    EXPECT_EQ(CXmlParser().ParseText(QStringLiteral("<a/><b/>"), false).size(), 2u);
+    EXPECT_TRUE(CXmlParser().Parse("<?xml version=\"1.0\"?><a/>", false).empty())
+        << "a declaration inside the wrapper is an error";
+}
+
+TEST(XmlFragment, ElementsNamedMrnInsideAFragmentDisappear)
+{
+    const std::vector<CXmlElement> lifted =
+        CXmlParser().Parse("<mrn>lost<a/><b/></mrn><x>t<mrn>u<y/></mrn></x>", false);
+    ASSERT_EQ(lifted.size(), 3u);
+    EXPECT_EQ(lifted[0].name, QStringLiteral("a"));
+    EXPECT_EQ(lifted[1].name, QStringLiteral("b"));
+    EXPECT_EQ(lifted[2].text, QStringLiteral("tu"));
+    ASSERT_EQ(lifted[2].children.size(), 1u);
+    EXPECT_EQ(lifted[2].children[0].name, QStringLiteral("y"));
+}
+
+TEST(XmlFragment, ChildByNamespace)
+{
+    const std::vector<CXmlElement> message =
+        CXmlParser().Parse("<message><x xmlns='jabber:x:event'/><x xmlns='jabber:x:delay' stamp='1'/><y/></message>");
+    ASSERT_EQ(message.size(), 1u);
+    EXPECT_EQ(message[0]
+                  .GetChildByNamespace(QStringLiteral("x"), QStringLiteral("jabber:x:delay"))
+                  .GetAttribute(QStringLiteral("stamp"), QString()),
+              QStringLiteral("1"));
+    const CXmlElement none = message[0].GetChildByNamespace(QStringLiteral("x"), QStringLiteral("other"));
+    EXPECT_EQ(none.valid, 0);
+    EXPECT_TRUE(none.name.isEmpty());
+    EXPECT_EQ(message[0].GetChildByNamespace(QStringLiteral("y"), QString()).name, QStringLiteral("y"))
+        << "no attribute matches only the empty namespace";
+}
+
+TEST(XmlFragment, BalanceCheckTellsWholeElementsFromCutOnes)
+{
+    const struct
+    {
+        const char* text;
+        bool complete;
+    } cases[] = {
+        {"", true},
+        {"only text", true},
+        {"<a/>", true},
+        {"<a>x</a> <b c='1'/>", true},
+        {"<s s='1' i='x'/>", true},
+        {"<a>", false},
+        {"<a></b>", false},
+        {"<a><b/", false},
+        {"<a x='1", false},
+        {"<?xml version=\"1.0\"?><a/>", false},
+        {"</s>", false},
+        {"<a>&bogus;</a>", false},
+    };
+    CXmlBalanceCheck check;
+    for (const auto& [text, complete] : cases) {
+        EXPECT_EQ(check.IsComplete(QByteArray(text)), complete) << text;
+        EXPECT_EQ(check.IsComplete(QString::fromUtf8(text)), complete) << text;
+    }
 }

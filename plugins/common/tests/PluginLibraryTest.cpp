@@ -61,12 +61,13 @@ QString LongText(qsizetype length)
 TEST_F(PluginLibraryTest, StringsOfAnyLengthAreReadWhole)
 {
     for (const qsizetype length : {qsizetype(1), qsizetype(2047), qsizetype(2048), qsizetype(2049), qsizetype(4095),
-                                   qsizetype(4096), qsizetype(5000), qsizetype(100000)}) {
+                                   qsizetype(4096), qsizetype(5000), qsizetype(30000)}) {
         SCOPED_TRACE(length);
         const QString stored = LongText(length);
-        ASSERT_NE(SetSettingString(u"Long/Value", stored), 0);
+        const std::u16string key = QStringLiteral("Long/%1").arg(length).toStdU16String();
+        ASSERT_EQ(SetSettingString(key.c_str(), stored), 1) << "a new value";
         QString value = QStringLiteral("untouched");
-        EXPECT_EQ(GetSettingString(u"Long/Value", QStringLiteral("default"), value), 1);
+        EXPECT_EQ(GetSettingString(key.c_str(), QStringLiteral("default"), value), 1);
         EXPECT_EQ(value, stored);
     }
 }

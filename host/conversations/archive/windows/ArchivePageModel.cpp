@@ -4,6 +4,7 @@
 #include "ArchiveListSink.h"
 #include "ArchiveTransaction.h"
 #include "ThemeParser.h"
+#include "mortar/XmlEscape.h"
 
 #include <ctime>
 
@@ -173,21 +174,7 @@ QString CArchivePageModel::FilterItemText(int kind, const ArchiveFilterEntry& en
 
 QString CArchivePageModel::EscapeText(const QString& text)
 {
-    QString escaped;
-    escaped.reserve(text.size() + text.size() / 8);
-    for (const QChar c : text) {
-        if (c == u'&')
-            escaped += QStringLiteral("&amp;");
-        else if (c == u'<')
-            escaped += QStringLiteral("&lt;");
-        else if (c == u'>')
-            escaped += QStringLiteral("&gt;");
-        else if (c == u'\n')
-            escaped += QStringLiteral("\n<br>");
-        else
-            escaped += c;
-    }
-    return escaped;
+    return EscapeHtmlText(text, u"\n<br>");
 }
 
 QString CArchivePageModel::TimeText(int64_t time)

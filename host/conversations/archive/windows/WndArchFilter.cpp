@@ -4,7 +4,6 @@
 
 #include "ComboBox.h"
 #include "Resources.h"
-#include "sys/Module.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -16,45 +15,28 @@ namespace {
 constexpr int kWidth = 400;
 constexpr int kHeight = 64;
 
-template <typename Control> Control* Place(CWnd& page, Control* control, int x, int y, int width, int height, UINT id)
+DialogTemplate Template()
 {
-    control->setParent(&page);
-    control->setGeometry(x, y, width, height);
-    CWnd::SetDlgCtrlID(control, id);
-    return control;
-}
-
-void CreateControls(CWnd& page)
-{
-    Place(page, new QLabel(QStringLiteral("Kontakt:")), 8, 10, 60, 20, 0);
-    Place(page, new CComboBox, 70, 8, 230, 22, CWndArchFilter::IDC_CONTACT);
-    Place(page, new QLabel, 308, 10, 90, 20, CWndArchFilter::IDC_INFO);
-    Place(page, new QLabel(QStringLiteral("Tekst:")), 8, 40, 60, 20, 0);
-    Place(page, new QLineEdit, 70, 38, 230, 22, CWndArchFilter::IDC_TEXT);
-    auto* apply = Place(page, new QPushButton(QStringLiteral("Odfiltruj")), 308, 37, 90, 24, CWndArchFilter::IDC_APPLY);
-    apply->setAutoDefault(false);
-}
-
-void RegisterTemplate()
-{
-    [[maybe_unused]] static const bool s_registered = [] {
-        DialogTemplate page;
-        page.size = QSize(kWidth, kHeight);
-        page.style = WS_CHILD;
-        page.fontFace = QStringLiteral("Verdana");
-        page.fontPoints = 8;
-        page.createControls = CreateControls;
-        RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&RegisterTemplate)), CWndArchFilter::IDD,
-                               page);
-        return true;
-    }();
+    using enum ControlClass;
+    return {.size = QSize(kWidth, kHeight),
+            .style = WS_CHILD,
+            .fontFace = QStringLiteral("Verdana"),
+            .fontPoints = 8,
+            .controls = {
+                {0, Label, QStringLiteral("Kontakt:"), QRect(8, 10, 60, 20)},
+                {CWndArchFilter::IDC_CONTACT, ComboBox, {}, QRect(70, 8, 230, 22), CBS_DROPDOWNLIST},
+                {CWndArchFilter::IDC_INFO, Label, {}, QRect(308, 10, 90, 20)},
+                {0, Label, QStringLiteral("Tekst:"), QRect(8, 40, 60, 20)},
+                {CWndArchFilter::IDC_TEXT, LineEdit, {}, QRect(70, 38, 230, 22)},
+                {CWndArchFilter::IDC_APPLY, PushButton, QStringLiteral("Odfiltruj"), QRect(308, 37, 90, 24)},
+            }};
 }
 
 } // namespace
 
 CWndArchFilter::CWndArchFilter(int kind, CWnd* parent) : COptionsDialog(IDD, parent), m_kind(kind)
 {
-    RegisterTemplate();
+    RegisterDialogTemplateOnce(ThisModule(), IDD, Template);
 }
 
 CWndArchFilter::~CWndArchFilter() = default;

@@ -1,7 +1,6 @@
 #include "WndArchImp.h"
 
 #include "Resources.h"
-#include "sys/Module.h"
 #include "zaq/zaqTlen.h"
 
 #include <QPushButton>
@@ -11,46 +10,27 @@ namespace {
 constexpr int kStatusOffline = 0;
 constexpr int kStatusUnavailable = 7;
 
-void CreateControls(CWnd& page)
+DialogTemplate Template()
 {
-    const struct
-    {
-        UINT id;
-        QString caption;
-        int top;
-    } buttons[] = {
-        {CWndArchImp::IDC_IMPORT_TLEN,
-         QStringLiteral("Importuj archiwum ") + QString::fromUtf16(ZAQ_TLEN_DOMAIN) + QStringLiteral("..."), 10},
-        {CWndArchImp::IDC_IMPORT_KONNEKTA, QStringLiteral("Importuj archiwum konnekta..."), 44},
-    };
-    for (const auto& entry : buttons) {
-        auto* button = new QPushButton(entry.caption, &page);
-        button->setGeometry(10, entry.top, 260, 26);
-        button->setAutoDefault(false);
-        CWnd::SetDlgCtrlID(button, entry.id);
-    }
-}
-
-void RegisterTemplate()
-{
-    [[maybe_unused]] static const bool s_registered = [] {
-        DialogTemplate page;
-        page.size = QSize(420, 200);
-        page.style = WS_CHILD;
-        page.fontFace = QStringLiteral("Verdana");
-        page.fontPoints = 8;
-        page.createControls = CreateControls;
-        RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&RegisterTemplate)), CWndArchImp::IDD,
-                               page);
-        return true;
-    }();
+    using enum ControlClass;
+    return {.size = QSize(420, 200),
+            .style = WS_CHILD,
+            .fontFace = QStringLiteral("Verdana"),
+            .fontPoints = 8,
+            .controls = {
+                {CWndArchImp::IDC_IMPORT_TLEN, PushButton,
+                 QStringLiteral("Importuj archiwum ") + QString::fromUtf16(ZAQ_TLEN_DOMAIN) + QStringLiteral("..."),
+                 QRect(10, 10, 260, 26)},
+                {CWndArchImp::IDC_IMPORT_KONNEKTA, PushButton, QStringLiteral("Importuj archiwum konnekta..."),
+                 QRect(10, 44, 260, 26)},
+            }};
 }
 
 } // namespace
 
 CWndArchImp::CWndArchImp(Actions actions, CWnd* parent) : COptionsDialog(IDD, parent), m_actions(std::move(actions))
 {
-    RegisterTemplate();
+    RegisterDialogTemplateOnce(ThisModule(), IDD, Template);
 }
 
 CWndArchImp::~CWndArchImp() = default;

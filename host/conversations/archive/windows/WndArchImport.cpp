@@ -6,7 +6,6 @@
 
 #include "ProgressCtrl.h"
 #include "Resources.h"
-#include "sys/Module.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -23,29 +22,14 @@ constexpr int kProgressEnd = 1000;
 
 CWndArchImport* s_running = nullptr;
 
-void CreateControls(CWnd& dialog)
+DialogTemplate Template()
 {
-    auto* status = new QLabel(&dialog);
-    status->setGeometry(10, 10, 380, 36);
-    status->setWordWrap(true);
-    CWnd::SetDlgCtrlID(status, CWndArchImport::IDC_STATUS);
-    auto* progress = new CProgressCtrl;
-    progress->Create(WS_CHILD | WS_VISIBLE, RECT{10, 52, 390, 70}, &dialog, CWndArchImport::IDC_PROGRESS);
-}
-
-void RegisterTemplate()
-{
-    [[maybe_unused]] static const bool s_registered = [] {
-        DialogTemplate dialog;
-        dialog.size = QSize(400, 80);
-        dialog.caption = QStringLiteral("Import archiwum...");
-        dialog.fontFace = QStringLiteral("Verdana");
-        dialog.fontPoints = 8;
-        dialog.createControls = CreateControls;
-        RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&RegisterTemplate)), CWndArchImport::IDD,
-                               dialog);
-        return true;
-    }();
+    return {.size = QSize(400, 80),
+            .caption = QStringLiteral("Import archiwum..."),
+            .fontFace = QStringLiteral("Verdana"),
+            .fontPoints = 8,
+            .controls = {{CWndArchImport::IDC_STATUS, ControlClass::Paragraph, {}, QRect(10, 10, 380, 36)},
+                         {CWndArchImport::IDC_PROGRESS, ControlClass::Progress, {}, QRect(10, 52, 380, 18)}}};
 }
 
 QString BrowseFolder(QWidget* owner)
@@ -146,7 +130,7 @@ private:
 CWndArchImport::CWndArchImport(CArchiveDatabase& archive, CWnd* parent, FolderChooser chooseFolder)
     : CDialog(IDD, parent), m_archive(archive), m_chooseFolder(chooseFolder ? std::move(chooseFolder) : BrowseFolder)
 {
-    RegisterTemplate();
+    RegisterDialogTemplateOnce(ThisModule(), IDD, Template);
 }
 
 CWndArchImport::~CWndArchImport()

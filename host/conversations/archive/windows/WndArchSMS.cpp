@@ -29,18 +29,9 @@ constexpr int kDefaultSplitter = 200;
 constexpr UINT kSplitterId = 1058;
 constexpr UINT kListPaneId = 1056;
 
-void RegisterTemplate()
+DialogTemplate Template()
 {
-    [[maybe_unused]] static const bool s_registered = [] {
-        DialogTemplate page;
-        page.size = QSize(400, 300);
-        page.style = WS_CHILD;
-        page.fontFace = QStringLiteral("Verdana");
-        page.fontPoints = 8;
-        RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&RegisterTemplate)), CWndArchSMS::IDD,
-                               page);
-        return true;
-    }();
+    return {.size = QSize(400, 300), .style = WS_CHILD, .fontFace = QStringLiteral("Verdana"), .fontPoints = 8};
 }
 
 QString SplitterKey(int kind)
@@ -86,7 +77,7 @@ CWndArchSMS::CWndArchSMS(int kind, CArchiveDatabase& archive, ArchiveContactName
     : COptionsDialog(IDD, parent), m_model(kind, archive, std::move(names)), m_archive(archive),
       m_pTheme(g_pThemeParser), m_questions(SystemQuestions(this))
 {
-    RegisterTemplate();
+    RegisterDialogTemplateOnce(ThisModule(), IDD, Template);
     m_makeExportTheme = [] { return std::make_unique<CThemeParser>(QStringLiteral("exportTheme.html")); };
 }
 

@@ -46,26 +46,12 @@ const NavigationItem kNavigation[] = {
     {"Import", "Import", 2000, -1},
 };
 
-void RegisterTemplate()
+DialogTemplate Template()
 {
-    [[maybe_unused]] static const bool s_registered = [] {
-        DialogTemplate dialog;
-        dialog.size = QSize(kMinWidth, kMinHeight);
-        dialog.caption = QStringLiteral("Archiwum");
-        dialog.fontFace = QStringLiteral("Verdana");
-        dialog.fontPoints = 8;
-        RegisterDialogTemplate(ModuleFromAddress(reinterpret_cast<const void*>(&RegisterTemplate)), CWndArchive::IDD,
-                               dialog);
-        return true;
-    }();
-}
-
-int Setting(const QString& key, int defaultValue)
-{
-    int value = defaultValue;
-    if (g_pSettingsStore != nullptr)
-        g_pSettingsStore->GetInt(key, defaultValue, value);
-    return value;
+    return {.size = QSize(kMinWidth, kMinHeight),
+            .caption = QStringLiteral("Archiwum"),
+            .fontFace = QStringLiteral("Verdana"),
+            .fontPoints = 8};
 }
 
 void StoreSetting(const QString& key, int value)
@@ -116,7 +102,7 @@ struct CWndArchive::Page
 CWndArchive::CWndArchive(CArchiveDatabase& archive, ArchiveContactNames names)
     : CUIWin7Window(IDD, nullptr), m_archive(archive), m_names(std::move(names))
 {
-    RegisterTemplate();
+    RegisterDialogTemplateOnce(ThisModule(), IDD, Template);
     OnMessage(WM_VLC_SELECTION, [this](WPARAM, LPARAM lParam) { return OnSelectionNotice(lParam); });
 }
 
@@ -152,13 +138,14 @@ BOOL CWndArchive::OnInitDialog()
 
 void CWndArchive::PlaceWindow()
 {
-    if (Setting(QStringLiteral("Archive/Zoom"), 0) == 1) {
+    if (ReadIntSetting(QStringLiteral("Archive/Zoom"), 0) == 1) {
         showMaximized();
         return;
     }
-    SetWindowPos(nullptr, Setting(QStringLiteral("Archive/X"), 100), Setting(QStringLiteral("Archive/Y"), 100),
-                 Setting(QStringLiteral("Archive/CX"), kMinWidth), Setting(QStringLiteral("Archive/CY"), kMinHeight),
-                 SWP_NOZORDER);
+    SetWindowPos(nullptr, ReadIntSetting(QStringLiteral("Archive/X"), 100),
+                 ReadIntSetting(QStringLiteral("Archive/Y"), 100),
+                 ReadIntSetting(QStringLiteral("Archive/CX"), kMinWidth),
+                 ReadIntSetting(QStringLiteral("Archive/CY"), kMinHeight), SWP_NOZORDER);
 }
 
 void CWndArchive::CreatePages()

@@ -1,6 +1,7 @@
 // A plug-in for the conference tests: pluginLoad opens a conference whose procedure lies in its code and reports each
 // call through the host's "ConfTest/Called" service; pluginUnload leaves the conference open, as a careless plug-in
 // would.
+#include "TestPluginInfo.h"
 #include "zaq/zaqConference.h"
 #include "zaq/zaqHostTable.h"
 #include "zaq/zaqPlugin.h"
@@ -15,28 +16,10 @@ intptr_t ConferenceProc(zaqConfEvent* event, void*)
     return 0;
 }
 
-const zaqPluginInfo g_info = {
-    sizeof(zaqPluginInfo),
-    u"Konferencja testowa",
-    u"A plug-in that opens a conference for the tests",
-    u"(c) nobody",
-    u"zaq",
-    u"zaq@example.invalid",
-    u"",
-    u"",
-    ZAQ_MAKE_VERSION(0, 0, 0, 1),
-    ZAQ_MAKE_VERSION(1, 0, 0, 0),
-    zaqPluginOther,
-    nullptr,
-    {},
-};
-
 } // namespace
 
-extern "C" ZAQ_EXPORT const zaqPluginInfo* queryPlugInfo(zaqWParam, zaqLParam)
-{
-    return &g_info;
-}
+const zaqPluginInfo g_testPluginInfo =
+    TestPluginInfo(u"Konferencja testowa", u"A plug-in that opens a conference for the tests", zaqPluginOther);
 
 extern "C" ZAQ_EXPORT int32_t pluginLoad(int32_t, const zaqHostTable* host)
 {

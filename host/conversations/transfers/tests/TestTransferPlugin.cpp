@@ -6,6 +6,7 @@
 // With ZAQ_TEST_TRANSFERS_SHOW set it instead shows the transfer window on the loading thread and leaves rows in
 // several states for looking at, bringing the window to the front again three seconds later from a thread of its own;
 // with ZAQ_TEST_TRANSFERS_ASK set as well that thread then asks once.
+#include "TestPluginInfo.h"
 #include "zaq/zaqHostTable.h"
 #include "zaq/zaqPlugin.h"
 #include "zaq/zaqTransfer.h"
@@ -134,28 +135,11 @@ void ShowRowsInSeveralStates()
     Report(failed, failed.handle, zaqTransferFailed, 0, u"połączenie przerwane");
 }
 
-const zaqPluginInfo g_info = {
-    sizeof(zaqPluginInfo),
-    u"Transfery testowe",
-    u"A plug-in that reports file transfers for the tests",
-    u"(c) nobody",
-    u"zaq",
-    u"zaq@example.invalid",
-    u"https://example.invalid/",
-    u"",
-    ZAQ_MAKE_VERSION(0, 0, 0, 1),
-    ZAQ_MAKE_VERSION(1, 2, 3, 4),
-    12,
-    nullptr,
-    {},
-};
-
 } // namespace
 
-extern "C" ZAQ_EXPORT const zaqPluginInfo* queryPlugInfo(zaqWParam, zaqLParam)
-{
-    return &g_info;
-}
+const zaqPluginInfo g_testPluginInfo =
+    TestPluginInfo(u"Transfery testowe", u"A plug-in that reports file transfers for the tests", 12,
+                   ZAQ_MAKE_VERSION(1, 2, 3, 4), u"https://example.invalid/");
 
 extern "C" ZAQ_EXPORT int32_t pluginLoad(int32_t, const zaqHostTable* host)
 {

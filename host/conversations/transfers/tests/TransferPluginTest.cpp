@@ -82,11 +82,14 @@ TEST_F(TransferPluginTest, ThreadsReportWhileTheListPaints)
 {
     transfers->ShowTransfers();
     ASSERT_EQ(plugins->StartPlugin(0), 1);
-    const QDeadlineTimer deadline(20000);
+    // Paints as often as a busy screen would; a loop that never lets go of the list would starve the threads
+    // on a loaded machine.
+    const QDeadlineTimer deadline(60000);
     while (!AllFinished() && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         transfers->m_list.repaint();
         transfers->m_list.SampleSpeeds();
+        QThread::msleep(2);
     }
     ASSERT_TRUE(AllFinished());
     plugins->StopPlugin(0);

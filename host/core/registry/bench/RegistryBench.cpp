@@ -1,7 +1,10 @@
 // Service calls and event notifications of the registries, each beside the same work done by a plain hashed table
-// under a shared lock. Every run goes round all the names, so no single name stays the cheap one.
+// under a shared lock. Every run goes round all the names, so no single name stays the cheap one, and checks each
+// answer: a call answers what its service answers, a notification what its hook answers.
 #include "EventManager.h"
 #include "FunctionManager.h"
+
+#include "BenchmarkRun.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,9 +24,10 @@ zaqResult EchoService(zaqWParam wParam, zaqLParam, void*)
     return static_cast<zaqResult>(wParam);
 }
 
-int32_t QuietHook(zaqWParam, zaqLParam, void*)
+// Answers what it was given: the notification that reaches it answers that too.
+int32_t EchoHook(zaqWParam wParam, zaqLParam, void*)
 {
-    return 0;
+    return static_cast<int32_t>(wParam);
 }
 
 // Names shaped like the host's own ("ZAQ/CTL/SetContactState").
@@ -94,7 +98,11 @@ template <typename Registry> void CallEveryService(benchmark::State& state, Regi
         registry.AddService(name, EchoService);
     std::size_t index = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(registry.CallService(names[index], index, 0));
+        const zaqResult answer = registry.CallService(names[index], index + 1, 0);
+        if (answer != static_cast<zaqResult>(index + 1)) {
+            state.SkipWithError("a service call did not reach its service");
+            return;
+        }
         index = NextIndex(index, names.size());
     }
 }
@@ -119,7 +127,10 @@ void NotifyEveryEvent(benchmark::State& state, MakeEvent makeEvent, Notify notif
         events.push_back(makeEvent(name));
     std::size_t index = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(notify(events[index]));
+        if (notify(events[index], index + 1) != static_cast<zaqResult>(index + 1)) {
+            state.SkipWithError("a notification did not reach its hook");
+            return;
+        }
         index = NextIndex(index, events.size());
     }
 }
@@ -130,10 +141,10 @@ void NotifyEvent(benchmark::State& state)
     NotifyEveryEvent(
         state,
         [&registry](const std::u16string& name) {
-            registry.HookEvent(name, QuietHook);
+            registry.HookEvent(name, EchoHook);
             return registry.AddEvent(name);
         },
-        [&registry](zaqEventHandle event) { return registry.NotifyEvent(event, 0, 0); });
+        [&registry](zaqEventHandle event, zaqWParam wParam) { return registry.NotifyEvent(event, wParam, 0); });
 }
 
 void NotifyEvent_HashedTable(benchmark::State& state)
@@ -143,10 +154,10 @@ void NotifyEvent_HashedTable(benchmark::State& state)
     NotifyEveryEvent(
         state,
         [&](const std::u16string&) {
-            table.HookEvent(++lastEvent, QuietHook);
+            table.HookEvent(++lastEvent, EchoHook);
             return lastEvent;
         },
-        [&table](zaqEventHandle event) { return table.NotifyEvent(event, 0, 0); });
+        [&table](zaqEventHandle event, zaqWParam wParam) { return table.NotifyEvent(event, wParam, 0); });
 }
 
 } // namespace
@@ -156,4 +167,7 @@ BENCHMARK(CallService_HashedTable)->Arg(50)->Arg(300)->Arg(1000);
 BENCHMARK(NotifyEvent)->Arg(50)->Arg(300)->Arg(1000);
 BENCHMARK(NotifyEvent_HashedTable)->Arg(50)->Arg(300)->Arg(1000);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RunBenchmarks(argc, argv);
+}

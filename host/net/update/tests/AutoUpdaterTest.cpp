@@ -5,6 +5,7 @@
 #include "TestAuthority.h"
 #include "mortar/QueryFileData.h"
 #include "FileContents.h"
+#include "WaitFor.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,18 +23,6 @@
 namespace {
 
 constexpr int kWaitMs = 30000;
-
-bool WaitFor(const std::function<bool()>& condition)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > kWaitMs)
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
 
 // Blocks a service of the update thread until the test or a cancel lets it go.
 class CGate
@@ -186,7 +175,7 @@ protected:
         ASSERT_TRUE(m_updater->Start(
             {{Address("/update/zaqMain.xml"), installed}, {Address("/update/corvet.xml"), 0x0001000000000000ull}},
             forced, m_askBeforeDownload));
-        ASSERT_TRUE(WaitFor([this] { return !m_updater->IsRunning(); }));
+        ASSERT_TRUE(WaitFor([this] { return !m_updater->IsRunning(); }, kWaitMs));
     }
 
     QStringList Log()
@@ -235,7 +224,7 @@ TEST_F(AutoUpdater, ANewerVersionIsDownloadedCheckedUnpackedAndHandedToTheUpdate
 
     Check(false);
     EXPECT_TRUE(m_updater->IsDone()) << Log().join(u'\n').toStdString();
-    ASSERT_TRUE(WaitFor([this] { return !UpdaterArguments().isEmpty(); })) << Log().join(u'\n').toStdString();
+    ASSERT_TRUE(WaitFor([this] { return !UpdaterArguments().isEmpty(); }, kWaitMs)) << Log().join(u'\n').toStdString();
     const QString folder = QFileInfo(UpdaterArguments()).path() + u'/';
     EXPECT_EQ(ReadFile(folder + QStringLiteral("zaq-target/zaq")), "new program");
     const QStringList log = Log();
@@ -396,7 +385,7 @@ TEST_F(AutoUpdater, StoppingEndsTheThreadInEveryStageWithoutHanging)
         m_holdDownload = stage.holdDownload;
         Make(true);
         ASSERT_TRUE(m_updater->Start({{Address("/update/zaqMain.xml"), 0}}, false, m_askBeforeDownload));
-        ASSERT_TRUE(WaitFor([this] { return m_gate->Entered(); }));
+        ASSERT_TRUE(WaitFor([this] { return m_gate->Entered(); }, kWaitMs));
         QElapsedTimer clock;
         clock.start();
         m_updater->Stop();

@@ -2,6 +2,7 @@
 // "TestOptions/Borrowed" under another handle, both with a procedure that shows a label named "TestOptionsPage" in
 // the options window, and answers 1 (refusing to start) when ZAQ_TEST_OPTIONS_REFUSE is set. pluginUnload leaves
 // the pages registered, as a careless plug-in would.
+#include "TestPluginInfo.h"
 #include "zaq/zaqHostTable.h"
 #include "zaq/zaqOptions.h"
 #include "zaq/zaqPlugin.h"
@@ -53,28 +54,11 @@ void* OwnModule()
     return info.dli_fbase;
 }
 
-const zaqPluginInfo g_info = {
-    sizeof(zaqPluginInfo),
-    u"Opcje testowe",
-    u"A plug-in that adds an options page for the tests",
-    u"(c) nobody",
-    u"zaq",
-    u"zaq@example.invalid",
-    u"https://example.invalid/",
-    u"",
-    ZAQ_MAKE_VERSION(0, 0, 0, 1),
-    ZAQ_MAKE_VERSION(1, 2, 3, 4),
-    12,
-    nullptr,
-    {},
-};
-
 } // namespace
 
-extern "C" ZAQ_EXPORT const zaqPluginInfo* queryPlugInfo(zaqWParam, zaqLParam)
-{
-    return &g_info;
-}
+const zaqPluginInfo g_testPluginInfo =
+    TestPluginInfo(u"Opcje testowe", u"A plug-in that adds an options page for the tests", 12,
+                   ZAQ_MAKE_VERSION(1, 2, 3, 4), u"https://example.invalid/");
 
 extern "C" ZAQ_EXPORT int32_t pluginLoad(int32_t, const zaqHostTable* host)
 {

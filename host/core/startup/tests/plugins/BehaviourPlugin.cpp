@@ -7,6 +7,7 @@
 // While running, a plug-in offers the service "<name>/Ping" and hooks "ZAQ/OnPluginsLoaded". When the environment
 // names a journal file (ZAQ_TEST_PLUGIN_JOURNAL), every call is appended to it as a line "<name> <call> <value>";
 // pluginUnload also notes whether the host still offers "ZAQ/Log" then.
+#include "TestPluginInfo.h"
 #include "zaq/zaqPlugin.h"
 #include "zaq/zaqServiceNames.h"
 
@@ -60,28 +61,10 @@ std::u16string ServiceName()
     g_hook = host->hookEvent(ZAQ_EVENT_PLUGINS_LOADED, OnPluginsLoaded);
 }
 
-const zaqPluginInfo g_info = {
-    sizeof(zaqPluginInfo),
-    u"" ZAQ_TEST_PLUGIN_NAME,
-    u"A plug-in for the tests",
-    u"(c) nobody",
-    u"zaq",
-    u"zaq@example.invalid",
-    u"",
-    u"",
-    ZAQ_MAKE_VERSION(0, 0, 0, 1),
-    ZAQ_MAKE_VERSION(0, 3, 25, 318),
-    zaqPluginTool,
-    nullptr,
-    {},
-};
-
 } // namespace
 
-extern "C" ZAQ_EXPORT const zaqPluginInfo* queryPlugInfo(zaqWParam, zaqLParam)
-{
-    return &g_info;
-}
+const zaqPluginInfo g_testPluginInfo = TestPluginInfo(u"" ZAQ_TEST_PLUGIN_NAME, u"A plug-in for the tests",
+                                                      zaqPluginTool, ZAQ_MAKE_VERSION(0, 3, 25, 318));
 
 extern "C" ZAQ_EXPORT int32_t pluginLoad(int32_t reason, const zaqHostTable* host)
 {

@@ -1,5 +1,6 @@
 // A plug-in for the tests: registers a service and hooks an event through the host table it is given, and undoes
 // both when it is stopped.
+#include "TestPluginInfo.h"
 #include "zaq/zaqPlugin.h"
 #include "zaq/zaqLog.h"
 #include "zaq/zaqServiceNames.h"
@@ -20,7 +21,9 @@ int32_t AnswerLParam(zaqWParam, zaqLParam lParam, void*)
     return static_cast<int32_t>(lParam);
 }
 
-const zaqPluginInfo g_info = {
+} // namespace
+
+const zaqPluginInfo g_testPluginInfo = {
     sizeof(zaqPluginInfo),
     u"Test plug-in",
     u"A plug-in for the tests",
@@ -35,13 +38,6 @@ const zaqPluginInfo g_info = {
     nullptr,
     {},
 };
-
-} // namespace
-
-extern "C" ZAQ_EXPORT const zaqPluginInfo* queryPlugInfo(zaqWParam, zaqLParam)
-{
-    return &g_info;
-}
 
 extern "C" ZAQ_EXPORT int32_t pluginLoad(int32_t, const zaqHostTable* host)
 {

@@ -1,0 +1,155 @@
+#include "FakeHost.h"
+
+#include "CorvetPlugin.h"
+
+#include "zaq/zaqContactList.h"
+
+#include <gtest/gtest.h>
+
+TEST(CorvetPlugin, PageCaptionOfCopies)
+{
+    const struct
+    {
+        const char* file;
+        const char* caption;
+    } cases[] = {
+        {"/x/plugins/corvet.plug", "tlen.pl"},  {"/x/plugins/corvet_work.plug", "tlen.pl - work"},
+        {"/x/plugins/corvet_.plug", "tlen.pl"}, {"/x/plug_ins/a_b_c.plug", "tlen.pl - b_c"},
+        {"corvet_dom", "tlen.pl - dom"},
+    };
+    for (const auto& [file, caption] : cases)
+        EXPECT_EQ(CCorvetPlugin::BuildPageCaption(QStringLiteral("tlen.pl"), QString::fromLatin1(file)),
+                  QString::fromLatin1(caption))
+            << file;
+}
+
+TEST(CorvetPlugin, InformationRecord)
+{
+    const zaqPluginInfo* info = CCorvetPlugin::PluginInfo();
+    EXPECT_EQ(info, CCorvetPlugin::PluginInfo());
+    EXPECT_EQ(info->size, 120u);
+    EXPECT_EQ(info->version, 0x000000030019013Eu);
+    EXPECT_EQ(info->reservedVersion, 0x000100000000044Cu);
+    EXPECT_EQ(info->type, 1u);
+    EXPECT_EQ(info->aboutProc, nullptr);
+    EXPECT_EQ(QString::fromUtf16(info->name), QStringLiteral("Protokół tlen.pl"));
+}
+
+class CorvetLoaded : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        host.strings[QStringLiteral("Tlen/User")] = QStringLiteral("ala@tlen.pl");
+        host.procAddress = reinterpret_cast<zaqResult>(&AppendLine);
+        hintLines.clear();
+        Load();
+    }
+    void TearDown() override
+    {
+        if (CCorvetPlugin::Instance() != nullptr)
+            CCorvetPlugin::Unload();
+    }
+
+    void Load()
+    {
+        CCorvetPlugin::Load(host.Table());
+        ASSERT_NE(CCorvetPlugin::Instance(), nullptr);
+    }
+    static zaqHostString AppendLine(zaqHostString string, const char16_t* text)
+    {
+        hintLines << QString::fromUtf16(text);
+        return string;
+    }
+
+    FakeHost host;
+    static inline QStringList hintLines;
+};
+
+TEST_F(CorvetLoaded, UnloadTakesBackEveryServiceHookAndTimer)
+{
+    EXPECT_EQ(host.services.count(QStringLiteral("TLEN/7/PFStatusSet")), 1u);
+    EXPECT_EQ(host.services.count(QStringLiteral("TLEN/7/PFRawSend")), 1u);
+    ASSERT_EQ(host.hooks.size(), 1u);
+    EXPECT_EQ(host.hooks[0].first, QStringLiteral("ZAQ/OnHintDataRequest"));
+    EXPECT_TRUE(host.timers.contains(QStringLiteral("Tlen/Timer/7 45000")));
+    EXPECT_FALSE(host.strings.value(QStringLiteral("protoUUID")).isEmpty()) << "a new UUID is stored at once";
+
+    CCorvetPlugin::Unload();
+    EXPECT_TRUE(host.services.empty());
+    EXPECT_EQ(host.hooks[0].second, nullptr);
+    EXPECT_TRUE(host.destroyedTimers.contains(QStringLiteral("Tlen/Timer/7")));
+    EXPECT_TRUE(host.destroyedTimers.contains(QStringLiteral("TLEN/7/Reconn")));
+    for (const char* service : {"NetLib/Destroy", "ZAQ/ProtocolDel", "ZAQ/CTL/DeleteAll", "ZAQ/Settings/Write",
+                                "ZAQ/Settings/Destroy", "ZAQ/Conf/DestroyAll"})
+        EXPECT_TRUE(host.calls.contains(QString::fromLatin1(service))) << service;
+}
+
+TEST_F(CorvetLoaded, TheUuidStaysFromLoadToLoad)
+{
+    const QString uuid = host.strings.value(QStringLiteral("protoUUID"));
+    CCorvetPlugin::Unload();
+    Load();
+    EXPECT_EQ(host.strings.value(QStringLiteral("protoUUID")), uuid);
+}
+
+TEST_F(CorvetLoaded, StatusMenuInOrderThenTheDescriptionItem)
+{
+    QStringList items;
+    host.onCall = [&items](const QString& service, zaqWParam wParam, zaqLParam) {
+        if (service == QStringLiteral("ZAQ/Menu/Add"))
+            items << QString::fromUtf16(reinterpret_cast<const zaqMenuItem*>(wParam)->itemId);
+    };
+    CCorvetPlugin::Unload();
+    Load();
+    host.onCall = nullptr;
+    EXPECT_EQ(items, QStringList({QStringLiteral("TLEN/7/Presence/Available"), QStringLiteral("TLEN/7/Presence/Chat"),
+                                  QStringLiteral("TLEN/7/Presence/DND"), QStringLiteral("TLEN/7/Presence/Away"),
+                                  QStringLiteral("TLEN/7/Presence/XA"), QStringLiteral("TLEN/7/Presence/Invisible"),
+                                  QStringLiteral("TLEN/7/Presence/Unavailable"), QStringLiteral("SEPARATOR"),
+                                  QStringLiteral("TLEN/7/Presence/Descr")}));
+}
+
+TEST_F(CorvetLoaded, HintsTellMissingAuthorizationOfTheirOwnAccountOnly)
+{
+    CRosterStore& roster = CCorvetPlugin::Instance()->Roster();
+    roster.Entry(QStringLiteral("ola@tlen.pl")).subscription = QStringLiteral("none");
+    roster.Entry(QStringLiteral("ewa@tlen.pl")).subscription = QStringLiteral("wait");
+    roster.Entry(QStringLiteral("ewa@tlen.pl")).hidden = QStringLiteral("true");
+    const zaqHookProc hook = host.hooks.back().second;
+    const auto ask = [hook](const char16_t* contactId, int32_t netId) {
+        zaqContactId contact{sizeof(zaqContactId), nullptr, contactId, u"TLEN", netId, 0, 0, nullptr};
+        zaqHintRequest request{sizeof(zaqHintRequest), zaqHintContact, u"HL/MainWnd", &contact, nullptr};
+        EXPECT_EQ(hook(reinterpret_cast<zaqWParam>(&request), 0, nullptr), 0);
+    };
+    ask(u"ola@tlen.pl", 7);
+    EXPECT_EQ(hintLines, QStringList{QStringLiteral("<b>Brak autoryzacji.</b>\r\n")});
+    hintLines.clear();
+    ask(u"ola@tlen.pl", 8);
+    EXPECT_TRUE(hintLines.isEmpty()) << "another account's contact";
+    ask(u"ewa@tlen.pl", 7);
+    EXPECT_EQ(hintLines, QStringList({QStringLiteral("<b>Oczekiwanie na autoryzację.</b>\r\n"),
+                                      QStringLiteral("<b>Ukryty.</b>\r\n")}));
+    EXPECT_EQ(hook(0, 0, nullptr), 0) << "a null request";
+}
+
+TEST_F(CorvetLoaded, RosterPacketsGoOutOnlyWhileLoggedIn)
+{
+    CCorvetPlugin& plugin = *CCorvetPlugin::Instance();
+    CRosterStore& roster = plugin.Roster();
+    EXPECT_EQ(roster.SendRosterSet(QStringLiteral("ola@tlen.pl"), QStringLiteral("Ola"), QString()), 0);
+    EXPECT_EQ(roster.OnRemoveContact(QStringLiteral("ola@tlen.pl")), 1);
+    EXPECT_TRUE(host.sent.empty());
+
+    plugin.Session().streamOpen = true;
+    plugin.Session().loggedIn = true;
+    EXPECT_EQ(roster.SendRosterSet(QStringLiteral("ola@tlen.pl"), QStringLiteral("Ola Żak"), QString()), 1);
+    EXPECT_EQ(host.sent.back(),
+              QByteArray("<iq id=\"1\" type=\"set\"><query xmlns=\"jabber:iq:roster\"><item "
+                         "jid=\"ola@tlen.pl\" name=\"Ola+%AFak\"><group></group></item></query></iq>"));
+    EXPECT_EQ(roster.OnRemoveContact(QStringLiteral("ola@tlen.pl")), 0);
+    EXPECT_EQ(host.sent.back(), QByteArray("<iq id=\"2\" type=\"set\"><query xmlns=\"jabber:iq:roster\"><item "
+                                           "jid=\"ola@tlen.pl\" subscription=\"remove\"/></query></iq>"));
+    EXPECT_EQ(roster.SendPresenceTo(QStringLiteral("ola@tlen.pl"), QStringLiteral("subscribed")), 1);
+    EXPECT_EQ(host.sent.back(), QByteArray("<presence to=\"ola@tlen.pl\" type=\"subscribed\"/>"));
+}
