@@ -1,7 +1,7 @@
 #pragma once
 
 #include "GsmLinkConfig.h"
-#include "PortModule.h"
+#include "ports/PortModule.h"
 
 #include "Dialog.h"
 
