@@ -11,6 +11,7 @@
 #include "PluginEntry.h"
 
 #include "Button.h"
+#include "Dialog.h"
 #include "ComboBox.h"
 #include "Wnd.h"
 
@@ -387,14 +388,22 @@ TEST_F(PagerlyTest, APortHeldByAnotherJobFails)
 
 namespace {
 
-// Works the modal dialog once it shows, then ends it with the button.
+// Works the modal dialog once it shows, then ends it by clicking the button.
 void WhenDialogShows(std::function<void(CWnd&)> work, UINT button)
 {
     QTimer::singleShot(50, [work, button] {
-        auto* dialog = dynamic_cast<CWnd*>(QApplication::activeModalWidget());
+        auto* dialog = dynamic_cast<CDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         work(*dialog);
-        dialog->SendMessage(WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+        // The dialog's item is the button window; the Qt button it hosts takes the click.
+        auto* window = dynamic_cast<CWnd*>(dialog->GetDlgItem(button));
+        auto* end = window != nullptr ? dynamic_cast<QAbstractButton*>(window->GetControl()) : nullptr;
+        if (end == nullptr) {
+            ADD_FAILURE() << "no button " << button;
+            dialog->EndDialog(-1);
+            return;
+        }
+        QTest::mouseClick(end, Qt::LeftButton);
     });
 }
 
