@@ -9,6 +9,8 @@
 #include "LogService.h"
 #include "PduDecoder.h"
 #include "PluginEntry.h"
+#include "SmsSendThread.h"
+#include "mortar/Base64.h"
 
 #include "Button.h"
 #include "Dialog.h"
@@ -119,7 +121,8 @@ protected:
     {
         std::vector<SmsPduInfo> pdus;
         for (const std::string& pdu : PhoneLines("pdu "))
-            pdus.push_back(DecodePdu(pdu));
+            if (pdu.rfind("refused", 0) != 0)
+                pdus.push_back(DecodePdu(pdu));
         return pdus;
     }
 
@@ -283,6 +286,20 @@ TEST_F(PagerlyTest, ATextModePhoneIsSwitchedToPdus)
     ASSERT_EQ(SentPdus().size(), 1u);
 }
 
+TEST_F(PagerlyTest, APhoneRefusingPduModeGetsNothing)
+{
+    Start();
+    StartPhone("mode text-only\n");
+    const SendOutcome sent = Send(ComPort(1), {"600123456"}, "Hej");
+    EXPECT_EQ(sent.result, 1);
+    EXPECT_EQ(sent.pending, std::vector<int32_t>({1}));
+    EXPECT_EQ(sent.lines, QStringList({"Parametry... OK", "Lączenie... OK", "Inicjalizacja... Błąd"}));
+    const std::vector<std::string> commands = PhoneLines("command ");
+    EXPECT_EQ(commands, std::vector<std::string>({"AT", "ATE1", "AT+CMGF=0"}));
+    EXPECT_TRUE(PhoneLines("pdu ").empty());
+    EXPECT_TRUE(PhoneLines("text ").empty());
+}
+
 TEST_F(PagerlyTest, PartsAreCutBySeptets)
 {
     struct Case
@@ -370,6 +387,55 @@ TEST_F(PagerlyTest, TemporaryRefusalsAreRetriedOnce)
     EXPECT_EQ(twice.result, 1);
     EXPECT_EQ(twice.pending, std::vector<int32_t>({1}));
     EXPECT_EQ(twice.lines.filter(QStringLiteral("Wysyłam")), QStringList({"Wysyłam... Błąd", "Wysyłam... Błąd"}));
+}
+
+// The host's sending thread calls again after an answer 1: the link closed by the first call opens again, and the
+// recipients the first call failed are sent by the second.
+TEST_F(PagerlyTest, TheSendingThreadsSecondCallSendsWhatTheFirstFailed)
+{
+    Start();
+    StartPhone("cms-error 38 * 2\n");
+    const GsmLinkConfig link = ComPort(1);
+    SmsSendRequest request;
+    request.recipients = QStringLiteral("600111222;600333444");
+    request.text = QStringLiteral("Hej");
+    request.transport = Transport();
+    request.config = lutBase64Encode(&link, sizeof(link));
+    QObject receiver;
+    QStringList lines;
+    int result = -2;
+    SmsSendEvents events;
+    events.log = [&](const QString& text, bool append) {
+        if (append && !lines.isEmpty())
+            lines.last() += text;
+        else
+            lines << text;
+    };
+    events.error = [&](const QString& text) { lines << QStringLiteral("error: ") + text; };
+    events.finished = [&](int answer) { result = answer; };
+    std::mutex archivedLock;
+    QStringList archived;
+    CSmsSendThread thread(
+        request, &receiver, events,
+        [&](const QString& number, const QString&) {
+            const std::lock_guard<std::mutex> guard(archivedLock);
+            archived << number;
+        },
+        50);
+    thread.Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result != -2; }, 60000)) << lines.join(u'\n').toStdString();
+    thread.Join();
+    EXPECT_EQ(result, 0) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("Adresat: 600111222")).size(), 2);
+    EXPECT_EQ(lines.filter(QStringLiteral("Adresat: 600333444")).size(), 1);
+    EXPECT_TRUE(lines.contains(QStringLiteral("Wystąpił błąd (1), ponownie za 4s...")));
+    EXPECT_EQ(lines.filter(QStringLiteral("Lączenie... OK")).size(), 2);
+    EXPECT_EQ(archived, QStringList({"600111222", "600333444"}));
+    const std::vector<SmsPduInfo> pdus = SentPdus();
+    ASSERT_EQ(pdus.size(), 4u);
+    EXPECT_EQ(pdus[2].address, "600333444");
+    EXPECT_EQ(pdus[3].address, "600111222");
+    EXPECT_EQ(PhoneLines("sent with reference").size(), 2u);
 }
 
 TEST_F(PagerlyTest, APortHeldByAnotherJobFails)
