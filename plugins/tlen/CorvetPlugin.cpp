@@ -5,6 +5,7 @@
 #include "PluginHost.h"
 #include "PluginLog.h"
 #include "PluginSettings.h"
+#include "mortar/TextConvert.h"
 #include "mortar/Uuid.h"
 #include "zaq/zaqConference.h"
 #include "zaq/zaqContactList.h"
@@ -373,8 +374,7 @@ zaqResult CCorvetPlugin::OnStatusSet(zaqWParam wParam, zaqLParam, void*)
     const auto* presence = reinterpret_cast<const zaqPresence*>(wParam);
     if (!g_plugin || presence == nullptr)
         return 0;
-    const QString description =
-        presence->description != nullptr ? QString::fromUtf16(presence->description) : QString();
+    const QString description = FromUtf16(presence->description);
     g_plugin->m_session->OnStatusSetService(presence->status, description);
     return 1;
 }
@@ -404,7 +404,7 @@ zaqResult CCorvetPlugin::OnStatusChoice(zaqStatusChoice* choice, zaqLParam)
 {
     if (!g_plugin || choice == nullptr || choice->action != zaqStatusChoiceConfirmed)
         return 0;
-    const QString description = choice->description != nullptr ? QString::fromUtf16(choice->description) : QString();
+    const QString description = FromUtf16(choice->description);
     g_plugin->m_session->OnStatusChoice(choice->status, description, choice->protect != 0);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "ContactListFixture.h"
 #include "RecordingRouter.h"
+#include "WaitFor.h"
 
 #include "ComboBox.h"
 #include "Keys.h"
@@ -538,9 +539,9 @@ TEST_F(ContactCtrlTest, ALongListIsPaintedOnceBesideItsScrollBarWhichGoesWhenThe
 
     for (size_t i = 2; i < items.size(); ++i)
         list.DeleteItem(items[i], true);
-    QTest::qWait(50);
-    EXPECT_FALSE(bar->isVisible());
-    EXPECT_GT(group->itemRect.right(), bar->geometry().left());
+    // The rows take the bar's room at the next paint, which a slow machine may not reach within a fixed wait.
+    EXPECT_TRUE(WaitFor([&] { return !bar->isVisible() && group->itemRect.right() > bar->geometry().left(); }, 30000))
+        << group->itemRect.right() << " vs " << bar->geometry().left();
 }
 
 TEST_F(ContactCtrlTest, TheFirstPaintSortsTheGroupsItShowsAndTheOthersRightAfter)
