@@ -1,5 +1,7 @@
 #include "CorvetPlugin.h"
 
+#include "MessageHandler.h"
+#include "MessageSender.h"
 #include "TlenConfig.h"
 
 #include "PluginHost.h"
@@ -177,7 +179,10 @@ void CCorvetPlugin::Start()
     RegisterServices();
     CreateKeepAliveTimer();
     HookEvents();
+    HookContactMenu();
     m_session->SetMenuStatusIcon(7);
+    if (!m_rosterFile.isEmpty())
+        m_roster->LoadRosterCache(m_rosterFile);
 }
 
 void CCorvetPlugin::InitSettings()
@@ -190,7 +195,11 @@ void CCorvetPlugin::InitSettings()
     CPluginHost::CallService(ZAQ_SERVICE_SETTINGS_READ, reinterpret_cast<zaqWParam>(store));
     m_cacheFolder = AskPath(ZAQ_SERVICE_INFO_GET_CACHE_DIR, nullptr, 0);
     m_profileFolder = AskPath(ZAQ_SERVICE_INFO_GET_PROFILE_DIR, nullptr, 0);
-    m_appendLine = reinterpret_cast<zaqAppendLineProc>(CPluginHost::CallService(ZAQ_SERVICE_GET_PROC_ADDR, 1));
+    m_rosterFile = AskPath(ZAQ_SERVICE_SETTINGS_GET_MY_CONFIG_FILE, u"roster", module);
+    m_appendLine =
+        reinterpret_cast<zaqAppendLineProc>(CPluginHost::CallService(ZAQ_SERVICE_GET_PROC_ADDR, zaqProcAppendLine));
+    m_stringListAdd = reinterpret_cast<zaqStringListAddProc>(
+        CPluginHost::CallService(ZAQ_SERVICE_GET_PROC_ADDR, zaqProcStringListAdd));
 }
 
 void CCorvetPlugin::ReadAccount()
@@ -310,8 +319,9 @@ void CCorvetPlugin::RegisterServices()
     if (host == nullptr)
         return;
     const std::pair<const char16_t*, zaqServiceProc> services[] = {
-        {u"PFStatusSet", &CCorvetPlugin::OnStatusSet},
-        {u"PFRawSend", &CCorvetPlugin::OnRawSend},
+        {u"PFStatusSet", &CCorvetPlugin::OnStatusSet}, {u"PFMessageSend", &CCorvetPlugin::OnMessageSend},
+        {u"PFTNSend", &CCorvetPlugin::OnTypingSend},   {u"PFRawSend", &CCorvetPlugin::OnRawSend},
+        {u"PFAlertSend", &CCorvetPlugin::OnAlertSend},
     };
     for (const auto& [function, handler] : services)
         m_services.push_back(host->createService(Utf16(ServiceName(QString::fromUtf16(function))), handler));
@@ -329,8 +339,16 @@ void CCorvetPlugin::HookEvents()
         m_hintHook = host->hookEvent(ZAQ_EVENT_HINT_DATA_REQUEST, &CCorvetPlugin::OnHintRequest);
 }
 
+void CCorvetPlugin::HookContactMenu()
+{
+    if (const zaqHostTable* host = CPluginHost::Table())
+        m_hooks.push_back(host->hookEvent(ZAQ_EVENT_MENU_REBUILD, &CCorvetPlugin::OnMenuRebuild));
+}
+
 void CCorvetPlugin::Stop()
 {
+    if (!m_rosterFile.isEmpty())
+        m_roster->SaveRosterCache(m_rosterFile);
     SetSettingString(u"desc/String", m_session->description);
     CPluginHost::CallService(ZAQ_SERVICE_TIMER_DESTROY, reinterpret_cast<zaqWParam>(Utf16(m_timerId)));
     m_session->CancelReconnectTimer();
@@ -348,8 +366,11 @@ void CCorvetPlugin::Stop()
         host->unhookEvent(m_hintHook);
         for (const zaqServiceHandle service : m_services)
             host->destroyService(service);
+        for (const zaqHookHandle hook : m_hooks)
+            host->unhookEvent(hook);
     }
     m_services.clear();
+    m_hooks.clear();
     m_session->Stream().FreeReceiveBuffer();
 }
 
@@ -369,12 +390,14 @@ int32_t CCorvetPlugin::OnHintRequest(zaqWParam wParam, zaqLParam, void*)
     if (contact.netClass == nullptr || contact.contactId == nullptr ||
         QString::fromUtf16(contact.netClass) != QString::fromUtf16(kNetClass) || contact.netId != g_plugin->m_netId)
         return 0;
-    const RosterEntry& entry = g_plugin->m_roster->Entry(QString::fromUtf16(contact.contactId));
-    if (entry.subscription == u"none")
+    const RosterEntry* entry = g_plugin->m_roster->Find(QString::fromUtf16(contact.contactId));
+    if (entry == nullptr)
+        return 0;
+    if (entry->subscription == u"none")
         g_plugin->m_appendLine(request->text, u"<b>Brak autoryzacji.</b>\r\n");
-    if (entry.subscription == u"wait")
+    if (entry->subscription == u"wait")
         g_plugin->m_appendLine(request->text, u"<b>Oczekiwanie na autoryzację.</b>\r\n");
-    if (entry.hidden == u"true")
+    if (entry->hidden == u"true")
         g_plugin->m_appendLine(request->text, u"<b>Ukryty.</b>\r\n");
     return 0;
 }
@@ -394,6 +417,38 @@ zaqResult CCorvetPlugin::OnRawSend(zaqWParam wParam, zaqLParam, void*)
     if (!g_plugin)
         return 0;
     return g_plugin->m_session->Stream().RawSend(reinterpret_cast<const zaqRawPacket*>(wParam));
+}
+
+zaqResult CCorvetPlugin::OnMessageSend(zaqWParam wParam, zaqLParam, void*)
+{
+    if (!g_plugin)
+        return 1;
+    return g_plugin->m_session->Sender().MessageSend(reinterpret_cast<const zaqMessage*>(wParam));
+}
+
+zaqResult CCorvetPlugin::OnTypingSend(zaqWParam wParam, zaqLParam lParam, void*)
+{
+    if (!g_plugin)
+        return 0;
+    return g_plugin->m_session->Sender().SendTypingNotice(reinterpret_cast<const zaqContactId*>(wParam), lParam != 0);
+}
+
+zaqResult CCorvetPlugin::OnAlertSend(zaqWParam wParam, zaqLParam, void*)
+{
+    if (!g_plugin)
+        return 0;
+    return g_plugin->m_session->Messages().SendAlert(reinterpret_cast<const zaqContactId*>(wParam));
+}
+
+int32_t CCorvetPlugin::OnMenuRebuild(zaqWParam wParam, zaqLParam, void*)
+{
+    const auto* rebuild = reinterpret_cast<const zaqMenuRebuild*>(wParam);
+    if (!g_plugin || rebuild == nullptr)
+        return 0;
+    const zaqStringListAddProc add =
+        g_plugin->m_stringListAdd != nullptr ? g_plugin->m_stringListAdd : rebuild->ops.stringListAdd;
+    g_plugin->m_session->Sender().OnContactMenuRebuild(rebuild, add);
+    return 0;
 }
 
 int32_t CCorvetPlugin::OnStatusMenuItem(const zaqMenuItem* item, const zaqMenuContext*, void*)

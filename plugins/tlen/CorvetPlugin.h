@@ -55,6 +55,7 @@ private:
     void RegisterServices();
     void CreateKeepAliveTimer();
     void HookEvents();
+    void HookContactMenu();
     void SetMenuUnavailable();
     void Start();
     void Stop();
@@ -63,6 +64,10 @@ private:
     static int32_t OnHintRequest(zaqWParam wParam, zaqLParam lParam, void* reserved);
     static zaqResult OnStatusSet(zaqWParam wParam, zaqLParam lParam, void* owner);
     static zaqResult OnRawSend(zaqWParam wParam, zaqLParam lParam, void* owner);
+    static zaqResult OnMessageSend(zaqWParam wParam, zaqLParam lParam, void* owner);
+    static zaqResult OnTypingSend(zaqWParam wParam, zaqLParam lParam, void* owner);
+    static zaqResult OnAlertSend(zaqWParam wParam, zaqLParam lParam, void* owner);
+    static int32_t OnMenuRebuild(zaqWParam wParam, zaqLParam lParam, void* reserved);
     static int32_t OnStatusMenuItem(const zaqMenuItem* item, const zaqMenuContext* context, void* reserved);
     static int32_t OnDescriptionItem(const zaqMenuItem* item, const zaqMenuContext* context, void* reserved);
     static zaqResult OnStatusChoice(zaqStatusChoice* choice, zaqLParam reserved);
@@ -75,12 +80,15 @@ private:
     QString m_uuid;
     QString m_cacheFolder;
     QString m_profileFolder;
+    QString m_rosterFile;
     QString m_socketId;
     QString m_timerId;
     zaqAppendLineProc m_appendLine = nullptr;
+    zaqStringListAddProc m_stringListAdd = nullptr;
     int32_t m_connectionState = 0;
     std::vector<zaqServiceHandle> m_services;
     zaqHookHandle m_hintHook = 0;
+    std::vector<zaqHookHandle> m_hooks;
     std::unique_ptr<C4Starters> m_starters;
     std::unique_ptr<CRosterStore> m_roster;
     std::unique_ptr<CTlenSession> m_session;

@@ -16,5 +16,6 @@ TlenConfig TlenConfig::Read()
     config.advertUrl = settings.value(QStringLiteral("AdvertUrl"), QStringLiteral(ZAQ_TLEN_ADVERT_URL)).toString();
     config.proxy = settings.value(QStringLiteral("Proxy"), QStringLiteral(ZAQ_TLEN_PROXY)).toString();
     config.updateUrl = settings.value(QStringLiteral("UpdateUrl"), QStringLiteral(ZAQ_TLEN_UPDATE_URL)).toString();
+    config.mailUrl = settings.value(QStringLiteral("MailUrl"), QStringLiteral(ZAQ_TLEN_MAIL_URL)).toString();
     return config;
 }

@@ -1,5 +1,6 @@
 #include "ServerConnection.h"
 
+#include "ServerRouter.h"
 #include "StreamCipher.h"
 #include "TlenServer.h"
 #include "TlenWire.h"
@@ -69,6 +70,12 @@ ServerConnection::~ServerConnection()
     QObject::disconnect(m_socket, nullptr, this, nullptr);
 }
 
+QString ServerConnection::Jid() const
+{
+    const QString bare = m_user + QLatin1Char('@') + ServerRouter::Domain();
+    return m_resource.isEmpty() ? bare : bare + QLatin1Char('/') + m_resource;
+}
+
 void ServerConnection::Start()
 {
     Journal(QStringLiteral("accept"));
@@ -125,6 +132,8 @@ void ServerConnection::TakePacket(const PacketElement& packet)
         OnKeyExchange(packet);
         return;
     }
+    if (!m_user.isEmpty() && m_server.Router().Route(*this, packet))
+        return;
     if (packet.name != QLatin1String("iq"))
         return;
     const PacketElement* query = packet.Child(QStringLiteral("query"));
@@ -186,6 +195,8 @@ void ServerConnection::OnLogin(const PacketElement& iq)
         return;
     }
     m_user = user;
+    const PacketElement* resource = query.Child(QStringLiteral("resource"));
+    m_resource = resource != nullptr ? resource->text : QString();
     Journal(QStringLiteral("login"), user.toLatin1());
     SendPacket("<iq type='result' id='" + m_sessionId + "'/>");
 }
@@ -219,7 +230,8 @@ void ServerConnection::OnRosterRequest(const PacketElement& iq)
     Journal(QStringLiteral("roster"), (m_user + QLatin1Char(' ') + QString::number(count)).toLatin1());
     SendPacket("<iq type='result' id='" + Quoted(iq.Attribute(QStringLiteral("id"))) +
                "'><query xmlns='jabber:iq:roster'>" + items + "</query></iq>");
-    Reach(Stage::Roster);
+    if (Reach(Stage::Roster))
+        m_server.Router().OnRosterSent(*this);
 }
 
 void ServerConnection::OnConfigRequest(const PacketElement& iq)
@@ -342,6 +354,7 @@ void ServerConnection::OnDisconnected()
     m_closed = true;
     m_pieceTimer.stop();
     Journal(QStringLiteral("close"));
+    m_server.Router().OnClosed(*this);
     m_server.Forget(this);
 }
 

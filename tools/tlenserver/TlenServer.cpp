@@ -2,12 +2,13 @@
 
 #include "DetectionHttpServer.h"
 #include "ServerConnection.h"
+#include "ServerRouter.h"
 #include "TlenWire.h"
 
 #include <QTcpSocket>
 
 TlenServer::TlenServer(const TlenAccounts& accounts, const Options& options)
-    : m_accounts(accounts), m_options(options), m_key(options.rsaBits)
+    : m_accounts(accounts), m_options(options), m_key(options.rsaBits), m_router(std::make_unique<ServerRouter>(*this))
 {
     m_http =
         std::make_unique<DetectionHttpServer>([this](bool detection) { return m_faults.TakeForRequest(detection); },
@@ -65,6 +66,17 @@ void TlenServer::OnNewConnection()
         m_connections[id] = connection;
         connection->Start();
     }
+}
+
+std::vector<ServerConnection*> TlenServer::ConnectionsOf(const QString& user) const
+{
+    std::vector<ServerConnection*> found;
+    if (user.isEmpty())
+        return found;
+    for (const auto& [id, connection] : m_connections)
+        if (connection->User() == user && connection->Open())
+            found.push_back(connection);
+    return found;
 }
 
 std::vector<ServerConnection*> TlenServer::Targets(const QString& target) const
