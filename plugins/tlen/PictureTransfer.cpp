@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QMetaObject>
 
+#include <cerrno>
 #include <chrono>
 
 #include <fcntl.h>
@@ -51,6 +52,14 @@ bool FileCrc(QFile& file, uint32_t& crc)
     }
     crc = static_cast<uint32_t>(value);
     return true;
+}
+
+// Whether the other side ended the connection (the picture server sends nothing of its own).
+bool PeerClosed(int socket)
+{
+    char byte = 0;
+    const ssize_t got = recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
 }
 
 const char16_t* Wide(const QString& text)
@@ -172,7 +181,7 @@ void CPictureTransfer::SendPictureThread(std::shared_ptr<PendingPicture> picture
             QStringLiteral("<pic auth='%1' t='p' to='%2' size='%3' idt='%4'/>")
                 .arg(lutXMLEscape(m_environment.auth), lutXMLEscape(picture->to), picture->size, picture->idt)
                 .toLatin1();
-        if (SendAll(socket, introduction) && WaitForSecondNotice(*picture)) {
+        if (SendAll(socket, introduction) && WaitForSecondNotice(*picture, socket)) {
             PictureLog(QStringLiteral("Sending picture..."));
             const QByteArray start =
                 QStringLiteral("<pic st='%1' idt='%2'/>").arg(lutXMLEscape(picture->st), picture->idt).toLatin1();
@@ -255,10 +264,15 @@ bool CPictureTransfer::SendFile(int socket, const QString& path)
     return true;
 }
 
-bool CPictureTransfer::WaitForSecondNotice(PendingPicture& picture)
+// Until the second notice comes; false when the plug-in stops or the picture server closes the connection first.
+bool CPictureTransfer::WaitForSecondNotice(PendingPicture& picture, int socket)
 {
     std::unique_lock guard(m_pending.Lock());
-    m_notice.wait(guard, [this, &picture] { return m_stopping || picture.ready; });
+    while (!m_notice.wait_for(guard, std::chrono::milliseconds(kPollSliceMs),
+                              [this, &picture] { return m_stopping || picture.ready; })) {
+        if (PeerClosed(socket))
+            return false;
+    }
     return !m_stopping;
 }
 

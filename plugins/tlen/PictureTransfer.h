@@ -61,7 +61,7 @@ private:
     int ConnectToServer();
     bool SendAll(int socket, const QByteArray& bytes);
     bool SendFile(int socket, const QString& path);
-    bool WaitForSecondNotice(PendingPicture& picture);
+    bool WaitForSecondNotice(PendingPicture& picture, int socket);
     void FinishPicture(const PendingPicture& picture);
     bool Stopping();
 

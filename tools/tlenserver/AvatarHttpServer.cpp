@@ -130,9 +130,8 @@ void AvatarHttpServer::Answer(QTcpSocket* socket, const QByteArray& head, const 
     const QByteArray method = requestLine.value(0);
     const QUrl target(QString::fromLatin1(requestLine.value(1)));
     const QString token = QUrlQuery(target).queryItemValue(QStringLiteral("t"), QUrl::FullyDecoded);
-    m_journal(QStringLiteral("avatar %1 %2 %3")
-                  .arg(QString::fromLatin1(method), QString::fromLatin1(requestLine.value(1)))
-                  .arg(body.size()));
+    m_journal(QStringLiteral("avatar ") + QString::fromLatin1(method) + u' ' +
+              QString::fromLatin1(requestLine.value(1)) + u' ' + QString::number(body.size()));
     if (method == "GET" && target.path().startsWith(u"/avatar/"))
         return AnswerDownload(socket, target.path(QUrl::FullyDecoded), token);
     if (method == "POST" && target.path() == u"/taved/")

@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QTcpSocket>
 
+#include <utility>
+
 #include <zlib.h>
 
 namespace {
@@ -45,6 +47,10 @@ bool PictureServer::Listen(quint16 port, QString* error)
 
 bool PictureServer::Script(const QString& fault)
 {
+    if (fault == u"quiet") {
+        m_quiet = true;
+        return true;
+    }
     if (fault != u"refuse" && fault != u"cut")
         return false;
     m_script << fault;
@@ -65,6 +71,8 @@ void PictureServer::OnStreamMessage(int connection, const PacketElement& message
     picture.size = message.Attribute(QStringLiteral("size")).toLongLong();
     picture.crc = message.Attribute(QStringLiteral("crc"));
     m_journal(QStringLiteral("picture announce %1 %2").arg(idt).arg(picture.size));
+    if (std::exchange(m_quiet, false))
+        return;
     m_stream(connection, "<message type='pic' crc_c='n' idt='" + Quoted(idt) + "'/>");
 }
 

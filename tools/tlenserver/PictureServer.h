@@ -34,7 +34,8 @@ public:
 
     // A `message` of type "pic" that connection N sent.
     void OnStreamMessage(int connection, const PacketElement& message);
-    // The next picture connection: "refuse" closes it at once, "cut" resets it after its first line.
+    // The next picture connection: "refuse" closes it at once, "cut" resets it after its first line; "quiet" leaves
+    // the next announcement without its first notice.
     bool Script(const QString& fault);
 
     static constexpr qsizetype kMaxLineBytes = 4096;
@@ -72,4 +73,5 @@ private:
     std::map<QString, Picture> m_pictures; // by idt
     QHash<QTcpSocket*, Link> m_links;
     QStringList m_script;
+    bool m_quiet = false;
 };

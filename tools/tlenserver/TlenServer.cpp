@@ -179,7 +179,8 @@ const char* TlenServer::CommandHelp()
            "                       before its length), oversized (1 MiB and one byte), refuse (an upload answered\n"
            "                       \"<error/>\"), garbage (an upload answered with no XML), close (no answer)\n"
            "  picture-fault KIND   the next picture connection: refuse (closed at once), cut (reset after its\n"
-           "                       first line, once the second notice went out)\n"
+           "                       first line, once the second notice went out), quiet (the\n"
+           "                       next announcement gets no first notice)\n"
            "  quit                 end the server\n"
            "Packets of commands that arrive together (one write to the input, or RunCommand calls without a turn of\n"
            "the event loop between them) leave in one write, so that the client reads them in one piece.\n";
