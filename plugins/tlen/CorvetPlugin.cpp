@@ -20,7 +20,9 @@
 #include "zaq/zaqTimer.h"
 #include "zaq/zaqTlen.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QMessageBox>
 
 #include <vector>
 
@@ -61,9 +63,17 @@ QString Setting(const char16_t* key)
     return value;
 }
 
+// A warning box without owner window; without a user interface (a program with no QApplication) the text goes to the
+// host's warnings.
 void DefaultMessageBox(const QString& title, const QString& text)
 {
-    PluginLog(kTag, title + QStringLiteral(": ") + text, -2);
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        PluginLog(kTag, title + QStringLiteral(": ") + text, -2);
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 } // namespace

@@ -24,6 +24,8 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -179,9 +181,12 @@ int main(int argc, char** argv)
             --argc;
             break;
         }
-    // Read by OpenSSL when it starts: AES-NI (bit 57) and PCLMULQDQ (bit 33) off.
-    if (!hardwareAes)
+    // AES-NI (bit 57) and PCLMULQDQ (bit 33) off. OpenSSL reads the mask once, as the library loads, before main: so
+    // the program starts itself again with it.
+    if (!hardwareAes && std::getenv("OPENSSL_ia32cap") == nullptr) {
         setenv("OPENSSL_ia32cap", "~0x200000200000000", 1);
+        execv("/proc/self/exe", argv);
+    }
     QCoreApplication application(argc, argv);
     return RunBenchmarks(argc, argv);
 }
