@@ -153,7 +153,8 @@ CTlenFile::CTlenFile(Environment environment)
 
 CTlenFile::~CTlenFile()
 {
-    StopWorker();
+    m_abort = 1;
+    EndWorker();
     m_listener.reset();
     if (m_accepted >= 0)
         close(m_accepted);
@@ -233,10 +234,12 @@ QString CTlenFile::OwnAddressText() const
     return QStringLiteral("%1:%2").arg(m_ownHost).arg(m_ownPort);
 }
 
+// A worker that still runs serves a connection that is not the peer's, who now asks for one of its own.
 void CTlenFile::StartConnect()
 {
-    if (!m_workerDone)
+    if (m_abort)
         return;
+    EndWorker();
     if (m_sending)
         CloseListener();
     else
@@ -250,7 +253,7 @@ void CTlenFile::StartConnect()
 
 void CTlenFile::StartListen()
 {
-    if (!m_workerDone)
+    if (m_abort || !m_workerDone)
         return;
     if (!Listen()) {
         Log(QStringLiteral("Sending error, abort"));
@@ -264,7 +267,8 @@ void CTlenFile::StartListen()
 
 void CTlenFile::Abort(bool refused)
 {
-    StopWorker();
+    m_abort = 1;
+    EndWorker();
     Log(QStringLiteral("File transfer error, or emergency shutdown ;)"));
     CloseListener();
     if (m_accepted >= 0) {
@@ -329,9 +333,8 @@ void CTlenFile::JoinWorker()
         m_worker.join();
 }
 
-void CTlenFile::StopWorker()
+void CTlenFile::EndWorker()
 {
-    m_abort = 1;
     {
         std::lock_guard guard(m_pauseLock);
         m_stopping = true;
@@ -343,12 +346,14 @@ void CTlenFile::StopWorker()
             shutdown(m_workerSocket, SHUT_RDWR);
     }
     JoinWorker();
+    std::lock_guard guard(m_pauseLock);
+    m_stopping = false;
 }
 
 bool CTlenFile::Pause(int milliseconds)
 {
     std::unique_lock lock(m_pauseLock);
-    return !m_pauseWake.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_stopping; });
+    return !m_pauseWake.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_stopping.load(); });
 }
 
 void CTlenFile::SetWorkerSocket(int socket)
@@ -413,7 +418,8 @@ int CTlenFile::ConnectToPeer()
     if (getaddrinfo(host.constData(), QByteArray::number(m_peerPort).constData(), &hints, &found) != 0)
         return -1;
     int connected = -1;
-    for (const addrinfo* address = found; address != nullptr && connected < 0 && !m_abort; address = address->ai_next) {
+    for (const addrinfo* address = found; address != nullptr && connected < 0 && !m_stopping;
+         address = address->ai_next) {
         const int socket = ::socket(address->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (socket < 0)
             continue;
@@ -437,7 +443,7 @@ bool CTlenFile::Connected(int socket, const addrinfo* address)
     if (errno != EINPROGRESS)
         return false;
     pollfd waiting{socket, POLLOUT, 0};
-    while (!m_abort) {
+    while (!m_stopping) {
         const int ready = poll(&waiting, 1, kConnectPollMs);
         if (ready < 0 && errno != EINTR)
             return false;

@@ -151,7 +151,7 @@ private:
     void StartWorker();
     void JoinWorker();
     // Wakes the worker from its pauses and its socket and waits for it to end.
-    void StopWorker();
+    void EndWorker();
     // Waits, unless the worker is stopped first; false when stopped.
     bool Pause(int milliseconds);
     void SetWorkerSocket(int socket);
@@ -206,5 +206,5 @@ private:
     int m_workerSocket = -1;
     std::mutex m_pauseLock;
     std::condition_variable m_pauseWake;
-    bool m_stopping = false;
+    std::atomic<bool> m_stopping{false}; // written under m_pauseLock
 };
