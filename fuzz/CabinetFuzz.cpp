@@ -1,5 +1,6 @@
 // Cabinet files as the automatic update downloads them. Any bytes must unpack without harm, and whatever unpacks
 // lands below the target folder: nothing is written beside the cabinet or anywhere else.
+#include "FuzzFail.h"
 #include "FuzzFiles.h"
 #include "cab/Extract.h"
 
@@ -8,8 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -18,10 +17,8 @@ void CheckOnlyTheTargetGrew(const QString& cabinetName, const QString& targetNam
     QDirIterator it(Folder().path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
         const QString name = QFileInfo(it.next()).fileName();
-        if (name != cabinetName && name != targetName) {
-            std::fprintf(stderr, "the extraction wrote %s outside its target\n", qPrintable(name));
-            std::abort();
-        }
+        if (name != cabinetName && name != targetName)
+            Fail(QStringLiteral("the extraction wrote %1 outside its target").arg(name));
     }
 }
 

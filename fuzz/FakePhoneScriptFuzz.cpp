@@ -2,11 +2,10 @@
 // byte and the bytes written. Any script must read without harm or be refused with a line number, and the phone it
 // makes must answer any bytes without harm.
 #include "FakePhoneModem.h"
+#include "FuzzFail.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -16,10 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FakePhoneScript script;
     std::string error;
     if (!ParseFakePhoneScript(input.substr(0, end), script, error)) {
-        if (error.rfind("line ", 0) != 0) {
-            std::fprintf(stderr, "a refusal names no line: %s\n", error.c_str());
-            std::abort();
-        }
+        if (error.rfind("line ", 0) != 0)
+            Fail(QStringLiteral("a refusal names no line: ") + QString::fromStdString(error));
         return 0;
     }
     if (end == std::string::npos)

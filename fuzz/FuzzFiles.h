@@ -1,13 +1,12 @@
 #pragma once
 
+#include "FuzzFail.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
-
-#include <cstdio>
-#include <cstdlib>
 
 // A scratch folder for the whole fuzzing run, and whole-file writes and reads in it. A write that fails stops the run:
 // the target would otherwise go on testing something other than the input.
@@ -21,10 +20,8 @@ inline const QDir& Folder()
 inline void WriteWhole(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        std::abort();
-    }
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        Fail(QStringLiteral("cannot write ") + path);
 }
 
 inline QByteArray ReadWhole(const QString& path)

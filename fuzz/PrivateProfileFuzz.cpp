@@ -2,34 +2,20 @@
 // section name and a key name (each up to a line feed) and then the file. Any file must read without harm, and a
 // section put before it must win over whatever the file holds, its names matched without regard to case and its
 // value unquoted.
+#include "FuzzFail.h"
+#include "FuzzFiles.h"
 #include "sys/PrivateProfile.h"
 
 #include <QByteArray>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
-const QString& FilePath()
+QString FilePath()
 {
-    static QTemporaryDir folder;
-    static const QString path = QDir(folder.path()).filePath(QStringLiteral("zaq.ini"));
-    return path;
-}
-
-void WriteWhole(const QByteArray& bytes)
-{
-    QFile file(FilePath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(FilePath()));
-        std::abort();
-    }
+    return Folder().filePath(QStringLiteral("zaq.ini"));
 }
 
 // The text up to the next line feed, taken off the front of `bytes`.
@@ -49,14 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString section = TakeLine(file);
     const QString key = TakeLine(file);
 
-    WriteWhole(file);
+    WriteWhole(FilePath(), file);
     GetPrivateProfileStringW(section, key, QStringLiteral("default"), FilePath());
 
-    WriteWhole(QByteArray("[Fuzz Section]\n Fuzz Key = 'first' \n") + file);
+    WriteWhole(FilePath(), QByteArray("[Fuzz Section]\n Fuzz Key = 'first' \n") + file);
     if (GetPrivateProfileStringW(QStringLiteral("fuzz section"), QStringLiteral("FUZZ KEY"), QString(), FilePath()) !=
-        QLatin1String("first")) {
-        std::fprintf(stderr, "the first section did not count\n");
-        std::abort();
-    }
+        QLatin1String("first"))
+        Fail(QStringLiteral("the first section did not count"));
     return 0;
 }

@@ -708,6 +708,9 @@ HostMenuActions CZAQApp::MenuActions()
             CLogSink::WriteLog(QStringLiteral("MWND"), QStringLiteral("Creating console window"), 5);
             m_pProtocolConsole = std::make_unique<CWndProtoConsole>(g_pProtocolManager);
             m_pProtocolConsole->Create();
+            // The registry hands the console every raw packet the protocols report.
+            if (g_pProtocolManager != nullptr)
+                g_pProtocolManager->SetConsole(m_pProtocolConsole.get());
         }
         m_pProtocolConsole->show();
     };

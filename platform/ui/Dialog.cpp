@@ -42,7 +42,7 @@ CDialog::~CDialog() = default;
 BOOL CDialog::Create(UINT templateId, CWnd* parent)
 {
     m_nIDTemplate = templateId;
-    return CreateFromTemplate(FindDialogTemplate(templateId), parent);
+    return CreateFromTemplate(FindDialogTemplate(m_hTemplateModule, templateId), parent);
 }
 
 BOOL CDialog::Create(const QString& templateName, CWnd* parent)
@@ -88,8 +88,9 @@ BOOL CDialog::CreateFromTemplate(const DialogTemplate* dialogTemplate, CWnd* par
 
 INT_PTR CDialog::DoModal()
 {
-    const DialogTemplate* dialogTemplate =
-        m_strTemplateName.isEmpty() ? FindDialogTemplate(m_nIDTemplate) : FindDialogTemplate(m_strTemplateName);
+    const DialogTemplate* dialogTemplate = m_strTemplateName.isEmpty()
+                                               ? FindDialogTemplate(m_hTemplateModule, m_nIDTemplate)
+                                               : FindDialogTemplate(m_strTemplateName);
     m_nModalResult = -1;
     if (!CreateFromTemplate(dialogTemplate, m_pParentWnd))
         return -1;

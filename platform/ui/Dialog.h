@@ -26,6 +26,9 @@ public:
     BOOL Create(UINT templateId, CWnd* parent = nullptr);
     BOOL Create(const QString& templateName, CWnd* parent = nullptr);
     virtual INT_PTR DoModal();
+    // The module whose templates come first when the dialog is made from a template id: a plug-in's dialog names its
+    // own (ThisModule()), so that a template of the same id from another module is never taken. Null: the chain.
+    void SetTemplateModule(HINSTANCE module) { m_hTemplateModule = module; }
     void EndDialog(int result);
 
     virtual BOOL OnInitDialog();
@@ -49,6 +52,7 @@ private:
     BOOL CreateFromTemplate(const DialogTemplate* dialogTemplate, CWnd* parent);
 
     CFont m_templateFont;
+    HINSTANCE m_hTemplateModule = nullptr;
     QEventLoop* m_pModalLoop = nullptr;
     int m_nModalResult = -1;
 };

@@ -174,11 +174,18 @@ void CListCtrl::ShowHeaders()
 
 int CListCtrl::InsertItem(int item, const QString& text)
 {
+    return InsertItem(item, text, -1);
+}
+
+int CListCtrl::InsertItem(int item, const QString& text, int groupId)
+{
     if (item < 0)
         return -1;
     const int at = std::min(item, GetItemCount());
     auto* row = new Row;
     row->setText(0, text);
+    if (GroupHeader(groupId) != nullptr)
+        row->groupId = groupId;
     m_order.Insert(at, row);
     Show(row);
     return at;

@@ -55,7 +55,8 @@ struct NMLISTVIEW
 // the focused row, and LVN_ITEMCHANGED when the selected row changes.
 // Inserting, deleting and regrouping a row, and finding a row's index or the row at an index, take O(log n) time
 // (rows appended: O(1) amortised), besides what Qt's own model takes; a row placed inside a group in group view
-// searches its group's rows by index, O(log² n). User-interface thread only.
+// searches its group's rows by index, O(log² n). A row inserted with its group is shown in it at once, one change of
+// Qt's model, where a row regrouped after its insertion makes three. User-interface thread only.
 class ZAQUI_EXPORT CListCtrl : public QTreeWidget
 {
 public:
@@ -69,6 +70,8 @@ public:
     int GetColumnWidth(int column) const;
     // The new row's index (rows after it move down), or -1.
     int InsertItem(int item, const QString& text);
+    // The same, the row shown straight in the group `groupId` (ungrouped when there is no such group).
+    int InsertItem(int item, const QString& text, int groupId);
     BOOL SetItemText(int item, int subItem, const QString& text);
     QString GetItemText(int item, int subItem) const;
     BOOL SetItemData(int item, DWORD_PTR data);

@@ -175,6 +175,18 @@ const DialogTemplate* FindDialogTemplate(UINT id)
     return nullptr;
 }
 
+const DialogTemplate* FindDialogTemplate(HINSTANCE module, UINT id)
+{
+    for (const ModuleResources& resources : Chain()) {
+        if (resources.module != module)
+            continue;
+        const auto found = resources.templates.find(id);
+        if (found != resources.templates.end())
+            return &found->second;
+    }
+    return FindDialogTemplate(id);
+}
+
 const DialogTemplate* FindDialogTemplate(const QString& name)
 {
     for (const ModuleResources& resources : Chain()) {

@@ -73,6 +73,9 @@ ZAQUI_EXPORT void RegisterDialogTemplateOnce(HINSTANCE module, const QString& na
 }
 // The template from the chain, or null.
 ZAQUI_EXPORT const DialogTemplate* FindDialogTemplate(UINT id);
+// The template of `module` when it has one, else the first of the chain: a plug-in's dialog finds its own template
+// even where a module loaded before it registered the same id. A null module searches the chain alone.
+ZAQUI_EXPORT const DialogTemplate* FindDialogTemplate(HINSTANCE module, UINT id);
 ZAQUI_EXPORT const DialogTemplate* FindDialogTemplate(const QString& name);
 
 // A menu resource: a menu bar whose entries are popups or commands. An entry with a popup opens it; an entry with

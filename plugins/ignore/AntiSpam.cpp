@@ -3,6 +3,7 @@
 #include "IgnoreSettings.h"
 #include "PluginHost.h"
 
+#include "mortar/TextConvert.h"
 #include "zaq/zaqContactList.h"
 
 namespace {
@@ -61,7 +62,7 @@ int32_t CAntiSpam::Check(const zaqMessage& message, const QString& key)
         return 0;
     const int64_t now = m_clock();
     ForgetOldQuestions(now);
-    const QString text = message.text != nullptr ? QString::fromUtf16(message.text) : QString();
+    const QString text = FromUtf16(message.text);
     QString reply;
     if (text == IgnoreSettings::Answer()) {
         reply = IgnoreSettings::UnlockMessage();

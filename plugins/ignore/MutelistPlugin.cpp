@@ -2,10 +2,12 @@
 
 #include "PluginHost.h"
 #include "PluginLog.h"
+#include "WndOptionsS.h"
 
 #include "zaq/zaqAbout.h"
 #include "zaq/zaqContactList.h"
 #include "zaq/zaqImages.h"
+#include "zaq/zaqOptions.h"
 #include "zaq/zaqServiceNames.h"
 #include "zaq/zaqSettings.h"
 #include "zaq/zaqStringList.h"
@@ -122,6 +124,7 @@ int32_t CMutelistPlugin::Load(const zaqHostTable* host)
     g_plugin->InitSettings();
     g_plugin->LoadImages();
     g_plugin->HookEvents();
+    g_plugin->AddOptionsPage();
     g_plugin->AddMenuItems();
     g_plugin->m_filter.List().Load(g_plugin->m_profileFolder + kListFile);
     return 0;
@@ -173,6 +176,19 @@ void CMutelistPlugin::HookEvents()
     m_hooks.push_back(host->hookEvent(ZAQ_EVENT_MENU_REBUILD, OnMenuRebuild));
     m_hooks.push_back(host->hookEvent(ZAQ_EVENT_HINT_DATA_REQUEST, OnHintDataRequest));
     m_hooks.push_back(host->hookEvent(ZAQ_EVENT_PROTOCOL_EVENT, OnProtocolEvent));
+}
+
+void CMutelistPlugin::AddOptionsPage()
+{
+    zaqOptionsPage page{};
+    page.size = sizeof(zaqOptionsPage);
+    page.id = u"mutelist/Options";
+    page.parent = u"ZAQ/Group/Plugz";
+    page.caption = u"Ignorowanie";
+    page.iconId = u"mutelist/Icon16";
+    page.proc = OptionsPageProc;
+    CPluginHost::CallService(ZAQ_SERVICE_ADD_OPTIONS_PAGE, reinterpret_cast<zaqWParam>(CPluginHost::Module()),
+                             reinterpret_cast<zaqLParam>(&page));
 }
 
 void CMutelistPlugin::AddMenuItems()

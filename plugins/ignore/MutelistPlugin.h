@@ -30,6 +30,7 @@ private:
     void InitSettings();
     void LoadImages();
     void HookEvents();
+    void AddOptionsPage();
     void AddMenuItems();
     void Stop();
 

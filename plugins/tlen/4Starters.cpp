@@ -71,6 +71,7 @@ void C4Starters::Stop()
 {
     {
         std::lock_guard guard(m_lock);
+        m_stopping = true;
         if (m_internet != nullptr) {
             InternetCloseHandle(m_internet);
             m_internet = nullptr;
@@ -78,6 +79,8 @@ void C4Starters::Stop()
     }
     if (m_worker.joinable())
         m_worker.join();
+    std::lock_guard guard(m_lock);
+    m_stopping = false;
 }
 
 void C4Starters::AddServer(const QString& server)
@@ -122,7 +125,12 @@ void C4Starters::Work(QString user)
     PluginLog(kTagTlen, QStringLiteral("NetDetect, detecting best server"), 5);
     HINTERNET internet = InternetOpenW(u"zaq", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
     {
+        // A Stop that came before the handle existed could not close it: the worker asks nothing then.
         std::lock_guard guard(m_lock);
+        if (m_stopping && internet != nullptr) {
+            InternetCloseHandle(internet);
+            internet = nullptr;
+        }
         m_internet = internet;
     }
     if (internet != nullptr) {

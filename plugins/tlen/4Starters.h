@@ -56,6 +56,7 @@ private:
     QString m_advertUrl;
     QString m_ownAddress;
     bool m_running = false;
+    bool m_stopping = false;        // Stop is waiting for the worker
     HINTERNET m_internet = nullptr; // the running worker's, closed by Stop
     std::thread m_worker;
 };

@@ -5,6 +5,7 @@
 #include "PluginHost.h"
 #include "PluginLog.h"
 #include "PluginSettings.h"
+#include "mortar/TextConvert.h"
 #include "mortar/Uuid.h"
 #include "zaq/zaqConference.h"
 #include "zaq/zaqContactList.h"
@@ -18,7 +19,9 @@
 #include "zaq/zaqTimer.h"
 #include "zaq/zaqTlen.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QMessageBox>
 
 #include <vector>
 
@@ -59,9 +62,17 @@ QString Setting(const char16_t* key)
     return value;
 }
 
+// A warning box without owner window; without a user interface (a program with no QApplication) the text goes to the
+// host's warnings.
 void DefaultMessageBox(const QString& title, const QString& text)
 {
-    PluginLog(kTag, title + QStringLiteral(": ") + text, -2);
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        PluginLog(kTag, title + QStringLiteral(": ") + text, -2);
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 } // namespace
@@ -381,8 +392,7 @@ zaqResult CCorvetPlugin::OnStatusSet(zaqWParam wParam, zaqLParam, void*)
     const auto* presence = reinterpret_cast<const zaqPresence*>(wParam);
     if (!g_plugin || presence == nullptr)
         return 0;
-    const QString description =
-        presence->description != nullptr ? QString::fromUtf16(presence->description) : QString();
+    const QString description = FromUtf16(presence->description);
     g_plugin->m_session->OnStatusSetService(presence->status, description);
     return 1;
 }
@@ -419,7 +429,7 @@ zaqResult CCorvetPlugin::OnStatusChoice(zaqStatusChoice* choice, zaqLParam)
 {
     if (!g_plugin || choice == nullptr || choice->action != zaqStatusChoiceConfirmed)
         return 0;
-    const QString description = choice->description != nullptr ? QString::fromUtf16(choice->description) : QString();
+    const QString description = FromUtf16(choice->description);
     g_plugin->m_session->OnStatusChoice(choice->status, description, choice->protect != 0);
     return 0;
 }

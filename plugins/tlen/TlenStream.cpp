@@ -13,6 +13,8 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <algorithm>
+
 namespace {
 
 constexpr char16_t kTagTlen[] = u"TLEN";
@@ -44,6 +46,7 @@ void CTlenStream::Clear()
 {
     m_pending.clear();
     m_checked = 0;
+    m_startSearchedTo = 0;
     m_streamStartClosed = false;
 }
 
@@ -88,12 +91,17 @@ bool CTlenStream::CloseStreamStart()
 {
     if (m_streamStartClosed)
         return false;
-    const qsizetype start = m_pending.indexOf(kStreamStart);
-    if (start < 0)
+    // Only text not searched yet is searched, so that a long first packet is not read again with every chunk.
+    const qsizetype start = m_pending.indexOf(kStreamStart, m_startSearchedTo);
+    if (start < 0) {
+        m_startSearchedTo = std::max<qsizetype>(0, m_pending.size() - (kStreamStart.size() - 1));
         return false;
+    }
     const qsizetype end = m_pending.indexOf('>', start);
-    if (end < 0)
+    if (end < 0) {
+        m_startSearchedTo = start;
         return false;
+    }
     m_streamStartClosed = true;
     if (m_pending[end - 1] == '/')
         return false;
@@ -101,15 +109,16 @@ bool CTlenStream::CloseStreamStart()
     return true;
 }
 
-// "</s>" ends the stream, alone, padded or after whole elements.
+// "</s>" ends the stream, alone, padded or after whole elements: it is the last thing but blanks. Looked for from
+// the end, so that waiting text is not searched again with every chunk.
 bool CTlenStream::TakeStreamEnd()
 {
-    const qsizetype end = m_pending.indexOf(kStreamEnd);
-    if (end < 0)
+    qsizetype last = m_pending.size();
+    while (last > 0 && IsBlank(m_pending[last - 1]))
+        --last;
+    if (!QByteArrayView(m_pending).first(last).endsWith(kStreamEnd))
         return false;
-    for (qsizetype at = end + kStreamEnd.size(); at < m_pending.size(); ++at)
-        if (!IsBlank(m_pending[at]))
-            return false;
+    const qsizetype end = last - kStreamEnd.size();
     PluginLog(kTagStream, QStringLiteral("Srv forcefully closed connection, leaving it as is."), 1);
     m_session.noReconnectOnClose = true;
     m_pending.truncate(end);
@@ -126,6 +135,7 @@ bool CTlenStream::DropLeadingText()
         m_pending.clear();
     else
         m_pending.remove(0, first);
+    m_startSearchedTo = 0;
     return true;
 }
 
@@ -170,6 +180,7 @@ void CTlenStream::HandlePending()
     const QByteArray text = std::move(m_pending);
     m_pending.clear();
     m_checked = 0;
+    m_startSearchedTo = 0;
     zaqRawPacket packet{sizeof(zaqRawPacket), text.constData(), static_cast<int32_t>(text.size()), zaqPacketText};
     const auto data = reinterpret_cast<zaqLParam>(&packet);
     if (m_session.ReportEvent(zaqEventDataReceived, zaqPhaseBefore, data) != 0)
@@ -191,6 +202,7 @@ void CTlenStream::ResetInvalidStream(const QString& why)
     m_received.clear();
     m_pending.clear();
     m_checked = 0;
+    m_startSearchedTo = 0;
     m_session.invalidSince = 0;
     m_session.Disconnect(CTlenSession::DisconnectReason::Reset);
 }

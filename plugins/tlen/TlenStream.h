@@ -74,6 +74,7 @@ private:
     QByteArray m_received;
     QByteArray m_pending;
     bool m_streamStartClosed = false;
+    qsizetype m_startSearchedTo = 0; // pending text searched for the stream start without finding it whole
     CXmlBalanceCheck m_check;
     qsizetype m_checked = 0; // bytes of the pending text the check has read
     // Context of the packets queued from other threads: deleting it drops those still waiting.

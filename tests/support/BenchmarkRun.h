@@ -4,27 +4,39 @@
 
 #include <vector>
 
-// Runs the benchmarks that the command line selects and reports them on the console, as BENCHMARK_MAIN does; the
-// answer is the exit code: 1 when none ran or one of them found its own work failed (SkipWithError), else 0. So a
-// smoke test of a benchmark fails with the work, never with its speed.
-inline int RunBenchmarks(int& argc, char** argv)
+// A console reporter that notes whether a benchmark found its own work failed (SkipWithError).
+class FailureNotingReporter : public benchmark::ConsoleReporter
 {
-    class Reporter : public benchmark::ConsoleReporter
+public:
+    bool failed = false;
+
+    void ReportRuns(const std::vector<Run>& runs) override
     {
-    public:
-        bool failed = false;
+        for (const Run& run : runs)
+            failed = failed || run.error_occurred;
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
 
-        void ReportRuns(const std::vector<Run>& runs) override
-        {
-            for (const Run& run : runs)
-                failed = failed || run.error_occurred;
-            ConsoleReporter::ReportRuns(runs);
-        }
-    };
-
-    benchmark::Initialize(&argc, argv);
-    Reporter reporter;
+// Runs the benchmarks that the command line selected (benchmark::Initialize has read it) and reports them through
+// `reporter`; the answer is the exit code: 1 when none ran or one of them found its own work failed, else 0. So a
+// smoke test of a benchmark fails with the work, never with its speed.
+inline int RunSelectedBenchmarks(FailureNotingReporter& reporter)
+{
     const size_t ran = benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return ran == 0 || reporter.failed ? 1 : 0;
+}
+
+inline int RunSelectedBenchmarks()
+{
+    FailureNotingReporter reporter;
+    return RunSelectedBenchmarks(reporter);
+}
+
+// Reads the command line and runs what it selects, as BENCHMARK_MAIN does, answering as RunSelectedBenchmarks.
+inline int RunBenchmarks(int& argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    return RunSelectedBenchmarks();
 }

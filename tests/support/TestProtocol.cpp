@@ -18,8 +18,8 @@
 // Script and command lines are UTF-8, so Polish letters reach the host as they are.
 // Every account offers "PFStatusSet", which answers with the own-status events a protocol sends, and the other
 // protocol functions; "PFMessageSend" journals the recipient, the flags, the automatic-message marker
-// and the text; "PFInitChat" opens the contact's
-// conversation as a protocol does, with a quiet line "Rozmowa rozpoczęta". Every call it receives, callbacks
+// and the text, and raises the outgoing-message event (6) before and, when sent, after; "PFInitChat" opens the
+// contact's conversation as a protocol does, with a quiet line "Rozmowa rozpoczęta". Every call it receives, callbacks
 // included, is appended in UTF-8 to the journal file that ZAQ_TEST_PROTOCOL_JOURNAL names, one line of words each
 // ("PFStatusSet TLEN 1 4 0x1 opis").
 #include "TestPluginInfo.h"
@@ -195,6 +195,20 @@ void OpenChat(Account& account, const zaqContactId& contact)
     CallHost(ZAQ_SERVICE_SHOW_MESSAGE, reinterpret_cast<zaqWParam>(&message), 0);
 }
 
+// "PFMessageSend" as a protocol sends: the outgoing-message event in the phase before (a veto sends nothing), then,
+// unless the script refuses the message, in the phase after.
+zaqResult SendMessage(Account& account, const zaqMessage& message)
+{
+    Journal("PFMessageSend " + account.Id() + " " + Narrow(message.contact.contactId) + " " +
+            std::to_string(message.flags) + " " + std::to_string(message.autoReply) + " " + Narrow(message.text));
+    zaqMessage data = message;
+    const auto lParam = reinterpret_cast<zaqLParam>(&data);
+    if (ReportEvent(account, zaqEventMessageOut, zaqPhaseBefore, lParam, &data.contact) != 0 || g_refuseMessages)
+        return 1;
+    ReportEvent(account, zaqEventMessageOut, zaqPhaseAfter, lParam, &data.contact);
+    return 0;
+}
+
 // The protocol functions of the accounts; each knows its account by the service's name.
 template <size_t Slot> zaqResult ProtocolFunction(zaqWParam wParam, zaqLParam lParam, void*);
 
@@ -214,13 +228,8 @@ template <size_t Slot> zaqResult ProtocolFunction(zaqWParam wParam, zaqLParam lP
         return 0;
     if (function == 0)
         return StatusSet(*account, wParam);
-    if (function == 1 && wParam != 0) {
-        const auto* message = reinterpret_cast<const zaqMessage*>(wParam);
-        Journal("PFMessageSend " + account->Id() + " " + Narrow(message->contact.contactId) + " " +
-                std::to_string(message->flags) + " " + std::to_string(message->autoReply) + " " +
-                Narrow(message->text));
-        return g_refuseMessages ? 1 : 0;
-    }
+    if (function == 1 && wParam != 0)
+        return SendMessage(*account, *reinterpret_cast<const zaqMessage*>(wParam));
     std::string line = Narrow(kFunctions[function]) + " " + account->Id();
     if (wParam != 0 && function != 1)
         line += " " + Narrow(reinterpret_cast<const zaqContactId*>(wParam)->contactId);

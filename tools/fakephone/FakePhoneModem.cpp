@@ -232,7 +232,7 @@ std::string CFakePhoneModem::Execute(const std::string& command)
         return kError;
     if (name == "AT+CMGF") {
         int mode = 0;
-        if (!ReadNumber(argument, 0, 1, mode))
+        if (!ReadNumber(argument, 0, 1, mode) || (mode == 0 && m_script.textOnly))
             return kError;
         m_textMode = mode == 1;
         return kOk;

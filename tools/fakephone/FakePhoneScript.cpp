@@ -77,9 +77,10 @@ std::string ReadSetting(const std::string& line, FakePhoneScript& script)
         return {};
     }
     if (name == "mode") {
-        if (count != 2 || (words[1] != "pdu" && words[1] != "text"))
-            return "mode takes pdu or text";
-        script.textMode = words[1] == "text";
+        if (count != 2 || (words[1] != "pdu" && words[1] != "text" && words[1] != "text-only"))
+            return "mode takes pdu, text or text-only";
+        script.textMode = words[1] != "pdu";
+        script.textOnly = words[1] == "text-only";
         return {};
     }
     if (name == "refuse-memory") {

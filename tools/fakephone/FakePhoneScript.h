@@ -9,7 +9,8 @@
 //   echo whole | bytes [PAUSE_MS] | none   echo of what the phone receives: each command line (or PDU) in one write,
 //                                          every byte in a write of its own (PAUSE_MS apart, 10 unless given), or
 //                                          none at all; ATE0 and ATE1 are answered OK and change nothing
-//   mode pdu | text                        message format at the start; text mode holds until AT+CMGF=0
+//   mode pdu | text | text-only            message format at the start; text mode holds until AT+CMGF=0, which
+//                                          a text-only phone refuses with ERROR
 //   refuse-memory NAME...                  AT+CPMS of these memories (MT, ME, SM, SR) answers +CMS ERROR: 302
 //   refuse-cnmi SETTING...                 AT+CNMI=SETTING (as "2,0,0,1,0") answers ERROR
 //   cms-error CODE PDU|* [TIMES]           that PDU (any PDU for "*") is refused with +CMS ERROR: CODE, TIMES times
@@ -48,6 +49,7 @@ struct FakePhoneScript
     FakeEcho echo = FakeEcho::Whole;
     int echoPauseMs = 10;
     bool textMode = false;
+    bool textOnly = false;
     std::set<std::string> refusedMemories;
     std::set<std::string> refusedCnmi;
     std::vector<FakeCmsError> cmsErrors;

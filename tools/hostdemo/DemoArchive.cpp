@@ -212,6 +212,26 @@ void ClickOldestRow(CListCtrl& list)
     }
 }
 
+// A page lists its rows right after its first paint; the time from the window's making to the listing (found within
+// 10 ms) is told when `since` is given.
+void ClickOldestRowOnceListed(CWndArchSMS& page, const QElapsedTimer* since)
+{
+    auto* poll = new QTimer(&page);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, &page, [&page, poll, since] {
+        if (!page.IsListed())
+            return;
+        poll->deleteLater();
+        if (since != nullptr) {
+            std::printf("archive window listed %d rows %lld ms after it was made\n", page.List().GetItemCount(),
+                        static_cast<long long>(since->elapsed()));
+            std::fflush(stdout);
+        }
+        ClickOldestRow(page.List());
+    });
+    poll->start();
+}
+
 } // namespace
 
 bool MakeArchive(const QString& databaseFile, int64_t lines, int64_t conversations)
@@ -280,7 +300,7 @@ int ShowArchive(const QString& view, const QString& programDir, const QString& d
             continue;
         window->SelectPage(QString::fromLatin1(page.key));
         if (CWndArchSMS* list = window->ListPage(page.kind))
-            ClickOldestRow(list->List());
+            ClickOldestRowOnceListed(*list, databaseFile.isEmpty() ? nullptr : &opening);
     }
     QTimer::singleShot(kSettleMs, window, [&] { whenSettled(window); });
     const int result = QApplication::exec();

@@ -1,5 +1,6 @@
 // Measures and draws long tip texts with the real fonts, as a tool-tip does: a tip is measured once when it is
 // prepared and drawn each time its window paints.
+#include "BenchmarkRun.h"
 #include "UIHtmlDrawer.h"
 
 #include <QGuiApplication>
@@ -27,6 +28,10 @@ void MeasureAndDraw(benchmark::State& state, const QString& text)
     drawer.SetMaxWidth(kMaxTipWidth);
     for (auto _ : state) {
         const QSize size = drawer.MeasureMarkup(text);
+        if (size.isEmpty()) {
+            state.SkipWithError("the text measured to nothing");
+            return;
+        }
         QImage image(size.boundedTo(QSize(kMaxTipWidth, kMaxImageHeight)), QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&image);
         drawer.DrawMarkup(painter, QRect(QPoint(0, 0), size));
@@ -75,7 +80,5 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunSelectedBenchmarks();
 }

@@ -4,6 +4,7 @@
 // image of the same size; one round of both, not timed, comes first. Counters per iteration: "add_ms" (the adding),
 // "paint_ms" (the paint, the list's destruction included), "list_ms" (both) and "qt_ms"; "ratio" is the list's time
 // over Qt's. Runs on one processor.
+#include "BenchmarkRun.h"
 #include "ContactCtrl.h"
 #include "ContactListServices.h"
 #include "EventManager.h"
@@ -63,6 +64,7 @@ struct ListTimes
 {
     double add = 0;
     double paint = 0;
+    size_t added = 0; // the contacts the list took
 };
 
 ListTimes FillAndPaintList(CWnd& parent, const std::vector<Row>& rows)
@@ -72,6 +74,7 @@ ListTimes FillAndPaintList(CWnd& parent, const std::vector<Row>& rows)
     list.Create(CRect(0, 0, kListSize.width(), kListSize.height()), &parent, 1003);
     list.SetTextFont(8, false, false, QStringLiteral("Verdana"), 1);
     registerContactListServices([&list] { return &list; });
+    size_t taken = 0;
     for (const Row& row : rows) {
         zaqContact record{};
         record.size = sizeof(zaqContact);
@@ -83,7 +86,8 @@ ListTimes FillAndPaintList(CWnd& parent, const std::vector<Row>& rows)
         record.description = row.description.c_str();
         record.kind = zaqItemContact;
         record.listState = row.listState;
-        g_pFunctionManager->CallService(ZAQ_SERVICE_CTL_ADD_CONTACT, reinterpret_cast<zaqWParam>(&record), 0);
+        if (g_pFunctionManager->CallService(ZAQ_SERVICE_CTL_ADD_CONTACT, reinterpret_cast<zaqWParam>(&record), 0) != 0)
+            ++taken;
     }
     const auto added = std::chrono::steady_clock::now();
     QImage image(kListSize, QImage::Format_ARGB32);
@@ -91,7 +95,7 @@ ListTimes FillAndPaintList(CWnd& parent, const std::vector<Row>& rows)
     benchmark::DoNotOptimize(image.constBits());
     unregisterContactListServices();
     const auto end = std::chrono::steady_clock::now();
-    return {Milliseconds(added - start), Milliseconds(end - added)};
+    return {Milliseconds(added - start), Milliseconds(end - added), taken};
 }
 
 double FillAndRenderTreeView(const std::vector<Row>& rows)
@@ -137,6 +141,10 @@ void ContactListBesideTreeView(benchmark::State& state)
     double qtTotal = 0;
     for (auto _ : state) {
         const ListTimes list = FillAndPaintList(parent, rows);
+        if (list.added != rows.size()) {
+            state.SkipWithError("the list did not take every contact");
+            break;
+        }
         qtTotal += FillAndRenderTreeView(rows);
         addTotal += list.add;
         paintTotal += list.paint;
@@ -169,7 +177,5 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunSelectedBenchmarks();
 }

@@ -8,6 +8,7 @@
 #include "LogSink.h"
 #include "PrivateFiles.h"
 
+#include "mortar/TextConvert.h"
 #include "zaq/zaqArchive.h"
 
 #include <QDateTime>
@@ -70,10 +71,8 @@ bool IsDamage(int code)
 // A wide string of a record: null stays null (stored as NULL), empty stays empty.
 QString WideText(const char16_t* text)
 {
-    if (text == nullptr)
-        return {};
-    const QString copy = QString::fromUtf16(text);
-    return copy.isNull() ? QStringLiteral("") : copy;
+    const QString copy = FromUtf16(text);
+    return text != nullptr && copy.isNull() ? QStringLiteral("") : copy;
 }
 
 // LIKE with a NULL pattern matches nothing; an empty search matches every text.

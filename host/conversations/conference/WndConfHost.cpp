@@ -35,10 +35,7 @@ constexpr Placement kH{"DC/H", 600};
 
 int32_t ReadPlacement(const Placement& placement)
 {
-    int32_t value = placement.fallback;
-    if (g_pSettingsStore != nullptr)
-        g_pSettingsStore->GetInt(QString::fromLatin1(placement.key), placement.fallback, value);
-    return value;
+    return ReadIntSetting(QString::fromLatin1(placement.key), placement.fallback);
 }
 
 void StorePlacement(const Placement& placement, int32_t value)

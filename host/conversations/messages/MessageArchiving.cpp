@@ -8,10 +8,7 @@ namespace {
 
 bool ArchiveDisabled()
 {
-    int32_t disabled = 0;
-    if (g_pSettingsStore != nullptr)
-        g_pSettingsStore->GetInt(QStringLiteral("Main/DisableArch"), 0, disabled);
-    return disabled != 0;
+    return ReadIntSetting(QStringLiteral("Main/DisableArch"), 0) != 0;
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "ClientCertDlg.h"
 
-#include "Button.h"
+#include "FormRows.h"
 #include "Resources.h"
 
 #include <QFile>
@@ -13,48 +13,22 @@
 namespace {
 
 const QString kTemplateName = QStringLiteral("ClientCertificate");
-constexpr int kWidth = 420;
-constexpr int kHeight = 170;
-constexpr int kMargin = 10;
-constexpr int kLabelWidth = 100;
-constexpr int kRowHeight = 24;
-constexpr int kButtonWidth = 80;
 
 DialogTemplate Template()
 {
-    using enum ControlClass;
-    const int certificateTop = kMargin + kRowHeight + 6;
-    const int keyTop = kMargin + 2 * kRowHeight + 12;
-    const int editWidth = kWidth - 3 * kMargin - kLabelWidth - kButtonWidth;
-    const int browseLeft = kWidth - kMargin - kButtonWidth;
-    const int buttonTop = kHeight - kMargin - kRowHeight;
-    return {.size = QSize(kWidth, kHeight),
+    const QSize size(420, 170);
+    return {.size = size,
             .caption = QStringLiteral("Client Certificate"),
             .fontFace = QStringLiteral("Verdana"),
             .fontPoints = 8,
-            .controls = {
-                {0, Label, QStringLiteral("The server asks for a client certificate."),
-                 QRect(kMargin, kMargin, kWidth - 2 * kMargin, kRowHeight)},
-                {0, Label, QStringLiteral("Certificate:"), QRect(kMargin, certificateTop, kLabelWidth, kRowHeight)},
-                {CClientCertDlg::IDC_CERTIFICATE,
-                 LineEdit,
-                 {},
-                 QRect(kMargin + kLabelWidth, certificateTop, editWidth, kRowHeight)},
-                {CClientCertDlg::IDC_BROWSE_CERTIFICATE, PushButton, QStringLiteral("Browse..."),
-                 QRect(browseLeft, certificateTop, kButtonWidth, kRowHeight)},
-                {0, Label, QStringLiteral("Private key:"), QRect(kMargin, keyTop, kLabelWidth, kRowHeight)},
-                {CClientCertDlg::IDC_KEY, LineEdit, {}, QRect(kMargin + kLabelWidth, keyTop, editWidth, kRowHeight)},
-                {CClientCertDlg::IDC_BROWSE_KEY, PushButton, QStringLiteral("Browse..."),
-                 QRect(browseLeft, keyTop, kButtonWidth, kRowHeight)},
-                {CClientCertDlg::IDC_ERROR,
-                 Label,
-                 {},
-                 QRect(kMargin, kMargin + 3 * kRowHeight + 18, kWidth - 2 * kMargin, kRowHeight)},
-                {IDOK, PushButton, QStringLiteral("OK"),
-                 QRect(kWidth - 2 * (kButtonWidth + kMargin), buttonTop, kButtonWidth, kRowHeight), BS_DEFPUSHBUTTON},
-                {IDCANCEL, PushButton, QStringLiteral("Cancel"),
-                 QRect(kWidth - (kButtonWidth + kMargin), buttonTop, kButtonWidth, kRowHeight)},
-            }};
+            .controls =
+                CFormRows(size, 100)
+                    .Line(0, QStringLiteral("The server asks for a client certificate."))
+                    .FileField(QStringLiteral("Certificate:"), CClientCertDlg::IDC_CERTIFICATE,
+                               CClientCertDlg::IDC_BROWSE_CERTIFICATE)
+                    .FileField(QStringLiteral("Private key:"), CClientCertDlg::IDC_KEY, CClientCertDlg::IDC_BROWSE_KEY)
+                    .Line(CClientCertDlg::IDC_ERROR)
+                    .WithOkCancel()};
 }
 
 std::string FileText(const QString& path)

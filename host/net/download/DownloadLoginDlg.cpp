@@ -1,6 +1,7 @@
 #include "DownloadLoginDlg.h"
 
-#include "Button.h"
+#include "FormRows.h"
+#include "Messages.h"
 #include "Resources.h"
 
 #include <QLabel>
@@ -9,40 +10,19 @@
 namespace {
 
 const QString kTemplateName = QStringLiteral("DownloadLogin");
-constexpr int kWidth = 320;
-constexpr int kHeight = 150;
-constexpr int kMargin = 10;
-constexpr int kLabelWidth = 90;
-constexpr int kRowHeight = 24;
-constexpr int kButtonWidth = 80;
 
 DialogTemplate Template()
 {
-    using enum ControlClass;
-    const int userTop = kMargin + kRowHeight + 6;
-    const int passwordTop = kMargin + 2 * kRowHeight + 12;
-    const int editWidth = kWidth - 2 * kMargin - kLabelWidth;
-    const int buttonTop = kHeight - kMargin - kRowHeight;
-    return {
-        .size = QSize(kWidth, kHeight),
-        .caption = QStringLiteral("Log In"),
-        .fontFace = QStringLiteral("Verdana"),
-        .fontPoints = 8,
-        .controls = {
-            {CDownloadLoginDlg::IDC_PROMPT, Label, {}, QRect(kMargin, kMargin, kWidth - 2 * kMargin, kRowHeight)},
-            {0, Label, QStringLiteral("User name:"), QRect(kMargin, userTop, kLabelWidth, kRowHeight)},
-            {CDownloadLoginDlg::IDC_USER, LineEdit, {}, QRect(kMargin + kLabelWidth, userTop, editWidth, kRowHeight)},
-            {0, Label, QStringLiteral("Password:"), QRect(kMargin, passwordTop, kLabelWidth, kRowHeight)},
-            {CDownloadLoginDlg::IDC_PASSWORD,
-             LineEdit,
-             {},
-             QRect(kMargin + kLabelWidth, passwordTop, editWidth, kRowHeight),
-             ES_PASSWORD},
-            {IDOK, PushButton, QStringLiteral("OK"),
-             QRect(kWidth - 2 * (kButtonWidth + kMargin), buttonTop, kButtonWidth, kRowHeight), BS_DEFPUSHBUTTON},
-            {IDCANCEL, PushButton, QStringLiteral("Cancel"),
-             QRect(kWidth - (kButtonWidth + kMargin), buttonTop, kButtonWidth, kRowHeight)},
-        }};
+    const QSize size(320, 150);
+    return {.size = size,
+            .caption = QStringLiteral("Log In"),
+            .fontFace = QStringLiteral("Verdana"),
+            .fontPoints = 8,
+            .controls = CFormRows(size, 90)
+                            .Line(CDownloadLoginDlg::IDC_PROMPT)
+                            .Field(QStringLiteral("User name:"), CDownloadLoginDlg::IDC_USER)
+                            .Field(QStringLiteral("Password:"), CDownloadLoginDlg::IDC_PASSWORD, ES_PASSWORD)
+                            .WithOkCancel()};
 }
 
 } // namespace

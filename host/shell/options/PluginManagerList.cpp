@@ -14,8 +14,8 @@ void CPluginManager::FillPluginList(CListCtrl* list) const
         const CPluginEntry& entry = *m_entries[index];
         const int lastDot = entry.fileName.lastIndexOf(u'.');
         const int row =
-            list->InsertItem(list->GetItemCount(), lastDot >= 0 ? entry.fileName.left(lastDot) : entry.fileName);
-        list->SetItemGroupId(row, static_cast<int>(entry.type > kLastType ? uint32_t(zaqPluginOther) : entry.type));
+            list->InsertItem(list->GetItemCount(), lastDot >= 0 ? entry.fileName.left(lastDot) : entry.fileName,
+                             static_cast<int>(entry.type > kLastType ? uint32_t(zaqPluginOther) : entry.type));
         list->SetItemText(row, 1, entry.name);
         list->SetItemText(row, 2, PluginStateText(entry.GetState()));
         list->SetItemData(row, static_cast<DWORD_PTR>(index));

@@ -21,12 +21,9 @@ const QString kPassKey = QStringLiteral("NL/Proxy/Pass");
 // What the password edit holds while a password is stored; it never leaves the page.
 const QString kPlaceholder(8, u'\u2022');
 
-const struct
-{
-    const char* text;
-    int32_t status;
-} kStatuses[] = {{"Dostępny", 1},      {"Porozmawiajmy", 2}, {"Jestem zajęty", 3}, {"Zaraz wracam", 4},
-                 {"Wrócę później", 5}, {"Niewidoczny", 6},   {"Niedostępny", 7}};
+// The statuses a start may go to: available (1) to unavailable (7).
+constexpr int32_t kFirstStartStatus = 1;
+constexpr int32_t kLastStartStatus = 7;
 
 const char* const kProxyTypes[] = {"SOCKS v4.0", "SOCKS v4.0A", "SOCKS v5.0", "HTTP v1.1"};
 
@@ -103,9 +100,8 @@ BOOL CWndOptNetwork::OnInitDialog()
 {
     CHostOptionsPage::OnInitDialog();
     if (CComboBox* statuses = Combo(*this, IDC_INIT_TYPE))
-        for (const auto& status : kStatuses)
-            statuses->SetItemData(statuses->AddString(QString::fromUtf8(status.text)),
-                                  static_cast<DWORD_PTR>(status.status));
+        for (int32_t status = kFirstStartStatus; status <= kLastStartStatus; ++status)
+            statuses->SetItemData(statuses->AddString(statusText(status)), static_cast<DWORD_PTR>(status));
     return TRUE;
 }
 

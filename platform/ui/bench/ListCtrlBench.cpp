@@ -1,10 +1,11 @@
 // The report list (CListCtrl) filled with rows of five columns as the archive window fills it (InsertItem at the end,
 // SetItemText for the other columns, SetItemData), shown once into an image and destroyed; beside it, in the same
 // iterations, a QTreeWidget filled directly with the same rows (an item made with its texts and data, then added).
-// Three ways of filling: rows appended; rows appended and put into one of 20 groups in group view (the tree widget
-// adds each row under its group's item); every row inserted at the top. Counters per iteration: "list_ms", "qt_ms",
-// "ratio" (the list's time over the tree widget's) and "list_us_per_row", which stays flat while growth is linear.
-// Runs on one processor.
+// Three ways of filling: rows appended; rows appended into one of 20 groups in group view, each inserted with its
+// group (the tree widget adds each row under its group's item); every row inserted at the top. Counters per iteration:
+// "list_ms", "qt_ms", "ratio" (the list's time over the tree widget's) and "list_us_per_row", which stays flat while
+// growth is linear. Runs on one processor.
+#include "BenchmarkRun.h"
 #include "ListCtrl.h"
 
 #include <QApplication>
@@ -64,7 +65,9 @@ void ShowOnce(QWidget& widget)
     benchmark::DoNotOptimize(image.constBits());
 }
 
-double FillList(const std::vector<Row>& rows, Filling filling)
+// The time of filling, showing and destroying a list; `kept` tells whether it held every row in the end, the last row
+// inserted at the top when filled at the top.
+double FillList(const std::vector<Row>& rows, Filling filling, bool& kept)
 {
     const auto start = std::chrono::steady_clock::now();
     {
@@ -78,14 +81,16 @@ double FillList(const std::vector<Row>& rows, Filling filling)
             list.EnableGroupView(TRUE);
         }
         for (const Row& row : rows) {
-            const int item = list.InsertItem(filling == Filling::AtTop ? 0 : list.GetItemCount(), row.texts[0]);
+            const int group = filling == Filling::Grouped ? static_cast<int>(row.data % kGroups) : -1;
+            const int item = list.InsertItem(filling == Filling::AtTop ? 0 : list.GetItemCount(), row.texts[0], group);
             for (int column = 1; column < kColumns; ++column)
                 list.SetItemText(item, column, row.texts[column]);
             list.SetItemData(item, row.data);
-            if (filling == Filling::Grouped)
-                list.SetItemGroupId(item, static_cast<int>(row.data % kGroups));
         }
         ShowOnce(list);
+        const int lastAt = filling == Filling::AtTop ? 0 : list.GetItemCount() - 1;
+        kept = list.GetItemCount() == static_cast<int>(rows.size()) &&
+               list.GetItemText(lastAt, 0) == rows.back().texts[0] && list.GetItemData(lastAt) == rows.back().data;
     }
     return Milliseconds(std::chrono::steady_clock::now() - start);
 }
@@ -129,7 +134,12 @@ void ListBesideTreeWidget(benchmark::State& state, Filling filling)
     double listTotal = 0;
     double qtTotal = 0;
     for (auto _ : state) {
-        const double list = FillList(rows, filling);
+        bool kept = false;
+        const double list = FillList(rows, filling, kept);
+        if (!kept) {
+            state.SkipWithError("the list did not keep every row in its place");
+            return;
+        }
         qtTotal += FillTreeWidget(rows, filling);
         listTotal += list;
         state.SetIterationTime(list / 1000.0);
@@ -174,7 +184,5 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunSelectedBenchmarks();
 }

@@ -363,8 +363,11 @@ TEST(ListCtrl, RowsInsertedMovedAndDeletedAnywhereKeepTheirIndexesAndTheirOrderI
                 const int index = choice == 0 ? static_cast<int>(expected.size())
                                               : static_cast<int>(random() % (expected.size() + 1));
                 const QString text = QString::number(made++);
-                ASSERT_EQ(list->InsertItem(index, text), index);
-                expected.insert(expected.begin() + index, {text, -1});
+                // Some rows come with their group, or with one the list does not have (they stay ungrouped).
+                const unsigned grouping = random() % 6;
+                const int group = grouping < 3 ? groups[grouping] : grouping == 3 ? 99 : -1;
+                ASSERT_EQ(list->InsertItem(index, text, group), index);
+                expected.insert(expected.begin() + index, {text, group == 99 ? -1 : group});
             } else if (choice < 5) {
                 const auto index = static_cast<int>(random() % expected.size());
                 const int group = random() % 4 == 0 ? -1 : groups[random() % groups.size()];

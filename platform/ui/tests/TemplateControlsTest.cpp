@@ -20,6 +20,7 @@ namespace {
 
 constexpr UINT kTableTemplate = 5101;
 constexpr UINT kOnceTemplate = 5102;
+constexpr UINT kSharedTemplate = 5103;
 
 enum : UINT
 {
@@ -136,6 +137,39 @@ TEST(TemplateControls, ATemplateIsMadeOnlyTheFirstTimeAndThisModuleIsTheCallersO
     ASSERT_NE(FindDialogTemplate(kOnceTemplate), nullptr);
     EXPECT_EQ(FindDialogTemplate(kOnceTemplate)->caption, QStringLiteral("Raz"));
     EXPECT_EQ(ThisModule(), TestModule()) << "the test program, not the window layer's library";
+}
+
+TEST(TemplateControls, ADialogTakesTheTemplateOfItsOwnModuleBeforeAnEarlierOneOfTheSameId)
+{
+    static const char first = 0, second = 0, third = 0;
+    const auto module = [](const char& tag) { return reinterpret_cast<HINSTANCE>(const_cast<char*>(&tag)); };
+    const auto shared = [](const QString& caption, ControlClass kind) {
+        return DialogTemplate{
+            .size = QSize(100, 50), .caption = caption, .controls = {{kLabel, kind, caption, QRect(0, 0, 80, 20)}}};
+    };
+    RegisterDialogTemplate(module(first), kSharedTemplate, shared(QStringLiteral("Pierwszy"), ControlClass::Label));
+    RegisterDialogTemplate(module(second), kSharedTemplate, shared(QStringLiteral("Drugi"), ControlClass::CheckBox));
+
+    const struct
+    {
+        HINSTANCE module;
+        QString caption;
+    } cases[] = {{module(second), QStringLiteral("Drugi")},
+                 {module(first), QStringLiteral("Pierwszy")},
+                 {module(third), QStringLiteral("Pierwszy")},
+                 {nullptr, QStringLiteral("Pierwszy")}};
+    for (const auto& expected : cases) {
+        CDialog dialog;
+        dialog.SetTemplateModule(expected.module);
+        ASSERT_TRUE(dialog.Create(kSharedTemplate));
+        EXPECT_EQ(dialog.windowTitle(), expected.caption);
+        const bool ownControl = expected.caption == u"Drugi" ? Item<QCheckBox>(dialog, kLabel) != nullptr
+                                                             : Item<QLabel>(dialog, kLabel) != nullptr;
+        EXPECT_TRUE(ownControl) << expected.caption.toStdString();
+        dialog.DestroyWindow();
+    }
+    UnregisterModuleResources(module(first));
+    UnregisterModuleResources(module(second));
 }
 
 TEST(TemplateControls, ItemsAreEnabledAndButtonChecksReadById)

@@ -3,6 +3,7 @@
 // in, hex PDU out; hex PDU in, UTF-8 text and fields out. The counter "ratio" is libgammu's time over ours (1.0:
 // as fast; above: faster).
 
+#include "BenchmarkRun.h"
 #include "PduDecoder.h"
 #include "PduEncoder.h"
 
@@ -150,8 +151,32 @@ template <typename Ours, typename Theirs> void Compare(benchmark::State& state, 
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(items));
 }
 
+// Our codec's own work, checked once before it is timed: every part encodes into a PDU that decodes whole back to its
+// text and number, and every received PDU of the table decodes whole.
+bool EveryPartComesBack()
+{
+    for (const Part& part : kParts) {
+        const SmsPduInfo decoded = DecodePdu(EncodeSubmitPdu(OurParams(part)));
+        if (decoded.decoded != 1 || decoded.text != part.text || decoded.address.find(part.number) == std::string::npos)
+            return false;
+    }
+    return true;
+}
+
+bool EveryPduDecodes()
+{
+    for (const std::string& pdu : kPdus)
+        if (DecodePdu(pdu).decoded != 1)
+            return false;
+    return true;
+}
+
 void Encode(benchmark::State& state)
 {
+    if (!EveryPartComesBack()) {
+        state.SkipWithError("a part does not decode back to its text and number");
+        return;
+    }
     Compare(
         state, kParts.size(), [](size_t i) { return EncodeSubmitPdu(OurParams(kParts[i])); },
         [](size_t i) { return GammuEncode(kParts[i]); });
@@ -159,6 +184,10 @@ void Encode(benchmark::State& state)
 
 void Decode(benchmark::State& state)
 {
+    if (!EveryPduDecodes()) {
+        state.SkipWithError("a received PDU does not decode whole");
+        return;
+    }
     Compare(
         state, kPdus.size(), [](size_t i) { return DecodePdu(kPdus[i]); },
         [](size_t i) { return GammuDecode(kPdus[i]); });
@@ -169,4 +198,10 @@ BENCHMARK(Decode);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    return RunSelectedBenchmarks();
+}

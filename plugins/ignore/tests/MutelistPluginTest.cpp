@@ -227,16 +227,16 @@ TEST_F(MutelistPluginTest, SendingToABlockedContactStillSendsAndRaisesTheNotice)
     message.contact.netId = 1;
     message.text = text.c_str();
     message.flags = zaqMessageSent | zaqMessageChat;
-    zaqProtocolEvent event{sizeof(zaqProtocolEvent), netClass.c_str(), 1,
-                           zaqEventMessageOut,       zaqPhaseAfter,    &message.contact};
-    EXPECT_EQ(g_pFunctionManager->CallService(ZAQ_SERVICE_CALL_PROTOCOL_HOOKS, reinterpret_cast<zaqWParam>(&event),
-                                              reinterpret_cast<zaqLParam>(&message)),
-              0);
-    ASSERT_EQ(g_seen.size(), 2u);
-    EXPECT_EQ(g_seen[1].type, zaqEventMessageIn);
+    EXPECT_EQ(g_pFunctionManager->CallService(u"TLEN/1/PFMessageSend", reinterpret_cast<zaqWParam>(&message), 0), 0)
+        << "the message is sent";
+    EXPECT_EQ(JournalOf(QStringLiteral("PFMessageSend")), QStringList{"PFMessageSend TLEN 1 abc 6 0 halo"});
+    ASSERT_EQ(g_seen.size(), 3u);
+    EXPECT_EQ(g_seen[1].type, zaqEventMessageOut);
     EXPECT_EQ(g_seen[1].phase, zaqPhaseAfter);
-    EXPECT_EQ(g_seen[1].flags, 0x104u);
-    EXPECT_EQ(g_seen[1].text, kNotice);
+    EXPECT_EQ(g_seen[2].type, zaqEventMessageIn);
+    EXPECT_EQ(g_seen[2].phase, zaqPhaseAfter);
+    EXPECT_EQ(g_seen[2].flags, 0x104u);
+    EXPECT_EQ(g_seen[2].text, kNotice);
     menus->DestroyBuiltMenus();
 }
 

@@ -5,6 +5,7 @@
 // - Roster: a roster answer of 5,000 items handed in chunks of 1,400 bytes to the receive path (collecting, checking
 //   for whole XML, parsing, dispatching into the roster), beside one parse of the whole answer with CXmlParser.
 // The counter `ratio` is the plug-in's rate over the library's (higher is better; 1 means as fast).
+#include "BenchmarkRun.h"
 #include "FakeHost.h"
 
 #include "RosterStore.h"
@@ -22,6 +23,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -49,6 +52,29 @@ struct OpenSslChain
     EVP_CIPHER_CTX* context;
 };
 
+// Runs `packet` once through `chain`, a block at a time, as the stream does.
+void RunOurs(TlenCipherState& chain, uint8_t* bytes, size_t size, bool encrypt)
+{
+    for (size_t at = 0; at < size; at += 16) {
+        if (encrypt)
+            chain.CbcEncryptBlock(bytes + at, bytes + at);
+        else
+            chain.CbcDecryptBlock(bytes + at, bytes + at);
+    }
+}
+
+// Whether a packet of `size` bytes comes out of our chain as it comes out of OpenSSL's, both started from `start`.
+bool SameAsOpenSsl(const TlenCipherState& start, size_t size, bool encrypt)
+{
+    TlenCipherState ours = start;
+    OpenSslChain library(start.sessionKey.data(), start.sendChain.data(), encrypt);
+    std::string mine(size, 'x');
+    std::string theirs = mine;
+    RunOurs(ours, reinterpret_cast<uint8_t*>(mine.data()), size, encrypt);
+    library.Run(reinterpret_cast<uint8_t*>(theirs.data()), static_cast<int>(size));
+    return mine == theirs;
+}
+
 void Chains(benchmark::State& state, bool encrypt)
 {
     const auto size = static_cast<size_t>(state.range(0));
@@ -57,6 +83,10 @@ void Chains(benchmark::State& state, bool encrypt)
     TlenCipherState::FillRandom16(ours.sendChain.data());
     ours.receiveChain = ours.sendChain;
     ours.AesSetKey();
+    if (!SameAsOpenSsl(ours, size, encrypt)) {
+        state.SkipWithError("the chain does not compute what OpenSSL's does");
+        return;
+    }
     OpenSslChain library(ours.sessionKey.data(), ours.sendChain.data(), encrypt);
     std::string packet(size, 'x');
     auto* bytes = reinterpret_cast<uint8_t*>(packet.data());
@@ -64,12 +94,7 @@ void Chains(benchmark::State& state, bool encrypt)
     double librarySeconds = 0;
     for (auto _ : state) {
         Clock::time_point start = Clock::now();
-        for (size_t at = 0; at < size; at += 16) {
-            if (encrypt)
-                ours.CbcEncryptBlock(bytes + at, bytes + at);
-            else
-                ours.CbcDecryptBlock(bytes + at, bytes + at);
-        }
+        RunOurs(ours, bytes, size, encrypt);
         oursSeconds += Seconds(start);
         start = Clock::now();
         library.Run(bytes, static_cast<int>(size));
@@ -156,12 +181,12 @@ int main(int argc, char** argv)
             --argc;
             break;
         }
-    // Read by OpenSSL when it starts: AES-NI (bit 57) and PCLMULQDQ (bit 33) off.
-    if (!hardwareAes)
+    // AES-NI (bit 57) and PCLMULQDQ (bit 33) off. OpenSSL reads the mask once, as the library loads, before main: so
+    // the program starts itself again with it.
+    if (!hardwareAes && std::getenv("OPENSSL_ia32cap") == nullptr) {
         setenv("OPENSSL_ia32cap", "~0x200000200000000", 1);
+        execv("/proc/self/exe", argv);
+    }
     QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -153,3 +153,33 @@ TEST_F(CorvetLoaded, RosterPacketsGoOutOnlyWhileLoggedIn)
     EXPECT_EQ(roster.SendPresenceTo(QStringLiteral("ola@tlen.pl"), QStringLiteral("subscribed")), 1);
     EXPECT_EQ(host.sent.back(), QByteArray("<presence to=\"ola@tlen.pl\" type=\"subscribed\"/>"));
 }
+
+// Every service and callback the plug-in gives the host answers a null record without acting, even logged in.
+TEST_F(CorvetLoaded, NullRecordsAreAnsweredWithoutActing)
+{
+    zaqProtocol protocol{};
+    host.onCall = [&protocol](const QString& service, zaqWParam wParam, zaqLParam) {
+        if (service == QStringLiteral("ZAQ/ProtocolAdd"))
+            protocol = *reinterpret_cast<const zaqProtocol*>(wParam);
+    };
+    CCorvetPlugin::Unload();
+    Load();
+    host.onCall = nullptr;
+    CTlenSession& session = CCorvetPlugin::Instance()->Session();
+    session.streamOpen = true;
+    session.loggedIn = true;
+    session.rosterReceived = true;
+    host.calls.clear();
+    host.events.clear();
+
+    ASSERT_FALSE(host.services.empty());
+    for (const auto& [name, service] : host.services)
+        EXPECT_EQ(service(0, 0, nullptr), 0) << name.toStdString();
+    ASSERT_NE(protocol.authAnswer, nullptr);
+    ASSERT_NE(protocol.removeContact, nullptr);
+    protocol.authAnswer(nullptr, zaqAuthGrant);
+    protocol.removeContact(nullptr, 0);
+    EXPECT_TRUE(host.sent.empty());
+    EXPECT_TRUE(host.events.empty());
+    EXPECT_TRUE(host.calls.isEmpty()) << host.calls.join(u',').toStdString();
+}

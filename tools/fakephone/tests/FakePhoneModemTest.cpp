@@ -158,6 +158,14 @@ TEST_F(FakePhoneModemTest, StaysInTextModeUntilPduModeIsChosen)
     EXPECT_EQ(Say("AT+CMGL=4\r"), "\r\n+CMGL: 1,1,,2\r\n0011BB\r\n\r\nOK\r\n");
 }
 
+TEST_F(FakePhoneModemTest, ATextOnlyPhoneRefusesPduMode)
+{
+    Make("echo none\nmode text-only\nstored SM 1 0011BB\n");
+    EXPECT_EQ(Say("AT+CMGF=0\r"), "\r\nERROR\r\n");
+    EXPECT_EQ(Say("AT+CMGL=4\r"), "\r\n+CMS ERROR: 302\r\n");
+    EXPECT_EQ(Say("AT+CMGF=1\r"), "\r\nOK\r\n");
+}
+
 TEST_F(FakePhoneModemTest, PrintsEndlessLinesOnCueUntilItHearsMore)
 {
     Make("echo none\nendless AT+CMGL=4 +CIEV: 1\n");

@@ -6,6 +6,7 @@
 // Both sides use UTF-16 text, write-ahead logging with full syncing, and files in the same folder.
 #include "ArchiveDatabase.h"
 #include "ArchiveListSink.h"
+#include "BenchmarkRun.h"
 
 #include <QDir>
 #include <QString>
@@ -180,8 +181,24 @@ struct CountingSink : IArchiveListSink
     int64_t lines = 0;
 };
 
+// The conversations with a line that holds the search word, as SQLite alone counts them.
+int64_t ConversationsWithTheWord()
+{
+    sqlite3* handle = nullptr;
+    Check(sqlite3_open16(FolderFile("search.sq3").utf16(), &handle), handle);
+    sqlite3_stmt* count =
+        Prepare(handle, "SELECT COUNT(DISTINCT index_id) FROM zaq_chat_data WHERE entry_text LIKE '%' || ? || '%';");
+    sqlite3_bind_text16(count, 1, kSearchWord.utf16(), static_cast<int>(kSearchWord.size() * 2), SQLITE_TRANSIENT);
+    Check(sqlite3_step(count), handle);
+    const int64_t conversations = sqlite3_column_int64(count, 0);
+    sqlite3_finalize(count);
+    sqlite3_close(handle);
+    return conversations;
+}
+
 void SearchArchive(benchmark::State& state)
 {
+    const int64_t expected = ConversationsWithTheWord();
     CArchiveDatabase archive;
     archive.Open(FolderFile("search.sq3"));
     int64_t found = 0;
@@ -189,6 +206,10 @@ void SearchArchive(benchmark::State& state)
         CountingSink sink;
         archive.ListChats(sink, QString(), QString(), kSearchWord);
         found = sink.conversations;
+        if (found != expected || expected == 0) {
+            state.SkipWithError("the search did not list every conversation with the word");
+            break;
+        }
     }
     state.counters["conversations"] = static_cast<double>(found);
     state.SetItemsProcessed(state.iterations());
@@ -233,7 +254,7 @@ void SearchRaw(benchmark::State& state)
 }
 
 // Keeps the rate of every run (the mean over repetitions) and prints the archive's share of the raw rate at the end.
-class RatioReporter : public benchmark::ConsoleReporter
+class RatioReporter : public FailureNotingReporter
 {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -245,7 +266,7 @@ public:
             rate.sum += run.counters.at("items_per_second");
             ++rate.runs;
         }
-        ConsoleReporter::ReportRuns(runs);
+        FailureNotingReporter::ReportRuns(runs);
     }
 
     void PrintRatio(const char* what, const std::string& archive, const std::string& raw, double needed) const
@@ -297,9 +318,8 @@ int main(int argc, char** argv)
     g_folder = &folder;
     FillSearchArchive();
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const int exitCode = RunSelectedBenchmarks(reporter);
     reporter.PrintRatio("chat lines, one per transaction", "ChatLineArchive", "ChatLineRaw", 0.7);
     reporter.PrintRatio("search over chat lines", "SearchArchive", "SearchRaw", 0.8);
-    benchmark::Shutdown();
-    return 0;
+    return exitCode;
 }

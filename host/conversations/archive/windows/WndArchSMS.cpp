@@ -15,8 +15,10 @@
 #include "sys/Module.h"
 
 #include <QCursor>
+#include <QEvent>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -130,8 +132,22 @@ BOOL CWndArchSMS::OnInitDialog()
     std::vector<ArchiveFilterEntry> entries;
     Guarded([&] { entries = m_model.FilterEntries(); });
     m_pFilter->Fill(std::move(entries));
-    Refresh();
+    // Counting the lines of every conversation in a large archive takes a while: the page is shown first, its list
+    // still empty, and lists its rows right after its first paint.
+    m_pList->viewport()->installEventFilter(this);
     return TRUE;
+}
+
+bool CWndArchSMS::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Paint && m_pList != nullptr && watched == m_pList->viewport()) {
+        m_pList->viewport()->removeEventFilter(this);
+        QTimer::singleShot(0, this, [this] {
+            if (!m_bListed)
+                Refresh();
+        });
+    }
+    return COptionsDialog::eventFilter(watched, event);
 }
 
 void CWndArchSMS::ApplyContact(const QString& contactId, const QString& netClass)
@@ -139,14 +155,15 @@ void CWndArchSMS::ApplyContact(const QString& contactId, const QString& netClass
     const ArchiveFilterEntry listed = m_pFilter->SelectedContact();
     m_pFilter->SelectContact(contactId, netClass);
     const ArchiveFilterEntry selected = m_pFilter->SelectedContact();
-    // The new page lists what its filter selected; the same selection would list the same rows once more.
-    if (selected.contactId == listed.contactId && selected.netClass == listed.netClass)
+    // A page not yet listed lists what its filter selects; the same selection would list the same rows once more.
+    if (!m_bListed || (selected.contactId == listed.contactId && selected.netClass == listed.netClass))
         return;
     Refresh();
 }
 
 void CWndArchSMS::Refresh()
 {
+    m_bListed = true;
     std::vector<ArchiveListRow> rows;
     const ArchiveFilterEntry contact = m_pFilter->SelectedContact();
     const QString search = m_pFilter->SearchText();

@@ -47,10 +47,13 @@ public:
     void SetThemes(const CThemeParser* preview, std::function<std::unique_ptr<CThemeParser>()> makeExportTheme);
     void SetQuestions(Questions questions);
 
-    // Selects the contact in the filter of a page just made and lists its rows (unless the filter had it selected).
+    // Selects the contact in the filter of a page just made and lists its rows (unless the filter had it selected);
+    // a page that has not listed its rows yet lists them with its first paint.
     void ApplyContact(const QString& contactId, const QString& netClass);
     // Lists the rows the filter asks for.
     void Refresh();
+    // Whether the page has listed its rows: it does so right after its first paint, or earlier when refreshed.
+    bool IsListed() const { return m_bListed; }
     // Shows the focused and selected row in the preview.
     void ShowPreview();
     // Asks, then deletes the selected rows and selects the row that took the first one's place.
@@ -66,6 +69,7 @@ public:
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void OnSize(UINT type, int cx, int cy) override;
 
 private:
@@ -91,4 +95,5 @@ private:
     QString m_strPreview;
     // The stored splitter position until the page has a size that holds it.
     int m_nSplitterPos = 0;
+    bool m_bListed = false;
 };

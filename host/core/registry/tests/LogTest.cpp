@@ -3,27 +3,13 @@
 #include "LogSink.h"
 
 #include "RecordingLogView.h"
+#include "WaitFor.h"
 #include "zaq/zaqLog.h"
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
 #include <thread>
 #include <vector>
-
-namespace {
-
-void ProcessEventsUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-} // namespace
 
 TEST(LogFormat, LevelRules)
 {
@@ -93,7 +79,7 @@ TEST(LogSink, QueuedWorkerLinesAreShownByTheEventLoop)
 {
     RecordingLogView view;
     std::thread([] { CLogSink::WriteLog(QStringLiteral("WORK"), QStringLiteral("from a worker"), 1); }).join();
-    ProcessEventsUntil([&] { return !view.lines.empty(); });
+    WaitFor([&] { return !view.lines.empty(); });
     ASSERT_EQ(view.lines.size(), 1u);
     EXPECT_EQ(view.lines[0].text, QStringLiteral("from a worker"));
 }

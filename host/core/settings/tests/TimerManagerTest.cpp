@@ -4,6 +4,7 @@
 #include "sys/Module.h"
 
 #include "RecordingLogView.h"
+#include "WaitFor.h"
 #include "zaq/zaqTimer.h"
 
 #include <QCoreApplication>
@@ -63,14 +64,6 @@ void RunEventLoopFor(int milliseconds)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-void RunEventLoopUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
 zaqTimerInfo Info(const char16_t* id, uint32_t interval, uint32_t flags = 0, zaqTimerProc procedure = RecordingProc)
 {
     return {sizeof(zaqTimerInfo), id, interval, procedure, flags};
@@ -119,7 +112,7 @@ TEST_F(TimerManagerTest, ProcedureHearsOfCreationTicksAndDestruction)
     EXPECT_EQ(g_seen[0].event, static_cast<uint32_t>(zaqTimerCreated));
     EXPECT_EQ(g_seen[0].idPointer, callersId.c_str()) << "creation names the caller's own string";
 
-    RunEventLoopUntil([] { return TicksOf(u"Test/Timer") >= 3; });
+    WaitFor([] { return TicksOf(u"Test/Timer") >= 3; });
     EXPECT_GE(TicksOf(u"Test/Timer"), 3);
     EXPECT_NE(g_seen.back().idPointer, callersId.c_str()) << "ticks name the host's copy";
 
@@ -139,7 +132,7 @@ TEST_F(TimerManagerTest, TimerEndsOnANonzeroTickOrAfterItsFirstTickWhenOneShot)
     EXPECT_EQ(CallCreate(Info(u"OneShot", 5, ZAQ_TIMER_ONE_SHOT)), 1);
     EXPECT_EQ(CallCreate(Info(u"Ends", 5)), 1);
     EXPECT_EQ(CallCreate(Info(u"GoesOn", 5)), 1);
-    RunEventLoopUntil([] { return TicksOf(u"GoesOn") >= 5; });
+    WaitFor([] { return TicksOf(u"GoesOn") >= 5; });
     RunEventLoopFor(20);
 
     EXPECT_EQ(EventsOf(u"OneShot"), (std::vector<uint32_t>{zaqTimerCreated, zaqTimerTick}));
@@ -155,7 +148,7 @@ TEST_F(TimerManagerTest, NamesAreUniqueAndCompareWithCase)
     EXPECT_EQ(CallCreate(Info(u"Name", 10000)), 1);
     EXPECT_EQ(CallCreate(Info(u"Name", 5)), 0);
     EXPECT_EQ(CallCreate(Info(u"name", 5)), 1);
-    RunEventLoopUntil([] { return TicksOf(u"name") >= 2; });
+    WaitFor([] { return TicksOf(u"name") >= 2; });
     EXPECT_EQ(TicksOf(u"Name"), 0) << "the first timer keeps its interval";
     EXPECT_EQ(EventsOf(u"Name"), std::vector<uint32_t>{zaqTimerCreated}) << "the second procedure was never called";
 }
@@ -186,7 +179,7 @@ TEST_F(TimerManagerTest, ProcedureRecreatingItsOwnNameDuringItsTickGetsZero)
         return 0;
     };
     EXPECT_EQ(CallCreate(Info(u"Again", 5, ZAQ_TIMER_ONE_SHOT)), 1);
-    RunEventLoopUntil([&answer] { return answer != -1; });
+    WaitFor([&answer] { return answer != -1; });
     EXPECT_EQ(answer, 0);
     g_behaviour = nullptr;
     RunEventLoopFor(20);
@@ -203,7 +196,7 @@ TEST_F(TimerManagerTest, ProcedureMayDestroyItselfAndMakeOtherTimersDuringItsTic
         return std::u16string(event.id) == u"Self" ? 1 : 0; // the name is still readable here
     };
     EXPECT_EQ(CallCreate(Info(u"Self", 5)), 1);
-    RunEventLoopUntil([] { return TicksOf(u"Child") >= 1; });
+    WaitFor([] { return TicksOf(u"Child") >= 1; });
 
     EXPECT_EQ(EventsOf(u"Self"), (std::vector<uint32_t>{zaqTimerCreated, zaqTimerTick, zaqTimerDestroyed}));
     EXPECT_EQ(EventsOf(u"Child"), (std::vector<uint32_t>{zaqTimerCreated, zaqTimerTick}));
@@ -222,7 +215,7 @@ TEST_F(TimerManagerTest, TicksWhileTheProcedureHearsOfItsDestructionDoNotReachIt
         return 0;
     };
     EXPECT_EQ(CallCreate(Info(u"Modal", 2)), 1);
-    RunEventLoopUntil([] { return TicksOf(u"Modal") >= 1; });
+    WaitFor([] { return TicksOf(u"Modal") >= 1; });
     EXPECT_EQ(CallDestroy(u"Modal"), 1);
     EXPECT_EQ(ticksDuringDestruction, 0);
     EXPECT_EQ(CallDestroy(u"Modal"), 0);
@@ -236,7 +229,7 @@ TEST_F(TimerManagerTest, ThrowingProcedureIsCaughtAndLogged)
         return 0;
     };
     EXPECT_EQ(CallCreate(Info(u"Throws", 5)), 1);
-    RunEventLoopUntil([] { return TicksOf(u"Throws") >= 2; });
+    WaitFor([] { return TicksOf(u"Throws") >= 2; });
     EXPECT_GE(TicksOf(u"Throws"), 2) << "a periodic timer goes on";
     const QStringList lines = log.LinesWithTag(QStringLiteral("TMMN"));
     ASSERT_FALSE(lines.isEmpty());

@@ -79,6 +79,7 @@ protected:
         page->Create(CWndArchSMS::IDD, host.get());
         page->MoveWindow(0, 0, 780, 560);
         page->ShowWindow(SW_SHOW);
+        EXPECT_TRUE(WaitUntil([this] { return page->IsListed(); }, 30000)) << "a page lists its rows once painted";
         return *page;
     }
 
@@ -352,6 +353,7 @@ TEST_F(ArchiveWindowsTest, DeleteKeyDeletesOnlyFromTheShownList)
     window.activateWindow();
     CWndArchSMS* chats = window.ListPage(CArchivePageModel::kChats);
     ASSERT_NE(chats, nullptr);
+    ASSERT_TRUE(WaitUntil([chats] { return chats->IsListed(); }, 30000));
     chats->SetQuestions(questions.Questions());
     Select(chats->List(), {0});
     const auto press = [&hotKeys](UINT message) {
@@ -467,8 +469,13 @@ TEST_F(ArchiveWindowsTest, CloseBoxDestroysAndTheNextOpeningMakesTheWindowAfresh
     };
     window.Create(CWndArchive::IDD, nullptr);
     window.ShowWindow(SW_SHOW);
-    ASSERT_NE(window.ListPage(CArchivePageModel::kChats), nullptr);
-    EXPECT_EQ(window.ListPage(CArchivePageModel::kChats)->List().GetItemCount(), 2);
+    CWndArchSMS* chats = window.ListPage(CArchivePageModel::kChats);
+    ASSERT_NE(chats, nullptr);
+    // The window shows its conversations page first and lists the rows after its first paint.
+    EXPECT_FALSE(chats->IsListed());
+    EXPECT_EQ(chats->List().GetItemCount(), 0);
+    ASSERT_TRUE(WaitUntil([chats] { return chats->IsListed(); }, 30000));
+    EXPECT_EQ(chats->List().GetItemCount(), 2);
 
     window.SendMessage(WM_COMMAND, IDOK, 0);
     EXPECT_FALSE(window.isVisible());
@@ -480,8 +487,11 @@ TEST_F(ArchiveWindowsTest, CloseBoxDestroysAndTheNextOpeningMakesTheWindowAfresh
 
     window.SetPreselected(QStringLiteral("ola"), QStringLiteral("TLEN"));
     window.Create(CWndArchive::IDD, nullptr);
-    ASSERT_NE(window.ListPage(CArchivePageModel::kChats), nullptr);
-    EXPECT_EQ(window.ListPage(CArchivePageModel::kChats)->List().GetItemCount(), 1);
+    window.ShowWindow(SW_SHOW);
+    chats = window.ListPage(CArchivePageModel::kChats);
+    ASSERT_NE(chats, nullptr);
+    ASSERT_TRUE(WaitUntil([chats] { return chats->IsListed(); }, 30000));
+    EXPECT_EQ(chats->List().GetItemCount(), 1) << "the preselected contact's conversations only";
     EXPECT_EQ(closeButtons(), 1);
     window.DestroyWindow();
 }

@@ -1,0 +1,547 @@
+// pagerly.plug loaded and started by the host's plug-in manager; its transport sends through the real serial port
+// module to the simulated phone on a pseudo-terminal.
+#include "SmsFixture.h"
+
+#include "DeliveryReport.h"
+#include "FakePhone.h"
+#include "GsmLinkConfig.h"
+#include "HostTable.h"
+#include "LogService.h"
+#include "PduDecoder.h"
+#include "PluginEntry.h"
+#include "SmsSendThread.h"
+#include "mortar/Base64.h"
+
+#include "Button.h"
+#include "Dialog.h"
+#include "ComboBox.h"
+#include "Wnd.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+constexpr char16_t kGsmId[] = u"07FD20C5-BA5D-44a3-BCB1-7A3C7961D8E1";
+
+GsmLinkConfig ComPort(int port, bool report = false)
+{
+    GsmLinkConfig config;
+    config.connection = kGsmConnectionComPort;
+    config.comPort = static_cast<uint8_t>(port);
+    config.deliveryReport = report ? 1 : 0;
+    return config;
+}
+
+// The job's log as the lines it would show.
+struct LineLog
+{
+    zaqSmsLog log{sizeof(zaqSmsLog), &LineLog::Add};
+    QStringList lines;
+    std::mutex lock;
+
+    static void Add(zaqSmsLog* log, const char16_t* text, int32_t append)
+    {
+        auto* self = reinterpret_cast<LineLog*>(log);
+        const std::lock_guard<std::mutex> guard(self->lock);
+        if (append != 0 && !self->lines.isEmpty())
+            self->lines.last() += QString::fromUtf16(text);
+        else if (append == 0)
+            self->lines << QString::fromUtf16(text);
+    }
+};
+
+struct SendOutcome
+{
+    int32_t result = -1;
+    QStringList lines;
+    std::vector<int32_t> pending;
+};
+
+class PagerlyTest : public SmsFixture
+{
+protected:
+    void SetUp() override
+    {
+        SmsFixture::SetUp();
+        RegisterLogService();
+        qputenv("TZ", "UTC");
+        qputenv("ZAQ_GSM_PAUSE_DIVISOR", "100");
+    }
+    void TearDown() override
+    {
+        if (entry)
+            entry->Stop(zaqLoadByUser);
+        entry.reset();
+        phone.reset();
+        qunsetenv("ZAQ_SERIAL_PORTS");
+        SmsFixture::TearDown();
+    }
+
+    void Start(bool withSms = true)
+    {
+        if (withSms)
+            MakeRegistry();
+        entry = std::make_unique<CPluginEntry>();
+        ASSERT_EQ(entry->LoadFrom(QStringLiteral(ZAQ_PAGERLY_PLUG)), 1);
+        ASSERT_EQ(entry->Start(zaqLoadAtStartup, HostTable()), 1);
+        QCoreApplication::processEvents();
+    }
+    // The phone on a pseudo-terminal known as COM 1.
+    void StartPhone(const std::string& scriptText)
+    {
+        FakePhoneScript script;
+        std::string error;
+        ASSERT_TRUE(ParseFakePhoneScript(scriptText, script, error)) << error;
+        phone = std::make_unique<CFakePhone>(script, [this](const std::string& line) {
+            const std::lock_guard<std::mutex> guard(phoneLock);
+            phoneLog.push_back(line);
+        });
+        ASSERT_TRUE(phone->Open(error)) << error;
+        phone->Start();
+        qputenv("ZAQ_SERIAL_PORTS", ("1=" + phone->SlavePath()).c_str());
+    }
+    std::vector<std::string> PhoneLines(const std::string& prefix)
+    {
+        const std::lock_guard<std::mutex> guard(phoneLock);
+        std::vector<std::string> lines;
+        for (const std::string& line : phoneLog)
+            if (line.rfind(prefix, 0) == 0)
+                lines.push_back(line.substr(prefix.size()));
+        return lines;
+    }
+    std::vector<SmsPduInfo> SentPdus()
+    {
+        std::vector<SmsPduInfo> pdus;
+        for (const std::string& pdu : PhoneLines("pdu "))
+            if (pdu.rfind("refused", 0) != 0)
+                pdus.push_back(DecodePdu(pdu));
+        return pdus;
+    }
+
+    const CSmsTransportEntry& Transport() { return registry->GetTransport(0); }
+
+    SendOutcome Send(const QByteArray& block, const QStringList& recipients, const QString& text,
+                     std::vector<int32_t> pending = {})
+    {
+        std::vector<std::u16string> numbers;
+        for (const QString& recipient : recipients)
+            numbers.emplace_back(reinterpret_cast<const char16_t*>(recipient.utf16()), recipient.size());
+        std::vector<const char16_t*> pointers;
+        for (const std::u16string& number : numbers)
+            pointers.push_back(number.c_str());
+        if (pending.empty())
+            pending.assign(recipients.size(), 1);
+        LineLog log;
+        zaqSmsJob job{};
+        job.size = sizeof(job);
+        job.data = reinterpret_cast<const uint8_t*>(block.constData());
+        job.dataLength = static_cast<int32_t>(block.size());
+        job.transportId = kGsmId;
+        job.recipients = pointers.data();
+        job.pending = pending.data();
+        job.count = static_cast<int32_t>(recipients.size());
+        job.text = reinterpret_cast<const char16_t*>(text.utf16());
+        job.logList = &log.log;
+        SendOutcome outcome;
+        outcome.result = Transport().send(&job, nullptr, job.count);
+        outcome.lines = log.lines;
+        outcome.pending = pending;
+        return outcome;
+    }
+    SendOutcome Send(const GsmLinkConfig& config, const QStringList& recipients, const QString& text,
+                     std::vector<int32_t> pending = {})
+    {
+        return Send(QByteArray(reinterpret_cast<const char*>(&config), sizeof(config)), recipients, text, pending);
+    }
+
+    std::unique_ptr<CPluginEntry> entry;
+    std::unique_ptr<CFakePhone> phone;
+    std::mutex phoneLock;
+    std::vector<std::string> phoneLog;
+};
+
+} // namespace
+
+TEST_F(PagerlyTest, TheTransportIsRegisteredWithItsRecordAndRemovedAtStop)
+{
+    Start();
+    ASSERT_EQ(registry->TransportCount(), 1);
+    const CSmsTransportEntry& transport = Transport();
+    EXPECT_EQ(transport.id, QString::fromUtf16(kGsmId));
+    EXPECT_EQ(transport.name, QStringLiteral("Transport GSM (BT/Ir/COM)"));
+    EXPECT_EQ(transport.info, QString());
+    EXPECT_EQ(std::vector<int32_t>({transport.param1, transport.param2, transport.param3, transport.param4}),
+              std::vector<int32_t>({0, 10, 160, 50}));
+    EXPECT_NE(transport.send, nullptr);
+    EXPECT_NE(transport.configure, nullptr);
+    EXPECT_TRUE(
+        log.LinesWithTag(QStringLiteral("SMSX")).contains(QStringLiteral("GSM transport plugin starting up...")));
+    EXPECT_EQ(entry->name, QStringLiteral("pagerly"));
+    EXPECT_EQ(entry->description, QStringLiteral("Transport oraz monitor GSM dla ZAQ"));
+    EXPECT_EQ(entry->type, 3u);
+    EXPECT_EQ(entry->version, 0x000000030019013EULL);
+    EXPECT_EQ(entry->reservedVersion, 0x000100000000044CULL);
+    entry->Stop(zaqLoadByUser);
+    entry.reset();
+    EXPECT_EQ(registry->TransportCount(), 0);
+}
+
+TEST_F(PagerlyTest, WithoutSmsSupportTheWarningIsShownAndThePluginRunsOn)
+{
+    Start(false);
+    bool warned = false;
+    for (const LogLine& line : log.lines)
+        warned |= line.level == -2 && line.text.startsWith(QStringLiteral("Usiłujesz używać transportu sms (pagerly)"));
+    EXPECT_TRUE(warned);
+    EXPECT_EQ(entry->GetState(), CPluginEntry::kRunning);
+}
+
+TEST_F(PagerlyTest, UnusableJobsAnswerTwoAndLinkFailuresOne)
+{
+    Start();
+    SendOutcome shortBlock = Send(QByteArray(12, '\0'), {"600123456"}, "Hej");
+    EXPECT_EQ(shortBlock.result, 2);
+    EXPECT_TRUE(shortBlock.lines.isEmpty());
+
+    GsmLinkConfig badConnection = ComPort(1);
+    badConnection.connection = 5;
+    SendOutcome bad = Send(badConnection, {"600123456"}, "Hej");
+    EXPECT_EQ(bad.result, 2);
+    EXPECT_EQ(bad.lines, QStringList({"Parametry... OK"}));
+
+    SendOutcome noPort = Send(ComPort(7), {"600123456"}, "Hej");
+    EXPECT_EQ(noPort.result, 1);
+    EXPECT_EQ(noPort.lines, QStringList({"Parametry... OK", "Lączenie... Błąd"}));
+    EXPECT_EQ(noPort.pending, std::vector<int32_t>({1}));
+}
+
+TEST_F(PagerlyTest, ASinglePartWithADirectReportGoesLineForLine)
+{
+    Start();
+    StartPhone("report 1500 0\n");
+    const SendOutcome sent = Send(ComPort(1, true), {"600123456"}, "Dzień dobry");
+    EXPECT_EQ(sent.result, 0);
+    EXPECT_EQ(sent.pending, std::vector<int32_t>({0}));
+    ASSERT_EQ(sent.lines.size(), 9) << sent.lines.join(u'\n').toStdString() << "\n"
+                                    << [this] {
+                                           std::string all;
+                                           for (const std::string& line : phoneLog)
+                                               all += line + "\n";
+                                           return all;
+                                       }();
+    EXPECT_EQ(sent.lines.mid(0, 7),
+              QStringList({"Parametry... OK", "Lączenie... OK", "Inicjalizacja... OK", "Adresat: 600123456",
+                           "Wiadomość 1 z 1 (1 z 1 ogółem)", "Wysyłam... OK", "Oczekuję na raport... dostarczona"}));
+    EXPECT_TRUE(sent.lines[7].startsWith(QStringLiteral(" Czas: 20"))) << sent.lines[7].toStdString();
+    EXPECT_EQ(sent.lines[8], QStringLiteral("Rozłączenie... OK"));
+    const std::vector<SmsPduInfo> pdus = SentPdus();
+    ASSERT_EQ(pdus.size(), 1u);
+    EXPECT_EQ(pdus[0].address, "600123456");
+    EXPECT_EQ(pdus[0].text, "Dzien dobry");
+    EXPECT_EQ(pdus[0].statusReport, 1);
+}
+
+TEST_F(PagerlyTest, EachReportWayIsReadAndJudged)
+{
+    struct Case
+    {
+        const char* script;
+        const char* reportLine;
+    };
+    const Case cases[] = {
+        {"report 1500 0 nosmsc\n", "Oczekuję na raport... dostarczona"},
+        {"report 1500 0\nrefuse-cnmi 2,0,0,1,0\n", "Oczekuję na raport... dostarczona"},
+        {"report 1500 0\nrefuse-cnmi 2,0,0,1,0 1,0,0,2,1\n", "Oczekuję na raport... dostarczona"},
+        {"report 1500 70\n", "Oczekuję na raport... błąd SMSC"},
+        {"report 1500 0\nrefuse-cnmi 2,0,0,1,0 1,0,0,2,1 1,0,0,2,0\n", "Oczekuję na raport... błąd modemu"},
+    };
+    Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        StartPhone(c.script);
+        const SendOutcome sent = Send(ComPort(1, true), {"+48600123456"}, "Hej");
+        EXPECT_EQ(sent.result, 0);
+        EXPECT_TRUE(sent.lines.contains(QString::fromUtf8(c.reportLine))) << sent.lines.join(u'\n').toStdString();
+        phone.reset();
+    }
+}
+
+TEST_F(PagerlyTest, ATextModePhoneIsSwitchedToPdus)
+{
+    Start();
+    StartPhone("mode text\necho none\n");
+    const SendOutcome sent = Send(ComPort(1), {"600123456"}, "Hej");
+    EXPECT_EQ(sent.result, 0);
+    const std::vector<std::string> commands = PhoneLines("command ");
+    EXPECT_NE(std::find(commands.begin(), commands.end(), "AT+CMGF=0"), commands.end());
+    EXPECT_EQ(PhoneLines("text ").size(), 0u);
+    ASSERT_EQ(SentPdus().size(), 1u);
+}
+
+TEST_F(PagerlyTest, APhoneRefusingPduModeGetsNothing)
+{
+    Start();
+    StartPhone("mode text-only\n");
+    const SendOutcome sent = Send(ComPort(1), {"600123456"}, "Hej");
+    EXPECT_EQ(sent.result, 1);
+    EXPECT_EQ(sent.pending, std::vector<int32_t>({1}));
+    EXPECT_EQ(sent.lines, QStringList({"Parametry... OK", "Lączenie... OK", "Inicjalizacja... Błąd"}));
+    const std::vector<std::string> commands = PhoneLines("command ");
+    EXPECT_EQ(commands, std::vector<std::string>({"AT", "ATE1", "AT+CMGF=0"}));
+    EXPECT_TRUE(PhoneLines("pdu ").empty());
+    EXPECT_TRUE(PhoneLines("text ").empty());
+}
+
+TEST_F(PagerlyTest, PartsAreCutBySeptets)
+{
+    struct Case
+    {
+        QString text;
+        std::vector<int> udl;
+        int firstOctet;
+    };
+    const Case cases[] = {
+        {QString(160, u'a'), {160}, 0x11},
+        {QString(161, u'a'), {160, 15}, 0x51},
+        {QString(159, u'a') + QStringLiteral("€"), {160, 15}, 0x51},
+    };
+    Start();
+    StartPhone("");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.size());
+        {
+            const std::lock_guard<std::mutex> guard(phoneLock);
+            phoneLog.clear();
+        }
+        EXPECT_EQ(Send(ComPort(1), {"600123456"}, c.text).result, 0);
+        const std::vector<std::string> pdus = PhoneLines("pdu ");
+        ASSERT_EQ(pdus.size(), c.udl.size());
+        QString joined;
+        for (size_t index = 0; index < pdus.size(); ++index) {
+            const SmsPduInfo info = DecodePdu(pdus[index]);
+            EXPECT_EQ(info.userDataLength, c.udl[index]);
+            joined += QString::fromStdString(info.text);
+            // The empty SMSC field, then the first octet.
+            EXPECT_EQ(std::stoi(pdus[index].substr(2, 2), nullptr, 16), c.firstOctet);
+        }
+        EXPECT_EQ(joined, c.text);
+    }
+}
+
+TEST_F(PagerlyTest, TwoRecipientsOfThreePartsCountSixWithAReferenceEach)
+{
+    Start();
+    StartPhone("");
+    const SendOutcome sent = Send(ComPort(1), {"600111222", "600333444"}, QString(400, u'x'));
+    EXPECT_EQ(sent.result, 0);
+    EXPECT_EQ(sent.lines.filter(QStringLiteral("Wiadomość")),
+              QStringList({"Wiadomość 1 z 3 (1 z 6 ogółem)", "Wiadomość 2 z 3 (2 z 6 ogółem)",
+                           "Wiadomość 3 z 3 (3 z 6 ogółem)", "Wiadomość 1 z 3 (4 z 6 ogółem)",
+                           "Wiadomość 2 z 3 (5 z 6 ogółem)", "Wiadomość 3 z 3 (6 z 6 ogółem)"}));
+    const std::vector<SmsPduInfo> pdus = SentPdus();
+    ASSERT_EQ(pdus.size(), 6u);
+    for (int index = 0; index < 6; ++index) {
+        EXPECT_EQ(pdus[index].concatTotal, 3);
+        EXPECT_EQ(pdus[index].concatSequence, index % 3 + 1);
+        EXPECT_EQ(pdus[index].concatReference, pdus[index / 3 * 3].concatReference);
+    }
+    EXPECT_EQ(pdus[0].address, "600111222");
+    EXPECT_EQ(pdus[3].address, "600333444");
+}
+
+TEST_F(PagerlyTest, NumbersKeepTheirDigitsAndSentRecipientsAreSkipped)
+{
+    Start();
+    StartPhone("echo bytes 0\n");
+    const SendOutcome sent = Send(ComPort(1), {"600111222", " +48 600 123 456 ", "brak"}, "Hej", {0, 1, 1});
+    EXPECT_EQ(sent.result, 1);
+    EXPECT_EQ(sent.pending, std::vector<int32_t>({0, 0, 1}));
+    EXPECT_FALSE(sent.lines.contains(QStringLiteral("Adresat: 600111222")));
+    EXPECT_TRUE(sent.lines.contains(QStringLiteral("Adresat: brakBłąd")));
+    const std::vector<SmsPduInfo> pdus = SentPdus();
+    ASSERT_EQ(pdus.size(), 1u);
+    EXPECT_EQ(pdus[0].address, "48600123456");
+    EXPECT_EQ(pdus[0].typeOfNumber, 1);
+}
+
+TEST_F(PagerlyTest, TemporaryRefusalsAreRetriedOnce)
+{
+    Start();
+    StartPhone("cms-error 38 * 1\n");
+    const SendOutcome once = Send(ComPort(1), {"600123456"}, "Hej");
+    EXPECT_EQ(once.result, 0);
+    EXPECT_EQ(once.lines.mid(4),
+              QStringList({"Wiadomość 1 z 1 (1 z 1 ogółem)", "Wysyłam... Błąd", "Tymczasowy błąd, ponowienie za 5s...",
+                           "Wysyłam... OK", "Rozłączenie... OK"}));
+    phone.reset();
+    StartPhone("cms-error 38 * 2\n");
+    const SendOutcome twice = Send(ComPort(1), {"600123456"}, "Hej");
+    EXPECT_EQ(twice.result, 1);
+    EXPECT_EQ(twice.pending, std::vector<int32_t>({1}));
+    EXPECT_EQ(twice.lines.filter(QStringLiteral("Wysyłam")), QStringList({"Wysyłam... Błąd", "Wysyłam... Błąd"}));
+}
+
+// The host's sending thread calls again after an answer 1: the link closed by the first call opens again, and the
+// recipients the first call failed are sent by the second.
+TEST_F(PagerlyTest, TheSendingThreadsSecondCallSendsWhatTheFirstFailed)
+{
+    Start();
+    StartPhone("cms-error 38 * 2\n");
+    const GsmLinkConfig link = ComPort(1);
+    SmsSendRequest request;
+    request.recipients = QStringLiteral("600111222;600333444");
+    request.text = QStringLiteral("Hej");
+    request.transport = Transport();
+    request.config = lutBase64Encode(&link, sizeof(link));
+    QObject receiver;
+    QStringList lines;
+    int result = -2;
+    SmsSendEvents events;
+    events.log = [&](const QString& text, bool append) {
+        if (append && !lines.isEmpty())
+            lines.last() += text;
+        else
+            lines << text;
+    };
+    events.error = [&](const QString& text) { lines << QStringLiteral("error: ") + text; };
+    events.finished = [&](int answer) { result = answer; };
+    std::mutex archivedLock;
+    QStringList archived;
+    CSmsSendThread thread(
+        request, &receiver, events,
+        [&](const QString& number, const QString&) {
+            const std::lock_guard<std::mutex> guard(archivedLock);
+            archived << number;
+        },
+        50);
+    thread.Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result != -2; }, 60000)) << lines.join(u'\n').toStdString();
+    thread.Join();
+    EXPECT_EQ(result, 0) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("Adresat: 600111222")).size(), 2);
+    EXPECT_EQ(lines.filter(QStringLiteral("Adresat: 600333444")).size(), 1);
+    EXPECT_TRUE(lines.contains(QStringLiteral("Wystąpił błąd (1), ponownie za 4s...")));
+    EXPECT_EQ(lines.filter(QStringLiteral("Lączenie... OK")).size(), 2);
+    EXPECT_EQ(archived, QStringList({"600111222", "600333444"}));
+    const std::vector<SmsPduInfo> pdus = SentPdus();
+    ASSERT_EQ(pdus.size(), 4u);
+    EXPECT_EQ(pdus[2].address, "600333444");
+    EXPECT_EQ(pdus[3].address, "600111222");
+    EXPECT_EQ(PhoneLines("sent with reference").size(), 2u);
+}
+
+TEST_F(PagerlyTest, APortHeldByAnotherJobFails)
+{
+    Start();
+    StartPhone("report 1500 0\n");
+    const GsmLinkConfig config = ComPort(1);
+    SendOutcome first;
+    std::thread holder([&] { first = Send(ComPort(1, true), {"600123456"}, "Hej"); });
+    QTest::qWait(300);
+    const SendOutcome second = Send(config, {"600123456"}, "Hej");
+    holder.join();
+    EXPECT_EQ(second.result, 1);
+    EXPECT_EQ(second.lines, QStringList({"Parametry... OK", "Lączenie... Błąd"}));
+}
+
+namespace {
+
+// Works the modal dialog once it shows, then ends it by clicking the button.
+void WhenDialogShows(std::function<void(CWnd&)> work, UINT button)
+{
+    QTimer::singleShot(50, [work, button] {
+        auto* dialog = dynamic_cast<CDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        work(*dialog);
+        // The dialog's item is the button window; the Qt button it hosts takes the click.
+        auto* window = dynamic_cast<CWnd*>(dialog->GetDlgItem(button));
+        auto* end = window != nullptr ? dynamic_cast<QAbstractButton*>(window->GetControl()) : nullptr;
+        if (end == nullptr) {
+            ADD_FAILURE() << "no button " << button;
+            dialog->EndDialog(-1);
+            return;
+        }
+        QTest::mouseClick(end, Qt::LeftButton);
+    });
+}
+
+CComboBox* ComboOf(CWnd& dialog, UINT id)
+{
+    return dynamic_cast<CComboBox*>(dialog.GetDlgItem(id));
+}
+
+} // namespace
+
+TEST_F(PagerlyTest, TheLinkDialogShowsAndStoresTheProfile)
+{
+    qputenv("ZAQ_SERIAL_PORTS", "1=/dev/null;3=/dev/zero");
+    Start();
+    zaqSmsConfigureProc configure = Transport().configure;
+    std::vector<uint8_t> buffer(4097, 0);
+    GsmLinkConfig stored = ComPort(3);
+    stored.bluetoothAddress = 0x1122334455667788ULL;
+    stored.flash = 1;
+    stored.spare = 9;
+    std::memcpy(buffer.data(), &stored, sizeof(stored));
+    zaqSmsProfileConfig config{sizeof(config), buffer.data(), 4096, 13};
+
+    QString selectedPort;
+    bool bothDisabled = false;
+    WhenDialogShows(
+        [&](CWnd& dialog) {
+            CComboBox* ports = ComboOf(dialog, 2001);
+            selectedPort = ports->currentText();
+            ComboOf(dialog, 2000)->SetCurSel(1);
+            dialog.SendMessage(WM_COMMAND, MAKEWPARAM(2000, CBN_SELCHANGE), 0);
+            bothDisabled = !ports->isEnabled() && !ComboOf(dialog, 2002)->isEnabled();
+        },
+        IDOK);
+    EXPECT_EQ(configure(&config, nullptr), 0);
+    EXPECT_TRUE(selectedPort.endsWith(QStringLiteral("(COM 3)"))) << selectedPort.toStdString();
+    EXPECT_TRUE(bothDisabled);
+    GsmLinkConfig after;
+    std::memcpy(&after, buffer.data(), sizeof(after));
+    EXPECT_EQ(config.length, 13u);
+    EXPECT_EQ(after.connection, kGsmConnectionIrDA);
+    EXPECT_EQ(after.comPort, 3);
+    EXPECT_EQ(after.bluetoothAddress, 0x1122334455667788ULL);
+    EXPECT_EQ(after.flash, 1);
+    EXPECT_EQ(after.spare, 9);
+}
+
+TEST_F(PagerlyTest, AnEmptyProfileOpensWithBluetoothAndCancelKeepsIt)
+{
+    Start();
+    zaqSmsConfigureProc configure = Transport().configure;
+    std::vector<uint8_t> buffer(4097, 0);
+    buffer[0] = 2; // past the profile's length: read as 0
+    zaqSmsProfileConfig config{sizeof(config), buffer.data(), 4096, 0};
+    QString connection;
+    bool ticked = true;
+    WhenDialogShows(
+        [&](CWnd& dialog) {
+            connection = ComboOf(dialog, 2000)->currentText();
+            ticked = dynamic_cast<CButton*>(dialog.GetDlgItem(2003))->GetCheck() != 0 ||
+                     dynamic_cast<CButton*>(dialog.GetDlgItem(2004))->GetCheck() != 0;
+        },
+        IDCANCEL);
+    EXPECT_EQ(configure(&config, nullptr), 0);
+    EXPECT_EQ(connection, QStringLiteral("Bluetooth"));
+    EXPECT_FALSE(ticked);
+    EXPECT_EQ(config.length, 0u);
+    EXPECT_EQ(buffer[0], 2);
+
+    WhenDialogShows([](CWnd&) {}, IDOK);
+    EXPECT_EQ(configure(&config, nullptr), 0);
+    EXPECT_EQ(config.length, 13u);
+    EXPECT_EQ(buffer[0], 0);
+    EXPECT_EQ(configure(nullptr, nullptr), 0);
+}
