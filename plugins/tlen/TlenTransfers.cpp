@@ -123,14 +123,14 @@ QString CTlenTransfers::DescribeOffer(int32_t count, const QString& name, int32_
 
 zaqResult CTlenTransfers::InitSendFile(const zaqContactId* contact)
 {
+    if (contact == nullptr || contact->contactId == nullptr)
+        return 0;
     CFileDialog dialog(TRUE, QString(), QString(),
                        OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_EXPLORER | OFN_ENABLESIZING,
                        QString::fromUtf16(kFileFilter));
     if (dialog.DoModal() != IDOK)
         return 1;
-    const QString contactId =
-        contact != nullptr && contact->contactId != nullptr ? QString::fromUtf16(contact->contactId) : QString();
-    return OfferFiles(contactId, dialog.GetPathNames());
+    return OfferFiles(QString::fromUtf16(contact->contactId), dialog.GetPathNames());
 }
 
 zaqResult CTlenTransfers::OfferFiles(const QString& contact, const QStringList& paths)

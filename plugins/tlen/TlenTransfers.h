@@ -41,7 +41,8 @@ public:
     CTlenTransfers(const CTlenTransfers&) = delete;
     CTlenTransfers& operator=(const CTlenTransfers&) = delete;
 
-    // "PFInitSendFile": the file dialog, then the offer; 1 when the user cancelled the dialog, else 0.
+    // "PFInitSendFile": the file dialog, then the offer; 1 when the user cancelled the dialog, else 0 (also for no
+    // contact, when nothing is shown).
     zaqResult InitSendFile(const zaqContactId* contact);
     // Offers the files at these paths to the contact (event 1); 0.
     zaqResult OfferFiles(const QString& contact, const QStringList& paths);
