@@ -6,6 +6,7 @@
 #include "PictureTransfer.h"
 #include "RosterStore.h"
 #include "TlenSession.h"
+#include "TlenTransfers.h"
 
 #include "zaq/zaqHostTable.h"
 #include "zaq/zaqMenu.h"
@@ -70,6 +71,7 @@ private:
     static zaqResult OnRawSend(zaqWParam wParam, zaqLParam lParam, void* owner);
     static zaqResult OnInitSendPicture(zaqWParam wParam, zaqLParam lParam, void* owner);
     static int32_t OnAvatarChanged(zaqWParam wParam, zaqLParam lParam, void* reserved);
+    static zaqResult OnInitSendFile(zaqWParam wParam, zaqLParam lParam, void* owner);
     static int32_t OnStatusMenuItem(const zaqMenuItem* item, const zaqMenuContext* context, void* reserved);
     static int32_t OnDescriptionItem(const zaqMenuItem* item, const zaqMenuContext* context, void* reserved);
     static zaqResult OnStatusChoice(zaqStatusChoice* choice, zaqLParam reserved);
@@ -94,4 +96,5 @@ private:
     std::unique_ptr<CAvatars> m_avatars;
     std::unique_ptr<CPictureTransfer> m_pictures;
     std::unique_ptr<CTlenSession> m_session;
+    std::unique_ptr<CTlenTransfers> m_transfers;
 };
