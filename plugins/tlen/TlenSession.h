@@ -39,7 +39,6 @@ public:
         std::function<void()> accountInfoChanged;           // "ZAQ/PFSetInfo" again
         CAvatars* avatars = nullptr;                        // the avatar token and the contacts' avatars
         CPictureTransfer* pictures = nullptr;               // the picture server's notices
-        std::function<void()> accountInfoChanged;           // "ZAQ/PFSetInfo" again
         std::function<void(const CXmlElement&)> filePacket; // the file-transfer negotiation (`f`)
     };
 
