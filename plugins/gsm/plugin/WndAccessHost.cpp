@@ -66,10 +66,11 @@ BOOL CWndAccessHost::OnInitDialog()
     download->Create(CWndSmsDownload::IDD, this);
     AddPage(download, QStringLiteral("SMS/Download"), QStringLiteral("Wiadomości SMS"),
             QStringLiteral("Opcja umożliwia dokonanie archiwizacji wiadomości SMS."));
-    m_wndNavigation.SelectItem(QStringLiteral("SMS/Download"));
+    // The window may already have its size, so that no size change would place the list and the button.
     CRect client;
     GetClientRect(&client);
-    PlaceCloseButton(client.Height());
+    OnSize(SIZE_RESTORED, client.Width(), client.Height());
+    m_wndNavigation.SelectItem(QStringLiteral("SMS/Download"));
     return TRUE;
 }
 
