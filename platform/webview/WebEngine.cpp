@@ -41,11 +41,17 @@ bool GpuPresent()
 }
 
 // Where no graphics processor is present, OpenGL would be emulated on the processor at a cost of some 30 MB: Qt Quick,
-// which shows the engine's frames, then draws them without OpenGL. A backend the user chose stays.
+// which shows the engine's frames, then draws them without OpenGL. The engine still asks the X11 platform whether
+// OpenGL can run on threads, and answering that loads the emulation (Mesa with LLVM, some 55 MB and 250 ms) unless the
+// platform is told to offer no OpenGL; it reads that when it is first asked. A choice the user made stays.
 void ChooseSoftwareRendering()
 {
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && !GpuPresent())
+    if (GpuPresent())
+        return;
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         qputenv("QT_QUICK_BACKEND", "software");
+    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
 }
 
 // Chromium's switches, after the user's own. Every view shares one renderer process (the views show the program's own

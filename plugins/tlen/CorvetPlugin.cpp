@@ -166,7 +166,13 @@ void CCorvetPlugin::Start()
         (g_messageBox ? g_messageBox : DefaultMessageBox)(title, text);
     };
     environment.accountInfoChanged = [this] { SetAccountInfo(); };
+    environment.filePacket = [this](const CXmlElement& element) { m_transfers->OnFilePacket(element); };
     m_session = std::make_unique<CTlenSession>(std::move(environment));
+    CTlenTransfers::Environment transfers;
+    transfers.netId = m_netId;
+    transfers.sendText = [this](const QString& text) { m_session->Stream().SendText(text); };
+    transfers.detectedAddress = [this] { return m_starters->GetOwnAddress(); };
+    m_transfers = std::make_unique<CTlenTransfers>(std::move(transfers));
     m_session->descProtect = GetSettingInt(u"desc/Protect", 0);
     m_session->description = Setting(u"desc/String");
     SetAccountInfo();
@@ -311,6 +317,7 @@ void CCorvetPlugin::RegisterServices()
         return;
     const std::pair<const char16_t*, zaqServiceProc> services[] = {
         {u"PFStatusSet", &CCorvetPlugin::OnStatusSet},
+        {u"PFInitSendFile", &CCorvetPlugin::OnInitSendFile},
         {u"PFRawSend", &CCorvetPlugin::OnRawSend},
     };
     for (const auto& [function, handler] : services)
@@ -332,6 +339,7 @@ void CCorvetPlugin::HookEvents()
 void CCorvetPlugin::Stop()
 {
     SetSettingString(u"desc/String", m_session->description);
+    m_transfers->StopAllTransfers();
     CPluginHost::CallService(ZAQ_SERVICE_TIMER_DESTROY, reinterpret_cast<zaqWParam>(Utf16(m_timerId)));
     m_session->CancelReconnectTimer();
     m_starters->Stop();
@@ -394,6 +402,13 @@ zaqResult CCorvetPlugin::OnRawSend(zaqWParam wParam, zaqLParam, void*)
     if (!g_plugin)
         return 0;
     return g_plugin->m_session->Stream().RawSend(reinterpret_cast<const zaqRawPacket*>(wParam));
+}
+
+zaqResult CCorvetPlugin::OnInitSendFile(zaqWParam wParam, zaqLParam, void*)
+{
+    if (!g_plugin)
+        return 0;
+    return g_plugin->m_transfers->InitSendFile(reinterpret_cast<const zaqContactId*>(wParam));
 }
 
 int32_t CCorvetPlugin::OnStatusMenuItem(const zaqMenuItem* item, const zaqMenuContext*, void*)

@@ -4,6 +4,7 @@
 #include "JidParts.h"
 #include "RosterStore.h"
 #include "TlenSession.h"
+#include "TlenTransfers.h"
 
 #include "zaq/zaqHostTable.h"
 #include "zaq/zaqMenu.h"
@@ -63,6 +64,7 @@ private:
     static int32_t OnHintRequest(zaqWParam wParam, zaqLParam lParam, void* reserved);
     static zaqResult OnStatusSet(zaqWParam wParam, zaqLParam lParam, void* owner);
     static zaqResult OnRawSend(zaqWParam wParam, zaqLParam lParam, void* owner);
+    static zaqResult OnInitSendFile(zaqWParam wParam, zaqLParam lParam, void* owner);
     static int32_t OnStatusMenuItem(const zaqMenuItem* item, const zaqMenuContext* context, void* reserved);
     static int32_t OnDescriptionItem(const zaqMenuItem* item, const zaqMenuContext* context, void* reserved);
     static zaqResult OnStatusChoice(zaqStatusChoice* choice, zaqLParam reserved);
@@ -84,4 +86,5 @@ private:
     std::unique_ptr<C4Starters> m_starters;
     std::unique_ptr<CRosterStore> m_roster;
     std::unique_ptr<CTlenSession> m_session;
+    std::unique_ptr<CTlenTransfers> m_transfers;
 };

@@ -28,6 +28,9 @@ void CPacketDispatcher::DispatchElement(const CXmlElement& element)
             m_session.OnKeyConfirmed();
         else
             m_session.OnEncryptionError();
+    } else if (name == u"f") {
+        if (m_session.Env().filePacket)
+            m_session.Env().filePacket(element);
     } else if (name == u"s") {
         m_session.StartEncryption(element);
     } else if (name == u"iq") {

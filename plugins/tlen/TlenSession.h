@@ -34,7 +34,8 @@ public:
         int32_t* connectionState = nullptr; // the word the protocol record points to
         std::function<int64_t()> clock;     // seconds since 1970
         std::function<void(const QString& title, const QString& text)> messageBox;
-        std::function<void()> accountInfoChanged; // "ZAQ/PFSetInfo" again
+        std::function<void()> accountInfoChanged;           // "ZAQ/PFSetInfo" again
+        std::function<void(const CXmlElement&)> filePacket; // the file-transfer negotiation (`f`)
     };
 
     explicit CTlenSession(Environment environment);

@@ -125,6 +125,11 @@ void ServerConnection::TakePacket(const PacketElement& packet)
         OnKeyExchange(packet);
         return;
     }
+    if (packet.name == QLatin1String("f") && !m_user.isEmpty()) {
+        if (!m_server.RouteFilePacket(packet, m_user))
+            Journal(QStringLiteral("unrouted f"), packet.Attribute(QStringLiteral("t")).toLatin1());
+        return;
+    }
     if (packet.name != QLatin1String("iq"))
         return;
     const PacketElement* query = packet.Child(QStringLiteral("query"));

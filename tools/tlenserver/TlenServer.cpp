@@ -83,6 +83,23 @@ std::vector<ServerConnection*> TlenServer::Targets(const QString& target) const
     return found;
 }
 
+bool TlenServer::RouteFilePacket(const PacketElement& packet, const QString& from)
+{
+    const QString to = packet.Attribute(QStringLiteral("t"));
+    const qsizetype at = to.indexOf(QLatin1Char('@'));
+    const QString user = to.left(at).toLower();
+    const QString sender = at >= 0 ? from + to.mid(at).section(QLatin1Char('/'), 0, 0) : from;
+    QString text = QStringLiteral("<f");
+    for (const auto& [name, value] : packet.attributes)
+        if (name != QLatin1String("t") && name != QLatin1String("f"))
+            text += QStringLiteral(" %1='%2'").arg(name, value.toHtmlEscaped());
+    text += QStringLiteral(" f='%1'/>").arg(sender.toHtmlEscaped());
+    const std::vector<ServerConnection*> connections = Targets(user);
+    for (ServerConnection* connection : connections)
+        connection->SendPacket(ToIso88592(text));
+    return !connections.empty();
+}
+
 QString TlenServer::RunCommand(const QString& line)
 {
     const QString command = line.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FaultPlan.h"
+#include "PacketElement.h"
 #include "ServerKey.h"
 #include "TlenAccounts.h"
 
@@ -23,7 +24,7 @@ class ServerConnection;
 // The journal, one line per event, is how a test reads what happened. Stream lines begin with the connection's number:
 //   N accept | N open TEXT | N recv TEXT | N send TEXT | N keepalive | N key ok | N key refused |
 //   N key bad REASON | N login USER | N login refused USER REASON | N roster USER COUNT | N tcfg |
-//   N fault NAME | N end | N error REASON | N close
+//   N fault NAME | N end | N error REASON | N close | N unrouted f TO
 // ("recv" is a packet the client sent, as it wrote it; "send" one the server sent, before padding and encryption);
 // HTTP lines are "http PATH?QUERY ANSWER".
 class TlenServer
@@ -69,6 +70,9 @@ public:
     const ServerKey& Key() const { return m_key; }
     void Journal(const QString& line);
     void Forget(ServerConnection* connection);
+    // A file-transfer element (`f`) from a logged-in user goes to every connection of the user its `t` names, with
+    // `f` set to the sender (in the domain of `t`) in place of `t`; false when that user has no connection.
+    bool RouteFilePacket(const PacketElement& packet, const QString& from);
 
 private:
     void OnNewConnection();
