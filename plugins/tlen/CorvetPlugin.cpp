@@ -15,6 +15,7 @@
 #include "zaq/zaqLog.h"
 #include "zaq/zaqMenu.h"
 #include "zaq/zaqNet.h"
+#include "zaq/zaqOptions.h"
 #include "zaq/zaqProtocol.h"
 #include "zaq/zaqServiceNames.h"
 #include "zaq/zaqSettings.h"
@@ -149,7 +150,8 @@ void CCorvetPlugin::Start()
 {
     InitSettings();
     ReadAccount();
-    m_starters = std::make_unique<C4Starters>(TlenConfig::Read());
+    const TlenConfig config = TlenConfig::Read();
+    m_starters = std::make_unique<C4Starters>(config);
     RegisterProtocol();
     m_roster = std::make_unique<CRosterStore>(
         m_netId, CRosterStore::Session{[this] { return m_session->streamOpen && m_session->loggedIn; },
@@ -168,7 +170,16 @@ void CCorvetPlugin::Start()
         (g_messageBox ? g_messageBox : DefaultMessageBox)(title, text);
     };
     environment.accountInfoChanged = [this] { SetAccountInfo(); };
+    CreateAvatarsAndPictures(config);
+    environment.avatars = m_avatars.get();
+    environment.pictures = m_pictures.get();
+    environment.filePacket = [this](const CXmlElement& element) { m_transfers->OnFilePacket(element); };
     m_session = std::make_unique<CTlenSession>(std::move(environment));
+    CTlenTransfers::Environment transfers;
+    transfers.netId = m_netId;
+    transfers.sendText = [this](const QString& text) { m_session->Stream().SendText(text); };
+    transfers.detectedAddress = [this] { return m_starters->GetOwnAddress(); };
+    m_transfers = std::make_unique<CTlenTransfers>(std::move(transfers));
     m_session->descProtect = GetSettingInt(u"desc/Protect", 0);
     m_session->description = Setting(u"desc/String");
     SetAccountInfo();
@@ -183,6 +194,32 @@ void CCorvetPlugin::Start()
     m_session->SetMenuStatusIcon(7);
     if (!m_rosterFile.isEmpty())
         m_roster->LoadRosterCache(m_rosterFile);
+}
+
+void CCorvetPlugin::CreateAvatarsAndPictures(const TlenConfig& config)
+{
+    CAvatars::Environment avatars;
+    avatars.netId = m_netId;
+    avatars.cacheFolder = m_cacheFolder;
+    avatars.avatarUrl = config.avatarUrl;
+    avatars.domain = Domain();
+    avatars.fullyLoggedIn = [this] {
+        return m_session->streamOpen && m_session->loggedIn && m_session->rosterReceived;
+    };
+    m_avatars = std::make_unique<CAvatars>(std::move(avatars));
+    CPictureTransfer::Environment pictures;
+    pictures.netId = m_netId;
+    pictures.server = config.pictureServer;
+    pictures.port = config.picturePort;
+    pictures.auth = config.pictureAuth;
+    pictures.nextPacketId = [this] { return m_session->NextPacketId(); };
+    pictures.sendText = [this](const QString& text) { return m_session->Stream().SendText(text); };
+    pictures.reportEvent = [this](int32_t type, int32_t phase, zaqContactId* contact, zaqLParam data) {
+        zaqProtocolEvent event{sizeof(zaqProtocolEvent), kNetClass, m_netId, type, phase, contact};
+        return CPluginHost::CallService(ZAQ_SERVICE_CALL_PROTOCOL_HOOKS, reinterpret_cast<zaqWParam>(&event), data);
+    };
+    pictures.clock = [this] { return m_session->Now(); };
+    m_pictures = std::make_unique<CPictureTransfer>(std::move(pictures));
 }
 
 void CCorvetPlugin::InitSettings()
@@ -319,8 +356,9 @@ void CCorvetPlugin::RegisterServices()
     if (host == nullptr)
         return;
     const std::pair<const char16_t*, zaqServiceProc> services[] = {
-        {u"PFStatusSet", &CCorvetPlugin::OnStatusSet}, {u"PFMessageSend", &CCorvetPlugin::OnMessageSend},
-        {u"PFTNSend", &CCorvetPlugin::OnTypingSend},   {u"PFRawSend", &CCorvetPlugin::OnRawSend},
+        {u"PFStatusSet", &CCorvetPlugin::OnStatusSet},       {u"PFMessageSend", &CCorvetPlugin::OnMessageSend},
+        {u"PFInitSendFile", &CCorvetPlugin::OnInitSendFile}, {u"PFInitSendPicture", &CCorvetPlugin::OnInitSendPicture},
+        {u"PFTNSend", &CCorvetPlugin::OnTypingSend},         {u"PFRawSend", &CCorvetPlugin::OnRawSend},
         {u"PFAlertSend", &CCorvetPlugin::OnAlertSend},
     };
     for (const auto& [function, handler] : services)
@@ -335,8 +373,11 @@ void CCorvetPlugin::CreateKeepAliveTimer()
 
 void CCorvetPlugin::HookEvents()
 {
-    if (const zaqHostTable* host = CPluginHost::Table())
-        m_hintHook = host->hookEvent(ZAQ_EVENT_HINT_DATA_REQUEST, &CCorvetPlugin::OnHintRequest);
+    const zaqHostTable* host = CPluginHost::Table();
+    if (host == nullptr)
+        return;
+    m_hintHook = host->hookEvent(ZAQ_EVENT_HINT_DATA_REQUEST, &CCorvetPlugin::OnHintRequest);
+    m_hooks.push_back(host->hookEvent(ZAQ_EVENT_AVATAR_CHANGED, &CCorvetPlugin::OnAvatarChanged));
 }
 
 void CCorvetPlugin::HookContactMenu()
@@ -350,9 +391,12 @@ void CCorvetPlugin::Stop()
     if (!m_rosterFile.isEmpty())
         m_roster->SaveRosterCache(m_rosterFile);
     SetSettingString(u"desc/String", m_session->description);
+    m_transfers->StopAllTransfers();
     CPluginHost::CallService(ZAQ_SERVICE_TIMER_DESTROY, reinterpret_cast<zaqWParam>(Utf16(m_timerId)));
     m_session->CancelReconnectTimer();
     m_starters->Stop();
+    m_pictures->Stop();
+    m_avatars->Stop();
     const auto store = reinterpret_cast<zaqWParam>(CPluginHost::SettingsStore());
     const auto module = reinterpret_cast<zaqLParam>(CPluginHost::Module());
     CPluginHost::CallService(ZAQ_SERVICE_SETTINGS_WRITE, store);
@@ -449,6 +493,28 @@ int32_t CCorvetPlugin::OnMenuRebuild(zaqWParam wParam, zaqLParam, void*)
         g_plugin->m_stringListAdd != nullptr ? g_plugin->m_stringListAdd : rebuild->ops.stringListAdd;
     g_plugin->m_session->Sender().OnContactMenuRebuild(rebuild, add);
     return 0;
+}
+
+zaqResult CCorvetPlugin::OnInitSendFile(zaqWParam wParam, zaqLParam, void*)
+{
+    if (!g_plugin)
+        return 0;
+    return g_plugin->m_transfers->InitSendFile(reinterpret_cast<const zaqContactId*>(wParam));
+}
+
+zaqResult CCorvetPlugin::OnInitSendPicture(zaqWParam wParam, zaqLParam, void*)
+{
+    if (g_plugin)
+        g_plugin->m_pictures->PFInitSendPicture(reinterpret_cast<const zaqContactId*>(wParam));
+    return 0;
+}
+
+int32_t CCorvetPlugin::OnAvatarChanged(zaqWParam wParam, zaqLParam, void*)
+{
+    const auto* change = reinterpret_cast<const zaqAvatarChange*>(wParam);
+    if (!g_plugin)
+        return change == nullptr ? 1 : 0;
+    return g_plugin->m_avatars->OnAvatarChanged(change);
 }
 
 int32_t CCorvetPlugin::OnStatusMenuItem(const zaqMenuItem* item, const zaqMenuContext*, void*)

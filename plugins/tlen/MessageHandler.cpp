@@ -52,8 +52,8 @@ void CMessageHandler::OnMessage(const CXmlElement& message)
 {
     const QString type = Attribute(message, "type");
     const CXmlElement body = message.GetChild(QStringLiteral("body"));
-    // Pictures come with picture transfer; a message without a body carries nothing to show.
-    if (type == u"pic" || body.valid == 0)
+    // A message without a body carries nothing to show.
+    if (body.valid == 0)
         return;
     const std::u16string text = Decoded(body.text).toStdU16String();
     const std::u16string subject = Decoded(message.GetChild(QStringLiteral("subject")).text).toStdU16String();

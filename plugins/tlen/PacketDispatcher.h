@@ -7,9 +7,9 @@
 class CTlenSession;
 
 // Hands each top-level element of the received stream to the handler that owns it, in list order: messages (the
-// network's adverts apart), alerts and typing notices, mail notices, presences, the server's stream start, the
-// answer to the key exchange, the end of the stream, the answer to the login and the roster traffic. Other elements
-// are dropped.
+// network's adverts and the picture server's notices apart), alerts and typing notices, mail notices, presences (and
+// the avatars they name), the server's stream start, the answer to the key exchange, the end of the stream, the
+// answer to the login, the roster traffic and the avatar token. Other elements are dropped.
 class CPacketDispatcher
 {
 public:
@@ -23,6 +23,9 @@ public:
 private:
     void DispatchElement(const CXmlElement& element);
     void OnRosterPacket(const CXmlElement& iq);
+    void OnAvatarElement(const CXmlElement& avatar);
+    void StartPresenceAvatar(const CXmlElement& presence);
+    void OnPictureNotice(const CXmlElement& message);
 
     CTlenSession& m_session;
 };

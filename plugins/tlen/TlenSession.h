@@ -16,8 +16,10 @@
 #include <vector>
 
 class C4Starters;
+class CAvatars;
 class CMessageHandler;
 class CMessageSender;
+class CPictureTransfer;
 class CPacketDispatcher;
 class CPresenceHandler;
 class CRosterStore;
@@ -39,7 +41,10 @@ public:
         int32_t* connectionState = nullptr; // the word the protocol record points to
         std::function<int64_t()> clock;     // seconds since 1970
         std::function<void(const QString& title, const QString& text)> messageBox;
-        std::function<void()> accountInfoChanged; // "ZAQ/PFSetInfo" again
+        std::function<void()> accountInfoChanged;           // "ZAQ/PFSetInfo" again
+        CAvatars* avatars = nullptr;                        // the avatar token and the contacts' avatars
+        CPictureTransfer* pictures = nullptr;               // the picture server's notices
+        std::function<void(const CXmlElement&)> filePacket; // the file-transfer negotiation (`f`)
     };
 
     explicit CTlenSession(Environment environment);

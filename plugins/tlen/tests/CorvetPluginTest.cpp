@@ -68,11 +68,13 @@ protected:
 
 TEST_F(CorvetLoaded, UnloadTakesBackEveryServiceHookAndTimer)
 {
-    for (const char* function : {"PFStatusSet", "PFMessageSend", "PFTNSend", "PFRawSend", "PFAlertSend"})
+    for (const char* function : {"PFStatusSet", "PFMessageSend", "PFInitSendFile", "PFInitSendPicture", "PFTNSend",
+                                 "PFRawSend", "PFAlertSend"})
         EXPECT_EQ(host.services.count(QStringLiteral("TLEN/7/") + QLatin1String(function)), 1u) << function;
-    ASSERT_EQ(host.hooks.size(), 2u);
+    ASSERT_EQ(host.hooks.size(), 3u);
     EXPECT_EQ(host.hooks[0].first, QStringLiteral("ZAQ/OnHintDataRequest"));
-    EXPECT_EQ(host.hooks[1].first, QStringLiteral("ZAQ/OnMenuRebuild"));
+    EXPECT_EQ(host.hooks[1].first, QStringLiteral("ZAQ/OnAvatarChanged"));
+    EXPECT_EQ(host.hooks[2].first, QStringLiteral("ZAQ/OnMenuRebuild"));
     EXPECT_TRUE(host.timers.contains(QStringLiteral("Tlen/Timer/7 45000")));
     EXPECT_FALSE(host.strings.value(QStringLiteral("protoUUID")).isEmpty()) << "a new UUID is stored at once";
 
@@ -80,6 +82,7 @@ TEST_F(CorvetLoaded, UnloadTakesBackEveryServiceHookAndTimer)
     EXPECT_TRUE(host.services.empty());
     EXPECT_EQ(host.hooks[0].second, nullptr);
     EXPECT_EQ(host.hooks[1].second, nullptr);
+    EXPECT_EQ(host.hooks[2].second, nullptr);
     EXPECT_TRUE(host.destroyedTimers.contains(QStringLiteral("Tlen/Timer/7")));
     EXPECT_TRUE(host.destroyedTimers.contains(QStringLiteral("TLEN/7/Reconn")));
     for (const char* service : {"NetLib/Destroy", "ZAQ/ProtocolDel", "ZAQ/CTL/DeleteAll", "ZAQ/Settings/Write",

@@ -124,7 +124,7 @@ public:
     zaqResult procAddress = 0;                          // what "ZAQ/GetProcAddr" gives
     int closes = 0;
     std::function<void(const QString& service, zaqWParam, zaqLParam)> onCall;
-    std::map<QString, zaqResult> answers; // of the services not answered above; 0 when not given
+    std::map<QString, zaqResult> answers; // what other services answer (0 unless given)
     // What the connection service does on "NetLib/Close": it reports the close at once.
     std::function<void()> onClose;
 
