@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMessageBox>
 
@@ -333,7 +334,10 @@ void CCorvetPlugin::AddOptionsPage()
 {
     const QString id = QStringLiteral("Tlen/Options/%1").arg(m_netId);
     const QString caption = BuildPageCaption(Domain(), GetModuleFileName(CPluginHost::Module()));
-    const auto icon = std::make_unique<QIcon>(QIcon(QStringLiteral(":/corvet/PNG/100")).pixmap(16, 16));
+    // Pictures need a graphical application; a program without one gets the page without its icon.
+    std::unique_ptr<QIcon> icon;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
+        icon = std::make_unique<QIcon>(QIcon(QStringLiteral(":/corvet/PNG/100")).pixmap(16, 16));
     zaqOptionsPage page{};
     page.size = sizeof(zaqOptionsPage);
     page.id = Utf16(id);
