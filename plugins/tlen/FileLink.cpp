@@ -48,6 +48,12 @@ QByteArray HeaderBytes(uint32_t code, uint32_t length)
     return bytes;
 }
 
+void WriteHeader(char* at, uint32_t code, uint32_t length)
+{
+    PutWord(at, code);
+    PutWord(at + 4, length);
+}
+
 Header ReadHeader(const char* bytes)
 {
     return Header{ReadWord(bytes), ReadWord(bytes + 4)};

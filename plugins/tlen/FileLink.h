@@ -42,6 +42,8 @@ struct Header
 uint32_t ReadWord(const char* bytes);
 void AppendWord(QByteArray& bytes, uint32_t value);
 QByteArray HeaderBytes(uint32_t code, uint32_t length);
+// Writes the 8 bytes of a header at `at`.
+void WriteHeader(char* at, uint32_t code, uint32_t length);
 Header ReadHeader(const char* bytes);
 
 bool IsKnownCode(uint32_t code);

@@ -82,10 +82,8 @@ bool SkipBytes(int socket, uint32_t length)
     return true;
 }
 
-bool SendBytes(int socket, const QByteArray& bytes)
+bool SendAll(int socket, const char* data, size_t length)
 {
-    const char* data = bytes.constData();
-    size_t length = static_cast<size_t>(bytes.size());
     while (length > 0) {
         const ssize_t sent = send(socket, data, length, MSG_NOSIGNAL);
         if (sent < 0 && errno == EINTR)
@@ -96,6 +94,11 @@ bool SendBytes(int socket, const QByteArray& bytes)
         length -= static_cast<size_t>(sent);
     }
     return true;
+}
+
+bool SendBytes(int socket, const QByteArray& bytes)
+{
+    return SendAll(socket, bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
 bool WriteAll(int file, const char* data, size_t length)
@@ -542,7 +545,7 @@ CTlenFile::ReadResult CTlenFile::ReadPacket(int socket, FileLink::Header& header
     header = FileLink::ReadHeader(bytes);
     if (!FileLink::PayloadLengthFits(header.code, header.length))
         return ReadResult::TransmissionError;
-    payload.clear();
+    payload.resize(0);
     if (!FileLink::IsKnownCode(header.code))
         return SkipBytes(socket, header.length) ? ReadResult::Ok : ReadResult::SocketError;
     payload.resize(header.length);
@@ -600,9 +603,9 @@ bool CTlenFile::SendList(int socket)
 bool CTlenFile::AnswerRequests(int socket, int64_t& lastFile)
 {
     size_t handled = 0;
+    QByteArray payload;
     while (!m_abort) {
         FileLink::Header header;
-        QByteArray payload;
         const ReadResult read = ReadPacket(socket, header, payload);
         if (read != ReadResult::Ok)
             return FailRead(read);
@@ -651,7 +654,9 @@ bool CTlenFile::SendFile(int socket, uint32_t index, uint32_t offset, uint32_t t
     uint32_t chunk = kFirstChunk;
     Clock::time_point previousStart;
     uint64_t previousSize = 0;
-    QByteArray packet;
+    // One packet buffer for every chunk; its 8 reserved bytes stay zero.
+    std::vector<char> packet(FileLink::kHeaderSize + FileLink::kDataPrefix + kFirstChunk, '\0');
+    char* const data = packet.data() + FileLink::kHeaderSize + FileLink::kDataPrefix;
     while (position < length) {
         if (previousSize > 0) {
             const auto elapsed =
@@ -661,20 +666,11 @@ bool CTlenFile::SendFile(int socket, uint32_t index, uint32_t offset, uint32_t t
         }
         const auto size = static_cast<uint32_t>(std::min<uint64_t>(chunk, length - position));
         previousStart = Clock::now();
-        packet = FileLink::HeaderBytes(FileLink::kFileData, size + FileLink::kDataPrefix);
-        packet.append(FileLink::kDataPrefix, '\0');
-        packet.resize(FileLink::kHeaderSize + FileLink::kDataPrefix + size);
-        const ssize_t got = pread(file, packet.data() + FileLink::kHeaderSize + FileLink::kDataPrefix, size,
-                                  static_cast<off_t>(position));
+        const ssize_t got = pread(file, data, size, static_cast<off_t>(position));
         if (got <= 0)
             break;
-        if (static_cast<uint32_t>(got) < size) {
-            packet.resize(FileLink::kHeaderSize + FileLink::kDataPrefix + got);
-            packet.replace(
-                0, FileLink::kHeaderSize,
-                FileLink::HeaderBytes(FileLink::kFileData, static_cast<uint32_t>(got) + FileLink::kDataPrefix));
-        }
-        if (!SendBytes(socket, packet)) {
+        FileLink::WriteHeader(packet.data(), FileLink::kFileData, static_cast<uint32_t>(got) + FileLink::kDataPrefix);
+        if (!SendAll(socket, packet.data(), FileLink::kHeaderSize + FileLink::kDataPrefix + static_cast<size_t>(got))) {
             Log(QString::asprintf("Socket Error (%d @ %lld)", errno, static_cast<long long>(position)));
             close(file);
             return false;
@@ -699,9 +695,9 @@ bool CTlenFile::ReceiveFiles(int socket)
     Receiving receiving;
     receiving.buffer.reserve(FileLink::kBufferSize);
     bool done = false;
+    QByteArray payload;
     while (!m_abort) {
         FileLink::Header header;
-        QByteArray payload;
         const ReadResult read = ReadPacket(socket, header, payload);
         if (read != ReadResult::Ok) {
             FailRead(read);
@@ -802,7 +798,7 @@ CTlenFile::Step CTlenFile::NextFileOrEnd(int socket, Receiving& receiving)
         return Step::Done;
     }
     receiving.bytes = 0;
-    receiving.buffer.clear();
+    receiving.buffer.resize(0);
     if (!OpenReceivedFile(receiving))
         return Step::Failed;
     if (!SendBytes(socket, Packet(FileLink::kFileRequest, Words({static_cast<uint32_t>(receiving.current), 0, 0})))) {
@@ -838,6 +834,6 @@ bool CTlenFile::WriteBuffer(Receiving& receiving)
             0);
         return false;
     }
-    receiving.buffer.clear();
+    receiving.buffer.resize(0);
     return true;
 }

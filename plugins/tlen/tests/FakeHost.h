@@ -93,6 +93,7 @@ public:
     zaqResult procAddress = 0;                          // what "ZAQ/GetProcAddr" gives
     int closes = 0;
     std::function<void(const QString& service, zaqWParam, zaqLParam)> onCall;
+    std::map<QString, zaqResult> answers; // what other services answer (0 unless given)
     // What the connection service does on "NetLib/Close": it reports the close at once.
     std::function<void()> onClose;
 
@@ -170,7 +171,8 @@ private:
         if (service == QStringLiteral("ZAQ/GetProcAddr"))
             return host.procAddress;
         host.calls << service;
-        return 0;
+        const auto answer = host.answers.find(service);
+        return answer != host.answers.end() ? answer->second : 0;
     }
 
     static zaqResult GetSetting(FakeHost& host, zaqSettingValue* record)
