@@ -13,6 +13,7 @@
 #include "zaq/zaqLog.h"
 #include "zaq/zaqMenu.h"
 #include "zaq/zaqNet.h"
+#include "zaq/zaqOptions.h"
 #include "zaq/zaqProtocol.h"
 #include "zaq/zaqServiceNames.h"
 #include "zaq/zaqSettings.h"
@@ -147,7 +148,8 @@ void CCorvetPlugin::Start()
 {
     InitSettings();
     ReadAccount();
-    m_starters = std::make_unique<C4Starters>(TlenConfig::Read());
+    const TlenConfig config = TlenConfig::Read();
+    m_starters = std::make_unique<C4Starters>(config);
     RegisterProtocol();
     m_roster = std::make_unique<CRosterStore>(
         m_netId, CRosterStore::Session{[this] { return m_session->streamOpen && m_session->loggedIn; },
@@ -166,6 +168,9 @@ void CCorvetPlugin::Start()
         (g_messageBox ? g_messageBox : DefaultMessageBox)(title, text);
     };
     environment.accountInfoChanged = [this] { SetAccountInfo(); };
+    CreateAvatarsAndPictures(config);
+    environment.avatars = m_avatars.get();
+    environment.pictures = m_pictures.get();
     environment.filePacket = [this](const CXmlElement& element) { m_transfers->OnFilePacket(element); };
     m_session = std::make_unique<CTlenSession>(std::move(environment));
     CTlenTransfers::Environment transfers;
@@ -184,6 +189,32 @@ void CCorvetPlugin::Start()
     CreateKeepAliveTimer();
     HookEvents();
     m_session->SetMenuStatusIcon(7);
+}
+
+void CCorvetPlugin::CreateAvatarsAndPictures(const TlenConfig& config)
+{
+    CAvatars::Environment avatars;
+    avatars.netId = m_netId;
+    avatars.cacheFolder = m_cacheFolder;
+    avatars.avatarUrl = config.avatarUrl;
+    avatars.domain = Domain();
+    avatars.fullyLoggedIn = [this] {
+        return m_session->streamOpen && m_session->loggedIn && m_session->rosterReceived;
+    };
+    m_avatars = std::make_unique<CAvatars>(std::move(avatars));
+    CPictureTransfer::Environment pictures;
+    pictures.netId = m_netId;
+    pictures.server = config.pictureServer;
+    pictures.port = config.picturePort;
+    pictures.auth = config.pictureAuth;
+    pictures.nextPacketId = [this] { return m_session->NextPacketId(); };
+    pictures.sendText = [this](const QString& text) { return m_session->Stream().SendText(text); };
+    pictures.reportEvent = [this](int32_t type, int32_t phase, zaqContactId* contact, zaqLParam data) {
+        zaqProtocolEvent event{sizeof(zaqProtocolEvent), kNetClass, m_netId, type, phase, contact};
+        return CPluginHost::CallService(ZAQ_SERVICE_CALL_PROTOCOL_HOOKS, reinterpret_cast<zaqWParam>(&event), data);
+    };
+    pictures.clock = [this] { return m_session->Now(); };
+    m_pictures = std::make_unique<CPictureTransfer>(std::move(pictures));
 }
 
 void CCorvetPlugin::InitSettings()
@@ -318,6 +349,7 @@ void CCorvetPlugin::RegisterServices()
     const std::pair<const char16_t*, zaqServiceProc> services[] = {
         {u"PFStatusSet", &CCorvetPlugin::OnStatusSet},
         {u"PFInitSendFile", &CCorvetPlugin::OnInitSendFile},
+        {u"PFInitSendPicture", &CCorvetPlugin::OnInitSendPicture},
         {u"PFRawSend", &CCorvetPlugin::OnRawSend},
     };
     for (const auto& [function, handler] : services)
@@ -332,8 +364,11 @@ void CCorvetPlugin::CreateKeepAliveTimer()
 
 void CCorvetPlugin::HookEvents()
 {
-    if (const zaqHostTable* host = CPluginHost::Table())
-        m_hintHook = host->hookEvent(ZAQ_EVENT_HINT_DATA_REQUEST, &CCorvetPlugin::OnHintRequest);
+    const zaqHostTable* host = CPluginHost::Table();
+    if (host == nullptr)
+        return;
+    m_hintHook = host->hookEvent(ZAQ_EVENT_HINT_DATA_REQUEST, &CCorvetPlugin::OnHintRequest);
+    m_hooks.push_back(host->hookEvent(ZAQ_EVENT_AVATAR_CHANGED, &CCorvetPlugin::OnAvatarChanged));
 }
 
 void CCorvetPlugin::Stop()
@@ -343,6 +378,8 @@ void CCorvetPlugin::Stop()
     CPluginHost::CallService(ZAQ_SERVICE_TIMER_DESTROY, reinterpret_cast<zaqWParam>(Utf16(m_timerId)));
     m_session->CancelReconnectTimer();
     m_starters->Stop();
+    m_pictures->Stop();
+    m_avatars->Stop();
     const auto store = reinterpret_cast<zaqWParam>(CPluginHost::SettingsStore());
     const auto module = reinterpret_cast<zaqLParam>(CPluginHost::Module());
     CPluginHost::CallService(ZAQ_SERVICE_SETTINGS_WRITE, store);
@@ -356,8 +393,11 @@ void CCorvetPlugin::Stop()
         host->unhookEvent(m_hintHook);
         for (const zaqServiceHandle service : m_services)
             host->destroyService(service);
+        for (const zaqHookHandle hook : m_hooks)
+            host->unhookEvent(hook);
     }
     m_services.clear();
+    m_hooks.clear();
     m_session->Stream().FreeReceiveBuffer();
 }
 
@@ -409,6 +449,21 @@ zaqResult CCorvetPlugin::OnInitSendFile(zaqWParam wParam, zaqLParam, void*)
     if (!g_plugin)
         return 0;
     return g_plugin->m_transfers->InitSendFile(reinterpret_cast<const zaqContactId*>(wParam));
+}
+
+zaqResult CCorvetPlugin::OnInitSendPicture(zaqWParam wParam, zaqLParam, void*)
+{
+    if (g_plugin)
+        g_plugin->m_pictures->PFInitSendPicture(reinterpret_cast<const zaqContactId*>(wParam));
+    return 0;
+}
+
+int32_t CCorvetPlugin::OnAvatarChanged(zaqWParam wParam, zaqLParam, void*)
+{
+    const auto* change = reinterpret_cast<const zaqAvatarChange*>(wParam);
+    if (!g_plugin)
+        return change == nullptr ? 1 : 0;
+    return g_plugin->m_avatars->OnAvatarChanged(change);
 }
 
 int32_t CCorvetPlugin::OnStatusMenuItem(const zaqMenuItem* item, const zaqMenuContext*, void*)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "4Starters.h"
+#include "Avatars.h"
 #include "JidParts.h"
+#include "PictureTransfer.h"
 #include "RosterStore.h"
 #include "TlenSession.h"
 #include "TlenTransfers.h"
@@ -38,6 +40,8 @@ public:
 
     CTlenSession& Session() { return *m_session; }
     CRosterStore& Roster() { return *m_roster; }
+    CAvatars& Avatars() { return *m_avatars; }
+    CPictureTransfer& Pictures() { return *m_pictures; }
     int32_t NetId() const { return m_netId; }
     QString ServiceName(const QString& function) const;
 
@@ -57,6 +61,7 @@ private:
     void CreateKeepAliveTimer();
     void HookEvents();
     void SetMenuUnavailable();
+    void CreateAvatarsAndPictures(const TlenConfig& config);
     void Start();
     void Stop();
 
@@ -64,6 +69,8 @@ private:
     static int32_t OnHintRequest(zaqWParam wParam, zaqLParam lParam, void* reserved);
     static zaqResult OnStatusSet(zaqWParam wParam, zaqLParam lParam, void* owner);
     static zaqResult OnRawSend(zaqWParam wParam, zaqLParam lParam, void* owner);
+    static zaqResult OnInitSendPicture(zaqWParam wParam, zaqLParam lParam, void* owner);
+    static int32_t OnAvatarChanged(zaqWParam wParam, zaqLParam lParam, void* reserved);
     static zaqResult OnInitSendFile(zaqWParam wParam, zaqLParam lParam, void* owner);
     static int32_t OnStatusMenuItem(const zaqMenuItem* item, const zaqMenuContext* context, void* reserved);
     static int32_t OnDescriptionItem(const zaqMenuItem* item, const zaqMenuContext* context, void* reserved);
@@ -83,8 +90,11 @@ private:
     int32_t m_connectionState = 0;
     std::vector<zaqServiceHandle> m_services;
     zaqHookHandle m_hintHook = 0;
+    std::vector<zaqHookHandle> m_hooks; // the avatar hook
     std::unique_ptr<C4Starters> m_starters;
     std::unique_ptr<CRosterStore> m_roster;
+    std::unique_ptr<CAvatars> m_avatars;
+    std::unique_ptr<CPictureTransfer> m_pictures;
     std::unique_ptr<CTlenSession> m_session;
     std::unique_ptr<CTlenTransfers> m_transfers;
 };

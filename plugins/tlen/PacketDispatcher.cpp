@@ -1,7 +1,12 @@
 #include "PacketDispatcher.h"
 
 #include "JidParts.h"
+#include "Avatars.h"
+#include "PictureTransfer.h"
 #include "TlenSession.h"
+
+#include "PluginLog.h"
+#include "PluginSettings.h"
 
 namespace {
 
@@ -38,7 +43,34 @@ void CPacketDispatcher::DispatchElement(const CXmlElement& element)
             m_session.OnLoginAnswer(element);
         else
             OnRosterPacket(element);
+    } else if (name == u"avatar") {
+        OnAvatarElement(element);
+    } else if (name == u"presence") {
+        StartPresenceAvatar(element);
+    } else if (name == u"message" && Attribute(element, u"type") == u"pic") {
+        if (m_session.Env().pictures != nullptr)
+            m_session.Env().pictures->OnPictureNotice(element);
     }
+}
+
+void CPacketDispatcher::OnAvatarElement(const CXmlElement& avatar)
+{
+    const CXmlElement token = avatar.GetChild(QStringLiteral("token"));
+    if (token.valid == 0 || m_session.Env().avatars == nullptr)
+        return;
+    PluginLog(u"TLEN", QStringLiteral("Got avatar token"), 5);
+    m_session.Env().avatars->SetAvatarToken(token.text);
+}
+
+// A presence whose `avatar` names a picture (`a`) starts its download, whatever the presence's type, unless the
+// account fetches no avatars.
+void CPacketDispatcher::StartPresenceAvatar(const CXmlElement& presence)
+{
+    const CXmlElement picture = presence.GetChild(QStringLiteral("avatar")).GetChild(QStringLiteral("a"));
+    if (picture.valid == 0 || m_session.Env().avatars == nullptr || GetSettingInt(u"Tlen/Avatar/Enable", 1) == 0)
+        return;
+    m_session.Env().avatars->StartAvatarDownload(SplitJid(Attribute(presence, u"from")).bare,
+                                                 Attribute(picture, u"md5"), Attribute(picture, u"type"));
 }
 
 // A roster push from anyone but the server itself (an identifier with "@" other than the account's) is not the

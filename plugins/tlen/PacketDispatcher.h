@@ -7,8 +7,8 @@
 class CTlenSession;
 
 // Hands each top-level element of the received stream to the handler that owns it, in list order: the server's
-// stream start, the answer to the key exchange, the end of the stream, the answer to the login and the roster
-// traffic. Other elements are dropped.
+// stream start, the answer to the key exchange, the end of the stream, the answer to the login, the roster traffic,
+// the avatar token, the avatars presences name and the picture server's notices. Other elements are dropped.
 class CPacketDispatcher
 {
 public:
@@ -19,6 +19,8 @@ public:
 private:
     void DispatchElement(const CXmlElement& element);
     void OnRosterPacket(const CXmlElement& iq);
+    void OnAvatarElement(const CXmlElement& avatar);
+    void StartPresenceAvatar(const CXmlElement& presence);
 
     CTlenSession& m_session;
 };

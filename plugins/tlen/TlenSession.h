@@ -14,6 +14,8 @@
 #include <vector>
 
 class C4Starters;
+class CAvatars;
+class CPictureTransfer;
 class CPacketDispatcher;
 class CRosterStore;
 
@@ -35,6 +37,8 @@ public:
         std::function<int64_t()> clock;     // seconds since 1970
         std::function<void(const QString& title, const QString& text)> messageBox;
         std::function<void()> accountInfoChanged;           // "ZAQ/PFSetInfo" again
+        CAvatars* avatars = nullptr;                        // the avatar token and the contacts' avatars
+        CPictureTransfer* pictures = nullptr;               // the picture server's notices
         std::function<void(const CXmlElement&)> filePacket; // the file-transfer negotiation (`f`)
     };
 

@@ -1,5 +1,7 @@
 #include "ServerConnection.h"
 
+#include "AvatarHttpServer.h"
+#include "PictureServer.h"
 #include "StreamCipher.h"
 #include "TlenServer.h"
 #include "TlenWire.h"
@@ -125,6 +127,10 @@ void ServerConnection::TakePacket(const PacketElement& packet)
         OnKeyExchange(packet);
         return;
     }
+    if (packet.name == QLatin1String("message") && packet.Attribute(QStringLiteral("type")) == QLatin1String("pic")) {
+        m_server.Pictures().OnStreamMessage(m_id, packet);
+        return;
+    }
     if (packet.name == QLatin1String("f") && !m_user.isEmpty()) {
         if (!m_server.RouteFilePacket(packet, m_user))
             Journal(QStringLiteral("unrouted f"), packet.Attribute(QStringLiteral("t")).toLatin1());
@@ -193,6 +199,7 @@ void ServerConnection::OnLogin(const PacketElement& iq)
     m_user = user;
     Journal(QStringLiteral("login"), user.toLatin1());
     SendPacket("<iq type='result' id='" + m_sessionId + "'/>");
+    SendPacket("<avatar><token>" + m_server.Avatars().IssueToken(user).toLatin1() + "</token></avatar>");
 }
 
 QString ServerConnection::LoginFault(const PacketElement& iq, const QString& user) const

@@ -13,7 +13,9 @@
 #include <map>
 #include <memory>
 
+class AvatarHttpServer;
 class DetectionHttpServer;
+class PictureServer;
 class ServerConnection;
 
 // A Tlen server of our own on 127.0.0.1, for the tests of the Tlen plug-in and for trying it by hand: the XML stream
@@ -35,6 +37,9 @@ public:
         int rsaBits = 1024;
         quint16 streamPort = 0;
         quint16 httpPort = 0;
+        quint16 avatarPort = 0;
+        quint16 picturePort = 0;
+        QString pictureAuth = QStringLiteral("zelwok");
     };
 
     TlenServer(const TlenAccounts& accounts, const Options& options);
@@ -47,6 +52,10 @@ public:
     bool Start(QString* error);
     quint16 StreamPort() const { return m_stream.serverPort(); }
     quint16 HttpPort() const;
+    quint16 AvatarPort() const;
+    quint16 PicturePort() const;
+    AvatarHttpServer& Avatars() { return *m_avatars; }
+    PictureServer& Pictures() { return *m_pictures; }
 
     // What a user puts into [Tlen] of ~/.config/zaq/zaq.conf to reach this server.
     QString ConfigText() const;
@@ -62,6 +71,8 @@ public:
     //   reset TARGET       resets the connection
     //   fault DESCRIPTION  adds a fault (FaultPlan::Help)
     //   clear              drops every fault
+    //   avatar-answer KIND the avatar server's next answer (AvatarHttpServer::Script)
+    //   picture-fault KIND the next picture connection's fault (PictureServer::Script)
     QString RunCommand(const QString& line);
     static const char* CommandHelp();
 
@@ -70,6 +81,8 @@ public:
     const ServerKey& Key() const { return m_key; }
     void Journal(const QString& line);
     void Forget(ServerConnection* connection);
+    // A new avatar of `user`: a presence naming it goes to every connection whose roster holds the user.
+    void OnAvatarUploaded(const QString& user, const QString& md5);
     // A file-transfer element (`f`) from a logged-in user goes to every connection of the user its `t` names, with
     // `f` set to the sender (in the domain of `t`) in place of `t`; false when that user has no connection.
     bool RouteFilePacket(const PacketElement& packet, const QString& from);
@@ -84,6 +97,8 @@ private:
     FaultPlan m_faults;
     QTcpServer m_stream;
     std::unique_ptr<DetectionHttpServer> m_http;
+    std::unique_ptr<AvatarHttpServer> m_avatars;
+    std::unique_ptr<PictureServer> m_pictures;
     std::map<int, ServerConnection*> m_connections;
     int m_nextId = 1;
     std::function<void(const QString&)> m_journal;
