@@ -3,12 +3,15 @@
 #include "MessageHandler.h"
 #include "MessageSender.h"
 #include "TlenConfig.h"
+#include "pages/WndOptions.h"
+#include "pages/WndProperties.h"
 
 #include "PluginHost.h"
 #include "PluginLog.h"
 #include "PluginSettings.h"
 #include "mortar/TextConvert.h"
 #include "mortar/Uuid.h"
+#include "sys/Module.h"
 #include "zaq/zaqConference.h"
 #include "zaq/zaqContactList.h"
 #include "zaq/zaqImages.h"
@@ -16,6 +19,7 @@
 #include "zaq/zaqMenu.h"
 #include "zaq/zaqNet.h"
 #include "zaq/zaqOptions.h"
+#include "zaq/zaqProperties.h"
 #include "zaq/zaqProtocol.h"
 #include "zaq/zaqServiceNames.h"
 #include "zaq/zaqSettings.h"
@@ -24,6 +28,8 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QMessageBox>
 
 #include <vector>
@@ -185,6 +191,7 @@ void CCorvetPlugin::Start()
     SetAccountInfo();
     LoadStatusIcons();
     FillStatusMenu();
+    AddOptionsPage();
     PrepareStatusWindow();
     CreateConnection();
     RegisterServices();
@@ -332,6 +339,25 @@ void CCorvetPlugin::FillStatusMenu()
         &CCorvetPlugin::OnDescriptionItem);
 }
 
+void CCorvetPlugin::AddOptionsPage()
+{
+    const QString id = QStringLiteral("Tlen/Options/%1").arg(m_netId);
+    const QString caption = BuildPageCaption(Domain(), GetModuleFileName(CPluginHost::Module()));
+    // Pictures need a graphical application; a program without one gets the page without its icon.
+    std::unique_ptr<QIcon> icon;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
+        icon = std::make_unique<QIcon>(QIcon(QStringLiteral(":/corvet/PNG/100")).pixmap(16, 16));
+    zaqOptionsPage page{};
+    page.size = sizeof(zaqOptionsPage);
+    page.id = Utf16(id);
+    page.parent = u"ZAQ/Group/Network";
+    page.caption = Utf16(caption);
+    page.iconHandle = icon.get();
+    page.proc = &corvet::OptionsPageProc;
+    CPluginHost::CallService(ZAQ_SERVICE_ADD_OPTIONS_PAGE, reinterpret_cast<zaqWParam>(CPluginHost::Module()),
+                             reinterpret_cast<zaqLParam>(&page));
+}
+
 void CCorvetPlugin::PrepareStatusWindow()
 {
     static const int32_t kStatuses[] = {1, 2, 3, 4, 5, 6, 7};
@@ -377,6 +403,7 @@ void CCorvetPlugin::HookEvents()
     if (host == nullptr)
         return;
     m_hintHook = host->hookEvent(ZAQ_EVENT_HINT_DATA_REQUEST, &CCorvetPlugin::OnHintRequest);
+    AddPropertiesPage();
     m_hooks.push_back(host->hookEvent(ZAQ_EVENT_AVATAR_CHANGED, &CCorvetPlugin::OnAvatarChanged));
 }
 
@@ -384,6 +411,21 @@ void CCorvetPlugin::HookContactMenu()
 {
     if (const zaqHostTable* host = CPluginHost::Table())
         m_hooks.push_back(host->hookEvent(ZAQ_EVENT_MENU_REBUILD, &CCorvetPlugin::OnMenuRebuild));
+}
+
+void CCorvetPlugin::AddPropertiesPage()
+{
+    const QString id = ServiceName(QStringLiteral("Properties"));
+    zaqPropertyPage page{};
+    page.size = sizeof(zaqPropertyPage);
+    page.pageId = Utf16(id);
+    page.caption = u"Właściwości";
+    page.kind = 7;
+    page.order = -1000;
+    page.proc = &corvet::PropertiesPageProc;
+    page.netClass = kNetClass;
+    page.netId = m_netId;
+    CPluginHost::CallService(ZAQ_SERVICE_PROPERTIES_STATIC_PAGE_ADD, reinterpret_cast<zaqWParam>(&page));
 }
 
 void CCorvetPlugin::Stop()

@@ -42,7 +42,10 @@ public:
     CRosterStore& Roster() { return *m_roster; }
     CAvatars& Avatars() { return *m_avatars; }
     CPictureTransfer& Pictures() { return *m_pictures; }
+    C4Starters& Starters() { return *m_starters; }
     int32_t NetId() const { return m_netId; }
+    QString CacheFolder() const { return m_cacheFolder; }
+    QString ProfileFolder() const { return m_profileFolder; }
     QString ServiceName(const QString& function) const;
 
     static constexpr int kKeepAliveMs = 45000;
@@ -55,11 +58,13 @@ private:
     void SetAccountInfo();
     void LoadStatusIcons();
     void FillStatusMenu();
+    void AddOptionsPage();
     void PrepareStatusWindow();
     void CreateConnection();
     void RegisterServices();
     void CreateKeepAliveTimer();
     void HookEvents();
+    void AddPropertiesPage();
     void HookContactMenu();
     void SetMenuUnavailable();
     void CreateAvatarsAndPictures(const TlenConfig& config);

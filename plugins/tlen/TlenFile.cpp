@@ -305,8 +305,9 @@ void CTlenFile::CloseListener()
 void CTlenFile::OnAccept(intptr_t socket)
 {
     const int descriptor = static_cast<int>(socket);
-    // While a worker still tries its own connection, a connection is nobody's the transfer waits for.
-    if (!m_workerDone && !m_reversing) {
+    // While a worker still tries its own connection, or once the transfer is over, a connection is nobody's the
+    // transfer waits for.
+    if ((!m_workerDone && !m_reversing) || !Running()) {
         close(descriptor);
         return;
     }

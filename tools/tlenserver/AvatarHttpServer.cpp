@@ -14,7 +14,7 @@ const QByteArray kBoundary = QByteArrayLiteral("AaB03x");
 constexpr qsizetype kOversized = 1024 * 1024 + 1;
 const QStringList kAnswers = {QStringLiteral("404"),       QStringLiteral("500"),    QStringLiteral("short"),
                               QStringLiteral("oversized"), QStringLiteral("refuse"), QStringLiteral("garbage"),
-                              QStringLiteral("close")};
+                              QStringLiteral("close"),     QStringLiteral("silent")};
 
 QByteArray HeaderValue(const QByteArray& head, const QByteArray& name)
 {
@@ -157,7 +157,7 @@ bool AvatarHttpServer::AnswerScripted(QTcpSocket* socket)
         Send(socket, 200, "<error code='1'/>");
     } else if (answer == u"garbage") {
         Send(socket, 200, "no xml here");
-    } else {
+    } else if (answer == u"close") {
         socket->abort();
     }
     return true;

@@ -38,7 +38,8 @@ public:
     QString AvatarMd5(const QString& user) const;
     // The answer to the next request: "404", "500", "short" (a 200 whose body ends before its length),
     // "oversized" (a 200 with 1 MiB and one byte), "refuse" (an upload answered "<error/>"), "garbage" (an upload
-    // answered with no XML), "close" (the connection closed without an answer).
+    // answered with no XML), "close" (the connection closed without an answer), "silent" (the connection held open
+    // without an answer).
     bool Script(const QString& answer);
 
 private:

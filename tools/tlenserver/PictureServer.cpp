@@ -51,7 +51,7 @@ bool PictureServer::Script(const QString& fault)
         m_quiet = true;
         return true;
     }
-    if (fault != u"refuse" && fault != u"cut")
+    if (fault != u"refuse" && fault != u"cut" && fault != u"hold")
         return false;
     m_script << fault;
     return true;
@@ -155,6 +155,10 @@ bool PictureServer::OnIntroduction(QTcpSocket*, Link& link, const QByteArray& li
         picture == m_pictures.end() || LineAttribute(line, "size").toLongLong() != picture->second.size)
         return false;
     picture->second.st = RandomText();
+    if (link.fault == u"hold") {
+        m_journal(QStringLiteral("picture fault hold"));
+        return true;
+    }
     m_stream(picture->second.connection, "<message type='pic' from='ps' st='" + Quoted(picture->second.st) + "' rt='" +
                                              Quoted(RandomText()) + "' idt='" + Quoted(link.idt) + "'/>");
     return true;

@@ -34,8 +34,8 @@ public:
 
     // A `message` of type "pic" that connection N sent.
     void OnStreamMessage(int connection, const PacketElement& message);
-    // The next picture connection: "refuse" closes it at once, "cut" resets it after its first line; "quiet" leaves
-    // the next announcement without its first notice.
+    // The next picture connection: "refuse" closes it at once, "cut" resets it after its first line, "hold" keeps it
+    // open without the second notice; "quiet" leaves the next announcement without its first notice.
     bool Script(const QString& fault);
 
     static constexpr qsizetype kMaxLineBytes = 4096;

@@ -127,6 +127,8 @@ void CWndAccessHost::OnCancel()
 
 void CWndAccessHost::OnDestroy()
 {
+    // The navigation list outlives the window: its entries would point at the pages deleted here.
+    m_wndNavigation.DeleteAll();
     m_pPage = nullptr;
     for (CWnd* page : m_pages) {
         if (page->GetSafeHwnd() != nullptr)

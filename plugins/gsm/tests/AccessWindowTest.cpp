@@ -167,7 +167,11 @@ TEST_F(AccessWindowTest, TheMenuItemShowsOneWindowMadeAgainAfterClosing)
     for (QWidget* widget : QApplication::topLevelWidgets())
         shown += widget->isVisible() && widget->windowTitle() == u"Komunikacja z telefonem GSM" ? 1 : 0;
     EXPECT_EQ(shown, 1);
-    EXPECT_NE(List(*first), nullptr);
+    ASSERT_NE(List(*first), nullptr);
+    for (const UINT key : {VK_RETURN, VK_ESCAPE}) {
+        QTest::keyClick(List(*first), key == VK_RETURN ? Qt::Key_Return : Qt::Key_Escape);
+        EXPECT_TRUE(Page(*first)->isVisible()) << key;
+    }
     first->SendMessage(WM_COMMAND, IDOK, 0);
     EXPECT_EQ(TopWindow(QStringLiteral("Komunikacja z telefonem GSM")), nullptr);
     CWnd* again = OpenAccess();
@@ -217,6 +221,7 @@ TEST_F(AccessWindowTest, AFailedRunKeepsTheReadingWindowOpenWithAnEmptyList)
         "endless AT RING\n", // the phone never answers OK to "AT"
         "mode text-only\n" + Stored("SM", kHelloFromOrange),
         "refuse-memory MT ME SM\n" + Stored("SM", kHelloFromOrange),
+        "endless AT+CMGL=4 +CMGL: 1,1,,5\n" + Stored("SM", kHelloFromOrange),
     };
     StartWithProfiles(ProfileXml("Telefon", ComPortBlock()));
     for (const std::string& script : cases) {
@@ -263,19 +268,25 @@ TEST_F(AccessWindowTest, ChosenRowsAreArchivedWithTheirNumberDirectionTimeAndDet
 {
     StartWithProfiles(ProfileXml("Telefon", ComPortBlock()));
     StartPhone(Stored("SM", kHelloFromOrange) + Stored("SM", StoredSubmit("48600123456", "Do ciebie")) +
-               Stored("SM", StoredDeliver("600123456", "Krótki", 0, 0, 0)));
+               Stored("SM", StoredDeliver("600123456", "Krótki", 0, 0, 0)) + Stored("SM", StoredSubmit("", "Szkic")));
     CWnd* access = OpenAccess();
     EXPECT_EQ(ReadPhone(*access), nullptr);
-    ASSERT_EQ(List(*access)->GetItemCount(), 3);
+    ASSERT_EQ(List(*access)->GetItemCount(), 4);
+    EXPECT_EQ(List(*access)->GetItemText(3, 1), QStringLiteral("Nieokreślony"));
+
+    CListCtrl* list = List(*access);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(2)).center());
+    EXPECT_EQ(access->findChild<QPlainTextEdit*>()->toPlainText(), QStringLiteral("Krotki"));
+    List(*access)->SetItemState(2, 0, LVIS_SELECTED | LVIS_FOCUSED);
 
     Page(*access)->SendMessage(WM_COMMAND, 1002, 0);
     EXPECT_TRUE(archived.empty());
     EXPECT_EQ(boxes, QStringList({"Zapisano|Operacja ukończona|1"}));
 
-    Select(*access, {0, 1, 2});
+    Select(*access, {0, 1, 2, 3});
     const qint64 before = QDateTime::currentSecsSinceEpoch();
     Page(*access)->SendMessage(WM_COMMAND, 1002, 0);
-    ASSERT_EQ(archived.size(), 3u);
+    ASSERT_EQ(archived.size(), 4u);
     EXPECT_EQ(archived[0].text, QStringLiteral("hello"));
     EXPECT_EQ(archived[0].number, QStringLiteral("Orange"));
     EXPECT_EQ(archived[0].flags, 1);
@@ -285,12 +296,14 @@ TEST_F(AccessWindowTest, ChosenRowsAreArchivedWithTheirNumberDirectionTimeAndDet
     EXPECT_EQ(archived[1].flags, 2);
     EXPECT_GE(archived[1].time, before);
     EXPECT_EQ(archived[2].number, QStringLiteral("600123456"));
+    EXPECT_EQ(archived[3].number, QStringLiteral("Nieokreślony"));
 
     s_writeAnswer = 1;
     archived.clear();
     boxes.clear();
     Select(*access, {0, 2});
-    List(*access)->SetItemState(1, 0, LVIS_SELECTED);
+    for (const int row : {1, 3})
+        List(*access)->SetItemState(row, 0, LVIS_SELECTED);
     Page(*access)->SendMessage(WM_COMMAND, 1002, 0);
     EXPECT_EQ(archived.size(), 2u);
     EXPECT_EQ(boxes, QStringList({"Błąd|Nie zapisano 2 z 2 wiadomości.|3"}));

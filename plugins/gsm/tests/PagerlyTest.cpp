@@ -375,7 +375,7 @@ TEST_F(PagerlyTest, TheLinkDialogShowsAndStoresTheProfile)
     EXPECT_EQ(config.length, 13u);
     EXPECT_EQ(after.connection, kGsmConnectionIrDA);
     EXPECT_EQ(after.comPort, 3);
-    EXPECT_EQ(after.bluetoothAddress, 0x1122334455667788ULL);
+    EXPECT_EQ(uint64_t{after.bluetoothAddress}, 0x1122334455667788ULL); // a copy: the packed field is unaligned
     EXPECT_EQ(after.flash, 1);
     EXPECT_EQ(after.spare, 9);
 }

@@ -6,6 +6,8 @@
 
 #include "zaq/zaqMessage.h"
 
+#include <QWidget>
+
 namespace {
 
 struct SentPicture
@@ -187,4 +189,31 @@ TEST_F(CorvetPictureTest, APictureServerNobodyListensOnEndsTheUploadQuietly)
     QTest::qWait(300);
     EXPECT_EQ(journal.filter(QStringLiteral("picture done")).size(), 0);
     EXPECT_TRUE(g_sent.empty());
+}
+
+// The plug-in unloads while a picture waits for its second notice and an upload waits for its answer: both threads
+// end, nothing is sent, no box is shown and the button is left as it was.
+TEST_F(CorvetPictureTest, UnloadEndsAWaitingPictureAndAWaitingUpload)
+{
+    int boxes = 0;
+    CAvatars::SetBoxProc([&boxes](CAvatars::BoxIcon, const QString&, const QString&) { ++boxes; });
+    StartAndLogIn();
+    ASSERT_EQ(server->RunCommand(QStringLiteral("picture-fault hold")), "ok");
+    SendPicture(WriteFile(QStringLiteral("a.png"), "picture"));
+    ASSERT_TRUE(WaitForJournal(QStringLiteral("picture fault hold"))) << journal.join(u'\n').toStdString();
+    const QString path = WriteFile(QStringLiteral("_avatar.png"), "avatar");
+    ASSERT_EQ(server->RunCommand(QStringLiteral("avatar-answer silent")), "ok");
+    QWidget button;
+    button.setEnabled(false);
+    Plugin().Avatars().StartAvatarUpload(path, QStringLiteral("0"), &button);
+    ASSERT_TRUE(WaitForJournal(QStringLiteral("avatar POST")));
+
+    CCorvetPlugin::Unload();
+    loaded = false;
+    QTest::qWait(300);
+    EXPECT_EQ(journal.filter(QStringLiteral("picture done")).size(), 0);
+    EXPECT_TRUE(g_sent.empty());
+    EXPECT_EQ(boxes, 0);
+    EXPECT_FALSE(button.isEnabled());
+    CAvatars::SetBoxProc({});
 }
