@@ -1,5 +1,7 @@
 #include "CorvetPlugin.h"
 
+#include "MessageHandler.h"
+#include "MessageSender.h"
 #include "TlenConfig.h"
 #include "pages/WndOptions.h"
 #include "pages/WndProperties.h"
@@ -195,7 +197,10 @@ void CCorvetPlugin::Start()
     RegisterServices();
     CreateKeepAliveTimer();
     HookEvents();
+    HookContactMenu();
     m_session->SetMenuStatusIcon(7);
+    if (!m_rosterFile.isEmpty())
+        m_roster->LoadRosterCache(m_rosterFile);
 }
 
 void CCorvetPlugin::CreateAvatarsAndPictures(const TlenConfig& config)
@@ -234,7 +239,11 @@ void CCorvetPlugin::InitSettings()
     CPluginHost::CallService(ZAQ_SERVICE_SETTINGS_READ, reinterpret_cast<zaqWParam>(store));
     m_cacheFolder = AskPath(ZAQ_SERVICE_INFO_GET_CACHE_DIR, nullptr, 0);
     m_profileFolder = AskPath(ZAQ_SERVICE_INFO_GET_PROFILE_DIR, nullptr, 0);
-    m_appendLine = reinterpret_cast<zaqAppendLineProc>(CPluginHost::CallService(ZAQ_SERVICE_GET_PROC_ADDR, 1));
+    m_rosterFile = AskPath(ZAQ_SERVICE_SETTINGS_GET_MY_CONFIG_FILE, u"roster", module);
+    m_appendLine =
+        reinterpret_cast<zaqAppendLineProc>(CPluginHost::CallService(ZAQ_SERVICE_GET_PROC_ADDR, zaqProcAppendLine));
+    m_stringListAdd = reinterpret_cast<zaqStringListAddProc>(
+        CPluginHost::CallService(ZAQ_SERVICE_GET_PROC_ADDR, zaqProcStringListAdd));
 }
 
 void CCorvetPlugin::ReadAccount()
@@ -373,10 +382,10 @@ void CCorvetPlugin::RegisterServices()
     if (host == nullptr)
         return;
     const std::pair<const char16_t*, zaqServiceProc> services[] = {
-        {u"PFStatusSet", &CCorvetPlugin::OnStatusSet},
-        {u"PFInitSendFile", &CCorvetPlugin::OnInitSendFile},
-        {u"PFInitSendPicture", &CCorvetPlugin::OnInitSendPicture},
-        {u"PFRawSend", &CCorvetPlugin::OnRawSend},
+        {u"PFStatusSet", &CCorvetPlugin::OnStatusSet},       {u"PFMessageSend", &CCorvetPlugin::OnMessageSend},
+        {u"PFInitSendFile", &CCorvetPlugin::OnInitSendFile}, {u"PFInitSendPicture", &CCorvetPlugin::OnInitSendPicture},
+        {u"PFTNSend", &CCorvetPlugin::OnTypingSend},         {u"PFRawSend", &CCorvetPlugin::OnRawSend},
+        {u"PFAlertSend", &CCorvetPlugin::OnAlertSend},
     };
     for (const auto& [function, handler] : services)
         m_services.push_back(host->createService(Utf16(ServiceName(QString::fromUtf16(function))), handler));
@@ -398,6 +407,12 @@ void CCorvetPlugin::HookEvents()
     m_hooks.push_back(host->hookEvent(ZAQ_EVENT_AVATAR_CHANGED, &CCorvetPlugin::OnAvatarChanged));
 }
 
+void CCorvetPlugin::HookContactMenu()
+{
+    if (const zaqHostTable* host = CPluginHost::Table())
+        m_hooks.push_back(host->hookEvent(ZAQ_EVENT_MENU_REBUILD, &CCorvetPlugin::OnMenuRebuild));
+}
+
 void CCorvetPlugin::AddPropertiesPage()
 {
     const QString id = ServiceName(QStringLiteral("Properties"));
@@ -415,6 +430,8 @@ void CCorvetPlugin::AddPropertiesPage()
 
 void CCorvetPlugin::Stop()
 {
+    if (!m_rosterFile.isEmpty())
+        m_roster->SaveRosterCache(m_rosterFile);
     SetSettingString(u"desc/String", m_session->description);
     m_transfers->StopAllTransfers();
     CPluginHost::CallService(ZAQ_SERVICE_TIMER_DESTROY, reinterpret_cast<zaqWParam>(Utf16(m_timerId)));
@@ -459,12 +476,14 @@ int32_t CCorvetPlugin::OnHintRequest(zaqWParam wParam, zaqLParam, void*)
     if (contact.netClass == nullptr || contact.contactId == nullptr ||
         QString::fromUtf16(contact.netClass) != QString::fromUtf16(kNetClass) || contact.netId != g_plugin->m_netId)
         return 0;
-    const RosterEntry& entry = g_plugin->m_roster->Entry(QString::fromUtf16(contact.contactId));
-    if (entry.subscription == u"none")
+    const RosterEntry* entry = g_plugin->m_roster->Find(QString::fromUtf16(contact.contactId));
+    if (entry == nullptr)
+        return 0;
+    if (entry->subscription == u"none")
         g_plugin->m_appendLine(request->text, u"<b>Brak autoryzacji.</b>\r\n");
-    if (entry.subscription == u"wait")
+    if (entry->subscription == u"wait")
         g_plugin->m_appendLine(request->text, u"<b>Oczekiwanie na autoryzację.</b>\r\n");
-    if (entry.hidden == u"true")
+    if (entry->hidden == u"true")
         g_plugin->m_appendLine(request->text, u"<b>Ukryty.</b>\r\n");
     return 0;
 }
@@ -484,6 +503,38 @@ zaqResult CCorvetPlugin::OnRawSend(zaqWParam wParam, zaqLParam, void*)
     if (!g_plugin)
         return 0;
     return g_plugin->m_session->Stream().RawSend(reinterpret_cast<const zaqRawPacket*>(wParam));
+}
+
+zaqResult CCorvetPlugin::OnMessageSend(zaqWParam wParam, zaqLParam, void*)
+{
+    if (!g_plugin)
+        return 1;
+    return g_plugin->m_session->Sender().MessageSend(reinterpret_cast<const zaqMessage*>(wParam));
+}
+
+zaqResult CCorvetPlugin::OnTypingSend(zaqWParam wParam, zaqLParam lParam, void*)
+{
+    if (!g_plugin)
+        return 0;
+    return g_plugin->m_session->Sender().SendTypingNotice(reinterpret_cast<const zaqContactId*>(wParam), lParam != 0);
+}
+
+zaqResult CCorvetPlugin::OnAlertSend(zaqWParam wParam, zaqLParam, void*)
+{
+    if (!g_plugin)
+        return 0;
+    return g_plugin->m_session->Messages().SendAlert(reinterpret_cast<const zaqContactId*>(wParam));
+}
+
+int32_t CCorvetPlugin::OnMenuRebuild(zaqWParam wParam, zaqLParam, void*)
+{
+    const auto* rebuild = reinterpret_cast<const zaqMenuRebuild*>(wParam);
+    if (!g_plugin || rebuild == nullptr)
+        return 0;
+    const zaqStringListAddProc add =
+        g_plugin->m_stringListAdd != nullptr ? g_plugin->m_stringListAdd : rebuild->ops.stringListAdd;
+    g_plugin->m_session->Sender().OnContactMenuRebuild(rebuild, add);
+    return 0;
 }
 
 zaqResult CCorvetPlugin::OnInitSendFile(zaqWParam wParam, zaqLParam, void*)

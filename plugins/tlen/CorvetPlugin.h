@@ -65,6 +65,7 @@ private:
     void CreateKeepAliveTimer();
     void HookEvents();
     void AddPropertiesPage();
+    void HookContactMenu();
     void SetMenuUnavailable();
     void CreateAvatarsAndPictures(const TlenConfig& config);
     void Start();
@@ -74,6 +75,10 @@ private:
     static int32_t OnHintRequest(zaqWParam wParam, zaqLParam lParam, void* reserved);
     static zaqResult OnStatusSet(zaqWParam wParam, zaqLParam lParam, void* owner);
     static zaqResult OnRawSend(zaqWParam wParam, zaqLParam lParam, void* owner);
+    static zaqResult OnMessageSend(zaqWParam wParam, zaqLParam lParam, void* owner);
+    static zaqResult OnTypingSend(zaqWParam wParam, zaqLParam lParam, void* owner);
+    static zaqResult OnAlertSend(zaqWParam wParam, zaqLParam lParam, void* owner);
+    static int32_t OnMenuRebuild(zaqWParam wParam, zaqLParam lParam, void* reserved);
     static zaqResult OnInitSendPicture(zaqWParam wParam, zaqLParam lParam, void* owner);
     static int32_t OnAvatarChanged(zaqWParam wParam, zaqLParam lParam, void* reserved);
     static zaqResult OnInitSendFile(zaqWParam wParam, zaqLParam lParam, void* owner);
@@ -89,13 +94,15 @@ private:
     QString m_uuid;
     QString m_cacheFolder;
     QString m_profileFolder;
+    QString m_rosterFile;
     QString m_socketId;
     QString m_timerId;
     zaqAppendLineProc m_appendLine = nullptr;
+    zaqStringListAddProc m_stringListAdd = nullptr;
     int32_t m_connectionState = 0;
     std::vector<zaqServiceHandle> m_services;
     zaqHookHandle m_hintHook = 0;
-    std::vector<zaqHookHandle> m_hooks; // the avatar hook
+    std::vector<zaqHookHandle> m_hooks; // the avatar hook, then the contact menu's
     std::unique_ptr<C4Starters> m_starters;
     std::unique_ptr<CRosterStore> m_roster;
     std::unique_ptr<CAvatars> m_avatars;

@@ -1,12 +1,16 @@
 #include "PacketDispatcher.h"
 
-#include "JidParts.h"
 #include "Avatars.h"
+#include "JidParts.h"
+#include "MessageHandler.h"
+#include "MessageSender.h"
 #include "PictureTransfer.h"
+#include "PresenceHandler.h"
 #include "TlenSession.h"
 
 #include "PluginLog.h"
 #include "PluginSettings.h"
+#include "zaq/zaqTlen.h"
 
 namespace {
 
@@ -17,6 +21,11 @@ QString Attribute(const CXmlElement& element, const char16_t* name)
 
 } // namespace
 
+QString CPacketDispatcher::AdvertSender()
+{
+    return QStringLiteral("reklama@") + QString::fromUtf16(ZAQ_TLEN_DOMAIN);
+}
+
 void CPacketDispatcher::DispatchPacket(const std::vector<CXmlElement>& elements)
 {
     for (const CXmlElement& element : elements)
@@ -26,7 +35,25 @@ void CPacketDispatcher::DispatchPacket(const std::vector<CXmlElement>& elements)
 void CPacketDispatcher::DispatchElement(const CXmlElement& element)
 {
     const QString& name = element.name;
-    if (name == u"s:e") {
+    if (name == u"message") {
+        if (Attribute(element, u"from") == AdvertSender())
+            m_session.Messages().OnAdvert(element);
+        else if (Attribute(element, u"type") == u"pic")
+            OnPictureNotice(element);
+        else
+            m_session.Messages().OnMessage(element);
+    } else if (name == u"m") {
+        const QString kind = Attribute(element, u"tp");
+        if (kind == u"a")
+            m_session.Messages().OnAlert(element);
+        else if (!kind.isEmpty() && kind != u"p")
+            m_session.Sender().OnTypingNotice(element);
+    } else if (name == u"n") {
+        m_session.Messages().OnMailNotice(element);
+    } else if (name == u"presence") {
+        StartPresenceAvatar(element);
+        m_session.Presence().OnPresence(element);
+    } else if (name == u"s:e") {
         m_session.Disconnect();
     } else if (name == u"cipher") {
         if (Attribute(element, u"type") == u"ok")
@@ -45,12 +72,13 @@ void CPacketDispatcher::DispatchElement(const CXmlElement& element)
             OnRosterPacket(element);
     } else if (name == u"avatar") {
         OnAvatarElement(element);
-    } else if (name == u"presence") {
-        StartPresenceAvatar(element);
-    } else if (name == u"message" && Attribute(element, u"type") == u"pic") {
-        if (m_session.Env().pictures != nullptr)
-            m_session.Env().pictures->OnPictureNotice(element);
     }
+}
+
+void CPacketDispatcher::OnPictureNotice(const CXmlElement& message)
+{
+    if (m_session.Env().pictures != nullptr)
+        m_session.Env().pictures->OnPictureNotice(message);
 }
 
 void CPacketDispatcher::OnAvatarElement(const CXmlElement& avatar)

@@ -2,6 +2,7 @@
 
 #include "AvatarHttpServer.h"
 #include "PictureServer.h"
+#include "ServerRouter.h"
 #include "StreamCipher.h"
 #include "TlenServer.h"
 #include "TlenWire.h"
@@ -71,6 +72,12 @@ ServerConnection::~ServerConnection()
     QObject::disconnect(m_socket, nullptr, this, nullptr);
 }
 
+QString ServerConnection::Jid() const
+{
+    const QString bare = m_user + QLatin1Char('@') + ServerRouter::Domain();
+    return m_resource.isEmpty() ? bare : bare + QLatin1Char('/') + m_resource;
+}
+
 void ServerConnection::Start()
 {
     Journal(QStringLiteral("accept"));
@@ -136,6 +143,8 @@ void ServerConnection::TakePacket(const PacketElement& packet)
             Journal(QStringLiteral("unrouted f"), packet.Attribute(QStringLiteral("t")).toLatin1());
         return;
     }
+    if (!m_user.isEmpty() && m_server.Router().Route(*this, packet))
+        return;
     if (packet.name != QLatin1String("iq"))
         return;
     const PacketElement* query = packet.Child(QStringLiteral("query"));
@@ -197,6 +206,8 @@ void ServerConnection::OnLogin(const PacketElement& iq)
         return;
     }
     m_user = user;
+    const PacketElement* resource = query.Child(QStringLiteral("resource"));
+    m_resource = resource != nullptr ? resource->text : QString();
     Journal(QStringLiteral("login"), user.toLatin1());
     SendPacket("<iq type='result' id='" + m_sessionId + "'/>");
     SendPacket("<avatar><token>" + m_server.Avatars().IssueToken(user).toLatin1() + "</token></avatar>");
@@ -231,7 +242,8 @@ void ServerConnection::OnRosterRequest(const PacketElement& iq)
     Journal(QStringLiteral("roster"), (m_user + QLatin1Char(' ') + QString::number(count)).toLatin1());
     SendPacket("<iq type='result' id='" + Quoted(iq.Attribute(QStringLiteral("id"))) +
                "'><query xmlns='jabber:iq:roster'>" + items + "</query></iq>");
-    Reach(Stage::Roster);
+    if (Reach(Stage::Roster))
+        m_server.Router().OnRosterSent(*this);
 }
 
 void ServerConnection::OnConfigRequest(const PacketElement& iq)
@@ -354,6 +366,7 @@ void ServerConnection::OnDisconnected()
     m_closed = true;
     m_pieceTimer.stop();
     Journal(QStringLiteral("close"));
+    m_server.Router().OnClosed(*this);
     m_server.Forget(this);
 }
 

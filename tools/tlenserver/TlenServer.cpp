@@ -4,12 +4,13 @@
 #include "DetectionHttpServer.h"
 #include "PictureServer.h"
 #include "ServerConnection.h"
+#include "ServerRouter.h"
 #include "TlenWire.h"
 
 #include <QTcpSocket>
 
 TlenServer::TlenServer(const TlenAccounts& accounts, const Options& options)
-    : m_accounts(accounts), m_options(options), m_key(options.rsaBits)
+    : m_accounts(accounts), m_options(options), m_key(options.rsaBits), m_router(std::make_unique<ServerRouter>(*this))
 {
     m_http =
         std::make_unique<DetectionHttpServer>([this](bool detection) { return m_faults.TakeForRequest(detection); },
@@ -106,6 +107,17 @@ void TlenServer::OnNewConnection()
         m_connections[id] = connection;
         connection->Start();
     }
+}
+
+std::vector<ServerConnection*> TlenServer::ConnectionsOf(const QString& user) const
+{
+    std::vector<ServerConnection*> found;
+    if (user.isEmpty())
+        return found;
+    for (const auto& [id, connection] : m_connections)
+        if (connection->User() == user && connection->Open())
+            found.push_back(connection);
+    return found;
 }
 
 std::vector<ServerConnection*> TlenServer::Targets(const QString& target) const

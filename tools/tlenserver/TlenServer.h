@@ -17,16 +17,19 @@ class AvatarHttpServer;
 class DetectionHttpServer;
 class PictureServer;
 class ServerConnection;
+class ServerRouter;
 
 // A Tlen server of our own on 127.0.0.1, for the tests of the Tlen plug-in and for trying it by hand: the XML stream
-// (stream opening, RSA key exchange, AES-128-CBC, login digest, roster, keep-alive, "tcfg", "</s>") on one port and
+// (stream opening, RSA key exchange, AES-128-CBC, login digest, roster, keep-alive, "tcfg", "</s>", and between the
+// users presences, subscriptions, messages, typing notices, alerts and roster changes) on one port and
 // the best-server detection ("4starters.php") and advert ("init_rotate.php") over HTTP on another, both chosen free
 // unless given. It runs on the event loop of the thread that made it; every call belongs to that thread.
 //
 // The journal, one line per event, is how a test reads what happened. Stream lines begin with the connection's number:
 //   N accept | N open TEXT | N recv TEXT | N send TEXT | N keepalive | N key ok | N key refused |
 //   N key bad REASON | N login USER | N login refused USER REASON | N roster USER COUNT | N tcfg |
-//   N fault NAME | N end | N error REASON | N close | N unrouted f TO
+//   N fault NAME | N end | N error REASON | N close | N unrouted f TO | N route presence|message|m USER |
+//   N roster set|remove USER JID | kept USER | N delivered USER COUNT
 // ("recv" is a packet the client sent, as it wrote it; "send" one the server sent, before padding and encryption);
 // HTTP lines are "http PATH?QUERY ANSWER".
 class TlenServer
@@ -78,6 +81,10 @@ public:
 
     // For the connections.
     const TlenAccounts& Accounts() const { return m_accounts; }
+    TlenAccounts& MutableAccounts() { return m_accounts; }
+    ServerRouter& Router() { return *m_router; }
+    // The logged-in connections of a user.
+    std::vector<ServerConnection*> ConnectionsOf(const QString& user) const;
     const ServerKey& Key() const { return m_key; }
     void Journal(const QString& line);
     void Forget(ServerConnection* connection);
@@ -99,6 +106,7 @@ private:
     std::unique_ptr<DetectionHttpServer> m_http;
     std::unique_ptr<AvatarHttpServer> m_avatars;
     std::unique_ptr<PictureServer> m_pictures;
+    std::unique_ptr<ServerRouter> m_router;
     std::map<int, ServerConnection*> m_connections;
     int m_nextId = 1;
     std::function<void(const QString&)> m_journal;
