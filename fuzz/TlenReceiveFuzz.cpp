@@ -2,14 +2,22 @@
 // encrypted. The input's first byte chooses the mode and the chunk size; the rest is the stream. Keyed, the input is
 // encrypted on the server's chain first, so that the plug-in's receive chain reads it back.
 //
+// File-transfer elements (`f`) go on to the account's transfers; every offer is refused, so that no input leads to a
+// connection. Avatar tokens and picture notices go on to the account's avatars and pictures; no picture is pending
+// and the account fetches no avatars, so that no input leads to a connection either.
+//
 // Checks: nothing crashes or grows without bound, and every packet handed to the host (data received, phase 2) is
 // made of whole elements.
 #include "FuzzFail.h"
 #include "FakeHost.h"
 
+#include "Avatars.h"
+#include "PictureTransfer.h"
 #include "TlenSession.h"
+#include "TlenTransfers.h"
 
 #include "XmlBalanceCheck.h"
+#include "zaq/zaqTransfer.h"
 
 #include <QCoreApplication>
 
@@ -43,7 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FakeHost host;
     host.strings[QStringLiteral("Tlen/User")] = QStringLiteral("ala@tlen.pl");
     host.strings[QStringLiteral("Tlen/Pass")] = QStringLiteral("x");
+    host.ints[QStringLiteral("Tlen/Avatar/Enable")] = 0;
+    host.answers[QStringLiteral("ZAQ/FTAskForConfirmation")] = ZAQ_TRANSFER_ANSWER_NO;
+    CTlenTransfers transfers({});
     CTlenSession::Environment environment;
+    environment.filePacket = [&transfers](const CXmlElement& element) { transfers.OnFilePacket(element); };
+    CAvatars avatars({});
+    CPictureTransfer pictures({});
+    environment.avatars = &avatars;
+    environment.pictures = &pictures;
     environment.netId = 1;
     environment.clock = [] { return int64_t(1700000000); };
     CTlenSession session(std::move(environment));

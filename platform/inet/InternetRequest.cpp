@@ -6,6 +6,7 @@
 #include <openssl/ssl.h>
 
 #include <arpa/inet.h>
+#include <strings.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -191,8 +192,14 @@ bool CInternetRequest::Start(bool streamedBody, const void* body, uint64_t bodyL
     if (m_easy == nullptr || m_multi == nullptr)
         return Fail(ERROR_INTERNET_INTERNAL_ERROR);
     const Settings& settings = HandleSettingsConst();
-    for (const std::string& header : m_headers)
-        m_headerList = curl_slist_append(m_headerList, header.c_str());
+    // The first header is the Accept line the request was opened with; an Accept line of the caller's takes its place.
+    const auto isAccept = [](const std::string& header) {
+        return header.size() > 7 && strncasecmp(header.c_str(), "Accept:", 7) == 0;
+    };
+    const bool ownAccept = std::any_of(m_headers.begin() + 1, m_headers.end(), isAccept) ||
+                           std::any_of(extraHeaders.begin(), extraHeaders.end(), isAccept);
+    for (size_t index = ownAccept ? 1 : 0; index < m_headers.size(); ++index)
+        m_headerList = curl_slist_append(m_headerList, m_headers[index].c_str());
     for (const std::string& header : extraHeaders)
         m_headerList = curl_slist_append(m_headerList, header.c_str());
 

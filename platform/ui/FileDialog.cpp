@@ -5,6 +5,16 @@
 #include <QFileDialog>
 #include <QStringList>
 
+namespace {
+
+CFileDialog::Chooser& ScriptedChooser()
+{
+    static CFileDialog::Chooser chooser;
+    return chooser;
+}
+
+} // namespace
+
 CFileDialog::CFileDialog(BOOL openFileDialog, const QString& defaultExtension, const QString& fileName, DWORD flags,
                          const QString& filter, QWidget* parent)
     : m_bOpenFileDialog(openFileDialog), m_defaultExtension(defaultExtension), m_fileName(fileName), m_flags(flags),
@@ -12,11 +22,24 @@ CFileDialog::CFileDialog(BOOL openFileDialog, const QString& defaultExtension, c
 {
 }
 
+void CFileDialog::SetChooser(Chooser chooser)
+{
+    ScriptedChooser() = std::move(chooser);
+}
+
 INT_PTR CFileDialog::DoModal()
 {
+    if (ScriptedChooser()) {
+        m_paths = ScriptedChooser()(*this);
+        return m_paths.isEmpty() ? IDCANCEL : IDOK;
+    }
     QFileDialog dialog(m_pParent);
     dialog.setAcceptMode(m_bOpenFileDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    dialog.setFileMode(m_bOpenFileDialog ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (!m_bOpenFileDialog)
+        dialog.setFileMode(QFileDialog::AnyFile);
+    else
+        dialog.setFileMode((m_flags & OFN_ALLOWMULTISELECT) != 0 ? QFileDialog::ExistingFiles
+                                                                 : QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(m_defaultExtension);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, (m_flags & OFN_OVERWRITEPROMPT) == 0);
     if (!m_filter.isEmpty())
@@ -25,7 +48,7 @@ INT_PTR CFileDialog::DoModal()
         dialog.selectFile(m_fileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return IDCANCEL;
-    m_path = dialog.selectedFiles().constFirst();
+    m_paths = dialog.selectedFiles();
     return IDOK;
 }
 

@@ -1,6 +1,7 @@
 #include "Font.h"
 
 #include "DC.h"
+#include "KeptName.h"
 #include "System.h"
 
 #include <QFontDatabase>
@@ -28,7 +29,7 @@ bool FamilyInstalled(const QString& face)
     if (found != known.cend())
         return *found;
     const bool installed = QFontDatabase::hasFamily(face);
-    known.insert(face, installed);
+    known.insert(KeptName(face), installed);
     return installed;
 }
 

@@ -1,5 +1,6 @@
 #include "WindowClass.h"
 
+#include "KeptName.h"
 #include "Wnd.h"
 
 #include <map>
@@ -22,7 +23,7 @@ const WindowClass* FindWindowClass(const QString& name)
 
 BOOL RegisterWindowClass(const QString& name, UINT style, HCURSOR cursor)
 {
-    return WindowClasses().emplace(name, WindowClass{style, cursor}).second ? TRUE : FALSE;
+    return WindowClasses().emplace(KeptName(name), WindowClass{style, cursor}).second ? TRUE : FALSE;
 }
 
 BOOL IsWindowClassRegistered(const QString& name)

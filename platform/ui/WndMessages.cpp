@@ -3,6 +3,7 @@
 #include "Color.h"
 #include "HostedControl.h"
 #include "InputMessages.h"
+#include "KeptName.h"
 #include "System.h"
 #include "WndPreTranslator.h"
 
@@ -454,6 +455,6 @@ UINT RegisterWindowMessage(const QString& name)
     if (found != messages.end())
         return found->second;
     const UINT number = kFirstRegisteredMessage + static_cast<UINT>(messages.size());
-    messages.emplace(name, number);
+    messages.emplace(KeptName(name), number);
     return number;
 }

@@ -21,6 +21,8 @@ namespace {
 constexpr char kEngineLibrary[] = "libzaqwebengine.so";
 
 QOpenGLContext* s_pShareContext = nullptr;
+// Whether the X11 platform was told to offer no OpenGL for the engine's start; the programs that zaq starts are not.
+bool s_bPlatformOpenGLOff = false;
 
 void SwitchOffSandboxForRoot()
 {
@@ -41,11 +43,28 @@ bool GpuPresent()
 }
 
 // Where no graphics processor is present, OpenGL would be emulated on the processor at a cost of some 30 MB: Qt Quick,
-// which shows the engine's frames, then draws them without OpenGL. A backend the user chose stays.
+// which shows the engine's frames, then draws them without OpenGL. The engine still asks the X11 platform whether
+// OpenGL can run on threads, and answering that loads the emulation (Mesa with LLVM, some 55 MB and 250 ms) unless the
+// platform is told to offer no OpenGL; it reads that once, when it is first asked. A choice the user made stays.
 void ChooseSoftwareRendering()
 {
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && !GpuPresent())
+    if (GpuPresent())
+        return;
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         qputenv("QT_QUICK_BACKEND", "software");
+    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION")) {
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+        s_bPlatformOpenGLOff = true;
+    }
+}
+
+// Once the engine has asked the platform, the programs that zaq starts need not inherit the choice.
+void ForgetPlatformOpenGLOff()
+{
+    if (!s_bPlatformOpenGLOff)
+        return;
+    qunsetenv("QT_XCB_GL_INTEGRATION");
+    s_bPlatformOpenGLOff = false;
 }
 
 // Chromium's switches, after the user's own. Every view shares one renderer process (the views show the program's own
@@ -66,13 +85,15 @@ void ReleaseShareContext()
     s_pShareContext = nullptr;
 }
 
-// The engine expects the shared context to exist, even when OpenGL cannot be had or Qt Quick draws in software.
+// The engine expects the shared context to exist, even when OpenGL cannot be had or Qt Quick draws in software; a
+// platform without OpenGL makes none.
 void ShareOpenGLContext()
 {
     if (QOpenGLContext::globalShareContext() != nullptr)
         return;
     s_pShareContext = new QOpenGLContext;
-    s_pShareContext->create();
+    if (!s_bPlatformOpenGLOff)
+        s_pShareContext->create();
     qt_gl_set_global_share_context(s_pShareContext);
     qAddPostRoutine(ReleaseShareContext);
 }
@@ -114,5 +135,7 @@ std::unique_ptr<IWebView> CWebEngine::CreateView(QWidget* parent, WebViewHandler
     static const CreateWebViewProc s_create = StartEngine();
     if (s_create == nullptr)
         return nullptr;
-    return std::unique_ptr<IWebView>(s_create(parent, std::move(handlers)));
+    std::unique_ptr<IWebView> view(s_create(parent, std::move(handlers)));
+    ForgetPlatformOpenGLOff();
+    return view;
 }

@@ -1,18 +1,25 @@
 #include "CorvetPlugin.h"
 
+#include "MessageHandler.h"
+#include "MessageSender.h"
 #include "TlenConfig.h"
+#include "pages/WndOptions.h"
+#include "pages/WndProperties.h"
 
 #include "PluginHost.h"
 #include "PluginLog.h"
 #include "PluginSettings.h"
 #include "mortar/TextConvert.h"
 #include "mortar/Uuid.h"
+#include "sys/Module.h"
 #include "zaq/zaqConference.h"
 #include "zaq/zaqContactList.h"
 #include "zaq/zaqImages.h"
 #include "zaq/zaqLog.h"
 #include "zaq/zaqMenu.h"
 #include "zaq/zaqNet.h"
+#include "zaq/zaqOptions.h"
+#include "zaq/zaqProperties.h"
 #include "zaq/zaqProtocol.h"
 #include "zaq/zaqServiceNames.h"
 #include "zaq/zaqSettings.h"
@@ -21,6 +28,8 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QMessageBox>
 
 #include <vector>
@@ -147,7 +156,8 @@ void CCorvetPlugin::Start()
 {
     InitSettings();
     ReadAccount();
-    m_starters = std::make_unique<C4Starters>(TlenConfig::Read());
+    const TlenConfig config = TlenConfig::Read();
+    m_starters = std::make_unique<C4Starters>(config);
     RegisterProtocol();
     m_roster = std::make_unique<CRosterStore>(
         m_netId, CRosterStore::Session{[this] { return m_session->streamOpen && m_session->loggedIn; },
@@ -166,18 +176,57 @@ void CCorvetPlugin::Start()
         (g_messageBox ? g_messageBox : DefaultMessageBox)(title, text);
     };
     environment.accountInfoChanged = [this] { SetAccountInfo(); };
+    CreateAvatarsAndPictures(config);
+    environment.avatars = m_avatars.get();
+    environment.pictures = m_pictures.get();
+    environment.filePacket = [this](const CXmlElement& element) { m_transfers->OnFilePacket(element); };
     m_session = std::make_unique<CTlenSession>(std::move(environment));
+    CTlenTransfers::Environment transfers;
+    transfers.netId = m_netId;
+    transfers.sendText = [this](const QString& text) { m_session->Stream().SendText(text); };
+    transfers.detectedAddress = [this] { return m_starters->GetOwnAddress(); };
+    m_transfers = std::make_unique<CTlenTransfers>(std::move(transfers));
     m_session->descProtect = GetSettingInt(u"desc/Protect", 0);
     m_session->description = Setting(u"desc/String");
     SetAccountInfo();
     LoadStatusIcons();
     FillStatusMenu();
+    AddOptionsPage();
     PrepareStatusWindow();
     CreateConnection();
     RegisterServices();
     CreateKeepAliveTimer();
     HookEvents();
+    HookContactMenu();
     m_session->SetMenuStatusIcon(7);
+    if (!m_rosterFile.isEmpty())
+        m_roster->LoadRosterCache(m_rosterFile);
+}
+
+void CCorvetPlugin::CreateAvatarsAndPictures(const TlenConfig& config)
+{
+    CAvatars::Environment avatars;
+    avatars.netId = m_netId;
+    avatars.cacheFolder = m_cacheFolder;
+    avatars.avatarUrl = config.avatarUrl;
+    avatars.domain = Domain();
+    avatars.fullyLoggedIn = [this] {
+        return m_session->streamOpen && m_session->loggedIn && m_session->rosterReceived;
+    };
+    m_avatars = std::make_unique<CAvatars>(std::move(avatars));
+    CPictureTransfer::Environment pictures;
+    pictures.netId = m_netId;
+    pictures.server = config.pictureServer;
+    pictures.port = config.picturePort;
+    pictures.auth = config.pictureAuth;
+    pictures.nextPacketId = [this] { return m_session->NextPacketId(); };
+    pictures.sendText = [this](const QString& text) { return m_session->Stream().SendText(text); };
+    pictures.reportEvent = [this](int32_t type, int32_t phase, zaqContactId* contact, zaqLParam data) {
+        zaqProtocolEvent event{sizeof(zaqProtocolEvent), kNetClass, m_netId, type, phase, contact};
+        return CPluginHost::CallService(ZAQ_SERVICE_CALL_PROTOCOL_HOOKS, reinterpret_cast<zaqWParam>(&event), data);
+    };
+    pictures.clock = [this] { return m_session->Now(); };
+    m_pictures = std::make_unique<CPictureTransfer>(std::move(pictures));
 }
 
 void CCorvetPlugin::InitSettings()
@@ -190,7 +239,11 @@ void CCorvetPlugin::InitSettings()
     CPluginHost::CallService(ZAQ_SERVICE_SETTINGS_READ, reinterpret_cast<zaqWParam>(store));
     m_cacheFolder = AskPath(ZAQ_SERVICE_INFO_GET_CACHE_DIR, nullptr, 0);
     m_profileFolder = AskPath(ZAQ_SERVICE_INFO_GET_PROFILE_DIR, nullptr, 0);
-    m_appendLine = reinterpret_cast<zaqAppendLineProc>(CPluginHost::CallService(ZAQ_SERVICE_GET_PROC_ADDR, 1));
+    m_rosterFile = AskPath(ZAQ_SERVICE_SETTINGS_GET_MY_CONFIG_FILE, u"roster", module);
+    m_appendLine =
+        reinterpret_cast<zaqAppendLineProc>(CPluginHost::CallService(ZAQ_SERVICE_GET_PROC_ADDR, zaqProcAppendLine));
+    m_stringListAdd = reinterpret_cast<zaqStringListAddProc>(
+        CPluginHost::CallService(ZAQ_SERVICE_GET_PROC_ADDR, zaqProcStringListAdd));
 }
 
 void CCorvetPlugin::ReadAccount()
@@ -286,6 +339,25 @@ void CCorvetPlugin::FillStatusMenu()
         &CCorvetPlugin::OnDescriptionItem);
 }
 
+void CCorvetPlugin::AddOptionsPage()
+{
+    const QString id = QStringLiteral("Tlen/Options/%1").arg(m_netId);
+    const QString caption = BuildPageCaption(Domain(), GetModuleFileName(CPluginHost::Module()));
+    // Pictures need a graphical application; a program without one gets the page without its icon.
+    std::unique_ptr<QIcon> icon;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
+        icon = std::make_unique<QIcon>(QIcon(QStringLiteral(":/corvet/PNG/100")).pixmap(16, 16));
+    zaqOptionsPage page{};
+    page.size = sizeof(zaqOptionsPage);
+    page.id = Utf16(id);
+    page.parent = u"ZAQ/Group/Network";
+    page.caption = Utf16(caption);
+    page.iconHandle = icon.get();
+    page.proc = &corvet::OptionsPageProc;
+    CPluginHost::CallService(ZAQ_SERVICE_ADD_OPTIONS_PAGE, reinterpret_cast<zaqWParam>(CPluginHost::Module()),
+                             reinterpret_cast<zaqLParam>(&page));
+}
+
 void CCorvetPlugin::PrepareStatusWindow()
 {
     static const int32_t kStatuses[] = {1, 2, 3, 4, 5, 6, 7};
@@ -310,8 +382,10 @@ void CCorvetPlugin::RegisterServices()
     if (host == nullptr)
         return;
     const std::pair<const char16_t*, zaqServiceProc> services[] = {
-        {u"PFStatusSet", &CCorvetPlugin::OnStatusSet},
-        {u"PFRawSend", &CCorvetPlugin::OnRawSend},
+        {u"PFStatusSet", &CCorvetPlugin::OnStatusSet},       {u"PFMessageSend", &CCorvetPlugin::OnMessageSend},
+        {u"PFInitSendFile", &CCorvetPlugin::OnInitSendFile}, {u"PFInitSendPicture", &CCorvetPlugin::OnInitSendPicture},
+        {u"PFTNSend", &CCorvetPlugin::OnTypingSend},         {u"PFRawSend", &CCorvetPlugin::OnRawSend},
+        {u"PFAlertSend", &CCorvetPlugin::OnAlertSend},
     };
     for (const auto& [function, handler] : services)
         m_services.push_back(host->createService(Utf16(ServiceName(QString::fromUtf16(function))), handler));
@@ -325,16 +399,46 @@ void CCorvetPlugin::CreateKeepAliveTimer()
 
 void CCorvetPlugin::HookEvents()
 {
+    const zaqHostTable* host = CPluginHost::Table();
+    if (host == nullptr)
+        return;
+    m_hintHook = host->hookEvent(ZAQ_EVENT_HINT_DATA_REQUEST, &CCorvetPlugin::OnHintRequest);
+    AddPropertiesPage();
+    m_hooks.push_back(host->hookEvent(ZAQ_EVENT_AVATAR_CHANGED, &CCorvetPlugin::OnAvatarChanged));
+}
+
+void CCorvetPlugin::HookContactMenu()
+{
     if (const zaqHostTable* host = CPluginHost::Table())
-        m_hintHook = host->hookEvent(ZAQ_EVENT_HINT_DATA_REQUEST, &CCorvetPlugin::OnHintRequest);
+        m_hooks.push_back(host->hookEvent(ZAQ_EVENT_MENU_REBUILD, &CCorvetPlugin::OnMenuRebuild));
+}
+
+void CCorvetPlugin::AddPropertiesPage()
+{
+    const QString id = ServiceName(QStringLiteral("Properties"));
+    zaqPropertyPage page{};
+    page.size = sizeof(zaqPropertyPage);
+    page.pageId = Utf16(id);
+    page.caption = u"Właściwości";
+    page.kind = 7;
+    page.order = -1000;
+    page.proc = &corvet::PropertiesPageProc;
+    page.netClass = kNetClass;
+    page.netId = m_netId;
+    CPluginHost::CallService(ZAQ_SERVICE_PROPERTIES_STATIC_PAGE_ADD, reinterpret_cast<zaqWParam>(&page));
 }
 
 void CCorvetPlugin::Stop()
 {
+    if (!m_rosterFile.isEmpty())
+        m_roster->SaveRosterCache(m_rosterFile);
     SetSettingString(u"desc/String", m_session->description);
+    m_transfers->StopAllTransfers();
     CPluginHost::CallService(ZAQ_SERVICE_TIMER_DESTROY, reinterpret_cast<zaqWParam>(Utf16(m_timerId)));
     m_session->CancelReconnectTimer();
     m_starters->Stop();
+    m_pictures->Stop();
+    m_avatars->Stop();
     const auto store = reinterpret_cast<zaqWParam>(CPluginHost::SettingsStore());
     const auto module = reinterpret_cast<zaqLParam>(CPluginHost::Module());
     CPluginHost::CallService(ZAQ_SERVICE_SETTINGS_WRITE, store);
@@ -348,8 +452,11 @@ void CCorvetPlugin::Stop()
         host->unhookEvent(m_hintHook);
         for (const zaqServiceHandle service : m_services)
             host->destroyService(service);
+        for (const zaqHookHandle hook : m_hooks)
+            host->unhookEvent(hook);
     }
     m_services.clear();
+    m_hooks.clear();
     m_session->Stream().FreeReceiveBuffer();
 }
 
@@ -369,12 +476,14 @@ int32_t CCorvetPlugin::OnHintRequest(zaqWParam wParam, zaqLParam, void*)
     if (contact.netClass == nullptr || contact.contactId == nullptr ||
         QString::fromUtf16(contact.netClass) != QString::fromUtf16(kNetClass) || contact.netId != g_plugin->m_netId)
         return 0;
-    const RosterEntry& entry = g_plugin->m_roster->Entry(QString::fromUtf16(contact.contactId));
-    if (entry.subscription == u"none")
+    const RosterEntry* entry = g_plugin->m_roster->Find(QString::fromUtf16(contact.contactId));
+    if (entry == nullptr)
+        return 0;
+    if (entry->subscription == u"none")
         g_plugin->m_appendLine(request->text, u"<b>Brak autoryzacji.</b>\r\n");
-    if (entry.subscription == u"wait")
+    if (entry->subscription == u"wait")
         g_plugin->m_appendLine(request->text, u"<b>Oczekiwanie na autoryzację.</b>\r\n");
-    if (entry.hidden == u"true")
+    if (entry->hidden == u"true")
         g_plugin->m_appendLine(request->text, u"<b>Ukryty.</b>\r\n");
     return 0;
 }
@@ -394,6 +503,60 @@ zaqResult CCorvetPlugin::OnRawSend(zaqWParam wParam, zaqLParam, void*)
     if (!g_plugin)
         return 0;
     return g_plugin->m_session->Stream().RawSend(reinterpret_cast<const zaqRawPacket*>(wParam));
+}
+
+zaqResult CCorvetPlugin::OnMessageSend(zaqWParam wParam, zaqLParam, void*)
+{
+    if (!g_plugin)
+        return 1;
+    return g_plugin->m_session->Sender().MessageSend(reinterpret_cast<const zaqMessage*>(wParam));
+}
+
+zaqResult CCorvetPlugin::OnTypingSend(zaqWParam wParam, zaqLParam lParam, void*)
+{
+    if (!g_plugin)
+        return 0;
+    return g_plugin->m_session->Sender().SendTypingNotice(reinterpret_cast<const zaqContactId*>(wParam), lParam != 0);
+}
+
+zaqResult CCorvetPlugin::OnAlertSend(zaqWParam wParam, zaqLParam, void*)
+{
+    if (!g_plugin)
+        return 0;
+    return g_plugin->m_session->Messages().SendAlert(reinterpret_cast<const zaqContactId*>(wParam));
+}
+
+int32_t CCorvetPlugin::OnMenuRebuild(zaqWParam wParam, zaqLParam, void*)
+{
+    const auto* rebuild = reinterpret_cast<const zaqMenuRebuild*>(wParam);
+    if (!g_plugin || rebuild == nullptr)
+        return 0;
+    const zaqStringListAddProc add =
+        g_plugin->m_stringListAdd != nullptr ? g_plugin->m_stringListAdd : rebuild->ops.stringListAdd;
+    g_plugin->m_session->Sender().OnContactMenuRebuild(rebuild, add);
+    return 0;
+}
+
+zaqResult CCorvetPlugin::OnInitSendFile(zaqWParam wParam, zaqLParam, void*)
+{
+    if (!g_plugin)
+        return 0;
+    return g_plugin->m_transfers->InitSendFile(reinterpret_cast<const zaqContactId*>(wParam));
+}
+
+zaqResult CCorvetPlugin::OnInitSendPicture(zaqWParam wParam, zaqLParam, void*)
+{
+    if (g_plugin)
+        g_plugin->m_pictures->PFInitSendPicture(reinterpret_cast<const zaqContactId*>(wParam));
+    return 0;
+}
+
+int32_t CCorvetPlugin::OnAvatarChanged(zaqWParam wParam, zaqLParam, void*)
+{
+    const auto* change = reinterpret_cast<const zaqAvatarChange*>(wParam);
+    if (!g_plugin)
+        return change == nullptr ? 1 : 0;
+    return g_plugin->m_avatars->OnAvatarChanged(change);
 }
 
 int32_t CCorvetPlugin::OnStatusMenuItem(const zaqMenuItem* item, const zaqMenuContext*, void*)

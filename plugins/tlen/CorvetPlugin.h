@@ -1,9 +1,12 @@
 #pragma once
 
 #include "4Starters.h"
+#include "Avatars.h"
 #include "JidParts.h"
+#include "PictureTransfer.h"
 #include "RosterStore.h"
 #include "TlenSession.h"
+#include "TlenTransfers.h"
 
 #include "zaq/zaqHostTable.h"
 #include "zaq/zaqMenu.h"
@@ -37,7 +40,12 @@ public:
 
     CTlenSession& Session() { return *m_session; }
     CRosterStore& Roster() { return *m_roster; }
+    CAvatars& Avatars() { return *m_avatars; }
+    CPictureTransfer& Pictures() { return *m_pictures; }
+    C4Starters& Starters() { return *m_starters; }
     int32_t NetId() const { return m_netId; }
+    QString CacheFolder() const { return m_cacheFolder; }
+    QString ProfileFolder() const { return m_profileFolder; }
     QString ServiceName(const QString& function) const;
 
     static constexpr int kKeepAliveMs = 45000;
@@ -50,12 +58,16 @@ private:
     void SetAccountInfo();
     void LoadStatusIcons();
     void FillStatusMenu();
+    void AddOptionsPage();
     void PrepareStatusWindow();
     void CreateConnection();
     void RegisterServices();
     void CreateKeepAliveTimer();
     void HookEvents();
+    void AddPropertiesPage();
+    void HookContactMenu();
     void SetMenuUnavailable();
+    void CreateAvatarsAndPictures(const TlenConfig& config);
     void Start();
     void Stop();
 
@@ -63,6 +75,13 @@ private:
     static int32_t OnHintRequest(zaqWParam wParam, zaqLParam lParam, void* reserved);
     static zaqResult OnStatusSet(zaqWParam wParam, zaqLParam lParam, void* owner);
     static zaqResult OnRawSend(zaqWParam wParam, zaqLParam lParam, void* owner);
+    static zaqResult OnMessageSend(zaqWParam wParam, zaqLParam lParam, void* owner);
+    static zaqResult OnTypingSend(zaqWParam wParam, zaqLParam lParam, void* owner);
+    static zaqResult OnAlertSend(zaqWParam wParam, zaqLParam lParam, void* owner);
+    static int32_t OnMenuRebuild(zaqWParam wParam, zaqLParam lParam, void* reserved);
+    static zaqResult OnInitSendPicture(zaqWParam wParam, zaqLParam lParam, void* owner);
+    static int32_t OnAvatarChanged(zaqWParam wParam, zaqLParam lParam, void* reserved);
+    static zaqResult OnInitSendFile(zaqWParam wParam, zaqLParam lParam, void* owner);
     static int32_t OnStatusMenuItem(const zaqMenuItem* item, const zaqMenuContext* context, void* reserved);
     static int32_t OnDescriptionItem(const zaqMenuItem* item, const zaqMenuContext* context, void* reserved);
     static zaqResult OnStatusChoice(zaqStatusChoice* choice, zaqLParam reserved);
@@ -75,13 +94,19 @@ private:
     QString m_uuid;
     QString m_cacheFolder;
     QString m_profileFolder;
+    QString m_rosterFile;
     QString m_socketId;
     QString m_timerId;
     zaqAppendLineProc m_appendLine = nullptr;
+    zaqStringListAddProc m_stringListAdd = nullptr;
     int32_t m_connectionState = 0;
     std::vector<zaqServiceHandle> m_services;
     zaqHookHandle m_hintHook = 0;
+    std::vector<zaqHookHandle> m_hooks; // the avatar hook, then the contact menu's
     std::unique_ptr<C4Starters> m_starters;
     std::unique_ptr<CRosterStore> m_roster;
+    std::unique_ptr<CAvatars> m_avatars;
+    std::unique_ptr<CPictureTransfer> m_pictures;
     std::unique_ptr<CTlenSession> m_session;
+    std::unique_ptr<CTlenTransfers> m_transfers;
 };

@@ -6,9 +6,10 @@
 
 class CTlenSession;
 
-// Hands each top-level element of the received stream to the handler that owns it, in list order: the server's
-// stream start, the answer to the key exchange, the end of the stream, the answer to the login and the roster
-// traffic. Other elements are dropped.
+// Hands each top-level element of the received stream to the handler that owns it, in list order: messages (the
+// network's adverts and the picture server's notices apart), alerts and typing notices, mail notices, presences (and
+// the avatars they name), the server's stream start, the answer to the key exchange, the end of the stream, the
+// answer to the login, the roster traffic and the avatar token. Other elements are dropped.
 class CPacketDispatcher
 {
 public:
@@ -16,9 +17,15 @@ public:
 
     void DispatchPacket(const std::vector<CXmlElement>& elements);
 
+    // The identifier the network's advert messages come from.
+    static QString AdvertSender();
+
 private:
     void DispatchElement(const CXmlElement& element);
     void OnRosterPacket(const CXmlElement& iq);
+    void OnAvatarElement(const CXmlElement& avatar);
+    void StartPresenceAvatar(const CXmlElement& presence);
+    void OnPictureNotice(const CXmlElement& message);
 
     CTlenSession& m_session;
 };

@@ -3,11 +3,15 @@
 #include "WireText.h"
 
 #include "PluginHost.h"
+#include "PluginLog.h"
+#include "SafeFile.h"
+#include "XmlFile.h"
 #include "mortar/XmlEscape.h"
 #include "zaq/zaqContactList.h"
 
 namespace {
 
+constexpr char16_t kTag[] = u"TLEN";
 constexpr char16_t kNetClass[] = u"TLEN";
 constexpr int32_t kListStateUnavailable = 2;
 constexpr int32_t kListStateWaiting = 8;
@@ -43,6 +47,68 @@ CRosterStore::CRosterStore(int32_t netId, Session session) : m_netId(netId), m_s
 RosterEntry& CRosterStore::Entry(const QString& identifier)
 {
     return m_entries[identifier];
+}
+
+RosterEntry* CRosterStore::Find(const QString& identifier)
+{
+    const auto found = m_entries.find(identifier);
+    return found != m_entries.end() ? &found->second : nullptr;
+}
+
+bool CRosterStore::SaveRosterCache(const QString& path) const
+{
+    QString elements;
+    for (const auto& [key, entry] : m_entries) {
+        if (entry.identifier.isEmpty())
+            continue;
+        elements += lutCP(QStringLiteral("element"), QString(),
+                          {{QStringLiteral("name"), entry.name.isEmpty() ? entry.identifier : entry.name},
+                           {QStringLiteral("jid"), entry.identifier},
+                           {QStringLiteral("auth"), entry.subscription},
+                           {QStringLiteral("group"), entry.group}});
+    }
+    QString error;
+    if (WriteFileAtomically(path, lutCP(QStringLiteral("roster"), QString(), {}, elements).toUtf8(), &error))
+        return true;
+    PluginLog(kTag, QStringLiteral("ERROR: Roster cache (%1) could not be written: %2").arg(path, error), 0);
+    return false;
+}
+
+void CRosterStore::LoadRosterCache(const QString& path)
+{
+    const CXmlElement root = LoadXmlFile(path, XmlBackup::None);
+    for (const CXmlElement& child : root.children) {
+        const QString jid = Attribute(child, "jid").toLower();
+        if (jid.isEmpty())
+            continue;
+        RosterEntry& entry = Entry(jid);
+        entry.identifier = jid;
+        entry.subscription = Attribute(child, "auth");
+        entry.group = Attribute(child, "group");
+        entry.name = Attribute(child, "name");
+        AddCachedContact(entry);
+    }
+}
+
+void CRosterStore::AddCachedContact(const RosterEntry& entry)
+{
+    zaqContact contact{};
+    contact.size = sizeof(zaqContact);
+    contact.contact.contactId = Utf16(entry.identifier);
+    contact.contact.netClass = kNetClass;
+    contact.contact.netId = m_netId;
+    contact.displayName = Utf16(entry.name);
+    contact.group = Utf16(entry.group);
+    contact.kind = zaqItemContact;
+    contact.flags = zaqContactUpdate;
+    CPluginHost::CallService(ZAQ_SERVICE_CTL_ADD_CONTACT, reinterpret_cast<zaqWParam>(&contact));
+    zaqContactIcon icon{};
+    icon.size = sizeof(zaqContactIcon);
+    icon.iconSet = u"TLEN/Icon";
+    icon.place = 1;
+    icon.flags = zaqContactIconValid;
+    CPluginHost::CallService(ZAQ_SERVICE_CTL_ADD_CONTACT_ICON, reinterpret_cast<zaqWParam>(contact.item),
+                             reinterpret_cast<zaqLParam>(&icon));
 }
 
 void CRosterStore::OnRosterItem(const CXmlElement& item)

@@ -35,8 +35,10 @@ public:
 
     CRosterStore(int32_t netId, Session session);
 
-    // The entry of an identifier; a lookup of an unknown one adds an empty entry.
+    // The entry of an identifier, made when missing: for the roster and the cache file only.
     RosterEntry& Entry(const QString& identifier);
+    // The entry of an identifier, or null; a lookup adds nothing, so strangers never grow the store.
+    RosterEntry* Find(const QString& identifier);
     const std::map<QString, RosterEntry>& Entries() const { return m_entries; }
     void Clear() { m_entries.clear(); }
 
@@ -50,9 +52,17 @@ public:
     // The protocol record's remove-contact callback: 0 when the removal was sent, 1 while not logged in.
     int32_t OnRemoveContact(const QString& contactId);
 
+    // The cache file (UTF-8 XML: `roster` holding one `element` per entry with "name", "jid", "auth" and "group"):
+    // written through a temporary file renamed over the old one, a failure logged with the old file kept; read into
+    // the store and the host's contact list, a damaged file kept aside.
+    bool SaveRosterCache(const QString& path) const;
+    void LoadRosterCache(const QString& path);
+
     static constexpr char16_t kDefaultGroup[] = u"Kontakty";
 
 private:
+    void AddCachedContact(const RosterEntry& entry);
+
     int32_t m_netId;
     Session m_session;
     std::map<QString, RosterEntry> m_entries;

@@ -16,5 +16,11 @@ TlenConfig TlenConfig::Read()
     config.advertUrl = settings.value(QStringLiteral("AdvertUrl"), QStringLiteral(ZAQ_TLEN_ADVERT_URL)).toString();
     config.proxy = settings.value(QStringLiteral("Proxy"), QStringLiteral(ZAQ_TLEN_PROXY)).toString();
     config.updateUrl = settings.value(QStringLiteral("UpdateUrl"), QStringLiteral(ZAQ_TLEN_UPDATE_URL)).toString();
+    config.mailUrl = settings.value(QStringLiteral("MailUrl"), QStringLiteral(ZAQ_TLEN_MAIL_URL)).toString();
+    config.avatarUrl = settings.value(QStringLiteral("AvatarUrl"), QStringLiteral(ZAQ_TLEN_AVATAR_URL)).toString();
+    config.pictureServer =
+        settings.value(QStringLiteral("PictureServer"), QStringLiteral(ZAQ_TLEN_PICTURE_SERVER)).toString();
+    config.picturePort = settings.value(QStringLiteral("PicturePort"), ZAQ_TLEN_PICTURE_PORT).toInt();
+    config.pictureAuth = settings.value(QStringLiteral("PictureAuth"), QStringLiteral("zelwok")).toString();
     return config;
 }

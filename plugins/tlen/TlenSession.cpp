@@ -3,7 +3,10 @@
 #include "4Starters.h"
 #include "BigNumber.h"
 #include "JidParts.h"
+#include "MessageHandler.h"
+#include "MessageSender.h"
 #include "PacketDispatcher.h"
+#include "PresenceHandler.h"
 #include "RosterStore.h"
 #include "TlenConfig.h"
 #include "TlenHash.h"
@@ -53,7 +56,9 @@ QString CapitalFirst(const QString& text)
 } // namespace
 
 CTlenSession::CTlenSession(Environment environment)
-    : m_environment(std::move(environment)), m_stream(*this), m_dispatcher(std::make_unique<CPacketDispatcher>(*this))
+    : m_environment(std::move(environment)), m_stream(*this), m_dispatcher(std::make_unique<CPacketDispatcher>(*this)),
+      m_presence(std::make_unique<CPresenceHandler>(*this)), m_messages(std::make_unique<CMessageHandler>(*this)),
+      m_sender(std::make_unique<CMessageSender>(*this))
 {
     if (!m_environment.clock)
         m_environment.clock = [] { return static_cast<int64_t>(std::time(nullptr)); };
@@ -66,9 +71,9 @@ QString CTlenSession::AccountId() const
     return SplitJid(Setting(u"Tlen/User")).bare;
 }
 
-zaqResult CTlenSession::ReportEvent(int32_t type, int32_t phase, zaqLParam data)
+zaqResult CTlenSession::ReportEvent(int32_t type, int32_t phase, zaqLParam data, zaqContactId* contact)
 {
-    zaqProtocolEvent event{sizeof(zaqProtocolEvent), kNetClass, m_environment.netId, type, phase, nullptr};
+    zaqProtocolEvent event{sizeof(zaqProtocolEvent), kNetClass, m_environment.netId, type, phase, contact};
     return CPluginHost::CallService(ZAQ_SERVICE_CALL_PROTOCOL_HOOKS, reinterpret_cast<zaqWParam>(&event), data);
 }
 
@@ -270,6 +275,7 @@ void CTlenSession::CancelReconnectTimer()
 zaqResult CTlenSession::Disconnect(DisconnectReason reason)
 {
     CancelReconnectTimer();
+    lastResources.clear();
     if (m_environment.connectionState != nullptr)
         *m_environment.connectionState = 0;
     if (!streamOpen)
@@ -446,12 +452,12 @@ QString CTlenSession::StatusName(int32_t status)
     }
 }
 
-int32_t CTlenSession::StatusNumber(const QString& name)
+int32_t CTlenSession::StatusFromWord(const QString& word)
 {
     static const std::pair<const char16_t*, int32_t> kNumbers[] = {{u"available", 1}, {u"unavailable", 7}, {u"chat", 2},
                                                                    {u"away", 4},      {u"xa", 5},          {u"dnd", 3},
                                                                    {u"invisible", 6}, {u"error", 8}};
-    const QString lower = name.toLower();
+    const QString lower = word.toLower();
     for (const auto& [text, number] : kNumbers)
         if (lower == QStringView(text))
             return number;
@@ -532,7 +538,7 @@ void CTlenSession::SetMenuStatusIcon(int32_t status)
 void CTlenSession::OnStatusMenuItem(const QString& itemId)
 {
     reconnectCount = 0;
-    SetStatus(StatusNumber(itemId.mid(itemId.lastIndexOf(u'/') + 1)), description);
+    SetStatus(StatusFromWord(itemId.mid(itemId.lastIndexOf(u'/') + 1)), description);
 }
 
 void CTlenSession::OnStatusChoice(int32_t status, const QString& text, bool protect)
@@ -564,8 +570,9 @@ int32_t CTlenSession::OnAuthAnswer(const QString& contactId, int32_t answer)
     if ((answer & zaqAuthGrant) != 0) {
         roster.SendPresenceTo(contactId, QStringLiteral("subscribed"));
         if ((answer & 1) != 0) {
-            const RosterEntry& entry = roster.Entry(contactId);
-            roster.SendRosterSet(contactId, entry.name, entry.group);
+            const RosterEntry* entry = roster.Find(contactId);
+            roster.SendRosterSet(contactId, entry != nullptr ? entry->name : QString(),
+                                 entry != nullptr ? entry->group : QString());
             roster.SendPresenceTo(contactId, QStringLiteral("subscribe"));
         }
     } else if ((answer & zaqAuthDeny) != 0) {

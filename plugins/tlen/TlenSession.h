@@ -3,6 +3,7 @@
 #include "TlenStream.h"
 
 #include "XmlElement.h"
+#include "zaq/zaqContact.h"
 #include "zaq/zaqNet.h"
 #include "zaq/zaqTimer.h"
 #include "zaq/zaqTypes.h"
@@ -11,10 +12,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <vector>
 
 class C4Starters;
+class CAvatars;
+class CMessageHandler;
+class CMessageSender;
+class CPictureTransfer;
 class CPacketDispatcher;
+class CPresenceHandler;
 class CRosterStore;
 
 // One Tlen session of the plug-in's account: the connection through the host's connection service, the stream
@@ -34,7 +41,10 @@ public:
         int32_t* connectionState = nullptr; // the word the protocol record points to
         std::function<int64_t()> clock;     // seconds since 1970
         std::function<void(const QString& title, const QString& text)> messageBox;
-        std::function<void()> accountInfoChanged; // "ZAQ/PFSetInfo" again
+        std::function<void()> accountInfoChanged;           // "ZAQ/PFSetInfo" again
+        CAvatars* avatars = nullptr;                        // the avatar token and the contacts' avatars
+        CPictureTransfer* pictures = nullptr;               // the picture server's notices
+        std::function<void(const CXmlElement&)> filePacket; // the file-transfer negotiation (`f`)
     };
 
     explicit CTlenSession(Environment environment);
@@ -67,7 +77,8 @@ public:
     zaqResult SendPresence(int32_t status, const QString& description);
     void SetMenuStatusIcon(int32_t status);
     static QString StatusName(int32_t status);
-    static int32_t StatusNumber(const QString& name);
+    // A status word of the wire as a status number, whatever its case; an unknown word is "available".
+    static int32_t StatusFromWord(const QString& word);
     // The status menu's items, the set-status window's answer and "PFStatusSet".
     void OnStatusMenuItem(const QString& itemId);
     void OnStatusChoice(int32_t status, const QString& description, bool protect);
@@ -82,11 +93,14 @@ public:
     void OnEncryptionError();
 
     CTlenStream& Stream() { return m_stream; }
+    CPresenceHandler& Presence() { return *m_presence; }
+    CMessageHandler& Messages() { return *m_messages; }
+    CMessageSender& Sender() { return *m_sender; }
     const Environment& Env() const { return m_environment; }
     int64_t Now() const { return m_environment.clock(); }
     void Dispatch(const std::vector<CXmlElement>& elements);
-    // "ZAQ/CallProtolHooks" for this account, no contact; the first nonzero hook answer.
-    zaqResult ReportEvent(int32_t type, int32_t phase, zaqLParam data);
+    // "ZAQ/CallProtolHooks" for this account; the first nonzero hook answer.
+    zaqResult ReportEvent(int32_t type, int32_t phase, zaqLParam data, zaqContactId* contact = nullptr);
 
     // The account's identifier (bare form of "Tlen/User").
     QString AccountId() const;
@@ -105,6 +119,9 @@ public:
     int64_t invalidSince = 0;
     bool configRequested = false;
     QString sessionId;
+    // The resource of each contact's last message (bare identifier -> resource), where replies go; emptied by
+    // Disconnect, kept over a drop the socket reports.
+    std::map<QString, QString> lastResources;
 
     static constexpr int kReconnectShortMs = 3000;
     static constexpr int kReconnectLongMs = 30000;
@@ -122,6 +139,9 @@ private:
     Environment m_environment;
     CTlenStream m_stream;
     std::unique_ptr<CPacketDispatcher> m_dispatcher;
+    std::unique_ptr<CPresenceHandler> m_presence;
+    std::unique_ptr<CMessageHandler> m_messages;
+    std::unique_ptr<CMessageSender> m_sender;
     uint32_t m_packetCounter = 0;
     // The status a reset session comes back with; 0 when the next drop takes the current one.
     int32_t m_restoreStatus = 0;

@@ -1,6 +1,7 @@
 // Draws the program's theme: every picture the host loads from "theme/" at start-up, and the host's status set in
 // "theme/setZAQ/". Run once with the output folder; the PNGs it writes are kept under theme/ in the sources. Given a
-// second folder it also draws the ignore plug-in's two icons there (plugins/ignore/resources).
+// second folder it also draws the ignore plug-in's two icons there (plugins/ignore/resources), given a third the Tlen
+// plug-in's two (plugins/tlen/resources).
 //
 // Every icon is drawn on a 16 x 16 design grid and scaled to its size, so all sizes share one look: a dark outline,
 // a soft top-to-bottom gradient and one accent colour.
@@ -666,6 +667,12 @@ std::vector<Picture> MutelistPictures()
     return {{"101.png", 16, BlockedPerson}, {"102.png", 32, BlockedPerson}};
 }
 
+// The Tlen plug-in's options page icons 100 and 101.
+std::vector<Picture> CorvetPictures()
+{
+    return {{"100.png", 16, TlenAvailable}, {"101.png", 32, TlenAvailable}};
+}
+
 std::vector<Picture> ThemePictures()
 {
     using namespace palette;
@@ -751,13 +758,16 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
-    if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: zaq-themegen <theme folder> [<mutelist resources folder>]\n");
+    if (argc < 2 || argc > 4) {
+        std::fprintf(stderr,
+                     "usage: zaq-themegen <theme folder> [<mutelist resources folder> [<corvet resources folder>]]\n");
         return 2;
     }
     std::vector<std::pair<QDir, std::vector<Picture>>> sets{{QDir(QString::fromLocal8Bit(argv[1])), ThemePictures()}};
-    if (argc == 3)
+    if (argc >= 3)
         sets.emplace_back(QDir(QString::fromLocal8Bit(argv[2])), MutelistPictures());
+    if (argc == 4)
+        sets.emplace_back(QDir(QString::fromLocal8Bit(argv[3])), CorvetPictures());
     for (const auto& [folder, pictures] : sets) {
         folder.mkpath(QStringLiteral("."));
         for (const Picture& picture : pictures) {

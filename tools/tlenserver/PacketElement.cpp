@@ -1,5 +1,14 @@
 #include "PacketElement.h"
 
+namespace {
+
+QString Escaped(const QString& text)
+{
+    return text.toHtmlEscaped().replace(QLatin1Char('\''), QStringLiteral("&apos;"));
+}
+
+} // namespace
+
 QString PacketElement::Attribute(const QString& attributeName) const
 {
     for (const auto& [key, value] : attributes) {
@@ -25,4 +34,34 @@ const PacketElement* PacketElement::Child(const QString& childName) const
             return &child;
     }
     return nullptr;
+}
+
+void PacketElement::SetAttribute(const QString& attributeName, const QString& value)
+{
+    for (auto& attribute : attributes) {
+        if (attribute.first == attributeName) {
+            attribute.second = value;
+            return;
+        }
+    }
+    attributes.append({attributeName, value});
+}
+
+void PacketElement::RemoveAttribute(const QString& attributeName)
+{
+    attributes.removeIf(
+        [&attributeName](const QPair<QString, QString>& attribute) { return attribute.first == attributeName; });
+}
+
+QByteArray PacketElement::Text() const
+{
+    QString text = QLatin1Char('<') + name;
+    for (const auto& [key, value] : attributes)
+        text += QLatin1Char(' ') + key + QStringLiteral("='") + Escaped(value) + QLatin1Char('\'');
+    if (this->text.isEmpty() && children.empty())
+        return (text + QStringLiteral("/>")).toLatin1();
+    QByteArray bytes = (text + QLatin1Char('>') + Escaped(this->text)).toLatin1();
+    for (const PacketElement& child : children)
+        bytes += child.Text();
+    return bytes + "</" + name.toLatin1() + '>';
 }

@@ -1,5 +1,8 @@
 #include "ServerConnection.h"
 
+#include "AvatarHttpServer.h"
+#include "PictureServer.h"
+#include "ServerRouter.h"
 #include "StreamCipher.h"
 #include "TlenServer.h"
 #include "TlenWire.h"
@@ -69,6 +72,12 @@ ServerConnection::~ServerConnection()
     QObject::disconnect(m_socket, nullptr, this, nullptr);
 }
 
+QString ServerConnection::Jid() const
+{
+    const QString bare = m_user + QLatin1Char('@') + ServerRouter::Domain();
+    return m_resource.isEmpty() ? bare : bare + QLatin1Char('/') + m_resource;
+}
+
 void ServerConnection::Start()
 {
     Journal(QStringLiteral("accept"));
@@ -125,6 +134,17 @@ void ServerConnection::TakePacket(const PacketElement& packet)
         OnKeyExchange(packet);
         return;
     }
+    if (packet.name == QLatin1String("message") && packet.Attribute(QStringLiteral("type")) == QLatin1String("pic")) {
+        m_server.Pictures().OnStreamMessage(m_id, packet);
+        return;
+    }
+    if (packet.name == QLatin1String("f") && !m_user.isEmpty()) {
+        if (!m_server.RouteFilePacket(packet, m_user))
+            Journal(QStringLiteral("unrouted f"), packet.Attribute(QStringLiteral("t")).toLatin1());
+        return;
+    }
+    if (!m_user.isEmpty() && m_server.Router().Route(*this, packet))
+        return;
     if (packet.name != QLatin1String("iq"))
         return;
     const PacketElement* query = packet.Child(QStringLiteral("query"));
@@ -186,8 +206,11 @@ void ServerConnection::OnLogin(const PacketElement& iq)
         return;
     }
     m_user = user;
+    const PacketElement* resource = query.Child(QStringLiteral("resource"));
+    m_resource = resource != nullptr ? resource->text : QString();
     Journal(QStringLiteral("login"), user.toLatin1());
     SendPacket("<iq type='result' id='" + m_sessionId + "'/>");
+    SendPacket("<avatar><token>" + m_server.Avatars().IssueToken(user).toLatin1() + "</token></avatar>");
 }
 
 QString ServerConnection::LoginFault(const PacketElement& iq, const QString& user) const
@@ -219,7 +242,8 @@ void ServerConnection::OnRosterRequest(const PacketElement& iq)
     Journal(QStringLiteral("roster"), (m_user + QLatin1Char(' ') + QString::number(count)).toLatin1());
     SendPacket("<iq type='result' id='" + Quoted(iq.Attribute(QStringLiteral("id"))) +
                "'><query xmlns='jabber:iq:roster'>" + items + "</query></iq>");
-    Reach(Stage::Roster);
+    if (Reach(Stage::Roster))
+        m_server.Router().OnRosterSent(*this);
 }
 
 void ServerConnection::OnConfigRequest(const PacketElement& iq)
@@ -342,6 +366,7 @@ void ServerConnection::OnDisconnected()
     m_closed = true;
     m_pieceTimer.stop();
     Journal(QStringLiteral("close"));
+    m_server.Router().OnClosed(*this);
     m_server.Forget(this);
 }
 

@@ -26,6 +26,12 @@ public:
     int Id() const { return m_id; }
     // The account logged in on this connection; empty before the login.
     const QString& User() const { return m_user; }
+    // user@domain/resource, the resource as the login named it.
+    QString Jid() const;
+    bool Open() const { return !m_closing && !m_closed; }
+    // Whether the client has sent its own presence.
+    bool PresenceSent() const { return m_presenceSent; }
+    void SetPresenceSent() { m_presenceSent = true; }
 
     void Start();
     // Sends a packet (encrypted once the key is agreed, padded with blanks, or with NULs under nul-padding).
@@ -65,6 +71,8 @@ private:
     QByteArray m_sessionId;
     QByteArray m_sendIv;
     QString m_user;
+    QString m_resource;
+    bool m_presenceSent = false;
     bool m_silent = false;
     bool m_closing = false;
     bool m_closed = false;

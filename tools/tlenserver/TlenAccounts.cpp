@@ -90,6 +90,30 @@ const TlenAccounts::Account* TlenAccounts::Find(const QString& user) const
     return found == m_accounts.end() ? nullptr : &found->second;
 }
 
+bool TlenAccounts::SetRosterItem(const QString& user, const RosterItem& item)
+{
+    const auto account = m_accounts.find(user);
+    if (account == m_accounts.end())
+        return false;
+    for (RosterItem& existing : account->second.roster) {
+        if (existing.jid == item.jid) {
+            existing = item;
+            return true;
+        }
+    }
+    account->second.roster.push_back(item);
+    return true;
+}
+
+bool TlenAccounts::RemoveRosterItem(const QString& user, const QString& jid)
+{
+    const auto account = m_accounts.find(user);
+    if (account == m_accounts.end())
+        return false;
+    std::erase_if(account->second.roster, [&jid](const RosterItem& item) { return item.jid == jid; });
+    return true;
+}
+
 QByteArray TlenAccounts::ExampleText()
 {
     return QByteArrayLiteral("<accounts>\n"

@@ -40,6 +40,9 @@ public:
     bool Load(const QString& path, QString* error);
 
     const Account* Find(const QString& user) const;
+    // Adds the item to the account's roster or replaces the one with its jid; false for an unknown account.
+    bool SetRosterItem(const QString& user, const RosterItem& item);
+    bool RemoveRosterItem(const QString& user, const QString& jid);
     const std::map<QString, Account>& All() const { return m_accounts; }
 
     // The accounts a server has when it is given no file.

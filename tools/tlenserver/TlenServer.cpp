@@ -1,17 +1,31 @@
 #include "TlenServer.h"
 
+#include "AvatarHttpServer.h"
 #include "DetectionHttpServer.h"
+#include "PictureServer.h"
 #include "ServerConnection.h"
+#include "ServerRouter.h"
 #include "TlenWire.h"
 
 #include <QTcpSocket>
 
 TlenServer::TlenServer(const TlenAccounts& accounts, const Options& options)
-    : m_accounts(accounts), m_options(options), m_key(options.rsaBits)
+    : m_accounts(accounts), m_options(options), m_key(options.rsaBits), m_router(std::make_unique<ServerRouter>(*this))
 {
     m_http =
         std::make_unique<DetectionHttpServer>([this](bool detection) { return m_faults.TakeForRequest(detection); },
                                               [this](const QString& line) { Journal(line); });
+    m_avatars = std::make_unique<AvatarHttpServer>(
+        [this](const QString& user, const QString& md5) { OnAvatarUploaded(user, md5); },
+        [this](const QString& line) { Journal(line); });
+    m_pictures = std::make_unique<PictureServer>(
+        options.pictureAuth,
+        [this](int connection, const QByteArray& packet) {
+            const auto found = m_connections.find(connection);
+            if (found != m_connections.end())
+                found->second->SendPacket(packet);
+        },
+        [this](const QString& line) { Journal(line); });
     QObject::connect(&m_stream, &QTcpServer::newConnection, [this] { OnNewConnection(); });
 }
 
@@ -28,7 +42,33 @@ bool TlenServer::Start(QString* error)
         return fail(QStringLiteral("no RSA key of %1 bits could be made").arg(m_options.rsaBits));
     if (!m_stream.listen(QHostAddress::LocalHost, m_options.streamPort))
         return fail(QStringLiteral("stream port %1: %2").arg(m_options.streamPort).arg(m_stream.errorString()));
-    return m_http->Listen(m_options.httpPort, error);
+    return m_http->Listen(m_options.httpPort, error) && m_avatars->Listen(m_options.avatarPort, error) &&
+           m_pictures->Listen(m_options.picturePort, error);
+}
+
+quint16 TlenServer::AvatarPort() const
+{
+    return m_avatars->Port();
+}
+
+quint16 TlenServer::PicturePort() const
+{
+    return m_pictures->Port();
+}
+
+void TlenServer::OnAvatarUploaded(const QString& user, const QString& md5)
+{
+    const QString jid = user + QStringLiteral("@tlen.pl");
+    const QByteArray presence = "<presence from='" + jid.toLatin1() + "'><avatar><a type='0' md5='" + md5.toLatin1() +
+                                "'/></avatar></presence>";
+    for (const auto& [id, connection] : m_connections) {
+        const TlenAccounts::Account* account = m_accounts.Find(connection->User());
+        if (account == nullptr)
+            continue;
+        for (const TlenAccounts::RosterItem& item : account->roster)
+            if (item.jid == jid)
+                connection->SendPacket(presence);
+    }
 }
 
 quint16 TlenServer::HttpPort() const
@@ -41,7 +81,9 @@ QString TlenServer::ConfigText() const
     const QString http = QStringLiteral("http://127.0.0.1:") + QString::number(HttpPort()) + QLatin1Char('/');
     return QStringLiteral("[Tlen]\nServer=127.0.0.1\nPort=") + QString::number(StreamPort()) +
            QStringLiteral("\nDetectUrl=") + http + QStringLiteral("4starters.php\nAdvertUrl=") + http +
-           QStringLiteral("init_rotate.php\n");
+           QStringLiteral("init_rotate.php\nAvatarUrl=http://127.0.0.1:") + QString::number(AvatarPort()) +
+           QStringLiteral("\nPictureServer=127.0.0.1\nPicturePort=") + QString::number(PicturePort()) +
+           QStringLiteral("\nPictureAuth=") + m_options.pictureAuth + QLatin1Char('\n');
 }
 
 void TlenServer::Journal(const QString& line)
@@ -67,6 +109,17 @@ void TlenServer::OnNewConnection()
     }
 }
 
+std::vector<ServerConnection*> TlenServer::ConnectionsOf(const QString& user) const
+{
+    std::vector<ServerConnection*> found;
+    if (user.isEmpty())
+        return found;
+    for (const auto& [id, connection] : m_connections)
+        if (connection->User() == user && connection->Open())
+            found.push_back(connection);
+    return found;
+}
+
 std::vector<ServerConnection*> TlenServer::Targets(const QString& target) const
 {
     std::vector<ServerConnection*> found;
@@ -83,6 +136,23 @@ std::vector<ServerConnection*> TlenServer::Targets(const QString& target) const
     return found;
 }
 
+bool TlenServer::RouteFilePacket(const PacketElement& packet, const QString& from)
+{
+    const QString to = packet.Attribute(QStringLiteral("t"));
+    const qsizetype at = to.indexOf(QLatin1Char('@'));
+    const QString user = to.left(at).toLower();
+    const QString sender = at >= 0 ? from + to.mid(at).section(QLatin1Char('/'), 0, 0) : from;
+    QString text = QStringLiteral("<f");
+    for (const auto& [name, value] : packet.attributes)
+        if (name != QLatin1String("t") && name != QLatin1String("f"))
+            text += QStringLiteral(" %1='%2'").arg(name, value.toHtmlEscaped());
+    text += QStringLiteral(" f='%1'/>").arg(sender.toHtmlEscaped());
+    const std::vector<ServerConnection*> connections = Targets(user);
+    for (ServerConnection* connection : connections)
+        connection->SendPacket(ToIso88592(text));
+    return !connections.empty();
+}
+
 QString TlenServer::RunCommand(const QString& line)
 {
     const QString command = line.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
@@ -95,6 +165,12 @@ QString TlenServer::RunCommand(const QString& line)
         QString error;
         return m_faults.Add(rest, &error) ? QStringLiteral("ok") : QStringLiteral("error: ") + error;
     }
+    if (command == QLatin1String("avatar-answer"))
+        return m_avatars->Script(rest) ? QStringLiteral("ok")
+                                       : QStringLiteral("error: unknown answer \"%1\"").arg(rest);
+    if (command == QLatin1String("picture-fault"))
+        return m_pictures->Script(rest) ? QStringLiteral("ok")
+                                        : QStringLiteral("error: unknown fault \"%1\"").arg(rest);
     if (command != QLatin1String("send") && command != QLatin1String("end") && command != QLatin1String("close") &&
         command != QLatin1String("reset"))
         return QStringLiteral("error: unknown command \"%1\"").arg(command);
@@ -128,6 +204,13 @@ const char* TlenServer::CommandHelp()
            "  reset TARGET         reset the connection (RST), so that the client reads an error\n"
            "  fault DESCRIPTION    add a fault, as --fault does\n"
            "  clear                drop every fault\n"
+           "  avatar-answer KIND   the avatar server's answer to its next request: 404, 500, short (a body cut\n"
+           "                       before its length), oversized (1 MiB and one byte), refuse (an upload answered\n"
+           "                       \"<error/>\"), garbage (an upload answered with no XML), close (no answer),\n"
+           "                       silent (the connection held open without an answer)\n"
+           "  picture-fault KIND   the next picture connection: refuse (closed at once), cut (reset after its\n"
+           "                       first line, once the second notice went out), hold (kept open without the\n"
+           "                       second notice), quiet (the next announcement gets no first notice)\n"
            "  quit                 end the server\n"
            "Packets of commands that arrive together (one write to the input, or RunCommand calls without a turn of\n"
            "the event loop between them) leave in one write, so that the client reads them in one piece.\n";

@@ -1,5 +1,6 @@
 // zaq-tlenserver: a Tlen server of our own on 127.0.0.1 for the Tlen plug-in's tests and for trying the plug-in by
 // hand. See --help.
+#include "AvatarHttpServer.h"
 #include "FaultPlan.h"
 #include "TlenAccounts.h"
 #include "TlenServer.h"
@@ -19,13 +20,18 @@ const char kUsage[] =
     "Usage: zaq-tlenserver [options]\n"
     "A Tlen server on 127.0.0.1 for the Tlen plug-in: the stream (opening, RSA key exchange, AES-128-CBC, login\n"
     "digest, roster, keep-alive, \"tcfg\", \"</s>\") on one port, \"4starters.php\" and \"init_rotate.php\" over HTTP\n"
-    "on another. It prints \"tlen 127.0.0.1 PORT\" and \"http 127.0.0.1 PORT\" first, then runs until it is ended\n"
+    "on another, avatars over HTTP on a third, pictures on a fourth. It prints \"tlen 127.0.0.1 PORT\",\n"
+    "\"http 127.0.0.1 PORT\", \"avatar 127.0.0.1 PORT\" and \"picture 127.0.0.1 PORT\" first, then runs until it is "
+    "ended\n"
     "(\"quit\", SIGTERM or Ctrl+C).\n"
     "\n"
     "Options:\n"
     "  --accounts FILE      the accounts (UTF-8 XML, below); without it the example below is served\n"
     "  --port N             the stream's port (default: a free one)\n"
     "  --http-port N        the HTTP port (default: a free one)\n"
+    "  --avatar-port N      the avatar server's HTTP port (default: a free one)\n"
+    "  --picture-port N     the picture server's port (default: a free one)\n"
+    "  --avatar USER=FILE   USER's avatar, served to clients from the start\n"
     "  --rsa-bits N         the size of the RSA key made at start, 512 to 4096 (default: 1024)\n"
     "  --fault DESCRIPTION  a scripted fault (below); may be given more than once\n"
     "  --journal FILE       append the journal to FILE (\"-\": standard output)\n"
@@ -53,6 +59,7 @@ struct Settings
     QString accounts;
     QString journal;
     QStringList faults;
+    QStringList avatars;
     TlenServer::Options options;
     bool printConfig = false;
 };
@@ -106,6 +113,13 @@ bool ReadArguments(const QStringList& arguments, Settings* settings, QString* er
             ok = ReadPort(value, &settings->options.streamPort);
         } else if (option == QLatin1String("--http-port")) {
             ok = ReadPort(value, &settings->options.httpPort);
+        } else if (option == QLatin1String("--avatar-port")) {
+            ok = ReadPort(value, &settings->options.avatarPort);
+        } else if (option == QLatin1String("--picture-port")) {
+            ok = ReadPort(value, &settings->options.picturePort);
+        } else if (option == QLatin1String("--avatar")) {
+            settings->avatars.append(value);
+            ok = value.contains(QLatin1Char('='));
         } else if (option == QLatin1String("--rsa-bits")) {
             settings->options.rsaBits = value.toInt(&ok);
             ok = ok && settings->options.rsaBits >= 512 && settings->options.rsaBits <= 4096;
@@ -208,6 +222,15 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    for (const QString& avatar : settings.avatars) {
+        QFile file(avatar.section(QLatin1Char('='), 1));
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "zaq-tlenserver: --avatar %s: %s\n", qPrintable(avatar),
+                         qPrintable(file.errorString()));
+            return 2;
+        }
+        server.Avatars().SetAvatar(avatar.section(QLatin1Char('='), 0, 0), file.readAll());
+    }
     std::unique_ptr<QFile> journal;
     if (!settings.journal.isEmpty()) {
         journal = std::make_unique<QFile>(settings.journal);
@@ -230,6 +253,8 @@ int main(int argc, char** argv)
     }
     PrintLine(QStringLiteral("tlen 127.0.0.1 %1").arg(server.StreamPort()));
     PrintLine(QStringLiteral("http 127.0.0.1 %1").arg(server.HttpPort()));
+    PrintLine(QStringLiteral("avatar 127.0.0.1 %1").arg(server.AvatarPort()));
+    PrintLine(QStringLiteral("picture 127.0.0.1 %1").arg(server.PicturePort()));
     if (settings.printConfig)
         PrintConfig(server, accounts);
     CommandReader commands(server);

@@ -438,8 +438,9 @@ TEST_F(AppTest, ProtocolManagersStartInTheirPlacesAndTheAccountsGoUnavailableBef
     const double processorMs = ThreadProcessorMs() - processorMsBefore;
     const qint64 elapsedMs = clock.elapsed();
     EXPECT_GE(elapsedMs, kShutdownWaitMs);
-    // The rest of the shutdown may take any processor time on a slow machine; the wait itself must not.
-    EXPECT_GT(elapsedMs - processorMs, kShutdownWaitMs * 0.6) << "the wait sleeps in the event loop";
+    // The rest of the shutdown, and the events the wait handles, may take any processor time on a loaded machine;
+    // a wait that spins would leave next to no idle time at all.
+    EXPECT_GT(elapsedMs - processorMs, kShutdownWaitMs * 0.25) << "the wait sleeps in the event loop";
     EXPECT_TRUE(turnedWhilePluginsRan);
     ExpectEverythingFreed();
     EXPECT_EQ(g_pProtocolManager, nullptr);

@@ -1,6 +1,7 @@
 #include "Color.h"
 #include "PaintDC.h"
 #include "System.h"
+#include "WindowClass.h"
 #include "Wnd.h"
 
 #include <QScrollBar>
@@ -10,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -239,6 +242,20 @@ TEST(WindowPaint, PaintDrawsThroughThePaintDCAndReadsWhatTheWindowShows)
     EXPECT_EQ(ColorRefFromArgb(picture.pixel(5, 5)), RGB(0, 0, 255));
     EXPECT_EQ(ColorRefFromArgb(picture.pixel(20, 20)), RGB(255, 0, 0));
     EXPECT_EQ(windows.child.seenUnder, RGB(0, 0, 255)) << "a child that has not painted yet shows its parent";
+}
+
+TEST(WindowLife, ClassAndMessageNamesOutliveTheTextTheyWereGivenIn)
+{
+    // As a name written in an unloaded plug-in's file would be: its characters change after registration.
+    char16_t classText[] = u"plug-in class";
+    char16_t messageText[] = u"plug-in message";
+    ASSERT_TRUE(RegisterWindowClass(QString::fromRawData(reinterpret_cast<const QChar*>(classText), 13), 0, nullptr));
+    const UINT message = RegisterWindowMessage(QString::fromRawData(reinterpret_cast<const QChar*>(messageText), 15));
+    std::fill(std::begin(classText), std::end(classText), u'x');
+    std::fill(std::begin(messageText), std::end(messageText), u'x');
+    EXPECT_TRUE(IsWindowClassRegistered(QStringLiteral("plug-in class")));
+    EXPECT_FALSE(IsWindowClassRegistered(QStringLiteral("xxxxxxxxxxxxx")));
+    EXPECT_EQ(RegisterWindowMessage(QStringLiteral("plug-in message")), message);
 }
 
 TEST(WindowLife, TheWindowExistsFromCreateToDestroyWindow)

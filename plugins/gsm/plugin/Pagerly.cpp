@@ -2,12 +2,15 @@
 // phone on a serial port, IrDA or Bluetooth, and keeps a settings file of its own in the profile.
 #include "ConfigureProfile.h"
 #include "SendSms.h"
+#include "WndAccessHost.h"
+#include "WndSmsDownload.h"
 
 #include "GsmLog.h"
 #include "PluginHost.h"
 #include "PluginLog.h"
 
 #include "zaq/zaqAbout.h"
+#include "zaq/zaqMenu.h"
 #include "zaq/zaqPlugin.h"
 #include "zaq/zaqServiceNames.h"
 #include "zaq/zaqSettings.h"
@@ -16,16 +19,21 @@
 #include <QString>
 
 #include <array>
+#include <memory>
 
 namespace {
 
 constexpr char16_t kTransportId[] = u"07FD20C5-BA5D-44a3-BCB1-7A3C7961D8E1";
 constexpr char16_t kLogTag[] = u"SMSX";
 constexpr int kPathCapacity = 261;
+constexpr int32_t kAccessItemOrder = -20000000;
 // The tests shorten a send's pauses (never the phone's time-outs) through this variable.
 constexpr char kPauseDivisorVariable[] = "ZAQ_GSM_PAUSE_DIVISOR";
 
 void ShowPluginAbout(zaqWParam, zaqLParam);
+
+// The window of phone functions: made at its first opening, kept until the plug-in stops.
+std::unique_ptr<CWndAccessHost> g_accessHost;
 
 const zaqPluginInfo g_info = {
     sizeof(zaqPluginInfo),
@@ -99,6 +107,38 @@ void RegisterTransport()
     CPluginHost::CallService(ZAQ_SERVICE_SMST_REGISTER, reinterpret_cast<zaqWParam>(&transport));
 }
 
+int32_t OpenAccessWindow(const zaqMenuItem*, const zaqMenuContext*, void*)
+{
+    if (!g_accessHost)
+        g_accessHost = std::make_unique<CWndAccessHost>();
+    g_accessHost->Open();
+    return 0;
+}
+
+void AddAccessItem()
+{
+    zaqMenuItem item{};
+    item.size = sizeof(item);
+    item.itemId = u"GSM/Access";
+    item.menuPath = u"ZAQ/Menu/Main/Opt";
+    item.caption = u"Archiwizacja SMSów";
+    item.order = kAccessItemOrder;
+    item.proc = OpenAccessWindow;
+    item.module = const_cast<void*>(CPluginHost::Module());
+    CPluginHost::CallService(ZAQ_SERVICE_MENU_ADD, reinterpret_cast<zaqWParam>(&item));
+}
+
+// A reading under way ends between two exchanges and its worker is waited for before its windows go.
+void CloseAccessWindow()
+{
+    if (!g_accessHost)
+        return;
+    for (CWnd* page : g_accessHost->Pages())
+        if (auto* download = dynamic_cast<CWndSmsDownload*>(page))
+            download->StopReading();
+    g_accessHost.reset();
+}
+
 } // namespace
 
 extern "C" ZAQ_EXPORT const zaqPluginInfo* queryPlugInfo(zaqWParam, zaqLParam)
@@ -117,6 +157,7 @@ extern "C" ZAQ_EXPORT int32_t pluginLoad(int32_t, const zaqHostTable* host)
         ShowWarning(QStringLiteral("Usiłujesz używać transportu sms (pagerly), jednak wyłączyłeś obsługę SMSów w "
                                    "programie. Wiesz, że to bezsens?"));
     RegisterTransport();
+    AddAccessItem();
     return 0;
 }
 
@@ -124,6 +165,7 @@ extern "C" ZAQ_EXPORT int32_t pluginUnload(int32_t)
 {
     CloseSettingsStore();
     CPluginHost::CallService(ZAQ_SERVICE_SMST_UNREGISTER, reinterpret_cast<zaqWParam>(kTransportId));
+    CloseAccessWindow();
     SetGsmLogProc(nullptr);
     CPluginHost::Detach();
     return 0;

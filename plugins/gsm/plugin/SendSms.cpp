@@ -3,6 +3,7 @@
 #include "DeliveryReport.h"
 #include "GsmLinkConfig.h"
 #include "MobileCore.h"
+#include "PhoneLink.h"
 #include "PduEncoder.h"
 #include "SmsTextParts.h"
 
@@ -35,20 +36,6 @@ void Pause(int milliseconds)
 int RandomReference()
 {
     return static_cast<int>(QRandomGenerator::global()->bounded(1, 255));
-}
-
-int32_t LinkKind(uint8_t connection)
-{
-    switch (connection) {
-    case kGsmConnectionBluetooth:
-        return kGsmLinkBluetooth;
-    case kGsmConnectionIrDA:
-        return kGsmLinkIrDA;
-    case kGsmConnectionComPort:
-        return kGsmLinkSerial;
-    default:
-        return -1;
-    }
 }
 
 // A recipient as the phone takes it: the digits alone; a "+" before the first digit marks it international.
@@ -111,10 +98,8 @@ int32_t CSmsSend::Run()
 {
     Add(QStringLiteral("Parametry... OK"));
     m_parts = SplitSmsText(QString::fromUtf16(m_job.text != nullptr ? m_job.text : u"").toStdString());
-    const int32_t kind = LinkKind(m_config.connection);
-    if (kind < 0)
+    if (!IsKnownConnection(m_config.connection))
         return 2;
-    m_phone = std::make_unique<CMobileCore>(kind);
     if (!Connect() || !Initialise())
         return 1;
     m_overallParts = m_job.count * static_cast<int>(m_parts.size());
@@ -132,24 +117,9 @@ int32_t CSmsSend::Run()
 bool CSmsSend::Connect()
 {
     Add(QStringLiteral("Lączenie... "));
-    switch (m_config.connection) {
-    case kGsmConnectionBluetooth:
-        m_phone->CBlueCore::LoadModule() && m_phone->OpenBluetooth(m_config.bluetoothAddress);
-        break;
-    case kGsmConnectionIrDA:
-        m_phone->CIrCore::LoadModule() && m_phone->OpenIrDA();
-        break;
-    default:
-        m_phone->CSerialCore::LoadModule() && m_phone->OpenSerial(m_config.comPort);
-        break;
-    }
-    if (!m_phone->IsOpen()) {
-        Append(QStringLiteral("Błąd"));
-        m_phone.reset();
-        return false;
-    }
-    Append(QStringLiteral("OK"));
-    return true;
+    m_phone = OpenPhoneLink(m_config);
+    Append(m_phone ? QStringLiteral("OK") : QStringLiteral("Błąd"));
+    return m_phone != nullptr;
 }
 
 // The phone must take PDUs: in text mode it would read AT+CMGS=n as the number n and send the hex as a text.

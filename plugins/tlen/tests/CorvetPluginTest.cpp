@@ -68,16 +68,21 @@ protected:
 
 TEST_F(CorvetLoaded, UnloadTakesBackEveryServiceHookAndTimer)
 {
-    EXPECT_EQ(host.services.count(QStringLiteral("TLEN/7/PFStatusSet")), 1u);
-    EXPECT_EQ(host.services.count(QStringLiteral("TLEN/7/PFRawSend")), 1u);
-    ASSERT_EQ(host.hooks.size(), 1u);
+    for (const char* function : {"PFStatusSet", "PFMessageSend", "PFInitSendFile", "PFInitSendPicture", "PFTNSend",
+                                 "PFRawSend", "PFAlertSend"})
+        EXPECT_EQ(host.services.count(QStringLiteral("TLEN/7/") + QLatin1String(function)), 1u) << function;
+    ASSERT_EQ(host.hooks.size(), 3u);
     EXPECT_EQ(host.hooks[0].first, QStringLiteral("ZAQ/OnHintDataRequest"));
+    EXPECT_EQ(host.hooks[1].first, QStringLiteral("ZAQ/OnAvatarChanged"));
+    EXPECT_EQ(host.hooks[2].first, QStringLiteral("ZAQ/OnMenuRebuild"));
     EXPECT_TRUE(host.timers.contains(QStringLiteral("Tlen/Timer/7 45000")));
     EXPECT_FALSE(host.strings.value(QStringLiteral("protoUUID")).isEmpty()) << "a new UUID is stored at once";
 
     CCorvetPlugin::Unload();
     EXPECT_TRUE(host.services.empty());
     EXPECT_EQ(host.hooks[0].second, nullptr);
+    EXPECT_EQ(host.hooks[1].second, nullptr);
+    EXPECT_EQ(host.hooks[2].second, nullptr);
     EXPECT_TRUE(host.destroyedTimers.contains(QStringLiteral("Tlen/Timer/7")));
     EXPECT_TRUE(host.destroyedTimers.contains(QStringLiteral("TLEN/7/Reconn")));
     for (const char* service : {"NetLib/Destroy", "ZAQ/ProtocolDel", "ZAQ/CTL/DeleteAll", "ZAQ/Settings/Write",
@@ -116,7 +121,7 @@ TEST_F(CorvetLoaded, HintsTellMissingAuthorizationOfTheirOwnAccountOnly)
     roster.Entry(QStringLiteral("ola@tlen.pl")).subscription = QStringLiteral("none");
     roster.Entry(QStringLiteral("ewa@tlen.pl")).subscription = QStringLiteral("wait");
     roster.Entry(QStringLiteral("ewa@tlen.pl")).hidden = QStringLiteral("true");
-    const zaqHookProc hook = host.hooks.back().second;
+    const zaqHookProc hook = host.hooks.front().second;
     const auto ask = [hook](const char16_t* contactId, int32_t netId) {
         zaqContactId contact{sizeof(zaqContactId), nullptr, contactId, u"TLEN", netId, 0, 0, nullptr};
         zaqHintRequest request{sizeof(zaqHintRequest), zaqHintContact, u"HL/MainWnd", &contact, nullptr};
@@ -174,7 +179,7 @@ TEST_F(CorvetLoaded, NullRecordsAreAnsweredWithoutActing)
 
     ASSERT_FALSE(host.services.empty());
     for (const auto& [name, service] : host.services)
-        EXPECT_EQ(service(0, 0, nullptr), 0) << name.toStdString();
+        EXPECT_EQ(service(0, 0, nullptr), name.endsWith(u"/PFMessageSend") ? 1 : 0) << name.toStdString();
     ASSERT_NE(protocol.authAnswer, nullptr);
     ASSERT_NE(protocol.removeContact, nullptr);
     protocol.authAnswer(nullptr, zaqAuthGrant);

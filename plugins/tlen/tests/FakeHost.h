@@ -2,13 +2,16 @@
 
 #include "PluginHost.h"
 
+#include "zaq/zaqContact.h"
 #include "zaq/zaqHostTable.h"
 #include "zaq/zaqLog.h"
+#include "zaq/zaqMessage.h"
 #include "zaq/zaqNet.h"
 #include "zaq/zaqProtocol.h"
 #include "zaq/zaqServiceNames.h"
 #include "zaq/zaqSettings.h"
 #include "zaq/zaqTimer.h"
+#include "zaq/zaqTlen.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -27,11 +30,20 @@ class FakeHost
 public:
     struct Event
     {
-        int32_t type;
-        int32_t phase;
+        int32_t type = 0;
+        int32_t phase = 0;
         QByteArray packet; // the raw packet of events 1 and 2
         int32_t packetFlags = 0;
-        int32_t status = 0; // of event 4
+        int32_t status = 0;  // of events 3 and 4
+        QString contactId;   // the event's contact, else the message's
+        QString text;        // a message's text or a presence's description
+        QString subject;     // a message's
+        QString resource;    // a message's or a presence's
+        uint32_t flags = 0;  // a message's
+        int64_t time = 0;    // a message's or a presence's
+        int32_t hidden = -1; // a presence's avatar-hash record
+        QString md5;         // ditto; "(null)" for none
+        zaqLParam data = 0;  // as given
     };
     struct LogLine
     {
@@ -59,6 +71,22 @@ public:
             s_current->hooks.emplace_back(Text(name), hook);
             return static_cast<zaqHookHandle>(s_current->hooks.size());
         };
+        m_table.createEvent = [](const char16_t* name) -> zaqEventHandle {
+            s_current->eventNames.push_back(Text(name));
+            return static_cast<zaqEventHandle>(s_current->eventNames.size());
+        };
+        m_table.destroyEvent = [](zaqEventHandle handle) -> int32_t {
+            s_current->destroyedEvents.push_back(handle);
+            return 1;
+        };
+        m_table.notifyEvent = [](zaqEventHandle handle, zaqWParam wParam, zaqLParam) -> zaqResult {
+            const QString name = s_current->eventNames.at(static_cast<size_t>(handle - 1));
+            if (name == QStringLiteral("ZAQ/OnSoundEvent")) {
+                const auto* sound = reinterpret_cast<const zaqSoundEvent*>(wParam);
+                s_current->sounds.emplace_back(sound->kind, Text(sound->contact->contactId));
+            }
+            return 0;
+        };
         m_table.unhookEvent = [](zaqHookHandle handle) -> int32_t {
             auto& hook = s_current->hooks.at(static_cast<size_t>(handle - 1));
             const bool hooked = hook.second != nullptr;
@@ -82,6 +110,9 @@ public:
     QMap<QString, int32_t> ints;
     std::vector<QByteArray> sent; // what went to "NetLib/Send", as it went on the wire
     std::vector<Event> events;
+    std::vector<QString> eventNames; // made with createEvent, by handle - 1
+    std::vector<zaqEventHandle> destroyedEvents;
+    std::vector<std::pair<int32_t, QString>> sounds; // "ZAQ/OnSoundEvent": kind, contact
     std::vector<LogLine> log;
     QStringList timers; // created: "id interval"
     QStringList destroyedTimers;
@@ -93,6 +124,7 @@ public:
     zaqResult procAddress = 0;                          // what "ZAQ/GetProcAddr" gives
     int closes = 0;
     std::function<void(const QString& service, zaqWParam, zaqLParam)> onCall;
+    std::map<QString, zaqResult> answers; // what other services answer (0 unless given)
     // What the connection service does on "NetLib/Close": it reports the close at once.
     std::function<void()> onClose;
 
@@ -135,14 +167,15 @@ private:
         }
         if (service == QStringLiteral("ZAQ/CallProtolHooks")) {
             const auto* event = reinterpret_cast<const zaqProtocolEvent*>(wParam);
-            Event recorded{event->type, event->phase, {}, 0, 0};
+            Event recorded;
+            recorded.type = event->type;
+            recorded.phase = event->phase;
             if (event->type == zaqEventDataReceived || event->type == zaqEventDataSent) {
                 const auto* packet = reinterpret_cast<const zaqRawPacket*>(lParam);
                 recorded.packet = QByteArray(packet->data, packet->length);
                 recorded.packetFlags = packet->flags;
             }
-            if (event->type == zaqEventOwnStatus)
-                recorded.status = reinterpret_cast<const zaqPresence*>(lParam)->status;
+            RecordDetails(recorded, *event, lParam);
             host.events.push_back(recorded);
             const auto veto = host.vetoes.find({event->type, event->phase});
             return veto != host.vetoes.end() ? veto->second : 0;
@@ -170,7 +203,38 @@ private:
         if (service == QStringLiteral("ZAQ/GetProcAddr"))
             return host.procAddress;
         host.calls << service;
-        return 0;
+        const auto answer = host.answers.find(service);
+        return answer != host.answers.end() ? answer->second : 0;
+    }
+
+    static void RecordDetails(Event& recorded, const zaqProtocolEvent& event, zaqLParam lParam)
+    {
+        recorded.data = lParam;
+        if (event.contact != nullptr)
+            recorded.contactId = Text(event.contact->contactId);
+        if ((event.type == zaqEventOwnStatus || event.type == zaqEventContactStatus) && lParam != 0) {
+            const auto* presence = reinterpret_cast<const zaqPresence*>(lParam);
+            recorded.status = presence->status;
+            recorded.text = Text(presence->description);
+            recorded.time = presence->time;
+            if (presence->resource != nullptr)
+                recorded.resource = Text(presence->resource->name);
+            if (const auto* avatar = static_cast<const zaqTlenAvatarHash*>(presence->extra)) {
+                recorded.hidden = avatar->hidden;
+                recorded.md5 = avatar->md5 != nullptr ? Text(avatar->md5) : QStringLiteral("(null)");
+            }
+        }
+        if ((event.type == zaqEventMessageIn || event.type == zaqEventMessageOut) && lParam != 0) {
+            const auto* message = reinterpret_cast<const zaqMessage*>(lParam);
+            if (recorded.contactId.isEmpty())
+                recorded.contactId = Text(message->contact.contactId);
+            recorded.text = Text(message->text);
+            recorded.subject = Text(message->subject);
+            recorded.flags = message->flags;
+            recorded.time = message->time;
+            if (message->contact.resource != nullptr)
+                recorded.resource = Text(message->contact.resource->name);
+        }
     }
 
     static zaqResult GetSetting(FakeHost& host, zaqSettingValue* record)

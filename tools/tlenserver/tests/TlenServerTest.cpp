@@ -98,7 +98,7 @@ TEST_F(TlenServerTest, LoginGetsTheRosterAndEveryStepIsJournaled)
     EXPECT_EQ(opening.value(QStringLiteral("i")).size(), 8);
     EXPECT_TRUE(WaitForLine(QStringLiteral("1 roster alice 3")));
     EXPECT_EQ(Events(1), QStringList({"1 accept", "1 open", "1 send", "1 recv", "1 send", "1 key", "1 recv", "1 recv",
-                                      "1 login", "1 send", "1 recv", "1 roster", "1 send"}));
+                                      "1 login", "1 send", "1 send", "1 recv", "1 roster", "1 send"}));
     EXPECT_TRUE(journal.contains(QStringLiteral("1 open <s s='1' v='10' t='06060606'>")));
     EXPECT_TRUE(
         journal.contains(QStringLiteral("1 recv <iq type='get' id='1'><query xmlns='jabber:iq:roster'/></iq>")));
@@ -469,16 +469,20 @@ TEST_F(TlenServerTest, DetectionFaultsAnswerBadly)
     EXPECT_EQ(Body(HttpGet(server->HttpPort(), "/init_rotate.php?u=alice")), "<<garbage>>&&</not-xml>");
 }
 
-TEST(TlenServerConfig, ConfigTextNamesBothPorts)
+TEST(TlenServerConfig, ConfigTextNamesEveryPort)
 {
     TlenAccounts accounts;
     TlenServer server(accounts, TlenServer::Options{});
     ASSERT_TRUE(server.Start(nullptr));
     EXPECT_EQ(server.ConfigText(), QStringLiteral("[Tlen]\nServer=127.0.0.1\nPort=%1\n"
                                                   "DetectUrl=http://127.0.0.1:%2/4starters.php\n"
-                                                  "AdvertUrl=http://127.0.0.1:%2/init_rotate.php\n")
+                                                  "AdvertUrl=http://127.0.0.1:%2/init_rotate.php\n"
+                                                  "AvatarUrl=http://127.0.0.1:%3\nPictureServer=127.0.0.1\n"
+                                                  "PicturePort=%4\nPictureAuth=zelwok\n")
                                        .arg(server.StreamPort())
-                                       .arg(server.HttpPort()));
+                                       .arg(server.HttpPort())
+                                       .arg(server.AvatarPort())
+                                       .arg(server.PicturePort()));
 }
 
 } // namespace

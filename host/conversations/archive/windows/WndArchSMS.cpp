@@ -18,11 +18,14 @@
 #include <QEvent>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <climits>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -72,6 +75,33 @@ template <typename Operation> bool Guarded(Operation operation)
         return false;
     }
 }
+
+// Runs an action of `owner` once the event loop turns after the first paint of `widget`, whose child it is; it goes
+// with either of them.
+class FirstPaintWatcher : public QObject
+{
+public:
+    FirstPaintWatcher(QWidget* widget, QObject* owner, std::function<void()> action)
+        : QObject(widget), m_owner(owner), m_action(std::move(action))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched == parent() && m_owner != nullptr) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, m_owner, std::move(m_action));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QObject> m_owner;
+    std::function<void()> m_action;
+};
 
 } // namespace
 
@@ -134,20 +164,11 @@ BOOL CWndArchSMS::OnInitDialog()
     m_pFilter->Fill(std::move(entries));
     // Counting the lines of every conversation in a large archive takes a while: the page is shown first, its list
     // still empty, and lists its rows right after its first paint.
-    m_pList->viewport()->installEventFilter(this);
+    new FirstPaintWatcher(m_pList->viewport(), this, [this] {
+        if (!m_bListed)
+            Refresh();
+    });
     return TRUE;
-}
-
-bool CWndArchSMS::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::Paint && m_pList != nullptr && watched == m_pList->viewport()) {
-        m_pList->viewport()->removeEventFilter(this);
-        QTimer::singleShot(0, this, [this] {
-            if (!m_bListed)
-                Refresh();
-        });
-    }
-    return COptionsDialog::eventFilter(watched, event);
 }
 
 void CWndArchSMS::ApplyContact(const QString& contactId, const QString& netClass)

@@ -69,7 +69,6 @@ public:
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void OnSize(UINT type, int cx, int cy) override;
 
 private:

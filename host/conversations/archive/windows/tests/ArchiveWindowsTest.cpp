@@ -494,6 +494,13 @@ TEST_F(ArchiveWindowsTest, CloseBoxDestroysAndTheNextOpeningMakesTheWindowAfresh
     EXPECT_EQ(chats->List().GetItemCount(), 1) << "the preselected contact's conversations only";
     EXPECT_EQ(closeButtons(), 1);
     window.DestroyWindow();
+
+    // A window closed before its first paint leaves no listing behind.
+    window.Create(CWndArchive::IDD, nullptr);
+    window.ShowWindow(SW_SHOW);
+    window.DestroyWindow();
+    QTest::qWait(50);
+    EXPECT_EQ(window.ListPage(CArchivePageModel::kChats), nullptr);
 }
 
 TEST_F(ArchiveWindowsTest, ImportButtonsRefuseWhileConnected)

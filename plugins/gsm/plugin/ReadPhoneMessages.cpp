@@ -1,0 +1,81 @@
+#include "ReadPhoneMessages.h"
+
+#include "CmglList.h"
+#include "PhoneLink.h"
+
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kTimeoutMs = 3000;
+
+class CPhoneReading
+{
+public:
+    CPhoneReading(CMobileCore& phone, const std::function<void(const QString&)>& status, const std::atomic<bool>& stop)
+        : m_phone(phone), m_status(status), m_stop(stop)
+    {
+    }
+
+    bool Exchange(const std::string& command, std::string* answer = nullptr)
+    {
+        return !m_stop.load() && m_phone.Exchange(command, "OK", "\r", "ERROR", answer, kTimeoutMs);
+    }
+
+    bool SelectMemory(const std::string& memory) { return Exchange("AT+CPMS=\"" + memory + "\""); }
+
+    // Lists the selected memory into the messages; true when the listing came.
+    bool ListMemory(const std::string& memory, const QString& listingStatus)
+    {
+        m_status(listingStatus);
+        std::string answer;
+        if (!Exchange("AT+CMGL=4", &answer))
+            return false;
+        m_status(QStringLiteral("Przetwarzam..."));
+        ParseCmglList(answer, memory, m_messages);
+        return true;
+    }
+
+    bool ListMemories()
+    {
+        if (SelectMemory("MT"))
+            return ListMemory("MT", QStringLiteral("Pobieram listę z urządzenia..."));
+        bool listed = false;
+        if (SelectMemory("ME"))
+            listed |= ListMemory("ME", QStringLiteral("Pobieram listę z telefonu..."));
+        if (SelectMemory("SM"))
+            listed |= ListMemory("SM", QStringLiteral("Pobieram listę z karty SIM..."));
+        return listed;
+    }
+
+    const std::vector<SmsPduInfo>& Messages() const { return m_messages; }
+
+private:
+    CMobileCore& m_phone;
+    const std::function<void(const QString&)>& m_status;
+    const std::atomic<bool>& m_stop;
+    std::vector<SmsPduInfo> m_messages;
+};
+
+} // namespace
+
+bool ReadPhoneMessages(const GsmLinkConfig& link, const std::function<void(const QString&)>& status,
+                       const std::atomic<bool>& stop, std::vector<SmsListEntry>& entries)
+{
+    status(QStringLiteral("Inicjalizacja..."));
+    entries.clear();
+    if (!IsKnownConnection(link.connection))
+        return false;
+    status(QStringLiteral("Łączenie..."));
+    const std::unique_ptr<CMobileCore> phone = OpenPhoneLink(link);
+    if (!phone)
+        return false;
+    CPhoneReading reading(*phone, status, stop);
+    // In text mode the listing would hold texts, not PDUs.
+    if (!reading.Exchange("AT") || !reading.Exchange("AT+CMGF=0") || !reading.ListMemories())
+        return false;
+    status(QStringLiteral("Łączenie długich wiadomości..."));
+    entries = JoinLongMessages(reading.Messages());
+    return true;
+}

@@ -1,0 +1,354 @@
+// The window of phone functions of pagerly.plug: reading the simulated phone's stored messages through the menu item,
+// the page's commands and the reading window, and writing the chosen ones into the archive.
+#include "PagerlyFixture.h"
+#include "StoredPdus.h"
+
+#include "FunctionManager.h"
+
+#include "ListCtrl.h"
+#include "MessageBoxes.h"
+#include "Wnd.h"
+#include "mortar/Base64.h"
+
+#include "zaq/zaqArchive.h"
+#include "zaq/zaqMenu.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <cstring>
+
+namespace {
+
+const std::string kHelloFromOrange = "07918406010013F0040BD04F79D87D2E0300005210715144508005E8329BFD06";
+
+struct ArchivedSms
+{
+    QString text;
+    QString extra;
+    QString number;
+    int32_t flags;
+    int64_t time;
+};
+
+zaqMenuProc s_openAccess = nullptr;
+std::vector<ArchivedSms>* s_archived = nullptr;
+zaqResult s_writeAnswer = 0;
+
+zaqResult AddMenuItem(zaqWParam wParam, zaqLParam, void*)
+{
+    const auto* item = reinterpret_cast<const zaqMenuItem*>(wParam);
+    if (QString::fromUtf16(item->itemId) == u"GSM/Access")
+        s_openAccess = item->proc;
+    return 0;
+}
+
+zaqResult WriteSms(zaqWParam wParam, zaqLParam, void*)
+{
+    const auto* entry = reinterpret_cast<const zaqSmsArchiveEntry*>(wParam);
+    s_archived->push_back({QString::fromUtf16(entry->text), QString::fromUtf16(entry->extra),
+                           QString::fromUtf16(entry->phoneNumber), entry->flags, entry->time});
+    return s_writeAnswer;
+}
+
+QString ProfileXml(const char* name, const QByteArray& block)
+{
+    return QStringLiteral("<profile name=\"%1\" guid=\"07FD20C5-BA5D-44a3-BCB1-7A3C7961D8E1\"><config>%2</config>"
+                          "</profile>")
+        .arg(QString::fromUtf8(name), lutBase64Encode(block.constData(), static_cast<size_t>(block.size())));
+}
+
+QByteArray ComPortBlock()
+{
+    const GsmLinkConfig link = ComPort(1);
+    return QByteArray(reinterpret_cast<const char*>(&link), sizeof(link));
+}
+
+CWnd* TopWindow(const QString& title)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->windowTitle() == title)
+            return dynamic_cast<CWnd*>(widget);
+    return nullptr;
+}
+
+class AccessWindowTest : public PagerlyFixture
+{
+protected:
+    void SetUp() override
+    {
+        PagerlyFixture::SetUp();
+        s_archived = &archived;
+        s_writeAnswer = 0;
+        s_openAccess = nullptr;
+        g_pFunctionManager->AddService(u"ZAQ/Menu/Add", AddMenuItem);
+        g_pFunctionManager->AddService(u"Arch/WriteSMS", WriteSms);
+        SetMessageBoxProc([this](QWidget*, const QString& text, const QString& title, QMessageBox::Icon icon) {
+            boxes << QStringLiteral("%1|%2|%3").arg(title, text).arg(static_cast<int>(icon));
+        });
+    }
+    void TearDown() override
+    {
+        PagerlyFixture::TearDown();
+        SetMessageBoxProc(nullptr);
+        s_archived = nullptr;
+    }
+
+    void StartWithProfiles(const QString& profiles)
+    {
+        WriteProfiles(("<profiles>" + profiles + "</profiles>").toUtf8());
+        Start();
+        ASSERT_NE(s_openAccess, nullptr);
+    }
+    CWnd* OpenAccess()
+    {
+        s_openAccess(nullptr, nullptr, nullptr);
+        return TopWindow(QStringLiteral("Komunikacja z telefonem GSM"));
+    }
+    CListCtrl* List(CWnd& access) { return access.findChild<CListCtrl*>(); }
+    CWnd* Page(CWnd& access) { return dynamic_cast<CWnd*>(List(access)->parentWidget()); }
+    CWnd* Reading() { return TopWindow(QStringLiteral("Ustawienia")); }
+    QString Status(CWnd& reading)
+    {
+        const auto* label = qobject_cast<QLabel*>(reading.GetDlgItem(2009));
+        return label != nullptr ? label->text() : QString();
+    }
+    bool ControlsEnabled(CWnd& reading)
+    {
+        return reading.GetDlgItem(IDOK)->isEnabled() && reading.GetDlgItem(IDCANCEL)->isEnabled() &&
+               reading.GetDlgItem(2008)->isEnabled();
+    }
+    // Reads the phone with the first profile; the reading window when it stayed open, else null.
+    CWnd* ReadPhone(CWnd& access)
+    {
+        Page(access)->SendMessage(WM_COMMAND, 1000, 0);
+        CWnd* reading = Reading();
+        if (reading == nullptr)
+            return nullptr;
+        reading->SendMessage(WM_COMMAND, IDOK, 0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Reading() == nullptr || Status(*reading) == u"Zakończono."; }, 60000));
+        return Reading();
+    }
+    QStringList Rows(CWnd& access)
+    {
+        QStringList rows;
+        CListCtrl* list = List(access);
+        for (int row = 0; row < list->GetItemCount(); ++row)
+            rows << list->GetItemText(row, 1) + u'|' + list->GetItemText(row, 2) + u'|' + list->GetItemText(row, 3);
+        return rows;
+    }
+    void Select(CWnd& access, std::initializer_list<int> rows)
+    {
+        for (const int row : rows)
+            List(access)->SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+    }
+
+    std::vector<ArchivedSms> archived;
+    QStringList boxes;
+};
+
+std::string Stored(const char* memory, const std::string& pdu)
+{
+    return std::string("stored ") + memory + " 1 " + pdu + "\n";
+}
+
+} // namespace
+
+TEST_F(AccessWindowTest, TheMenuItemShowsOneWindowMadeAgainAfterClosing)
+{
+    StartWithProfiles(ProfileXml("Telefon", ComPortBlock()));
+    CWnd* first = OpenAccess();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(OpenAccess(), first);
+    int shown = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        shown += widget->isVisible() && widget->windowTitle() == u"Komunikacja z telefonem GSM" ? 1 : 0;
+    EXPECT_EQ(shown, 1);
+    ASSERT_NE(List(*first), nullptr);
+    for (const UINT key : {VK_RETURN, VK_ESCAPE}) {
+        QTest::keyClick(List(*first), key == VK_RETURN ? Qt::Key_Return : Qt::Key_Escape);
+        EXPECT_TRUE(Page(*first)->isVisible()) << key;
+    }
+    first->SendMessage(WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(TopWindow(QStringLiteral("Komunikacja z telefonem GSM")), nullptr);
+    CWnd* again = OpenAccess();
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(List(*again), nullptr);
+    EXPECT_TRUE(List(*again)->isVisible());
+}
+
+TEST_F(AccessWindowTest, MemoriesAreListedAsThePhoneAllows)
+{
+    struct Case
+    {
+        std::string script;
+        std::vector<std::string> listings; // the memories selected before each AT+CMGL
+        int rows;
+    };
+    const Case cases[] = {
+        {Stored("ME", kHelloFromOrange) + Stored("SM", kHelloFromOrange), {"MT"}, 2},
+        {"refuse-memory MT\n" + Stored("ME", kHelloFromOrange) + Stored("SM", kHelloFromOrange), {"ME", "SM"}, 2},
+        {"refuse-memory MT ME\nmode text\n" + Stored("SM", kHelloFromOrange), {"SM"}, 1},
+    };
+    StartWithProfiles(ProfileXml("Telefon", ComPortBlock()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        StartPhone(c.script);
+        CWnd* access = OpenAccess();
+        ASSERT_NE(access, nullptr);
+        EXPECT_EQ(ReadPhone(*access), nullptr) << "the reading window ends after a successful run";
+        EXPECT_EQ(Rows(*access).size(), c.rows);
+        std::vector<std::string> listed;
+        std::string memory;
+        for (const std::string& command : PhoneLines("command ")) {
+            if (command.rfind("AT+CPMS=", 0) == 0)
+                memory = command.substr(9, 2);
+            if (command == "AT+CMGL=4")
+                listed.push_back(memory);
+        }
+        EXPECT_EQ(listed, c.listings);
+        phone.reset();
+        phoneLog.clear();
+    }
+}
+
+TEST_F(AccessWindowTest, AFailedRunKeepsTheReadingWindowOpenWithAnEmptyList)
+{
+    const std::string cases[] = {
+        "endless AT RING\n", // the phone never answers OK to "AT"
+        "mode text-only\n" + Stored("SM", kHelloFromOrange),
+        "refuse-memory MT ME SM\n" + Stored("SM", kHelloFromOrange),
+        "endless AT+CMGL=4 +CMGL: 1,1,,5\n" + Stored("SM", kHelloFromOrange),
+    };
+    StartWithProfiles(ProfileXml("Telefon", ComPortBlock()));
+    for (const std::string& script : cases) {
+        SCOPED_TRACE(script);
+        StartPhone(script);
+        CWnd* access = OpenAccess();
+        CWnd* reading = ReadPhone(*access);
+        ASSERT_NE(reading, nullptr);
+        EXPECT_EQ(Status(*reading), QStringLiteral("Zakończono."));
+        EXPECT_TRUE(ControlsEnabled(*reading));
+        EXPECT_EQ(List(*access)->GetItemCount(), 0);
+        reading->SendMessage(WM_COMMAND, IDCANCEL, 0);
+        EXPECT_EQ(Reading(), nullptr);
+        phone.reset();
+    }
+}
+
+TEST_F(AccessWindowTest, WithoutAPhoneTheRunEndsAtOnce)
+{
+    const GsmLinkConfig link = ComPort(9);
+    StartWithProfiles(ProfileXml("Brak", QByteArray(reinterpret_cast<const char*>(&link), sizeof(link))));
+    CWnd* access = OpenAccess();
+    CWnd* reading = ReadPhone(*access);
+    ASSERT_NE(reading, nullptr);
+    EXPECT_EQ(Status(*reading), QStringLiteral("Zakończono."));
+}
+
+TEST_F(AccessWindowTest, LongMessagesBecomeOneRowInSequenceOrder)
+{
+    const std::string script = Stored("SM", StoredDeliver("600111222", "dwa ", 9, 2, 3)) +
+                               Stored("SM", StoredDeliver("600111222", "jeden ", 9, 1, 3)) +
+                               Stored("SM", StoredDeliver("600111222", "trzy", 9, 3, 3)) +
+                               Stored("SM", StoredDeliver("48600333444", "Cześć", 0, 0, 0)) +
+                               Stored("SM", StoredSubmit("600555666", "Wysłana"));
+    StartWithProfiles(ProfileXml("Telefon", ComPortBlock()));
+    StartPhone(script);
+    CWnd* access = OpenAccess();
+    EXPECT_EQ(ReadPhone(*access), nullptr);
+    EXPECT_EQ(Rows(*access), QStringList({"600111222|2025-01-17 15:44:05|jeden dwa trzy",
+                                          "+48600333444|2025-01-17 15:44:05|Czesc", "600555666|Brak|Wyslana"}));
+}
+
+TEST_F(AccessWindowTest, ChosenRowsAreArchivedWithTheirNumberDirectionTimeAndDetails)
+{
+    StartWithProfiles(ProfileXml("Telefon", ComPortBlock()));
+    StartPhone(Stored("SM", kHelloFromOrange) + Stored("SM", StoredSubmit("48600123456", "Do ciebie")) +
+               Stored("SM", StoredDeliver("600123456", "Krótki", 0, 0, 0)) + Stored("SM", StoredSubmit("", "Szkic")));
+    CWnd* access = OpenAccess();
+    EXPECT_EQ(ReadPhone(*access), nullptr);
+    ASSERT_EQ(List(*access)->GetItemCount(), 4);
+    EXPECT_EQ(List(*access)->GetItemText(3, 1), QStringLiteral("Nieokreślony"));
+
+    CListCtrl* list = List(*access);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(2)).center());
+    EXPECT_EQ(access->findChild<QPlainTextEdit*>()->toPlainText(), QStringLiteral("Krotki"));
+    List(*access)->SetItemState(2, 0, LVIS_SELECTED | LVIS_FOCUSED);
+
+    Page(*access)->SendMessage(WM_COMMAND, 1002, 0);
+    EXPECT_TRUE(archived.empty());
+    EXPECT_EQ(boxes, QStringList({"Zapisano|Operacja ukończona|1"}));
+
+    Select(*access, {0, 1, 2, 3});
+    const qint64 before = QDateTime::currentSecsSinceEpoch();
+    Page(*access)->SendMessage(WM_COMMAND, 1002, 0);
+    ASSERT_EQ(archived.size(), 4u);
+    EXPECT_EQ(archived[0].text, QStringLiteral("hello"));
+    EXPECT_EQ(archived[0].number, QStringLiteral("Orange"));
+    EXPECT_EQ(archived[0].flags, 1);
+    EXPECT_EQ(archived[0].time, QDateTime(QDate(2025, 1, 17), QTime(15, 44, 5), Qt::LocalTime).toSecsSinceEpoch());
+    EXPECT_EQ(archived[0].extra, QStringLiteral("smsc=\"48601000310\",report=\"0\",mti=\"0x0000\""));
+    EXPECT_EQ(archived[1].number, QStringLiteral("+48600123456"));
+    EXPECT_EQ(archived[1].flags, 2);
+    EXPECT_GE(archived[1].time, before);
+    EXPECT_EQ(archived[2].number, QStringLiteral("600123456"));
+    EXPECT_EQ(archived[3].number, QStringLiteral("Nieokreślony"));
+
+    s_writeAnswer = 1;
+    archived.clear();
+    boxes.clear();
+    Select(*access, {0, 2});
+    for (const int row : {1, 3})
+        List(*access)->SetItemState(row, 0, LVIS_SELECTED);
+    Page(*access)->SendMessage(WM_COMMAND, 1002, 0);
+    EXPECT_EQ(archived.size(), 2u);
+    EXPECT_EQ(boxes, QStringList({"Błąd|Nie zapisano 2 z 2 wiadomości.|3"}));
+}
+
+TEST_F(AccessWindowTest, ProfilesOfOtherTransportsAndShortBlocksAreRefused)
+{
+    StartWithProfiles(QStringLiteral("<profile name=\"Bramka\" guid=\"inna\"><config>QUJD</config></profile>"));
+    CWnd* access = OpenAccess();
+    Page(*access)->SendMessage(WM_COMMAND, 1000, 0);
+    EXPECT_EQ(Reading(), nullptr);
+    EXPECT_EQ(boxes, QStringList({"Brak profilu|Aby uzyć tej funkcji musisz miec ustawiony przynajmniej jeden profil "
+                                  "dla tego transportu GSM.|3"}));
+    entry->Stop(zaqLoadByUser);
+    entry.reset();
+    DeleteRegistry();
+
+    StartWithProfiles(ProfileXml("Krótki", ComPortBlock().left(12)));
+    access = OpenAccess();
+    Page(*access)->SendMessage(WM_COMMAND, 1000, 0);
+    CWnd* reading = Reading();
+    ASSERT_NE(reading, nullptr);
+    reading->SendMessage(WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(Status(*reading), QStringLiteral("Błędna konfiguracja profilu."));
+    EXPECT_TRUE(ControlsEnabled(*reading));
+}
+
+TEST_F(AccessWindowTest, TheReadingWindowStaysWhileReadingAndUnloadingWaitsForTheWorker)
+{
+    StartWithProfiles(ProfileXml("Telefon", ComPortBlock()));
+    StartPhone("echo bytes 200\n" + Stored("SM", kHelloFromOrange));
+    CWnd* access = OpenAccess();
+    Page(*access)->SendMessage(WM_COMMAND, 1000, 0);
+    CWnd* reading = Reading();
+    ASSERT_NE(reading, nullptr);
+    reading->SendMessage(WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return Status(*reading) == u"Łączenie..." || !PhoneLines("command ").empty(); }, 30000));
+    EXPECT_FALSE(ControlsEnabled(*reading));
+    reading->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    reading->SendMessage(WM_CLOSE, 0, 0);
+    EXPECT_EQ(Reading(), reading);
+    entry->Stop(zaqLoadByUser);
+    entry.reset();
+    EXPECT_EQ(TopWindow(QStringLiteral("Komunikacja z telefonem GSM")), nullptr);
+    EXPECT_EQ(Reading(), nullptr);
+    QCoreApplication::processEvents();
+}

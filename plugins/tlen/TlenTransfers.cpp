@@ -1,0 +1,290 @@
+#include "TlenTransfers.h"
+
+#include "JidParts.h"
+
+#include "FileDialog.h"
+#include "Messages.h"
+#include "PluginHost.h"
+#include "PluginLog.h"
+#include "PluginSettings.h"
+#include "mortar/CodePage.h"
+#include "mortar/XmlEscape.h"
+#include "zaq/zaqTransfer.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+constexpr char16_t kTag[] = u"TLFT";
+constexpr char16_t kNetClass[] = u"TLEN";
+constexpr char16_t kFileFilter[] = u"Wszystkie pliki (*.*)|*.*|Grafika|*.jpg;*.jpe*;*.gif;*.png;*.bmp;*.psd;*.psp*|"
+                                   u"Archiwa|*.zip;*.rar;*.7z;*.gz;*.tar;*.bz2||";
+constexpr int kTransferIdRange = 32768;
+constexpr int kStopGraceMs = 100;
+constexpr uint64_t kMaxOfferTotal = UINT32_MAX;
+
+const char16_t* Utf16(const QString& text)
+{
+    return reinterpret_cast<const char16_t*>(text.utf16());
+}
+
+// A decimal number as the C library reads one: blanks, a sign, the digits that follow; 0 without digits, and the
+// nearest 32-bit value for one that does not fit.
+int32_t DecimalInt(const QString& text)
+{
+    const long long value = std::strtoll(text.toLatin1().constData(), nullptr, 10);
+    return static_cast<int32_t>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
+}
+
+uint32_t DecimalPort(const QString& text)
+{
+    const long long value = std::strtoll(text.toLatin1().constData(), nullptr, 10);
+    return static_cast<uint32_t>(std::clamp<long long>(value, 0, UINT32_MAX));
+}
+
+QString Setting(const char16_t* key, const QString& defaultText)
+{
+    QString value;
+    GetSettingString(key, defaultText, value);
+    return value;
+}
+
+} // namespace
+
+CTlenTransfers::CTlenTransfers(Environment environment) : m_environment(std::move(environment)) {}
+
+CTlenTransfers::~CTlenTransfers() = default;
+
+QString CTlenTransfers::DefaultTargetFolder()
+{
+    return QDir::homePath() + QStringLiteral("/_zaq_files/%from%/");
+}
+
+void CTlenTransfers::Log(const QString& text, int level) const
+{
+    PluginLog(kTag, text, level);
+}
+
+std::unique_ptr<CTlenFile> CTlenTransfers::MakeTransfer() const
+{
+    CTlenFile::Environment environment;
+    environment.sendText = m_environment.sendText;
+    environment.userName = wtoi2(Setting(u"Tlen/User", QString()));
+    environment.pauses = m_environment.pauses;
+    return std::make_unique<CTlenFile>(std::move(environment));
+}
+
+CTlenTransfers::OwnAddress CTlenTransfers::SplitHostSetting(const QString& value)
+{
+    const qsizetype colon = value.indexOf(u':');
+    if (colon < 0)
+        return {value, kDefaultPort};
+    return {value.left(colon), DecimalPort(value.mid(colon + 1))};
+}
+
+CTlenTransfers::OwnAddress CTlenTransfers::ReadOwnAddress() const
+{
+    if (GetSettingInt(u"Tlen/P2P/Auto", 1) != 0) {
+        const QString detected = m_environment.detectedAddress ? m_environment.detectedAddress() : QString();
+        return {detected.isEmpty() ? QStringLiteral("0.0.0.0") : detected, kDefaultPort};
+    }
+    return SplitHostSetting(Setting(u"Tlen/P2P/Host", QStringLiteral("localhost:448")));
+}
+
+QString CTlenTransfers::ReadableSize(int32_t size)
+{
+    static const char16_t* const kUnits[] = {u"B", u"kiB", u"MiB", u"GiB"};
+    double value = size;
+    size_t unit = 0;
+    while (value > 999 && unit + 1 < std::size(kUnits)) {
+        value /= 1024;
+        ++unit;
+    }
+    return QString::number(value, 'f', 2) + u' ' + QString::fromUtf16(kUnits[unit]);
+}
+
+QString CTlenTransfers::DescribeOffer(int32_t count, const QString& name, int32_t size)
+{
+    const QString readable = ReadableSize(size);
+    const qsizetype blank = readable.indexOf(u' ');
+    const QString value = readable.left(blank);
+    const QString unit = readable.mid(blank + 1);
+    if (count == 1)
+        return QStringLiteral("plik: '%1' o rozmiarze: %2 %3").arg(name, value, unit);
+    return QStringLiteral("%1 plików o rozmiarze %2 %3").arg(QString::number(count), value, unit);
+}
+
+zaqResult CTlenTransfers::InitSendFile(const zaqContactId* contact)
+{
+    if (contact == nullptr || contact->contactId == nullptr)
+        return 0;
+    CFileDialog dialog(TRUE, QString(), QString(),
+                       OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_EXPLORER | OFN_ENABLESIZING,
+                       QString::fromUtf16(kFileFilter));
+    if (dialog.DoModal() != IDOK)
+        return 1;
+    return OfferFiles(QString::fromUtf16(contact->contactId), dialog.GetPathNames());
+}
+
+zaqResult CTlenTransfers::OfferFiles(const QString& contact, const QStringList& paths)
+{
+    std::unique_ptr<CTlenFile> transfer = MakeTransfer();
+    for (const QString& path : paths)
+        transfer->AddFile({path.mid(path.lastIndexOf(u'/') + 1), 0, path, 0});
+    if (transfer->Files().empty())
+        return 0;
+    transfer->SetPeer(contact);
+    transfer->SetId(QString::number(QRandomGenerator::system()->bounded(kTransferIdRange)));
+    const OwnAddress own = ReadOwnAddress();
+    transfer->SetOwnAddress(own.host, own.port);
+    OpenTransferRow(*transfer, contact, zaqTransferQueued, zaqTransferSending, QString());
+    uint64_t total = 0;
+    for (TlenFileEntry& file : transfer->Files()) {
+        const QFileInfo info(file.path);
+        file.size = info.exists() ? static_cast<uint64_t>(info.size()) : 0;
+        total += file.size & UINT32_MAX;
+        zaqTransferFile row{sizeof(zaqTransferFile), Utf16(file.name), file.size, zaqTransferQueued,
+                            static_cast<int32_t>(transfer->TransferHandle())};
+        file.handle =
+            static_cast<intptr_t>(CPluginHost::CallService(ZAQ_SERVICE_FT_ADD_FILE, reinterpret_cast<zaqWParam>(&row)));
+    }
+    transfer->SetSending(true);
+    if (m_environment.sendText)
+        m_environment.sendText(lutCP(QStringLiteral("f"), {},
+                                     {{QStringLiteral("i"), transfer->GetId()},
+                                      {QStringLiteral("t"), contact},
+                                      {QStringLiteral("e"), QStringLiteral("1")},
+                                      {QStringLiteral("s"), QString::number(std::min(total, kMaxOfferTotal))},
+                                      {QStringLiteral("c"), QString::number(transfer->Files().size())}}));
+    AddTransfer(std::move(transfer));
+    return 0;
+}
+
+void CTlenTransfers::OpenTransferRow(CTlenFile& transfer, const QString& contact, int32_t state, int32_t direction,
+                                     const QString& folder)
+{
+    CPluginHost::CallService(ZAQ_SERVICE_FT_PREPARE_WND);
+    const QString status = QStringLiteral("---");
+    zaqTransfer row{sizeof(zaqTransfer),
+                    Utf16(contact),
+                    kNetClass,
+                    m_environment.netId,
+                    0,
+                    nullptr,
+                    state,
+                    direction,
+                    Utf16(status),
+                    folder.isNull() ? nullptr : Utf16(folder)};
+    const zaqResult handle = CPluginHost::CallService(ZAQ_SERVICE_FT_INIT_TRANSFER, reinterpret_cast<zaqWParam>(&row));
+    transfer.SetTransfer(static_cast<intptr_t>(handle), row.updateTransfer, state);
+}
+
+CTlenFile* CTlenTransfers::FindTransfer(const QString& id, const QString& peer) const
+{
+    for (const std::unique_ptr<CTlenFile>& transfer : m_transfers)
+        if (transfer->GetId() == id && (peer.isNull() || SplitJid(transfer->GetPeer()).bare == peer))
+            return transfer.get();
+    return nullptr;
+}
+
+void CTlenTransfers::AddTransfer(std::unique_ptr<CTlenFile> transfer)
+{
+    m_transfers.push_back(std::move(transfer));
+}
+
+void CTlenTransfers::SendElement(const QString& id, const QString& to, const QString& event) const
+{
+    if (m_environment.sendText)
+        m_environment.sendText(
+            lutCP(QStringLiteral("f"), {},
+                  {{QStringLiteral("i"), id}, {QStringLiteral("t"), to}, {QStringLiteral("e"), event}}));
+}
+
+// Events 4 to 8 come only from the transfer's peer: anyone else could end it or lead it to an address of theirs.
+void CTlenTransfers::OnFilePacket(const CXmlElement& element)
+{
+    const int32_t event = DecimalInt(element.GetAttribute(QStringLiteral("e"), QStringLiteral("0")));
+    const QString id = element.GetAttribute(QStringLiteral("i"), QString());
+    const QString from = SplitJid(element.GetAttribute(QStringLiteral("f"), QString())).bare;
+    if (id.size() < 2) {
+        Log(QStringLiteral("Invalid packet received (no id)"), 1);
+        return;
+    }
+    if (from.size() < 2) {
+        Log(QStringLiteral("Invalid packet received (no from)"), 1);
+        return;
+    }
+    if (event == 1) {
+        OnOffer(element, id, from);
+        return;
+    }
+    if (event < 4 || event > 8) {
+        Log(QStringLiteral("We don't understand this packet"), 1);
+        return;
+    }
+    CTlenFile* transfer = FindTransfer(id, from);
+    if (transfer == nullptr) {
+        Log(QStringLiteral("Invalid packet received (no valid id)"), 0);
+        return;
+    }
+    if (event == 4 || event == 8) {
+        transfer->Abort(event == 4);
+    } else if (event == 5) {
+        transfer->StartListen();
+    } else {
+        const QString host = element.GetAttribute(QStringLiteral("a"), QString());
+        const uint32_t port = DecimalPort(element.GetAttribute(QStringLiteral("p"), QString()));
+        transfer->SetPeerAddress(host, port);
+        Log(QStringLiteral("Establishing connection to: ") + host + u':' + QString::number(port), 5);
+        transfer->StartConnect();
+    }
+}
+
+void CTlenTransfers::OnOffer(const CXmlElement& element, const QString& id, const QString& from)
+{
+    const int32_t count = DecimalInt(element.GetAttribute(QStringLiteral("c"), QStringLiteral("0")));
+    const int32_t size = DecimalInt(element.GetAttribute(QStringLiteral("s"), QString()));
+    const QString name = count == 1 ? element.GetAttribute(QStringLiteral("n"), QString()) : QString();
+    const QString question = QStringLiteral("Czy chcesz odebrać %1 od %2?").arg(DescribeOffer(count, name, size), from);
+    std::unique_ptr<CTlenFile> transfer = MakeTransfer();
+    std::vector<char16_t> folder(kFolderCapacity + 1, u'\0');
+    const QString proposed = Setting(u"Tlen/P2P/Path", DefaultTargetFolder()).left(kFolderCapacity);
+    std::copy_n(proposed.utf16(), proposed.size(), folder.begin());
+    zaqTransferConfirm confirm{sizeof(zaqTransferConfirm), Utf16(question), folder.data(), kFolderCapacity,
+                               Utf16(from)};
+    const zaqResult answer =
+        CPluginHost::CallService(ZAQ_SERVICE_FT_ASK_FOR_CONFIRMATION, reinterpret_cast<zaqWParam>(&confirm));
+    transfer->SetTargetFolder(QString::fromUtf16(folder.data()));
+    if (answer == ZAQ_TRANSFER_ANSWER_CANCEL)
+        return;
+    if (answer == ZAQ_TRANSFER_ANSWER_NO) {
+        SendElement(id, from, QStringLiteral("4"));
+        return;
+    }
+    SendElement(id, from, QStringLiteral("5"));
+    transfer->SetId(id);
+    transfer->SetPeer(from);
+    const OwnAddress own = ReadOwnAddress();
+    transfer->SetOwnAddress(own.host, own.port);
+    OpenTransferRow(*transfer, from, zaqTransferConnecting, zaqTransferReceiving, transfer->TargetFolder());
+    AddTransfer(std::move(transfer));
+}
+
+void CTlenTransfers::StopAllTransfers()
+{
+    for (const std::unique_ptr<CTlenFile>& transfer : m_transfers)
+        transfer->RequestAbort();
+    if (!m_transfers.empty())
+        std::this_thread::sleep_for(std::chrono::milliseconds(kStopGraceMs));
+    for (const std::unique_ptr<CTlenFile>& transfer : m_transfers)
+        if (transfer->Running())
+            transfer->Abort(false);
+    m_transfers.clear();
+}

@@ -1,0 +1,327 @@
+// File transfers between two accounts of corvet.plug in the running program, through our own Tlen server, which
+// routes the `f` elements: a direct transfer, the reverse connection, a transfer that fails both ways, a refused one,
+// and an unload in the middle of a transfer. The host's transfer window shows each row's state.
+#include "BuildPaths.h"
+#include "FileDialog.h"
+#include "FileTransferServices.h"
+#include "FunctionManager.h"
+#include "PluginFolders.h"
+#include "PluginManager.h"
+#include "ScriptedProfileDialogs.h"
+#include "SettingsStore.h"
+#include "TemporaryHome.h"
+#include "TlenAccounts.h"
+#include "TlenFilePeer.h"
+#include "TlenServer.h"
+#include "WndFileTransfers.h"
+#include "ZAQApp.h"
+#include "ZAQDlg.h"
+
+#include "zaq/zaqContact.h"
+#include "zaq/zaqProtocol.h"
+#include "zaq/zaqTransfer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace PluginFolders;
+
+namespace {
+
+constexpr int kWaitMs = 60000;
+
+quint16 FreePort()
+{
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    close(probe);
+    return ntohs(address.sin_port);
+}
+
+int ThreadsNamed(const QByteArray& name)
+{
+    int count = 0;
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
+            ++count;
+    }
+    return count;
+}
+
+class CorvetTransferTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ScriptedProfileDialogs::Reset();
+        g_bStartupFailed = false;
+        runtime = home.Path() + QStringLiteral("/run");
+        ASSERT_TRUE(QDir().mkpath(runtime));
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+        profile = home.DataHome() + QStringLiteral("/zaq/profiles/Jan/");
+        const QString plugins = home.DataHome() + QStringLiteral("/zaq/plugins/");
+        ASSERT_TRUE(QDir().mkpath(profile));
+        ASSERT_TRUE(QDir().mkpath(plugins));
+        options.streamPort = FreePort();
+        options.httpPort = FreePort();
+        ASSERT_TRUE(QDir().mkpath(home.ConfigHome() + QStringLiteral("/zaq")));
+        QFile config(home.ConfigHome() + QStringLiteral("/zaq/zaq.conf"));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        const QString http = QStringLiteral("http://127.0.0.1:%1/").arg(options.httpPort);
+        config.write(QStringLiteral("[Tlen]\nServer=127.0.0.1\nPort=%1\nDetectUrl=%24starters.php\nAdvertUrl=%2"
+                                    "init_rotate.php\n")
+                         .arg(options.streamPort)
+                         .arg(http)
+                         .toUtf8());
+        config.close();
+        QString error;
+        ASSERT_TRUE(accounts.Parse("<accounts><account user='alice' password='a1'/>"
+                                   "<account user='carol' password='c1'/></accounts>",
+                                   &error));
+        alicePort = FreePort();
+        carolPort = FreePort();
+        std::vector<std::pair<QString, QString>> plugs;
+        for (const auto& [file, user, password, port] :
+             {std::tuple{QStringLiteral("corvet.plug"), QStringLiteral("alice@tlen.pl"), QStringLiteral("a1"),
+                         alicePort},
+              std::tuple{QStringLiteral("corvet_work.plug"), QStringLiteral("carol@tlen.pl"), QStringLiteral("c1"),
+                         carolPort}}) {
+            ASSERT_TRUE(QFile::copy(QString::fromUtf8(CORVET_PLUGIN), plugins + file));
+            CSettingsStore store(profile + QFileInfo(file).completeBaseName() + QStringLiteral(".config"));
+            store.SetString(QStringLiteral("Tlen/User"), user);
+            store.SetString(QStringLiteral("Tlen/Pass"), password);
+            store.SetInt(QStringLiteral("Tlen/P2P/Auto"), 0);
+            store.SetString(QStringLiteral("Tlen/P2P/Host"), QStringLiteral("127.0.0.1:%1").arg(port));
+            ASSERT_GT(store.Save(), 0);
+            plugs.emplace_back(file, QStringLiteral("1"));
+        }
+        WritePlugSettings(profile, plugs);
+        inbox = home.Path() + QStringLiteral("/inbox/");
+        SetFolderQuestion([this](const QString& text, QString& folder) {
+            questions << text + u'|' + folder;
+            folder = inbox;
+            return answer;
+        });
+        m_argv = {m_program.data()};
+        m_argc = 1;
+        app = std::make_unique<CZAQApp>(m_argc, m_argv.data());
+        ASSERT_TRUE(app->InitInstance());
+        server = std::make_unique<TlenServer>(accounts, options);
+        server->SetJournal([this](const QString& line) { journal << line; });
+        ASSERT_TRUE(server->Start(&error)) << error.toStdString();
+        SetStatus(NetId(0), 1);
+        SetStatus(NetId(1), 1);
+        ASSERT_TRUE(WaitForJournal(QStringLiteral(" login alice")));
+        ASSERT_TRUE(WaitForJournal(QStringLiteral(" login carol")));
+    }
+    void TearDown() override
+    {
+        CFileDialog::SetChooser({});
+        SetFolderQuestion({});
+        if (app != nullptr)
+            app->ExitInstance();
+        server.reset();
+        app.reset();
+        qunsetenv("XDG_RUNTIME_DIR");
+    }
+
+    static int32_t NetId(size_t index)
+    {
+        std::vector<int32_t> ids;
+        const auto count = g_pFunctionManager->CallService(ZAQ_SERVICE_GET_COUNT, 0, 0);
+        for (zaqResult at = 0; at < count; ++at) {
+            const auto* entry = reinterpret_cast<const CProtocolEntry*>(
+                g_pFunctionManager->CallService(ZAQ_SERVICE_GET_ENTRY, static_cast<zaqWParam>(at), 0));
+            if (entry != nullptr && QString::fromUtf16(entry->netClass) == QStringLiteral("TLEN"))
+                ids.push_back(entry->netId);
+        }
+        return index < ids.size() ? ids[index] : -1;
+    }
+    static void SetStatus(int32_t netId, int32_t status)
+    {
+        zaqPresence presence{};
+        presence.size = sizeof(zaqPresence);
+        presence.status = status;
+        presence.description = u"";
+        const std::u16string service = QStringLiteral("TLEN/%1/PFStatusSet").arg(netId).toStdU16String();
+        g_pFunctionManager->CallService(service.c_str(), reinterpret_cast<zaqWParam>(&presence), 0);
+    }
+    bool WaitForJournal(const QString& line)
+    {
+        return QTest::qWaitFor([&] { return journal.filter(line).size() >= 1; }, kWaitMs);
+    }
+    // Alice offers these files to Carol through her "PFInitSendFile".
+    void SendFromAlice(const QStringList& names)
+    {
+        QStringList paths;
+        for (const QString& name : names)
+            paths << home.Path() + u'/' + name;
+        CFileDialog::SetChooser([paths](const CFileDialog&) { return paths; });
+        zaqContactId carol{sizeof(zaqContactId), nullptr, u"carol@tlen.pl", u"TLEN", NetId(0), 0, 0, nullptr};
+        const std::u16string service = QStringLiteral("TLEN/%1/PFInitSendFile").arg(NetId(0)).toStdU16String();
+        ASSERT_EQ(g_pFunctionManager->CallService(service.c_str(), reinterpret_cast<zaqWParam>(&carol), 0), 0);
+    }
+    void Write(const QString& name, const QByteArray& data)
+    {
+        QFile file(home.Path() + u'/' + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(data);
+    }
+    QByteArray Received(const QString& name) const
+    {
+        QFile file(inbox + name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+    }
+    // The state and text of a row of the transfer window; handles count from 1 in the order rows were made.
+    static std::pair<int32_t, QString> Row(uint32_t handle)
+    {
+        CWndFileTransfers* window = g_pMainWnd->m_pWndFileTransfers;
+        std::lock_guard guard(window->m_list.Lock());
+        const CFTNode* row = window->m_list.RowOf(handle);
+        return row != nullptr ? std::pair{row->state, row->statusText} : std::pair{0, QStringLiteral("(no row)")};
+    }
+    bool WaitForRow(uint32_t handle, int32_t state)
+    {
+        return QTest::qWaitFor([&] { return Row(handle).first == state; }, kWaitMs);
+    }
+    // The port and transfer id of the latest `f` element of this event that the server delivered.
+    std::pair<quint16, QString> Delivered(const QString& event)
+    {
+        const QRegularExpression pattern(QStringLiteral("send <f i='(\\d+)' e='%1' a='[^']*' p='(\\d+)'").arg(event));
+        for (auto line = journal.crbegin(); line != journal.crend(); ++line) {
+            const QRegularExpressionMatch match = pattern.match(*line);
+            if (match.hasMatch())
+                return {static_cast<quint16>(match.captured(2).toUInt()), match.captured(1)};
+        }
+        return {0, QString()};
+    }
+    // Someone else connects to a waiting transfer first, with another session id.
+    void Intercept(quint16 port, TlenFilePeer& intruder)
+    {
+        intruder.Connect(port, [](TlenFilePeer::Link& link) { link.Handshake(1, "eve@tlen.pl"); });
+        ASSERT_TRUE(intruder.Wait(kWaitMs));
+        ASSERT_TRUE(intruder.connected);
+    }
+
+    TemporaryHome home;
+    QString runtime;
+    QString profile;
+    QString inbox;
+    TlenAccounts accounts;
+    TlenServer::Options options;
+    quint16 alicePort = 0;
+    quint16 carolPort = 0;
+    std::unique_ptr<TlenServer> server;
+    QStringList journal;
+    QStringList questions;
+    int answer = ZAQ_TRANSFER_ANSWER_YES;
+    std::unique_ptr<CZAQApp> app;
+
+private:
+    QByteArray m_program = "zaq";
+    std::vector<char*> m_argv;
+    int m_argc = 0;
+};
+
+} // namespace
+
+// Rows count from 1 in the order they are made: Alice's sending transfer and its files, then Carol's receiving
+// transfer and hers.
+TEST_F(CorvetTransferTest, AliceSendsTwoFilesToCarol)
+{
+    const QByteArray big(300000, 'z');
+    Write(QStringLiteral("list.txt"), "zakupy");
+    Write(QStringLiteral("big.bin"), big);
+    SendFromAlice({QStringLiteral("list.txt"), QStringLiteral("big.bin")});
+    ASSERT_TRUE(WaitForRow(4, zaqTransferFinished)) << journal.join(u'\n').toStdString();
+    EXPECT_EQ(questions, QStringList{QStringLiteral("Czy chcesz odebrać 2 plików o rozmiarze 292.97 kiB od "
+                                                    "alice@tlen.pl?|") +
+                                     QDir::homePath() + QStringLiteral("/_zaq_files/alice@tlen.pl/")});
+    EXPECT_EQ(Received(QStringLiteral("list.txt")), "zakupy");
+    EXPECT_EQ(Received(QStringLiteral("big.bin")), big);
+    ASSERT_TRUE(WaitForRow(1, zaqTransferFinished));
+    for (const uint32_t row : {2, 3, 5, 6})
+        EXPECT_EQ(Row(row).first, zaqTransferFinished) << row;
+    EXPECT_TRUE(WaitForJournal(QStringLiteral(" send <f i='")));
+    EXPECT_FALSE(journal.filter(QStringLiteral("f='alice@tlen.pl'/>")).isEmpty()) << "the server names the sender";
+}
+
+// An intruder takes Alice's listening socket first: it gets nothing, Carol cannot connect, asks for the reverse
+// connection (event 7), and Alice connects to her.
+TEST_F(CorvetTransferTest, TheReverseConnectionAfterAnIntruder)
+{
+    Write(QStringLiteral("a.txt"), "reversed");
+    SendFromAlice({QStringLiteral("a.txt")});
+    ASSERT_TRUE(WaitForJournal(QStringLiteral("' e='6' a='127.0.0.1'")));
+    TlenFilePeer intruder;
+    Intercept(Delivered(QStringLiteral("6")).first, intruder);
+    ASSERT_TRUE(WaitForJournal(QStringLiteral("' e='7' a='127.0.0.1' p='%1'").arg(carolPort)));
+    ASSERT_TRUE(WaitForRow(3, zaqTransferFinished)) << journal.join(u'\n').toStdString();
+    EXPECT_EQ(Received(QStringLiteral("a.txt")), "reversed");
+    EXPECT_TRUE(WaitForRow(1, zaqTransferFinished));
+}
+
+// Both listening sockets are taken by intruders: Alice gives up (event 8) and both rows fail.
+TEST_F(CorvetTransferTest, ATransferThatFailsBothWays)
+{
+    Write(QStringLiteral("a.txt"), "never");
+    SendFromAlice({QStringLiteral("a.txt")});
+    ASSERT_TRUE(WaitForJournal(QStringLiteral("' e='6' a='127.0.0.1'")));
+    TlenFilePeer first;
+    Intercept(Delivered(QStringLiteral("6")).first, first);
+    ASSERT_TRUE(WaitForJournal(QStringLiteral("' e='7' a='127.0.0.1'")));
+    TlenFilePeer second;
+    Intercept(Delivered(QStringLiteral("7")).first, second);
+    ASSERT_TRUE(WaitForRow(1, zaqTransferFailed));
+    EXPECT_EQ(Row(1).second, QStringLiteral("Nie można było nawiązać połączenia"));
+    ASSERT_TRUE(WaitForRow(3, zaqTransferFailed));
+    EXPECT_EQ(Row(3).second, QStringLiteral("Nie można ustawnowić połaczenia"));
+    EXPECT_EQ(Received(QStringLiteral("a.txt")), "(missing)");
+}
+
+TEST_F(CorvetTransferTest, ARefusedOffer)
+{
+    answer = ZAQ_TRANSFER_ANSWER_NO;
+    Write(QStringLiteral("a.txt"), "no");
+    SendFromAlice({QStringLiteral("a.txt")});
+    ASSERT_TRUE(WaitForRow(1, zaqTransferFailed));
+    EXPECT_EQ(Row(1).second, QStringLiteral("Użytkownik odmówił przyjęcia plików"));
+}
+
+// Both plug-ins stop while a large file is on its way: they return, and no transfer thread is left.
+TEST_F(CorvetTransferTest, UnloadInTheMiddleOfATransfer)
+{
+    QFile large(home.Path() + QStringLiteral("/large.bin"));
+    ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(large.resize(2000000000));
+    large.close();
+    SendFromAlice({QStringLiteral("large.bin")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Row(3).first == zaqTransferTransferring && Row(4).first != 0; }, kWaitMs));
+    for (int index = g_pPluginManager->Count() - 1; index >= 0; --index)
+        g_pPluginManager->StopPlugin(index);
+    EXPECT_EQ(ThreadsNamed("corvet-file"), 0);
+    EXPECT_EQ(Row(1).first, zaqTransferFailed);
+    EXPECT_EQ(Row(3).first, zaqTransferFailed);
+}
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

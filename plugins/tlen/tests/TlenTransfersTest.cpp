@@ -1,0 +1,329 @@
+// The negotiation of file transfers: "PFInitSendFile" with its file dialog, the offers that arrive and their
+// question, the `f` elements that are dropped, the own address, and the stop of every transfer at unload.
+#include "TlenTransfers.h"
+#include "TransferHost.h"
+
+#include "FileDialog.h"
+#include "TlenFilePeer.h"
+#include "WaitFor.h"
+#include "XmlParser.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kNegotiationWaitMs = 30000;
+
+CXmlElement Element(const QString& text)
+{
+    std::vector<CXmlElement> elements = CXmlParser().ParseText(text, true);
+    return elements.empty() ? CXmlElement() : elements.front();
+}
+
+class TlenTransfersTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        host.strings[QStringLiteral("Tlen/User")] = QStringLiteral("ala@tlen.pl");
+        CTlenTransfers::Environment environment;
+        environment.netId = 3;
+        environment.sendText = [this](const QString& text) {
+            std::lock_guard guard(m_sentLock);
+            m_sent << text;
+        };
+        environment.detectedAddress = [this] { return detected; };
+        environment.pauses = {0, 0, 0, 0, 0};
+        transfers = std::make_unique<CTlenTransfers>(std::move(environment));
+    }
+    void TearDown() override
+    {
+        CFileDialog::SetChooser({});
+        transfers.reset();
+    }
+
+    QStringList Sent()
+    {
+        std::lock_guard guard(m_sentLock);
+        return m_sent;
+    }
+    void Receive(const QString& element) { transfers->OnFilePacket(Element(element)); }
+    QString Write(const QString& name, const QByteArray& data)
+    {
+        QFile file(home.path() + u'/' + name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(data);
+        return file.fileName();
+    }
+    QString Sparse(const QString& name, qint64 size)
+    {
+        QFile file(home.path() + u'/' + name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_TRUE(file.resize(size));
+        return file.fileName();
+    }
+
+    TransferHost host;
+    QTemporaryDir home;
+    QString detected;
+    std::unique_ptr<CTlenTransfers> transfers;
+
+private:
+    std::mutex m_sentLock;
+    QStringList m_sent;
+};
+
+} // namespace
+
+TEST(TlenTransfers, OffersAreDescribedByCountAndSize)
+{
+    const struct
+    {
+        int32_t count;
+        const char16_t* name;
+        int32_t size;
+        const char16_t* text;
+    } cases[] = {
+        {1, u"a.txt", 1000, u"plik: 'a.txt' o rozmiarze: 0.98 kiB"},
+        {1, u"b", 999, u"plik: 'b' o rozmiarze: 999.00 B"},
+        {1, u"%1 %2", 0, u"plik: '%1 %2' o rozmiarze: 0.00 B"},
+        {3, u"", 1048576, u"3 plików o rozmiarze 1.00 MiB"},
+        {0, u"", 2147483647, u"0 plików o rozmiarze 2.00 GiB"},
+    };
+    for (const auto& entry : cases)
+        EXPECT_EQ(CTlenTransfers::DescribeOffer(entry.count, QString::fromUtf16(entry.name), entry.size),
+                  QString::fromUtf16(entry.text));
+}
+
+TEST(TlenTransfers, TheHostSettingGivesHostAndPort)
+{
+    const struct
+    {
+        const char* value;
+        const char* host;
+        uint32_t port;
+    } cases[] = {
+        {"127.0.0.1:5000", "127.0.0.1", 5000},
+        {"example.pl", "example.pl", 448},
+        {"example.pl:", "example.pl", 0},
+        {"a:1:2", "a", 1},
+    };
+    for (const auto& entry : cases) {
+        const CTlenTransfers::OwnAddress own = CTlenTransfers::SplitHostSetting(QString::fromLatin1(entry.value));
+        EXPECT_EQ(own.host, QString::fromLatin1(entry.host)) << entry.value;
+        EXPECT_EQ(own.port, entry.port) << entry.value;
+    }
+}
+
+TEST_F(TlenTransfersTest, TheOwnAddressIsTheDetectedOneUnlessTheUserSetsIt)
+{
+    EXPECT_EQ(transfers->ReadOwnAddress().host, QStringLiteral("0.0.0.0"));
+    detected = QStringLiteral("83.1.2.3");
+    EXPECT_EQ(transfers->ReadOwnAddress().host, QStringLiteral("83.1.2.3"));
+    EXPECT_EQ(transfers->ReadOwnAddress().port, 448u);
+    host.ints[QStringLiteral("Tlen/P2P/Auto")] = 0;
+    EXPECT_EQ(transfers->ReadOwnAddress().host, QStringLiteral("localhost"));
+    host.strings[QStringLiteral("Tlen/P2P/Host")] = QStringLiteral("10.1.1.1:1448");
+    EXPECT_EQ(transfers->ReadOwnAddress().host, QStringLiteral("10.1.1.1"));
+    EXPECT_EQ(transfers->ReadOwnAddress().port, 1448u);
+}
+
+TEST_F(TlenTransfersTest, SendingFilesOffersThemThroughTheDialog)
+{
+    const QString first = Write(QStringLiteral("a.txt"), "12345");
+    const QString second = Write(QStringLiteral("b.png"), QByteArray(1000, 'x'));
+    DWORD flags = 0;
+    QString filter;
+    CFileDialog::SetChooser([&](const CFileDialog& dialog) {
+        flags = dialog.GetFlags();
+        filter = dialog.GetFilter();
+        return QStringList{first, second};
+    });
+    const zaqContactId contact{sizeof(zaqContactId), nullptr, u"jan@tlen.pl", u"TLEN", 3, 0, 0, nullptr};
+    EXPECT_EQ(transfers->InitSendFile(&contact), 0);
+    EXPECT_EQ(flags, OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_EXPLORER | OFN_ENABLESIZING);
+    EXPECT_EQ(filter, QStringLiteral("Wszystkie pliki (*.*)|*.*|Grafika|*.jpg;*.jpe*;*.gif;*.png;*.bmp;*.psd;*.psp*|"
+                                     "Archiwa|*.zip;*.rar;*.7z;*.gz;*.tar;*.bz2||"));
+    ASSERT_EQ(transfers->Transfers().size(), 1u);
+    const CTlenFile& transfer = *transfers->Transfers()[0];
+    const int id = transfer.GetId().toInt();
+    EXPECT_TRUE(id >= 0 && id < 32768);
+    EXPECT_EQ(Sent(),
+              QStringList{
+                  QStringLiteral("<f i=\"%1\" t=\"jan@tlen.pl\" e=\"1\" s=\"1005\" c=\"2\"/>").arg(transfer.GetId())});
+    EXPECT_EQ(host.Calls().mid(0, 4),
+              (QStringList{"ZAQ/FTPrepareWnd", "ZAQ/FTInitTransfer", "ZAQ/FTAddFile", "ZAQ/FTAddFile"}));
+    const std::vector<TransferHost::Row> rows = host.Rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].name, QStringLiteral("jan@tlen.pl"));
+    EXPECT_EQ(rows[0].state, zaqTransferQueued);
+    EXPECT_EQ(rows[0].direction, zaqTransferSending);
+    EXPECT_EQ(rows[1].name, QStringLiteral("a.txt"));
+    EXPECT_EQ(rows[2].size, 1000u);
+    EXPECT_EQ(rows[2].transfer, 1);
+
+    CFileDialog::SetChooser([](const CFileDialog&) { return QStringList(); });
+    EXPECT_EQ(transfers->InitSendFile(&contact), 1) << "cancelled";
+    EXPECT_EQ(Sent().size(), 1);
+}
+
+// A file of 4 GiB or more goes into the list with the marker and its 64-bit size; the offer's total stops at
+// 4294967295 instead of wrapping.
+TEST_F(TlenTransfersTest, FilesOver4GiBAreAnnouncedWhole)
+{
+    const qint64 kFiveGiB = 5ll << 30;
+    transfers->OfferFiles(QStringLiteral("jan@tlen.pl"),
+                          {Sparse(QStringLiteral("five"), kFiveGiB), Sparse(QStringLiteral("three"), 3ll << 30)});
+    ASSERT_EQ(Sent().size(), 1);
+    EXPECT_TRUE(Sent()[0].contains(QStringLiteral(" s=\"4294967295\" c=\"2\""))) << Sent()[0].toStdString();
+    CTlenFile& transfer = *transfers->Transfers()[0];
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    std::thread sender([&] { transfer.SendFiles(ends[0]); });
+    TlenFilePeer::Link link(ends[1]);
+    TlenFilePeer::Packet list;
+    ASSERT_TRUE(link.Read(list));
+    close(ends[1]);
+    sender.join();
+    ASSERT_EQ(list.payload.size(), 4 + 2 * 260);
+    EXPECT_EQ(list.payload.mid(4, 260), TlenFilePeer::Entry("five", kFiveGiB));
+}
+
+TEST_F(TlenTransfersTest, AnOfferIsAskedAndAnswered)
+{
+    const QString offer = QStringLiteral("<f i=\"77\" f=\"Jan@Tlen.pl/Dom\" e=\"1\" s=\"1000\" c=\"1\" n=\"a.txt\"/>");
+    host.answer = ZAQ_TRANSFER_ANSWER_CANCEL;
+    Receive(offer);
+    EXPECT_EQ(host.Questions(),
+              QStringList{QStringLiteral("Czy chcesz odebrać plik: 'a.txt' o rozmiarze: 0.98 kiB od jan@tlen.pl?|") +
+                          QDir::homePath() + QStringLiteral("/_zaq_files/%from%/|4096|jan@tlen.pl")});
+    EXPECT_TRUE(Sent().isEmpty()) << "a cancelled question sends nothing";
+    EXPECT_TRUE(transfers->Transfers().empty());
+
+    host.answer = ZAQ_TRANSFER_ANSWER_NO;
+    Receive(offer);
+    EXPECT_EQ(Sent(), QStringList{QStringLiteral("<f i=\"77\" t=\"jan@tlen.pl\" e=\"4\"/>")});
+    EXPECT_TRUE(transfers->Transfers().empty());
+
+    host.answer = ZAQ_TRANSFER_ANSWER_YES;
+    host.chosenFolder = home.path() + QStringLiteral("/jan/");
+    Receive(QStringLiteral("<f i=\"78\" f=\"jan@tlen.pl\" e=\"1\" s=\"3000000000\" c=\"3\" n=\"ignored\"/>"));
+    EXPECT_TRUE(host.Questions().last().startsWith(QStringLiteral("Czy chcesz odebrać 3 plików o rozmiarze 2.00 GiB")));
+    EXPECT_EQ(Sent().last(), QStringLiteral("<f i=\"78\" t=\"jan@tlen.pl\" e=\"5\"/>"));
+    ASSERT_EQ(transfers->Transfers().size(), 1u);
+    const CTlenFile& transfer = *transfers->Transfers()[0];
+    EXPECT_EQ(transfer.GetPeer(), QStringLiteral("jan@tlen.pl"));
+    EXPECT_EQ(transfer.TargetFolder(), host.chosenFolder);
+    const TransferHost::Row row = host.Rows().at(0);
+    EXPECT_EQ(row.state, zaqTransferConnecting);
+    EXPECT_EQ(row.direction, zaqTransferReceiving);
+    EXPECT_EQ(row.folder, host.chosenFolder);
+}
+
+// Elements without a usable id or sender, of an unknown event, or for a transfer of someone else are dropped.
+TEST_F(TlenTransfersTest, ElementsThatFitNoTransferAreDropped)
+{
+    transfers->OfferFiles(QStringLiteral("jan@tlen.pl"), {Write(QStringLiteral("a"), "abc")});
+    const QString id = transfers->Transfers()[0]->GetId().rightJustified(2, u'0');
+    transfers->Transfers()[0]->SetId(id);
+    const struct
+    {
+        QString element;
+        const char* log;
+    } cases[] = {
+        {QStringLiteral("<f i=\"7\" f=\"jan@tlen.pl\" e=\"1\" s=\"5\" c=\"1\"/>"), "Invalid packet received (no id)"},
+        {QStringLiteral("<f i=\"%1\" e=\"4\"/>").arg(id), "Invalid packet received (no from)"},
+        {QStringLiteral("<f i=\"%1\" f=\"jan@tlen.pl\" e=\"3\"/>").arg(id), "We don't understand this packet"},
+        {QStringLiteral("<f i=\"x%1\" f=\"jan@tlen.pl\" e=\"4\"/>").arg(id), "Invalid packet received (no valid id)"},
+        {QStringLiteral("<f i=\"%1\" f=\"eve@tlen.pl\" e=\"4\"/>").arg(id), "Invalid packet received (no valid id)"},
+        {QStringLiteral("<f i=\"%1\" f=\"eve@tlen.pl\" e=\"7\" a=\"127.0.0.1\" p=\"9\"/>").arg(id),
+         "Invalid packet received (no valid id)"},
+        {QStringLiteral("<f i=\"%1\" f=\"eve@tlen.pl\" e=\"8\"/>").arg(id), "Invalid packet received (no valid id)"},
+    };
+    for (const auto& entry : cases) {
+        host.Clear();
+        Receive(entry.element);
+        EXPECT_EQ(host.LogTexts(), QStringList{QString::fromLatin1(entry.log)}) << entry.element.toStdString();
+    }
+    EXPECT_EQ(Sent().size(), 1) << "only the offer";
+    EXPECT_TRUE(transfers->Transfers()[0]->Running());
+    EXPECT_TRUE(host.Reports().empty());
+
+    Receive(QStringLiteral("<f i=\"%1\" f=\"jan@tlen.pl/dom\" e=\"4\"/>").arg(id));
+    EXPECT_EQ(host.Last(1).state, zaqTransferFailed);
+    EXPECT_EQ(host.Last(1).text, QStringLiteral("Użytkownik odmówił przyjęcia plików"));
+}
+
+TEST_F(TlenTransfersTest, EventsGoToTheFirstTransferOfTheirId)
+{
+    host.chosenFolder = home.path() + QStringLiteral("/in/");
+    Receive(QStringLiteral("<f i=\"55\" f=\"jan@tlen.pl\" e=\"1\" s=\"1\" c=\"1\" n=\"a\"/>"));
+    Receive(QStringLiteral("<f i=\"55\" f=\"jan@tlen.pl\" e=\"1\" s=\"1\" c=\"1\" n=\"b\"/>"));
+    ASSERT_EQ(transfers->Transfers().size(), 2u);
+    Receive(QStringLiteral("<f i=\"55\" f=\"jan@tlen.pl\" e=\"8\"/>"));
+    EXPECT_FALSE(transfers->Transfers()[0]->Running());
+    EXPECT_TRUE(transfers->Transfers()[1]->Running());
+}
+
+// The whole negotiation of a receiver with a sending peer: accepted offer, the sender's address (event 6), the
+// files in the chosen folder.
+TEST_F(TlenTransfersTest, AnAcceptedOfferReceivesTheFiles)
+{
+    host.chosenFolder = home.path() + QStringLiteral("/in/");
+    Receive(QStringLiteral("<f i=\"321\" f=\"jan@tlen.pl\" e=\"1\" s=\"6\" c=\"2\"/>"));
+    TlenFilePeer peer;
+    const uint16_t port = peer.Listen([](TlenFilePeer::Link& link) {
+        ASSERT_TRUE(link.AnswerHandshake());
+        EXPECT_TRUE(link.SendAll({{"x", "abc", 0}, {"y", "def", 0}}));
+    });
+    Receive(QStringLiteral("<f i=\"321\" f=\"jan@tlen.pl\" e=\"6\" a=\"127.0.0.1\" p=\"%1\"/>").arg(port));
+    EXPECT_TRUE(host.LogTexts().contains(QStringLiteral("Establishing connection to: 127.0.0.1:%1").arg(port)));
+    ASSERT_TRUE(peer.Wait(kNegotiationWaitMs));
+    ASSERT_TRUE(WaitFor([&] { return !transfers->Transfers()[0]->Running(); }, kNegotiationWaitMs));
+    EXPECT_EQ(host.Last(1).state, zaqTransferFinished);
+    QFile file(host.chosenFolder + QStringLiteral("y"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "def");
+}
+
+// At unload every transfer under way fails with the connection text; a finished one keeps its state.
+TEST_F(TlenTransfersTest, StoppingAllAbortsOnlyTheRunningTransfers)
+{
+    host.chosenFolder = home.path() + QStringLiteral("/in/");
+    TlenFilePeer finished;
+    const uint16_t finishedPort = finished.Listen([](TlenFilePeer::Link& link) {
+        link.AnswerHandshake();
+        link.SendAll({{"done", "1", 0}});
+    });
+    TlenFilePeer stalled;
+    const uint16_t stalledPort = stalled.Listen([](TlenFilePeer::Link& link) {
+        link.AnswerHandshake();
+        link.SendPacket(50, TlenFilePeer::List({{"never", QByteArray(1000, 'x'), 0}}));
+        link.WaitForClose();
+    });
+    Receive(QStringLiteral("<f i=\"10\" f=\"jan@tlen.pl\" e=\"1\" s=\"1\" c=\"1\"/>"));
+    Receive(QStringLiteral("<f i=\"20\" f=\"jan@tlen.pl\" e=\"1\" s=\"1\" c=\"1\"/>"));
+    Receive(QStringLiteral("<f i=\"10\" f=\"jan@tlen.pl\" e=\"6\" a=\"127.0.0.1\" p=\"%1\"/>").arg(finishedPort));
+    Receive(QStringLiteral("<f i=\"20\" f=\"jan@tlen.pl\" e=\"6\" a=\"127.0.0.1\" p=\"%1\"/>").arg(stalledPort));
+    ASSERT_TRUE(finished.Wait(kNegotiationWaitMs));
+    ASSERT_TRUE(WaitFor([&] { return host.Last(1).state == zaqTransferFinished && host.Rows().size() == 4; },
+                        kNegotiationWaitMs));
+    transfers->StopAllTransfers();
+    EXPECT_TRUE(transfers->Transfers().empty());
+    EXPECT_EQ(host.Last(1).state, zaqTransferFinished);
+    EXPECT_EQ(host.Last(2).state, zaqTransferFailed);
+    EXPECT_EQ(host.Last(2).text, QStringLiteral("Nie można ustawnowić połaczenia"));
+    EXPECT_TRUE(stalled.Wait(kNegotiationWaitMs));
+}
