@@ -140,4 +140,5 @@ void CMessageSender::OnContactMenuRebuild(const zaqMenuRebuild* rebuild, zaqStri
         add(rebuild->list, u"ZAQ/Contact/Chat");
     add(rebuild->list, u"ZAQ/Contact/Delete");
     add(rebuild->list, u"ZAQ/Contact/SendFile");
+    add(rebuild->list, u"ZAQ/Contact/SendPicture");
 }

@@ -109,6 +109,41 @@ uint32_t SubWord(const AesTables& tables, uint32_t word)
                 tables.sbox[Byte(word, 3)]);
 }
 
+// The inverse cipher on `Lanes` blocks at once, their rounds interleaved.
+template <size_t Lanes>
+void DecryptLanes(const AesTables& t, const uint32_t* keys, const uint8_t* input, uint8_t* output)
+{
+    uint32_t s[Lanes][4];
+    for (size_t lane = 0; lane < Lanes; ++lane)
+        for (int i = 0; i < 4; ++i)
+            s[lane][i] = LoadWord(input + 16 * lane + 4 * static_cast<size_t>(i)) ^ keys[i];
+    for (int round = 1; round < 10; ++round) {
+        const uint32_t* roundKeys = keys + 4 * round;
+        for (size_t lane = 0; lane < Lanes; ++lane) {
+            const uint32_t* w = s[lane];
+            const uint32_t n0 = t.td[0][Byte(w[0], 0)] ^ t.td[1][Byte(w[3], 1)] ^ t.td[2][Byte(w[2], 2)] ^
+                                t.td[3][Byte(w[1], 3)] ^ roundKeys[0];
+            const uint32_t n1 = t.td[0][Byte(w[1], 0)] ^ t.td[1][Byte(w[0], 1)] ^ t.td[2][Byte(w[3], 2)] ^
+                                t.td[3][Byte(w[2], 3)] ^ roundKeys[1];
+            const uint32_t n2 = t.td[0][Byte(w[2], 0)] ^ t.td[1][Byte(w[1], 1)] ^ t.td[2][Byte(w[0], 2)] ^
+                                t.td[3][Byte(w[3], 3)] ^ roundKeys[2];
+            const uint32_t n3 = t.td[0][Byte(w[3], 0)] ^ t.td[1][Byte(w[2], 1)] ^ t.td[2][Byte(w[1], 2)] ^
+                                t.td[3][Byte(w[0], 3)] ^ roundKeys[3];
+            s[lane][0] = n0;
+            s[lane][1] = n1;
+            s[lane][2] = n2;
+            s[lane][3] = n3;
+        }
+    }
+    for (size_t lane = 0; lane < Lanes; ++lane)
+        for (int i = 0; i < 4; ++i) {
+            const uint32_t word =
+                Word(t.inverseSbox[Byte(s[lane][i], 0)], t.inverseSbox[Byte(s[lane][(i + 3) % 4], 1)],
+                     t.inverseSbox[Byte(s[lane][(i + 2) % 4], 2)], t.inverseSbox[Byte(s[lane][(i + 1) % 4], 3)]);
+            StoreWord(word ^ keys[40 + i], output + 16 * lane + 4 * static_cast<size_t>(i));
+        }
+}
+
 } // namespace
 
 void TlenCipherState::AesSetKey()
@@ -208,4 +243,24 @@ bool TlenCipherState::FillRandom16(uint8_t* area)
         filled += static_cast<size_t>(got);
     }
     return true;
+}
+
+void TlenCipherState::CbcDecrypt(uint8_t* data, size_t blocks)
+{
+    constexpr size_t kLanes = 4;
+    const AesTables& tables = Tables();
+    size_t block = 0;
+    for (; block + kLanes <= blocks; block += kLanes) {
+        uint8_t* group = data + 16 * block;
+        std::array<uint8_t, 16 * kLanes> received;
+        std::copy_n(group, received.size(), received.begin());
+        DecryptLanes<kLanes>(tables, m_decryptKeys.data(), received.data(), group);
+        for (size_t i = 0; i < 16; ++i)
+            group[i] ^= receiveChain[i];
+        for (size_t i = 16; i < received.size(); ++i)
+            group[i] ^= received[i - 16];
+        std::copy_n(received.end() - 16, 16, receiveChain.begin());
+    }
+    for (; block < blocks; ++block)
+        CbcDecryptBlock(data + 16 * block, data + 16 * block);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 // The cipher of the Tlen stream: AES-128 (FIPS-197) in cipher block chaining mode, one chain for each direction,
@@ -24,6 +25,9 @@ public:
     void CbcEncryptBlock(const uint8_t* input, uint8_t* output);
     // output = D(input) xor receive chain; the receive chain becomes the input as it was received.
     void CbcDecryptBlock(const uint8_t* input, uint8_t* output);
+    // CbcDecryptBlock over `blocks` blocks in place, several blocks' rounds interleaved: in this direction no block
+    // waits for the one before it.
+    void CbcDecrypt(uint8_t* data, size_t blocks);
 
     // 16 bytes from the system's cryptographically secure generator; false when it gave none.
     static bool FillRandom16(uint8_t* area);

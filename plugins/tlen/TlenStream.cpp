@@ -75,12 +75,9 @@ void CTlenStream::OnData(const uint8_t* data, int32_t length)
 
 void CTlenStream::TakeReceived()
 {
-    if (m_session.encryptionOn) {
-        for (qsizetype at = 0; at < m_received.size(); at += kBlock) {
-            auto* block = reinterpret_cast<uint8_t*>(m_received.data() + at);
-            m_cipher.CbcDecryptBlock(block, block);
-        }
-    }
+    if (m_session.encryptionOn)
+        m_cipher.CbcDecrypt(reinterpret_cast<uint8_t*>(m_received.data()),
+                            static_cast<size_t>(m_received.size() / kBlock));
     m_pending += WithoutNuls(m_received);
     m_received.clear();
 }

@@ -52,15 +52,15 @@ struct OpenSslChain
     EVP_CIPHER_CTX* context;
 };
 
-// Runs `packet` once through `chain`, a block at a time, as the stream does.
+// Runs `packet` once through `chain` as the stream does: a block at a time out, the whole packet in.
 void RunOurs(TlenCipherState& chain, uint8_t* bytes, size_t size, bool encrypt)
 {
-    for (size_t at = 0; at < size; at += 16) {
-        if (encrypt)
-            chain.CbcEncryptBlock(bytes + at, bytes + at);
-        else
-            chain.CbcDecryptBlock(bytes + at, bytes + at);
+    if (!encrypt) {
+        chain.CbcDecrypt(bytes, size / 16);
+        return;
     }
+    for (size_t at = 0; at < size; at += 16)
+        chain.CbcEncryptBlock(bytes + at, bytes + at);
 }
 
 // Whether a packet of `size` bytes comes out of our chain as it comes out of OpenSSL's, both started from `start`.

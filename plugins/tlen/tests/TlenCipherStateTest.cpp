@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <vector>
 
@@ -107,6 +109,18 @@ TEST(TlenCipherState, ChainsAgreeWithOpenSslAcrossPackets)
         EXPECT_EQ(decrypted, plain);
         EXPECT_EQ(Bytes(receiver.receiveChain.data(), 16), wire.right(16));
         EXPECT_EQ(OpenSslCbc(false, sender.sessionKey, iv, wire), plain);
+
+        // The same wire in pieces of any number of blocks through the interleaved decryption.
+        TlenCipherState pieces = receiver;
+        pieces.receiveChain = iv;
+        QByteArray inPlace = wire;
+        for (qsizetype at = 0; at < inPlace.size();) {
+            const qsizetype blocks = std::min<qsizetype>(random.bounded(1, 11), (inPlace.size() - at) / 16);
+            pieces.CbcDecrypt(reinterpret_cast<uint8_t*>(inPlace.data() + at), static_cast<size_t>(blocks));
+            at += 16 * blocks;
+        }
+        EXPECT_EQ(inPlace, plain);
+        EXPECT_EQ(pieces.receiveChain, receiver.receiveChain);
     }
 }
 

@@ -497,9 +497,9 @@ TEST_F(TlenContactsTest, ContactMenuItemsFollowSelectionPlaceAndLogin)
         bool loggedIn;
         const char* items;
     } cases[] = {
-        {two, 1, u"ZAQ/Loc/MainWND", true, "Archive Message Edit Chat Delete SendFile"},
-        {two, 2, u"ZAQ/Loc/MainWND", true, "Message Edit Chat Delete SendFile"},
-        {two, 1, u"ZAQ/Loc/ChatWND", true, "Archive Message Edit Delete SendFile"},
+        {two, 1, u"ZAQ/Loc/MainWND", true, "Archive Message Edit Chat Delete SendFile SendPicture"},
+        {two, 2, u"ZAQ/Loc/MainWND", true, "Message Edit Chat Delete SendFile SendPicture"},
+        {two, 1, u"ZAQ/Loc/ChatWND", true, "Archive Message Edit Delete SendFile SendPicture"},
         {two, 1, u"ZAQ/Loc/MainWND", false, "Archive Message Edit"},
         {two, 2, u"ZAQ/Loc/MainWND", false, "Message Edit"},
         {&other, 1, u"ZAQ/Loc/MainWND", true, ""},
