@@ -1,6 +1,7 @@
 // Contacts' avatars and the own avatar against the Tlen server's avatar side, through the program's services.
 #include "TlenMediaFixture.h"
 
+#include "FakeHost.h"
 #include "PluginSettings.h"
 
 #include <QBuffer>
@@ -298,4 +299,25 @@ TEST_F(CorvetAvatarTest, UploadRefusesWithoutFileOrTokenAndAButtonThatWentIsLeft
     EXPECT_TRUE(QTest::qWaitFor([&boxes] { return boxes.size() == 2; }, kMediaWaitMs));
     QTest::qWait(100);
     CAvatars::SetBoxProc({});
+}
+
+// The own avatar changed twice to the same picture: "AV/Hash" is written once.
+TEST(CorvetOwnAvatar, TheSameHashTwiceIsStoredOnce)
+{
+    FakeHost host;
+    int writes = 0;
+    host.onCall = [&writes](const QString& service, zaqWParam wParam, zaqLParam) {
+        if (service == QStringLiteral("ZAQ/Settings/Set") &&
+            QString::fromUtf16(reinterpret_cast<const zaqSettingValue*>(wParam)->key) == QStringLiteral("AV/Hash"))
+            ++writes;
+    };
+    CAvatars::Environment environment;
+    environment.fullyLoggedIn = [] { return true; };
+    CAvatars avatars(std::move(environment));
+    zaqAvatarChange change{sizeof(zaqAvatarChange), u"_avatar.png", u"sha", u"33333333333333333333333333333333",
+                           zaqAvatarSaved};
+    EXPECT_EQ(avatars.OnAvatarChanged(&change), 0);
+    EXPECT_EQ(avatars.OnAvatarChanged(&change), 0);
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(host.strings.value(QStringLiteral("AV/Hash")), QStringLiteral("33333333333333333333333333333333"));
 }
