@@ -2,6 +2,7 @@
 
 #include "ServerConnection.h"
 #include "TlenServer.h"
+#include "TlenWire.h"
 
 #include <QDateTime>
 
@@ -120,6 +121,14 @@ void ServerRouter::OnDirectedPresence(ServerConnection& from, const PacketElemen
     routed.RemoveAttribute(QStringLiteral("to"));
     routed.SetAttribute(QStringLiteral("from"), from.User() + QLatin1Char('@') + Domain());
     m_server.Journal(QStringLiteral("%1 route presence %2").arg(from.Id()).arg(user));
+    const QString type = presence.Attribute(QStringLiteral("type"));
+    if (type == QLatin1String("subscribe")) {
+        UpdateSubscription(from.User(), user, type);
+    } else if (type == QLatin1String("subscribed") || type == QLatin1String("unsubscribed")) {
+        UpdateSubscription(user, from.User(), type);
+        if (type == QLatin1String("subscribed"))
+            UpdateSubscription(from.User(), user, QStringLiteral("granted"));
+    }
     Deliver(user, routed.Text(), true);
 }
 
@@ -160,16 +169,17 @@ void ServerRouter::OnRosterSet(ServerConnection& from, const PacketElement& iq)
     if (remove) {
         m_server.MutableAccounts().RemoveRosterItem(from.User(), entry.jid);
     } else {
-        entry.name = item->Attribute(QStringLiteral("name"));
+        // Kept as plain text, as the accounts file holds it.
+        entry.name = DecodeWireText(item->Attribute(QStringLiteral("name")));
         const PacketElement* group = item->Child(QStringLiteral("group"));
-        entry.group = group != nullptr ? group->text : QString();
+        entry.group = group != nullptr ? DecodeWireText(group->text) : QString();
         entry.subscription = QStringLiteral("none");
-        if (const TlenAccounts::Account* account = m_server.Accounts().Find(from.User()))
-            for (const TlenAccounts::RosterItem& existing : account->roster)
-                if (existing.jid == entry.jid)
-                    entry.subscription = existing.subscription;
+        if (const TlenAccounts::RosterItem* existing = FindItem(from.User(), entry.jid)) {
+            entry.subscription = existing->subscription;
+            entry.ask = existing->ask;
+        }
         m_server.MutableAccounts().SetRosterItem(from.User(), entry);
-        pushed.SetAttribute(QStringLiteral("subscription"), entry.subscription);
+        pushed = ItemElement(entry);
     }
     m_server.Journal(QStringLiteral("%1 roster %2 %3 %4")
                          .arg(from.Id())
@@ -180,6 +190,64 @@ void ServerRouter::OnRosterSet(ServerConnection& from, const PacketElement& iq)
     result.SetAttribute(QStringLiteral("id"), iq.Attribute(QStringLiteral("id")));
     from.SendPacket(result.Text());
     Deliver(from.User(), "<iq type='set'><query xmlns='jabber:iq:roster'>" + pushed.Text() + "</query></iq>", false);
+}
+
+const TlenAccounts::RosterItem* ServerRouter::FindItem(const QString& user, const QString& jid) const
+{
+    const TlenAccounts::Account* account = m_server.Accounts().Find(user);
+    if (account == nullptr)
+        return nullptr;
+    for (const TlenAccounts::RosterItem& item : account->roster)
+        if (item.jid == jid)
+            return &item;
+    return nullptr;
+}
+
+PacketElement ServerRouter::ItemElement(const TlenAccounts::RosterItem& item)
+{
+    PacketElement element;
+    element.name = QStringLiteral("item");
+    element.SetAttribute(QStringLiteral("jid"), item.jid);
+    if (!item.name.isEmpty())
+        element.SetAttribute(QStringLiteral("name"), EncodeWireText(item.name));
+    element.SetAttribute(QStringLiteral("subscription"), item.subscription);
+    if (!item.ask.isEmpty())
+        element.SetAttribute(QStringLiteral("ask"), item.ask);
+    if (!item.group.isEmpty()) {
+        PacketElement group;
+        group.name = QStringLiteral("group");
+        group.text = EncodeWireText(item.group);
+        element.children.push_back(group);
+    }
+    return element;
+}
+
+// A subscription request or answer changes the item of the other side in the roster of `user`, when it has one,
+// and the change is pushed to the user's connections.
+void ServerRouter::UpdateSubscription(const QString& user, const QString& other, const QString& type)
+{
+    const TlenAccounts::RosterItem* found = FindItem(user, other + QLatin1Char('@') + Domain());
+    if (found == nullptr)
+        return;
+    TlenAccounts::RosterItem item = *found;
+    const bool to = item.subscription == QLatin1String("to") || item.subscription == QLatin1String("both");
+    const bool fromOther = item.subscription == QLatin1String("from") || item.subscription == QLatin1String("both");
+    if (type == QLatin1String("subscribe")) { // `user` asks `other`
+        item.ask = QStringLiteral("subscribe");
+    } else if (type == QLatin1String("subscribed")) { // `other` granted `user`
+        item.ask.clear();
+        item.subscription = fromOther ? QStringLiteral("both") : QStringLiteral("to");
+    } else if (type == QLatin1String("unsubscribed")) { // `other` refused or withdrew
+        item.ask.clear();
+        item.subscription = fromOther ? QStringLiteral("from") : QStringLiteral("none");
+    } else if (type == QLatin1String("granted")) { // `user` granted `other`
+        item.subscription = to ? QStringLiteral("both") : QStringLiteral("from");
+    } else {
+        return;
+    }
+    m_server.MutableAccounts().SetRosterItem(user, item);
+    Deliver(user, "<iq type='set'><query xmlns='jabber:iq:roster'>" + ItemElement(item).Text() + "</query></iq>",
+            false);
 }
 
 void ServerRouter::OnRosterSent(ServerConnection& connection)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PacketElement.h"
+#include "TlenAccounts.h"
 
 #include <QByteArray>
 #include <QString>
@@ -13,9 +14,9 @@ class TlenServer;
 
 // What passes between the logged-in users of the server: presences fanned out to the users who have the sender on
 // their roster (and the contacts' presences to a user who comes online), directed presences (subscription
-// requests and answers), messages (kept for a user who is offline and delivered at the next login with a
-// "jabber:x:delay" stamp), typing notices and alerts, and the changes users make to their rosters (kept in the
-// accounts and pushed to every connection of the user). On the thread of the server's event loop.
+// requests and answers, which also change the rosters), messages (kept for a user who is offline and delivered at the
+// next login with a "jabber:x:delay" stamp), typing notices and alerts, and the changes users make to their rosters
+// (kept in the accounts and pushed to every connection of the user). On the thread of the server's event loop.
 class ServerRouter
 {
 public:
@@ -42,6 +43,9 @@ private:
     void SendContactsPresences(ServerConnection& connection);
     // Every connection of the user; the packet is kept for the user when none is online and `keep` is set.
     void Deliver(const QString& user, const QByteArray& packet, bool keep);
+    const TlenAccounts::RosterItem* FindItem(const QString& user, const QString& jid) const;
+    static PacketElement ItemElement(const TlenAccounts::RosterItem& item);
+    void UpdateSubscription(const QString& user, const QString& other, const QString& type);
     static bool Subscribed(const QString& item);
 
     TlenServer& m_server;

@@ -76,6 +76,17 @@ QString EncodeWireText(const QString& text)
     return encoded;
 }
 
+QString DecodeWireText(const QString& text)
+{
+    const QByteArray bytes = QByteArray::fromPercentEncoding(text.toLatin1().replace('+', ' '));
+    QString decoded;
+    decoded.reserve(bytes.size());
+    const QHash<char16_t, char>& table = Iso88592Table();
+    for (char byte : bytes)
+        decoded.append(QChar(table.key(byte, u'?')));
+    return decoded;
+}
+
 QByteArray TlenPasswordHash(const QByteArray& password)
 {
     uint32_t a = 0x50305735;

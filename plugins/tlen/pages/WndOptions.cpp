@@ -417,6 +417,18 @@ void CWndOptions::OnChooseFolder()
         path->setText(m_strLastFolder);
 }
 
+QUrl CWndOptions::RegistrationUrl()
+{
+    return QUrl(TlenConfig::Read().mailUrl + QStringLiteral("/rejestracja.php"));
+}
+
+void CWndOptions::OnRegister()
+{
+    const QUrl url = RegistrationUrl();
+    if (url.isValid() && (url.scheme() == u"http" || url.scheme() == u"https"))
+        QDesktopServices::openUrl(url);
+}
+
 int CWndOptions::ImportEntries(const std::vector<SmsBookEntry>& entries, int32_t netId)
 {
     int imported = 0;
@@ -481,6 +493,9 @@ BOOL CWndOptions::OnCommand(WPARAM wParam, LPARAM lParam)
         return TRUE;
     case IDC_IMPORT:
         OnImportPhoneBook();
+        return TRUE;
+    case IDC_REGISTER:
+        OnRegister();
         return TRUE;
     default:
         return COptionsDialog::OnCommand(wParam, lParam);

@@ -6,6 +6,7 @@
 #include "zaq/zaqOptions.h"
 
 #include <QString>
+#include <QUrl>
 
 #include <vector>
 
@@ -63,6 +64,7 @@ public:
     void OnUploadAvatar();
     void OnChooseFolder();
     void OnImportPhoneBook();
+    void OnRegister();
 
     // "Stan: " and the four session words, each followed by "; ".
     static QString StateLine(bool encryption, bool authorized, bool rosterReceived, bool connected);
@@ -71,6 +73,8 @@ public:
     static int ImportEntries(const std::vector<SmsBookEntry>& entries, int32_t netId);
     // Deletes the regular files directly inside `folder`; links and everything else stay.
     static void ClearFolderFiles(const QString& folder);
+    // The network's registration page ("rejestracja.php" beside the web mail); opened only over http or https.
+    static QUrl RegistrationUrl();
 
     QString LastFolder() const { return m_strLastFolder; }
 

@@ -18,6 +18,7 @@
 #include "zaq/zaqContactList.h"
 #include "zaq/zaqProperties.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -41,6 +42,30 @@ struct Box
     QString text;
     QString title;
     QMessageBox::Icon icon;
+};
+
+// Receives the links the page opens instead of the desktop.
+class LinkCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    LinkCatcher()
+    {
+        for (const char* scheme : kSchemes)
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+    }
+    ~LinkCatcher() override
+    {
+        for (const char* scheme : kSchemes)
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+    QList<QUrl> opened;
+
+public Q_SLOTS:
+    void open(const QUrl& url) { opened << url; }
+
+private:
+    static constexpr const char* kSchemes[] = {"http", "https", "file", "javascript"};
 };
 
 // The window the pages are put into, which notes the commands it gets.
@@ -534,6 +559,16 @@ TEST_F(CorvetPagesTest, PhoneBookImportTakesOnlyTlenEntries)
     EXPECT_TRUE(boxes.empty());
 }
 
+TEST_F(CorvetPagesTest, NewAccountOpensTheRegistrationPageOfTheWebMailHost)
+{
+    LinkCatcher links;
+    CWndOptions& page = ShownOptions();
+    Click(page, CWndOptions::IDC_REGISTER);
+    ASSERT_EQ(links.opened.size(), 1);
+    EXPECT_EQ(links.opened[0], QUrl(TlenConfig::Read().mailUrl + QStringLiteral("/rejestracja.php")));
+    EXPECT_TRUE(links.opened[0].scheme() == u"https" || links.opened[0].scheme() == u"http");
+}
+
 // ---- the properties page ----
 
 class CorvetPropertiesTest : public CorvetPagesTest
@@ -712,3 +747,5 @@ TEST_F(CorvetPropertiesTest, EnterAndEscapeReachTheHostWindow)
 }
 
 } // namespace
+
+#include "CorvetPagesTest.moc"

@@ -213,6 +213,30 @@ TEST_F(TlenServerTest, CommandsReachTheClientsOfAnAccount)
     EXPECT_TRUE(WaitForLine(QStringLiteral("1 close")));
 }
 
+// A roster change is kept as plain text and pushed back; a request and its grant change the asker's item.
+TEST_F(TlenServerTest, RosterChangesAndSubscriptionsAreKeptAndPushed)
+{
+    auto alice = Connect();
+    auto ola = Connect();
+    ASSERT_TRUE(alice->LogIn("alice", "tajne"));
+    ASSERT_TRUE(ola->LogIn("ola", "za\xbf\xf3\xb3\xe6"));
+    alice->SendEncrypted("<iq type='set' id='5'><query xmlns='jabber:iq:roster'><item jid='Ola@tlen.pl' "
+                         "name='Ola+%AFak'><group>Nowi</group></item></query></iq>");
+    ASSERT_TRUE(alice->WaitFor("<iq type='result' id='5'/>"));
+    ASSERT_TRUE(alice->WaitFor("<iq type='set'><query xmlns='jabber:iq:roster'><item jid='ola@tlen.pl' "
+                               "name='Ola+%AFak' subscription='none'><group>Nowi</group></item></query></iq>"));
+    alice->SendEncrypted("<presence to='ola@tlen.pl' type='subscribe'/>");
+    ASSERT_TRUE(ola->WaitFor("<presence type='subscribe' from='alice@tlen.pl'/>"));
+    ASSERT_TRUE(alice->WaitFor("subscription='none' ask='subscribe'><group>Nowi</group>"));
+    ola->SendEncrypted("<presence to='alice@tlen.pl' type='subscribed'/>");
+    ASSERT_TRUE(alice->WaitFor("<presence type='subscribed' from='ola@tlen.pl'/>"));
+    ASSERT_TRUE(alice->WaitFor("name='Ola+%AFak' subscription='to'><group>Nowi</group>"));
+    ASSERT_TRUE(alice->GetRoster());
+    EXPECT_TRUE(alice->WaitFor("<item jid='ola@tlen.pl' name='Ola+%AFak' subscription='to'><group>Nowi</group>"
+                               "</item></query></iq>"))
+        << "the name is not encoded twice";
+}
+
 // How far a client got before a fault stopped it.
 enum class Reached
 {
