@@ -295,6 +295,8 @@ TEST_F(EmbeddedHttpServerTest, EachLimitAnswersItsPageAndEverythingIsGivenBackAf
     const QByteArray tooLarge = Exchange(port, huge);
     EXPECT_EQ(StatusLine(tooLarge), "HTTP/1.1 400 Bad Request");
     EXPECT_TRUE(tooLarge.contains("Browser sent invalid data"));
+    // That connection counts until its lingering close ends; a slow machine may not be there yet.
+    ASSERT_TRUE(WaitUntil([this] { return server->ActiveConnections() == 0; }));
 
     std::vector<int> idle;
     for (int index = 0; index < 3; ++index)
