@@ -40,7 +40,7 @@ protected:
     void TearDown() override
     {
         if (options->GetSafeHwnd() != nullptr)
-            options->DestroyWindow();
+            options->SendMessage(WM_COMMAND, IDCANCEL, 0);
         plugins.reset();
         options.reset();
         OptionsFixture::TearDown();

@@ -304,6 +304,36 @@ TEST_F(CorvetTransferTest, ARefusedOffer)
     EXPECT_EQ(Row(1).second, QStringLiteral("Użytkownik odmówił przyjęcia plików"));
 }
 
+// Carol is not the peer of Alice's offer to Bob: her refusal and her address for it are dropped, and the offer
+// keeps waiting.
+TEST_F(CorvetTransferTest, AThirdAccountCannotEndOrLeadAnOffer)
+{
+    Write(QStringLiteral("a.txt"), "for bob");
+    QStringList paths{home.Path() + QStringLiteral("/a.txt")};
+    CFileDialog::SetChooser([paths](const CFileDialog&) { return paths; });
+    zaqContactId bob{sizeof(zaqContactId), nullptr, u"bob@tlen.pl", u"TLEN", NetId(0), 0, 0, nullptr};
+    const std::u16string service = QStringLiteral("TLEN/%1/PFInitSendFile").arg(NetId(0)).toStdU16String();
+    ASSERT_EQ(g_pFunctionManager->CallService(service.c_str(), reinterpret_cast<zaqWParam>(&bob), 0), 0);
+    ASSERT_TRUE(WaitForJournal(QStringLiteral("t=\"bob@tlen.pl\" e=\"1\"")));
+    const QRegularExpressionMatch offer =
+        QRegularExpression(QStringLiteral("<f i=\"(\\d+)\" t=\"bob@tlen.pl\"")).match(journal.join(u'\n'));
+    ASSERT_TRUE(offer.hasMatch());
+    const std::u16string rawSend = QStringLiteral("TLEN/%1/PFRawSend").arg(NetId(1)).toStdU16String();
+    for (const QString& event :
+         {QStringLiteral("e='4'"), QStringLiteral("e='7' a='127.0.0.1' p='9'"), QStringLiteral("e='8'")}) {
+        const QByteArray text =
+            QStringLiteral("<f i='%1' t='alice@tlen.pl' %2/>").arg(offer.captured(1), event).toLatin1();
+        const zaqRawPacket packet{sizeof(zaqRawPacket), text.constData(), static_cast<int32_t>(text.size()),
+                                  zaqPacketText};
+        g_pFunctionManager->CallService(rawSend.c_str(), reinterpret_cast<zaqWParam>(&packet), 0);
+    }
+    ASSERT_TRUE(WaitForJournal(QStringLiteral("e='8' f='carol@tlen.pl'")));
+    QTest::qWait(1000);
+    EXPECT_EQ(Row(1).first, zaqTransferQueued) << Row(1).second.toStdString();
+    EXPECT_TRUE(journal.filter(QStringLiteral("<f i=\"%1\" t=\"carol").arg(offer.captured(1))).isEmpty())
+        << "Alice sends Carol nothing";
+}
+
 // Both plug-ins stop while a large file is on its way: they return, and no transfer thread is left.
 TEST_F(CorvetTransferTest, UnloadInTheMiddleOfATransfer)
 {

@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -583,6 +584,19 @@ TEST_F(TlenContactsTest, TheRosterCacheReaderTakesChildrenOfAnyNameAndKeepsADama
     EXPECT_TRUE(damaged.Entries().empty());
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_TRUE(QFile::exists(path + QStringLiteral(".damaged"))) << "kept aside, not overwritten later";
+}
+
+TEST_F(TlenContactsTest, AMissingCacheFileIsMadeEmptyAndLoadsNoContacts)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("corvet.roster"));
+    CRosterStore store(kNetId, {});
+    store.LoadRosterCache(path);
+    EXPECT_TRUE(store.Entries().empty());
+    EXPECT_EQ(QFileInfo(path).size(), 0) << "made, and empty";
+    store.LoadRosterCache(path);
+    EXPECT_TRUE(store.Entries().empty());
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".damaged"))) << "an empty file is not damaged";
 }
 
 TEST_F(TlenContactsTest, AFailedCacheWriteIsLoggedAndLeavesTheOldFile)
