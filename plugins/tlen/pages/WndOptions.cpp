@@ -401,9 +401,10 @@ void CWndOptions::OnUploadAvatar()
     QWidget* button = GetDlgItem(IDC_AVATAR_UPLOAD);
     if (plugin == nullptr || button == nullptr)
         return;
+    // Disabled before the worker starts, so that its end always finds the button disabled.
+    button->setEnabled(false);
     plugin->Avatars().StartAvatarUpload(plugin->ProfileFolder() + QStringLiteral("_avatar.png"), QStringLiteral("0"),
                                         button);
-    button->setEnabled(false);
 }
 
 void CWndOptions::OnChooseFolder()
