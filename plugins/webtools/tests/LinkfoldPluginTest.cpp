@@ -23,6 +23,7 @@
 #include "zaq/zaqMessage.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -39,6 +40,9 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -91,6 +95,53 @@ QByteArray StatusOf(uint16_t port, const QString& path)
     }
     ::close(socket);
     return answer.left(answer.indexOf("\r\n"));
+}
+
+// The ids of this process's threads that carry its own name: the plain threads, not Qt's named ones (the file
+// dialog leaves a pool behind).
+QStringList PlainThreads()
+{
+    const auto nameOf = [](const QString& task) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        return comm.open(QIODevice::ReadOnly) ? comm.readAll() : QByteArray();
+    };
+    const QByteArray own = nameOf(QString::number(::getpid()));
+    QStringList threads;
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (nameOf(task) == own)
+            threads << task;
+    return threads;
+}
+
+// A client that sends `request` and then reads nothing: a download stalls once the socket's buffers fill.
+int StalledClient(uint16_t port, const QByteArray& request)
+{
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int small = 4096;
+    ::setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+    ::send(socket, request.constData(), static_cast<size_t>(request.size()), MSG_NOSIGNAL);
+    return socket;
+}
+
+// True when a listener may bind `port` on every interface again.
+bool PortIsFree(uint16_t port)
+{
+    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    ::setsockopt(probe, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(port);
+    const bool bound =
+        ::bind(probe, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 && ::listen(probe, 1) == 0;
+    ::close(probe);
+    return bound;
 }
 
 class LinkfoldPluginTest : public OptionsFixture
@@ -395,4 +446,54 @@ TEST_F(LinkfoldPluginTest, BesideMutelistBothPagesShowTheirOwnControls)
         ASSERT_TRUE(options->Create(CWndOptions::IDD, nullptr));
         options->show();
     }
+}
+
+TEST_F(LinkfoldPluginTest, UnloadingUnderLoadEndsEveryThreadAndFreesThePort)
+{
+    const uint16_t port = FreePort();
+    Configure({{QStringLiteral("Http/Enable"), 1},
+               {QStringLiteral("Http/Port"), int(port)},
+               {QStringLiteral("Url/HostType"), 1},
+               {QStringLiteral("Url/UserHost"), QStringLiteral("127.0.0.1")}});
+    QFile large(file);
+    ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(large.resize(64 << 20)) << "sparse: the server reads zeros";
+    large.close();
+    const QStringList before = PlainThreads();
+    Start();
+    FakeListItem abc{"abc", "TLEN", 1};
+    Menu("ZAQ/Loc/ChatWND", {&abc});
+    Share(abc, file);
+    ASSERT_EQ(SentLinks().size(), 1);
+
+    // A download stalled mid-file, clients that sent half a request, and clients asking for other paths.
+    std::vector<int> clients;
+    for (const QString& link : SentLinks())
+        clients.push_back(StalledClient(port, "GET " + QUrl(link).path().toUtf8() + " HTTP/1.1\r\n\r\n"));
+    for (int index = 0; index < 8; ++index)
+        clients.push_back(StalledClient(port, "GET /file/x/ HTTP/1.1\r\nHost:"));
+    std::atomic<bool> unloaded{false};
+    std::vector<std::thread> askers;
+    for (int index = 0; index < 4; ++index)
+        askers.emplace_back([port, &unloaded] {
+            while (!unloaded)
+                StatusOf(port, QStringLiteral("/debug/"));
+        });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return PlainThreads().size() >= before.size() + 9; }, 60000))
+        << "the server's connection threads are running";
+
+    for (int index = 0; index < plugins->Count(); ++index)
+        if (plugins->GetPlugin(index).fileName == u"linkfold.plug")
+            plugins->StopPlugin(index);
+    unloaded = true;
+    for (std::thread& asker : askers)
+        asker.join();
+    const QStringList after = PlainThreads();
+    for (const int client : clients)
+        ::close(client);
+
+    for (const QString& thread : after)
+        EXPECT_TRUE(before.contains(thread)) << "thread " << thread.toStdString() << " outlived the plug-in";
+    EXPECT_EQ(StatusOf(port, QStringLiteral("/")), "<no connection>");
+    EXPECT_TRUE(PortIsFree(port));
 }
