@@ -3,6 +3,7 @@
 #include "IgnoreFilter.h"
 #include "IgnoreSettings.h"
 #include "MutelistPlugin.h"
+#include "OptionsPage.h"
 
 #include "Button.h"
 #include "ListBox.h"
@@ -44,13 +45,6 @@ DialogTemplate Template()
                 {CWndOptionsS::IDC_REMOVE, PushButton, QStringLiteral("Usuń"), QRect(330, 254, 90, 26), WS_TABSTOP}}};
 }
 
-void CopyText(const QString& text, char16_t* buffer, qsizetype capacity)
-{
-    const qsizetype length = std::min(text.size(), capacity - 1);
-    std::copy_n(reinterpret_cast<const char16_t*>(text.utf16()), length, buffer);
-    buffer[length] = 0;
-}
-
 CWndOptionsS* MakePage(const zaqOptionsPageEvent& event)
 {
     CMutelistPlugin* plugin = CMutelistPlugin::Instance();
@@ -63,16 +57,6 @@ CWndOptionsS* MakePage(const zaqOptionsPageEvent& event)
     }
     page->OptionsLoad();
     return page;
-}
-
-void Destroy(CWndOptionsS*& page)
-{
-    if (page == nullptr)
-        return;
-    if (page->GetSafeHwnd() != nullptr)
-        page->DestroyWindow();
-    delete page;
-    page = nullptr;
 }
 
 } // namespace
@@ -158,44 +142,12 @@ BOOL CWndOptionsS::OnCommand(WPARAM wParam, LPARAM lParam)
 
 int32_t OptionsPageProc(zaqOptionsPageEvent* event, intptr_t)
 {
-    if (event == nullptr || event->page == nullptr)
-        return 0;
-    CopyText(kTitle, event->title, ZAQ_OPTIONS_TITLE_LENGTH);
-    CopyText(kDescription, event->description, ZAQ_OPTIONS_DESCRIPTION_LENGTH);
-    auto* page = reinterpret_cast<CWndOptionsS*>(event->page->userData);
-    switch (event->action) {
-    case zaqOptionsShow:
-        if (page == nullptr)
-            page = MakePage(*event);
-        if (page != nullptr) {
-            page->MoveWindow(event->x, event->y, event->cx, event->cy);
-            page->ShowWindow(SW_SHOW);
-            event->iconId = u"mutelist/Icon32";
-        }
-        break;
-    case zaqOptionsHide:
-        if (page != nullptr)
-            page->ShowWindow(SW_HIDE);
-        break;
-    case zaqOptionsSaveAndDestroy:
-        if (page != nullptr)
-            page->OptionsSave();
-        Destroy(page);
-        break;
-    case zaqOptionsSave:
-        if (page != nullptr)
-            page->OptionsSave();
-        break;
-    case zaqOptionsDestroy:
-        Destroy(page);
-        break;
-    case zaqOptionsMove:
-        if (page != nullptr)
-            page->MoveWindow(event->x, event->y, event->cx, event->cy);
-        break;
-    default:
-        break;
-    }
-    event->page->userData = reinterpret_cast<uintptr_t>(page);
-    return 0;
+    static const OptionsPageSteps<CWndOptionsS> steps{
+        kTitle,
+        kDescription,
+        MakePage,
+        [](CWndOptionsS& page) { page.OptionsSave(); },
+        [](zaqOptionsPageEvent& shown) { shown.iconId = u"mutelist/Icon32"; },
+        {}};
+    return AnswerOptionsPageEvent(event, steps);
 }

@@ -1,6 +1,7 @@
 #include "WndOptionsS.h"
 
 #include "LinkfoldPlugin.h"
+#include "OptionsPage.h"
 #include "PluginLog.h"
 #include "PluginSettings.h"
 
@@ -35,13 +36,6 @@ DialogTemplate Template()
                      {CWndOptionsS::IDC_USER_HOST, LineEdit, {}, QRect(80, 106, 348, 22), WS_TABSTOP}}};
 }
 
-void CopyText(const QString& text, char16_t* buffer, qsizetype capacity)
-{
-    const qsizetype length = std::min(text.size(), capacity - 1);
-    std::copy_n(reinterpret_cast<const char16_t*>(text.utf16()), length, buffer);
-    buffer[length] = 0;
-}
-
 QLineEdit* Edit(const CWnd& page, UINT id)
 {
     return qobject_cast<QLineEdit*>(page.GetDlgItem(id));
@@ -50,16 +44,6 @@ QLineEdit* Edit(const CWnd& page, UINT id)
 CComboBox* HostType(const CWnd& page)
 {
     return dynamic_cast<CComboBox*>(page.GetDlgItem(CWndOptionsS::IDC_HOST_TYPE));
-}
-
-void Destroy(CWndOptionsS*& page)
-{
-    if (page == nullptr)
-        return;
-    if (page->GetSafeHwnd() != nullptr)
-        page->DestroyWindow();
-    delete page;
-    page = nullptr;
 }
 
 CWndOptionsS* MakePage(const zaqOptionsPageEvent& event)
@@ -148,43 +132,7 @@ BOOL CWndOptionsS::OnCommand(WPARAM wParam, LPARAM lParam)
 
 int32_t OptionsPageProc(zaqOptionsPageEvent* event, intptr_t)
 {
-    if (event == nullptr || event->page == nullptr)
-        return 0;
-    CopyText(kTitle, event->title, ZAQ_OPTIONS_TITLE_LENGTH);
-    CopyText(kDescription, event->description, ZAQ_OPTIONS_DESCRIPTION_LENGTH);
-    auto* page = reinterpret_cast<CWndOptionsS*>(event->page->userData);
-    switch (event->action) {
-    case zaqOptionsShow:
-        if (page == nullptr)
-            page = MakePage(*event);
-        if (page != nullptr) {
-            page->MoveWindow(event->x, event->y, event->cx, event->cy);
-            page->ShowWindow(SW_SHOW);
-        }
-        break;
-    case zaqOptionsHide:
-        if (page != nullptr)
-            page->ShowWindow(SW_HIDE);
-        break;
-    case zaqOptionsSaveAndDestroy:
-        if (page != nullptr)
-            page->OptionsSave();
-        Destroy(page);
-        break;
-    case zaqOptionsSave:
-        if (page != nullptr)
-            page->OptionsSave();
-        break;
-    case zaqOptionsDestroy:
-        Destroy(page);
-        break;
-    case zaqOptionsMove:
-        if (page != nullptr)
-            page->MoveWindow(event->x, event->y, event->cx, event->cy);
-        break;
-    default:
-        break;
-    }
-    event->page->userData = reinterpret_cast<uintptr_t>(page);
-    return 0;
+    static const OptionsPageSteps<CWndOptionsS> steps{
+        kTitle, kDescription, MakePage, [](CWndOptionsS& page) { page.OptionsSave(); }, {}, {}};
+    return AnswerOptionsPageEvent(event, steps);
 }

@@ -4,7 +4,7 @@
 // image of the same size; one round of both, not timed, comes first. Counters per iteration: "add_ms" (the adding),
 // "paint_ms" (the paint, the list's destruction included), "list_ms" (both) and "qt_ms"; "ratio" is the list's time
 // over Qt's. Runs on one processor.
-#include "BenchmarkRun.h"
+#include "WidgetBenchmarkRun.h"
 #include "ContactCtrl.h"
 #include "ContactListServices.h"
 #include "EventManager.h"
@@ -24,8 +24,6 @@
 #include <deque>
 #include <memory>
 #include <string>
-
-#include <sched.h>
 
 namespace {
 
@@ -167,15 +165,5 @@ BENCHMARK(ContactListBesideTreeView)->Arg(1000)->Arg(10000)->Arg(50000)->UseManu
 
 int main(int argc, char** argv)
 {
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(sched_getcpu(), &one);
-    sched_setaffinity(0, sizeof(one), &one);
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    qputenv("QT_FONT_DPI", "96");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    return RunSelectedBenchmarks();
+    return RunWidgetBenchmarksOnOneCore(argc, argv);
 }

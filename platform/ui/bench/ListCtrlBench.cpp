@@ -5,7 +5,7 @@
 // group (the tree widget adds each row under its group's item); every row inserted at the top. Counters per iteration:
 // "list_ms", "qt_ms", "ratio" (the list's time over the tree widget's) and "list_us_per_row", which stays flat while
 // growth is linear. Runs on one processor.
-#include "BenchmarkRun.h"
+#include "WidgetBenchmarkRun.h"
 #include "ListCtrl.h"
 
 #include <QApplication>
@@ -18,8 +18,6 @@
 #include <chrono>
 #include <memory>
 #include <vector>
-
-#include <sched.h>
 
 namespace {
 
@@ -174,15 +172,5 @@ BENCHMARK(AtTop)->Arg(1000)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(bench
 
 int main(int argc, char** argv)
 {
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(sched_getcpu(), &one);
-    sched_setaffinity(0, sizeof(one), &one);
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    qputenv("QT_FONT_DPI", "96");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    return RunSelectedBenchmarks();
+    return RunWidgetBenchmarksOnOneCore(argc, argv);
 }

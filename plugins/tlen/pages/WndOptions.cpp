@@ -1,6 +1,7 @@
 #include "pages/WndOptions.h"
 
 #include "CorvetPlugin.h"
+#include "OptionsPage.h"
 #include "TlenConfig.h"
 #include "TlenTransfers.h"
 
@@ -127,13 +128,6 @@ DialogTemplate Template()
     };
 }
 
-void CopyText(const QString& text, char16_t* buffer, qsizetype capacity)
-{
-    const qsizetype length = std::min(text.size(), capacity - 1);
-    std::copy_n(reinterpret_cast<const char16_t*>(text.utf16()), length, buffer);
-    buffer[length] = 0;
-}
-
 QString Setting(const char16_t* key, const QString& defaultText)
 {
     QString value;
@@ -196,16 +190,6 @@ CWndOptions* MakePage(const zaqOptionsPageEvent& event)
         g_pageIcon = new QIcon(kIconPath);
     page->LoadOptions();
     return page;
-}
-
-void Destroy(CWndOptions*& page)
-{
-    if (page == nullptr)
-        return;
-    if (page->GetSafeHwnd() != nullptr)
-        page->DestroyWindow();
-    delete page;
-    page = nullptr;
 }
 
 } // namespace
@@ -505,49 +489,17 @@ BOOL CWndOptions::OnCommand(WPARAM wParam, LPARAM lParam)
 
 int32_t OptionsPageProc(zaqOptionsPageEvent* event, intptr_t)
 {
-    if (event == nullptr || event->page == nullptr)
-        return 0;
-    CopyText(QStringLiteral("Protokół ") + Domain(), event->title, ZAQ_OPTIONS_TITLE_LENGTH);
-    CopyText(QStringLiteral("Dane logowania, opcje szyfrowania, przesyłania plików, etc, etc."), event->description,
-             ZAQ_OPTIONS_DESCRIPTION_LENGTH);
-    auto* page = reinterpret_cast<CWndOptions*>(event->page->userData);
-    switch (event->action) {
-    case zaqOptionsShow:
-        if (page == nullptr)
-            page = MakePage(*event);
-        if (page != nullptr) {
-            page->MoveWindow(event->x, event->y, event->cx, event->cy);
-            page->ShowWindow(SW_SHOW);
-            event->icon = g_pageIcon;
-        }
-        break;
-    case zaqOptionsHide:
-        if (page != nullptr)
-            page->ShowWindow(SW_HIDE);
-        break;
-    case zaqOptionsSaveAndDestroy:
-        if (page != nullptr)
-            page->SaveOptions();
-        Destroy(page);
-        break;
-    case zaqOptionsSave:
-        if (page != nullptr)
-            page->SaveOptions();
-        break;
-    case zaqOptionsDestroy:
-        delete g_pageIcon;
-        g_pageIcon = nullptr;
-        Destroy(page);
-        break;
-    case zaqOptionsMove:
-        if (page != nullptr)
-            page->MoveWindow(event->x, event->y, event->cx, event->cy);
-        break;
-    default:
-        break;
-    }
-    event->page->userData = reinterpret_cast<uintptr_t>(page);
-    return 0;
+    const OptionsPageSteps<CWndOptions> steps{
+        QStringLiteral("Protokół ") + Domain(),
+        QStringLiteral("Dane logowania, opcje szyfrowania, przesyłania plików, etc, etc."),
+        MakePage,
+        [](CWndOptions& page) { page.SaveOptions(); },
+        [](zaqOptionsPageEvent& shown) { shown.icon = g_pageIcon; },
+        [] {
+            delete g_pageIcon;
+            g_pageIcon = nullptr;
+        }};
+    return AnswerOptionsPageEvent(event, steps);
 }
 
 } // namespace corvet

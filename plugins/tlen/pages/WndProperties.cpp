@@ -1,6 +1,7 @@
 #include "pages/WndProperties.h"
 
 #include "CorvetPlugin.h"
+#include "OptionsPage.h"
 
 #include "Button.h"
 #include "ComboBox.h"
@@ -56,13 +57,6 @@ DialogTemplate Template()
                 {W::IDC_ASK, Button, QStringLiteral("Poproś o autoryzację"), QRect(180, 190, 190, 26), kPush},
             },
     };
-}
-
-void CopyText(const QString& text, char16_t* buffer, qsizetype capacity)
-{
-    const qsizetype length = std::min(text.size(), capacity - 1);
-    std::copy_n(reinterpret_cast<const char16_t*>(text.utf16()), length, buffer);
-    buffer[length] = 0;
 }
 
 QLineEdit* Edit(const CWnd& page, UINT id)
@@ -225,9 +219,9 @@ int32_t PropertiesPageProc(zaqPropertyPageCall* call, intptr_t)
     int32_t result = 0;
     switch (call->action) {
     case zaqPropertyShow:
-        CopyText(Domain(), call->title, ZAQ_PROPERTY_TITLE_LENGTH);
-        CopyText(QStringLiteral("Ustawienia kontaktu protokołu ") + Domain(), call->description,
-                 ZAQ_PROPERTY_DESCRIPTION_LENGTH);
+        CopyToBuffer(Domain(), call->title, ZAQ_PROPERTY_TITLE_LENGTH);
+        CopyToBuffer(QStringLiteral("Ustawienia kontaktu protokołu ") + Domain(), call->description,
+                     ZAQ_PROPERTY_DESCRIPTION_LENGTH);
         if (page == nullptr)
             page = MakePage(*call);
         if (page != nullptr) {
