@@ -17,6 +17,7 @@
 
 #include "Button.h"
 #include "ComboBox.h"
+#include "FileDialog.h"
 #include "Messages.h"
 
 #include "zaq/zaqChatWindow.h"
@@ -309,6 +310,30 @@ TEST_F(LinkfoldPluginTest, WithTheUsersHostUnsetTheLinkNamesAllInterfacesOnTheDe
                     .hasMatch())
         << SentLinks().front().toStdString();
     EXPECT_EQ(g_shown, SentLinks()) << "the sent link is shown as the user's own line";
+}
+
+TEST_F(LinkfoldPluginTest, OneFileSharedTwiceGivesTwoLinksEachGoodOnce)
+{
+    const uint16_t port = FreePort();
+    Configure({{QStringLiteral("Http/Enable"), 1},
+               {QStringLiteral("Http/Port"), int(port)},
+               {QStringLiteral("Url/HostType"), 1},
+               {QStringLiteral("Url/UserHost"), QStringLiteral("127.0.0.1")}});
+    Start();
+    FakeListItem abc{"abc", "TLEN", 1};
+    Menu("ZAQ/Loc/ChatWND", {&abc});
+    CFileDialog::SetChooser([this](const CFileDialog&) { return QStringList{file}; });
+    const int32_t command = menus->GetCommandId("ZAQ/Menu/Contact", "RIR/Send");
+    menus->ProcessCommand(command, 0, "ZAQ/Loc/ChatWND", {&abc});
+    menus->ProcessCommand(command, 0, "ZAQ/Loc/ChatWND", {&abc});
+    CFileDialog::SetChooser({});
+    const QStringList links = SentLinks();
+    ASSERT_EQ(links.size(), 2);
+    EXPECT_NE(links[0], links[1]);
+    for (const QString& link : links) {
+        EXPECT_EQ(StatusOf(port, QUrl(link).path()), "HTTP/1.1 200 OK") << link.toStdString();
+        EXPECT_EQ(StatusOf(port, QUrl(link).path()), "HTTP/1.1 404 Not Found") << "used up";
+    }
 }
 
 TEST_F(LinkfoldPluginTest, ARefusedMessageIsWithdrawnAndTheUserIsTold)
