@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 // A console reporter that notes whether a benchmark found its own work failed (SkipWithError).
@@ -39,4 +40,20 @@ inline int RunBenchmarks(int& argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     return RunSelectedBenchmarks();
+}
+
+// Takes "--size-mb=N" out of the command line, which benchmark::Initialize would refuse, and answers N megabytes in
+// bytes; without it, `bytes`.
+inline long long TakeSizeInMegabytes(int& argc, char** argv, long long bytes)
+{
+    int kept = 1;
+    for (int index = 1; index < argc; ++index) {
+        const std::string argument = argv[index];
+        if (argument.rfind("--size-mb=", 0) == 0)
+            bytes = std::stoll(argument.substr(10)) * 1'000'000;
+        else
+            argv[kept++] = argv[index];
+    }
+    argc = kept;
+    return bytes;
 }

@@ -19,7 +19,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <string>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -174,14 +173,6 @@ BENCHMARK(FileThroughLoopback)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    int kept = 1;
-    for (int index = 1; index < argc; ++index) {
-        const std::string argument = argv[index];
-        if (argument.rfind("--size-mb=", 0) == 0)
-            g_fileBytes = std::stoll(argument.substr(10)) * 1'000'000;
-        else
-            argv[kept++] = argv[index];
-    }
-    argc = kept;
+    g_fileBytes = TakeSizeInMegabytes(argc, argv, g_fileBytes);
     return RunBenchmarks(argc, argv);
 }
