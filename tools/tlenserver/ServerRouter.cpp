@@ -1,5 +1,6 @@
 #include "ServerRouter.h"
 
+#include "AvatarHttpServer.h"
 #include "ServerConnection.h"
 #include "TlenServer.h"
 #include "TlenWire.h"
@@ -80,8 +81,8 @@ void ServerRouter::OnPresence(ServerConnection& from, const PacketElement& prese
         m_presences.erase(from.User());
         FanOut(from.User(), Unavailable(from.Jid()));
     } else {
-        m_presences[from.User()] = seen.Text();
-        FanOut(from.User(), seen.Text());
+        m_presences[from.User()] = seen;
+        FanOut(from.User(), WithAvatar(from.User(), seen));
     }
     if (first)
         SendContactsPresences(from);
@@ -110,8 +111,24 @@ void ServerRouter::SendContactsPresences(ServerConnection& connection)
     for (const TlenAccounts::RosterItem& item : account->roster) {
         const auto presence = m_presences.find(UserOf(item.jid));
         if (Subscribed(item.subscription) && presence != m_presences.end())
-            connection.SendPacket(presence->second);
+            connection.SendPacket(WithAvatar(presence->first, presence->second));
     }
+}
+
+QByteArray ServerRouter::WithAvatar(const QString& user, PacketElement presence)
+{
+    const QString md5 = m_server.Avatars().AvatarMd5(user);
+    if (!md5.isEmpty() && presence.Child(QStringLiteral("avatar")) == nullptr) {
+        PacketElement picture;
+        picture.name = QStringLiteral("a");
+        picture.SetAttribute(QStringLiteral("type"), QStringLiteral("0"));
+        picture.SetAttribute(QStringLiteral("md5"), md5);
+        PacketElement avatar;
+        avatar.name = QStringLiteral("avatar");
+        avatar.children.push_back(picture);
+        presence.children.push_back(avatar);
+    }
+    return presence.Text();
 }
 
 void ServerRouter::OnDirectedPresence(ServerConnection& from, const PacketElement& presence)

@@ -41,6 +41,9 @@ private:
     void OnRosterSet(ServerConnection& from, const PacketElement& iq);
     void FanOut(const QString& user, const QByteArray& presence);
     void SendContactsPresences(ServerConnection& connection);
+    // The presence as the user's contacts get it: naming the user's avatar, when there is one, as every presence
+    // of the network's server does, so that contacts who log in after the upload fetch it too.
+    QByteArray WithAvatar(const QString& user, PacketElement presence);
     // Every connection of the user; the packet is kept for the user when none is online and `keep` is set.
     void Deliver(const QString& user, const QByteArray& packet, bool keep);
     const TlenAccounts::RosterItem* FindItem(const QString& user, const QString& jid) const;
@@ -49,6 +52,6 @@ private:
     static bool Subscribed(const QString& item);
 
     TlenServer& m_server;
-    std::map<QString, QByteArray> m_presences;         // user -> the presence the contacts see now
+    std::map<QString, PacketElement> m_presences;      // user -> the presence the contacts see now
     std::map<QString, std::vector<QByteArray>> m_kept; // user -> packets kept while offline
 };

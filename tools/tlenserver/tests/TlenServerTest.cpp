@@ -1,3 +1,4 @@
+#include "AvatarHttpServer.h"
 #include "TestClient.h"
 
 #include "TlenServer.h"
@@ -25,7 +26,7 @@ const QByteArray kAccounts = "<accounts>"
                              "<item jid='zosia@tlen.pl' name='Zosia Żółć' group='Rodzina' subscription='from'/>"
                              "<item jid='ewa@tlen.pl' subscription='none' ask='subscribe'/>"
                              "</account>"
-                             "<account user='ola' password='zażółć'/>"
+                             "<account user='ola' password='zażółć'><item jid='alice@tlen.pl'/></account>"
                              "</accounts>";
 
 const QByteArray kRosterAnswer = "<iq type='result' id='1'><query xmlns='jabber:iq:roster'>"
@@ -235,6 +236,28 @@ TEST_F(TlenServerTest, RosterChangesAndSubscriptionsAreKeptAndPushed)
     EXPECT_TRUE(alice->WaitFor("<item jid='ola@tlen.pl' name='Ola+%AFak' subscription='to'><group>Nowi</group>"
                                "</item></query></iq>"))
         << "the name is not encoded twice";
+}
+
+// Every presence of a user with an avatar names it, also for a contact who logs in after the upload.
+TEST_F(TlenServerTest, PresencesNameTheSendersAvatar)
+{
+    const QByteArray picture = "\x89PNG awatar Alicji";
+    const QByteArray named = "<avatar><a type='0' md5='" +
+                             QCryptographicHash::hash(picture, QCryptographicHash::Md5).toHex() +
+                             "'/></avatar></presence>";
+    server->Avatars().SetAvatar(QStringLiteral("alice"), picture);
+    auto alice = Connect();
+    ASSERT_TRUE(alice->LogIn("alice", "tajne"));
+    alice->SendEncrypted("<presence><show>away</show></presence>");
+    ASSERT_TRUE(WaitForLine(QStringLiteral("1 recv <presence><show>away</show></presence>")));
+
+    auto ola = Connect();
+    ASSERT_TRUE(ola->LogIn("ola", "za\xbf\xf3\xb3\xe6"));
+    ola->SendEncrypted("<presence><show>available</show></presence>");
+    ASSERT_TRUE(ola->WaitFor("<show>away</show>" + named)) << ola->Decrypted().toStdString();
+
+    alice->SendEncrypted("<presence><show>dnd</show></presence>");
+    EXPECT_TRUE(ola->WaitFor("<show>dnd</show>" + named)) << ola->Decrypted().toStdString();
 }
 
 // How far a client got before a fault stopped it.
