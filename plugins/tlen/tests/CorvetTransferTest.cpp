@@ -28,6 +28,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -78,18 +81,6 @@ protected:
         const QString plugins = home.DataHome() + QStringLiteral("/zaq/plugins/");
         ASSERT_TRUE(QDir().mkpath(profile));
         ASSERT_TRUE(QDir().mkpath(plugins));
-        options.streamPort = FreePort();
-        options.httpPort = FreePort();
-        ASSERT_TRUE(QDir().mkpath(home.ConfigHome() + QStringLiteral("/zaq")));
-        QFile config(home.ConfigHome() + QStringLiteral("/zaq/zaq.conf"));
-        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-        const QString http = QStringLiteral("http://127.0.0.1:%1/").arg(options.httpPort);
-        config.write(QStringLiteral("[Tlen]\nServer=127.0.0.1\nPort=%1\nDetectUrl=%24starters.php\nAdvertUrl=%2"
-                                    "init_rotate.php\n")
-                         .arg(options.streamPort)
-                         .arg(http)
-                         .toUtf8());
-        config.close();
         QString error;
         ASSERT_TRUE(accounts.Parse("<accounts><account user='alice' password='a1'/>"
                                    "<account user='carol' password='c1'/></accounts>",
@@ -121,10 +112,20 @@ protected:
         m_argv = {m_program.data()};
         m_argc = 1;
         app = std::make_unique<CZAQApp>(m_argc, m_argv.data());
-        ASSERT_TRUE(app->InitInstance());
+        // The server takes free ports of its own before the program reads where it is.
         server = std::make_unique<TlenServer>(accounts, options);
-        server->SetJournal([this](const QString& line) { journal << line; });
+        server->SetJournal([this](const QString& line) {
+            journal << line;
+            for (const std::unique_ptr<Intruder>& intruder : intruders)
+                IntrudeOn(line, *intruder);
+        });
         ASSERT_TRUE(server->Start(&error)) << error.toStdString();
+        ASSERT_TRUE(QDir().mkpath(home.ConfigHome() + QStringLiteral("/zaq")));
+        QFile config(home.ConfigHome() + QStringLiteral("/zaq/zaq.conf"));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(server->ConfigText().toUtf8());
+        config.close();
+        ASSERT_TRUE(app->InitInstance());
         SetStatus(NetId(0), 1);
         SetStatus(NetId(1), 1);
         ASSERT_TRUE(WaitForJournal(QStringLiteral(" login alice")));
@@ -200,23 +201,42 @@ protected:
     {
         return QTest::qWaitFor([&] { return Row(handle).first == state; }, kWaitMs);
     }
-    // The port and transfer id of the latest `f` element of this event that the server delivered.
-    std::pair<quint16, QString> Delivered(const QString& event)
+    // Someone else who connects to the address of the first `f` element of an event (6 or 7) with another session id.
+    struct Intruder
     {
-        const QRegularExpression pattern(QStringLiteral("send <f i='(\\d+)' e='%1' a='[^']*' p='(\\d+)'").arg(event));
-        for (auto line = journal.crbegin(); line != journal.crend(); ++line) {
-            const QRegularExpressionMatch match = pattern.match(*line);
-            if (match.hasMatch())
-                return {static_cast<quint16>(match.captured(2).toUInt()), match.captured(1)};
-        }
-        return {0, QString()};
+        QString event;
+        TlenFilePeer peer;
+        bool came = false;
+        bool shaken = true;     // the transfer answered the handshake
+        bool thrownOut = false; // the transfer closed the connection
+    };
+    Intruder& IntrudeAt(const QString& event)
+    {
+        intruders.push_back(std::make_unique<Intruder>());
+        intruders.back()->event = event;
+        return *intruders.back();
     }
-    // Someone else connects to a waiting transfer first, with another session id.
-    void Intercept(quint16 port, TlenFilePeer& intruder)
+    // The intruder connects while the server sends the element, so it stands first in the listener's queue, before
+    // the element's addressee can even read where to connect.
+    static void IntrudeOn(const QString& line, Intruder& intruder)
     {
-        intruder.Connect(port, [](TlenFilePeer::Link& link) { link.Handshake(1, "eve@tlen.pl"); });
-        ASSERT_TRUE(intruder.Wait(kWaitMs));
-        ASSERT_TRUE(intruder.connected);
+        const QRegularExpression sent(
+            QStringLiteral("send <f i='\\d+' e='%1' a='[^']*' p='(\\d+)'").arg(intruder.event));
+        const QRegularExpressionMatch match = sent.match(line);
+        if (intruder.came || !match.hasMatch())
+            return;
+        intruder.came = true;
+        intruder.peer.Connect(static_cast<uint16_t>(match.captured(1).toUInt()), [&intruder](TlenFilePeer::Link& link) {
+            intruder.shaken = link.Handshake(1, "eve@tlen.pl");
+            intruder.thrownOut = link.WaitForClose();
+        });
+    }
+    static void ExpectThrownOut(Intruder& intruder)
+    {
+        ASSERT_TRUE(intruder.peer.Wait(kWaitMs)) << intruder.event.toStdString();
+        EXPECT_TRUE(intruder.peer.connected) << intruder.peer.Problem().toStdString();
+        EXPECT_FALSE(intruder.shaken) << intruder.event.toStdString();
+        EXPECT_TRUE(intruder.thrownOut) << intruder.peer.Problem().toStdString();
     }
 
     TemporaryHome home;
@@ -232,6 +252,7 @@ protected:
     QStringList questions;
     int answer = ZAQ_TRANSFER_ANSWER_YES;
     std::unique_ptr<CZAQApp> app;
+    std::vector<std::unique_ptr<Intruder>> intruders;
 
 private:
     QByteArray m_program = "zaq";
@@ -266,33 +287,30 @@ TEST_F(CorvetTransferTest, AliceSendsTwoFilesToCarol)
 // connection (event 7), and Alice connects to her.
 TEST_F(CorvetTransferTest, TheReverseConnectionAfterAnIntruder)
 {
+    Intruder& intruder = IntrudeAt(QStringLiteral("6"));
     Write(QStringLiteral("a.txt"), "reversed");
     SendFromAlice({QStringLiteral("a.txt")});
-    ASSERT_TRUE(WaitForJournal(QStringLiteral("' e='6' a='127.0.0.1'")));
-    TlenFilePeer intruder;
-    Intercept(Delivered(QStringLiteral("6")).first, intruder);
     ASSERT_TRUE(WaitForJournal(QStringLiteral("' e='7' a='127.0.0.1' p='%1'").arg(carolPort)));
     ASSERT_TRUE(WaitForRow(3, zaqTransferFinished)) << journal.join(u'\n').toStdString();
     EXPECT_EQ(Received(QStringLiteral("a.txt")), "reversed");
     EXPECT_TRUE(WaitForRow(1, zaqTransferFinished));
+    ExpectThrownOut(intruder);
 }
 
 // Both listening sockets are taken by intruders: Alice gives up (event 8) and both rows fail.
 TEST_F(CorvetTransferTest, ATransferThatFailsBothWays)
 {
+    Intruder& first = IntrudeAt(QStringLiteral("6"));
+    Intruder& second = IntrudeAt(QStringLiteral("7"));
     Write(QStringLiteral("a.txt"), "never");
     SendFromAlice({QStringLiteral("a.txt")});
-    ASSERT_TRUE(WaitForJournal(QStringLiteral("' e='6' a='127.0.0.1'")));
-    TlenFilePeer first;
-    Intercept(Delivered(QStringLiteral("6")).first, first);
-    ASSERT_TRUE(WaitForJournal(QStringLiteral("' e='7' a='127.0.0.1'")));
-    TlenFilePeer second;
-    Intercept(Delivered(QStringLiteral("7")).first, second);
-    ASSERT_TRUE(WaitForRow(1, zaqTransferFailed));
+    ASSERT_TRUE(WaitForRow(1, zaqTransferFailed)) << journal.join(u'\n').toStdString();
     EXPECT_EQ(Row(1).second, QStringLiteral("Nie można było nawiązać połączenia"));
     ASSERT_TRUE(WaitForRow(3, zaqTransferFailed));
     EXPECT_EQ(Row(3).second, QStringLiteral("Nie można ustawnowić połaczenia"));
     EXPECT_EQ(Received(QStringLiteral("a.txt")), "(missing)");
+    ExpectThrownOut(first);
+    ExpectThrownOut(second);
 }
 
 TEST_F(CorvetTransferTest, ARefusedOffer)
