@@ -3,6 +3,7 @@
 #include "Color.h"
 #include "System.h"
 
+#include <QFrame>
 #include <QListWidget>
 #include <QPaintEvent>
 #include <QPainter>
@@ -210,7 +211,6 @@ void CListBox::PreSubclassWindow()
     if (m_pView == nullptr) {
         m_pView = new View(*this);
         m_pView->setItemDelegate(new Delegate(*this, m_pView));
-        m_pView->setFrameShape(QFrame::NoFrame);
         m_pView->setSelectionMode(QAbstractItemView::SingleSelection);
         m_pView->setEditTriggers(QAbstractItemView::NoEditTriggers);
         m_pView->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
@@ -225,6 +225,8 @@ void CListBox::PreSubclassWindow()
     if (m_bVerticalBar)
         bar = (GetStyle() & LBS_DISABLENOSCROLL) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded;
     m_pView->setVerticalScrollBarPolicy(bar);
+    // WS_BORDER draws a frame round the rows; without it the view fills the window.
+    m_pView->setFrameStyle((GetStyle() & WS_BORDER) ? (QFrame::StyledPanel | QFrame::Sunken) : QFrame::NoFrame);
     // A list box takes the focus when clicked, and from the Tab key with WS_TABSTOP.
     m_pView->setFocusPolicy((GetStyle() & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
     // Only now the view becomes the window's focus proxy: a proxy takes the focus policy its window is given.
@@ -265,8 +267,8 @@ int CListBox::Height(int index) const
 
 int CListBox::MeasureWidth() const
 {
-    // The view fills the window without a frame, so its rows are as wide as the window less a scroll bar shown.
-    int width = this->width();
+    // The rows are as wide as the window less the view's frame and a scroll bar shown.
+    int width = this->width() - 2 * m_pView->frameWidth();
     if (ScrollBarShown())
         width -= m_pView->verticalScrollBar()->sizeHint().width();
     return std::max(width, 0);

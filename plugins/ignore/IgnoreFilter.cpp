@@ -4,7 +4,10 @@
 
 #include "zaq/zaqMessage.h"
 
+#include <QTimer>
+
 #include <ctime>
+#include <string>
 
 namespace {
 
@@ -78,26 +81,45 @@ void CIgnoreFilter::UnblockContacts(const zaqMenuContext* context)
 
 int32_t CIgnoreFilter::FilterProtocolEvent(const zaqProtocolEvent* event, zaqLParam data)
 {
+    if (event == nullptr)
+        return 0;
+    // Only message events carry a message: the data of the others (a presence, a raw packet) is never read as one.
+    const bool incoming = event->phase == zaqPhaseBefore && event->type == zaqEventMessageIn;
+    const bool outgoing = event->phase != zaqPhaseBefore && event->type == zaqEventMessageOut;
     const auto* message = reinterpret_cast<const zaqMessage*>(data);
-    if (event == nullptr || message == nullptr)
+    if ((!incoming && !outgoing) || message == nullptr)
         return 0;
     const QString key = Key(&message->contact);
     if (key.isEmpty())
         return 0;
-    if (event->phase == zaqPhaseBefore) {
-        if (event->type != zaqEventMessageIn)
-            return 0;
+    if (incoming) {
         if (m_list.Contains(key))
             return 1;
         return m_antiSpam.Check(*message, key);
     }
-    if (event->type == zaqEventMessageOut) {
-        if (message->autoReply == 0)
-            m_antiSpam.Unlock(key);
-        if (m_list.Contains(key))
-            ShowLocalNotice(message->contact, kBlockedNotice);
-    }
+    if (message->autoReply == 0)
+        m_antiSpam.Unlock(key);
+    if (m_list.Contains(key))
+        ShowLocalNoticeAfterSend(message->contact, kBlockedNotice);
     return 0;
+}
+
+void CIgnoreFilter::ShowLocalNoticeAfterSend(const zaqContactId& contact, const QString& text)
+{
+    // The sender's record and its strings live only as long as the send.
+    std::u16string contactId = contact.contactId;
+    std::u16string netClass = contact.netClass;
+    QTimer::singleShot(0, &m_waitingNotices,
+                       [contactId = std::move(contactId), netClass = std::move(netClass), netId = contact.netId,
+                        userValue = contact.userValue, text] {
+                           zaqContactId recipient{};
+                           recipient.size = sizeof(zaqContactId);
+                           recipient.contactId = contactId.c_str();
+                           recipient.netClass = netClass.c_str();
+                           recipient.netId = netId;
+                           recipient.userValue = userValue;
+                           ShowLocalNotice(recipient, text);
+                       });
 }
 
 void CIgnoreFilter::ShowLocalNotice(const zaqContactId& contact, const QString& text)

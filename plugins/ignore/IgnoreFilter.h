@@ -6,6 +6,9 @@
 #include "zaq/zaqMenu.h"
 #include "zaq/zaqProtocol.h"
 
+#include <QObject>
+#include <QString>
+
 // The blocked contacts and the filter of protocol events: a blocked sender's messages are vetoed before the host
 // shows them, a stranger is asked the anti-spam question, and a message sent to a blocked contact is followed by a
 // notice line in its conversation. The ignore key of a contact is "contact id/net class": a block holds for every
@@ -37,8 +40,13 @@ public:
     static const QString kBlockedNotice;
 
 private:
+    // The notice answers the line the user sends, but the protocol reports the send before the conversation shows
+    // that line: the notice waits for the event loop, so that it lands below the line.
+    void ShowLocalNoticeAfterSend(const zaqContactId& contact, const QString& text);
     static void ShowLocalNotice(const zaqContactId& contact, const QString& text);
 
     CIgnoreList m_list;
     CAntiSpam m_antiSpam;
+    // Notices still waiting go with the filter (at unload).
+    QObject m_waitingNotices;
 };

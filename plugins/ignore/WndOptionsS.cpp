@@ -18,6 +18,7 @@ namespace {
 const QString kTitle = QStringLiteral("Ignorowanie użytkowników");
 const QString kDescription = QStringLiteral("Lista zablokowanych, opcje bota antyspamowego, etc...");
 
+// The controls keep clear of the page's right edge, where its vertical scroll bar stands once it has been needed.
 DialogTemplate Template()
 {
     using enum ControlClass;
@@ -27,22 +28,22 @@ DialogTemplate Template()
             .fontFace = QStringLiteral("Verdana"),
             .fontPoints = 8,
             .controls = {
-                {0, GroupBox, QStringLiteral("Opcje bota antyspamowego"), QRect(8, 4, 424, 224)},
-                {CWndOptionsS::IDC_ENABLED, Button, QStringLiteral("Włączony"), QRect(20, 24, 400, 20),
+                {0, GroupBox, QStringLiteral("Opcje bota antyspamowego"), QRect(8, 4, 412, 224)},
+                {CWndOptionsS::IDC_ENABLED, Button, QStringLiteral("Włączony"), QRect(20, 24, 388, 20),
                  WS_TABSTOP | BS_AUTOCHECKBOX},
-                {0, Label, QStringLiteral("Pytanie:"), QRect(20, 48, 400, 16)},
-                {CWndOptionsS::IDC_QUESTION, TextEdit, {}, QRect(20, 66, 400, 44), kMultiLine},
-                {0, Label, QStringLiteral("Odpowiedź:"), QRect(20, 114, 400, 16)},
-                {CWndOptionsS::IDC_ANSWER, TextEdit, {}, QRect(20, 132, 400, 28), kMultiLine},
-                {0, Label, QStringLiteral("Komunikat przy odblokowaniu:"), QRect(20, 164, 400, 16)},
-                {CWndOptionsS::IDC_UNLOCK, TextEdit, {}, QRect(20, 182, 400, 38), kMultiLine},
-                {0, GroupBox, QStringLiteral("Lista zablokowanych identyfikatorów"), QRect(8, 234, 424, 146)},
+                {0, Label, QStringLiteral("Pytanie:"), QRect(20, 48, 388, 16)},
+                {CWndOptionsS::IDC_QUESTION, TextEdit, {}, QRect(20, 66, 388, 44), kMultiLine},
+                {0, Label, QStringLiteral("Odpowiedź:"), QRect(20, 114, 388, 16)},
+                {CWndOptionsS::IDC_ANSWER, TextEdit, {}, QRect(20, 132, 388, 28), kMultiLine},
+                {0, Label, QStringLiteral("Komunikat przy odblokowaniu:"), QRect(20, 164, 388, 16)},
+                {CWndOptionsS::IDC_UNLOCK, TextEdit, {}, QRect(20, 182, 388, 38), kMultiLine},
+                {0, GroupBox, QStringLiteral("Lista zablokowanych identyfikatorów"), QRect(8, 234, 412, 146)},
                 {CWndOptionsS::IDC_KEYS,
                  ListBox,
                  {},
-                 QRect(20, 254, 300, 116),
+                 QRect(20, 254, 288, 116),
                  WS_TABSTOP | WS_VSCROLL | WS_BORDER | LBS_NOTIFY | LBS_HASSTRINGS},
-                {CWndOptionsS::IDC_REMOVE, PushButton, QStringLiteral("Usuń"), QRect(330, 254, 90, 26), WS_TABSTOP}}};
+                {CWndOptionsS::IDC_REMOVE, PushButton, QStringLiteral("Usuń"), QRect(318, 254, 90, 26), WS_TABSTOP}}};
 }
 
 CWndOptionsS* MakePage(const zaqOptionsPageEvent& event)

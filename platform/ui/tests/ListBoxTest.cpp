@@ -369,6 +369,24 @@ TEST(ListBoxControl, RowsAreMeasuredInTheWidthTheViewGivesThem)
     EXPECT_EQ(ItemRect(list, 4).Width(), rowWidth);
 }
 
+TEST(ListBoxControl, WsBorderFramesTheRowsWhichAreMeasuredInsideTheFrame)
+{
+    for (const DWORD border : {DWORD{0}, WS_BORDER}) {
+        ListParent parent;
+        RecordingList list;
+        ASSERT_TRUE(list.Create(kPlainStyle | LBS_HASSTRINGS | LBS_OWNERDRAWVARIABLE | border, CRect(0, 0, 150, 100),
+                                &parent, kListId));
+        parent.Show();
+        list.AddString(QStringLiteral("Pozycja"));
+        static_cast<void>(Shown(list));
+        const int frame = list.GetListView()->frameWidth();
+        EXPECT_EQ(frame > 0, border != 0) << border;
+        EXPECT_EQ(list.GetListView()->viewport()->width(), 150 - 2 * frame) << border;
+        ASSERT_EQ(list.measured.size(), 1u) << border;
+        EXPECT_EQ(static_cast<int>(list.measured[0].itemWidth), 150 - 2 * frame) << border;
+    }
+}
+
 TEST(ListBoxControl, TheBackgroundIsTheBrushTheParentAnswers)
 {
     ListParent parent;

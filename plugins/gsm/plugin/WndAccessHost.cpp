@@ -7,6 +7,10 @@
 #include "TemplateControls.h"
 #include "VLCTreeNode.h"
 
+#include <QScreen>
+
+#include <algorithm>
+
 namespace {
 
 constexpr int kPageLeft = 210;
@@ -66,12 +70,29 @@ BOOL CWndAccessHost::OnInitDialog()
     download->Create(CWndSmsDownload::IDD, this);
     AddPage(download, QStringLiteral("SMS/Download"), QStringLiteral("Wiadomości SMS"),
             QStringLiteral("Opcja umożliwia dokonanie archiwizacji wiadomości SMS."));
+    WidenToShow(*download);
     // The window may already have its size, so that no size change would place the list and the button.
     CRect client;
     GetClientRect(&client);
     OnSize(SIZE_RESTORED, client.Width(), client.Height());
     m_wndNavigation.SelectItem(QStringLiteral("SMS/Download"));
     return TRUE;
+}
+
+// The page's list has wider columns than the page would get in the window's first size: the window grows to show
+// them whole, as far as the screen allows.
+void CWndAccessHost::WidenToShow(const CWndSmsDownload& page)
+{
+    CRect client;
+    GetClientRect(&client);
+    const int wanted = kPageRightSpace + page.WidthShowingAllColumns();
+    if (wanted <= client.Width())
+        return;
+    const QScreen* shownOn = screen();
+    const int widest = shownOn != nullptr ? shownOn->availableGeometry().width() : wanted;
+    const int frame = frameGeometry().width() - width();
+    SetWindowPos(nullptr, 0, 0, std::min(wanted, widest - frame), client.Height(),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CWndAccessHost::AddPage(CWnd* page, const QString& key, const QString& caption, const QString& description)

@@ -5,6 +5,7 @@
 #include <vector>
 
 class CButton;
+class CWndSmsDownload;
 struct VLCSelectionNotice;
 
 // "Komunikacja z telefonem GSM" (2002): the window of phone functions, a page per function in its navigation list
@@ -32,6 +33,7 @@ protected:
     void OnDestroy() override;
 
 private:
+    void WidenToShow(const CWndSmsDownload& page);
     void AddPage(CWnd* page, const QString& key, const QString& caption, const QString& description);
     void OnSelectionChanged(const VLCSelectionNotice& notice);
     void PlaceCloseButton(int cy);

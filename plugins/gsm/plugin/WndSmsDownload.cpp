@@ -15,7 +15,9 @@
 
 #include <QCursor>
 #include <QDateTime>
+#include <QHeaderView>
 #include <QPlainTextEdit>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -120,6 +122,17 @@ BOOL CWndSmsDownload::OnInitDialog()
     GetClientRect(&client);
     OnSize(0, client.Width(), client.Height());
     return TRUE;
+}
+
+int CWndSmsDownload::WidthShowingAllColumns() const
+{
+    const CListCtrl* list = List();
+    CRect client;
+    GetClientRect(&client);
+    const int pageFrame = width() - client.Width();
+    const int listFrame = 2 * list->frameWidth();
+    const int listScrollBar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    return list->header()->length() + listFrame + listScrollBar + kRightSpace + pageFrame;
 }
 
 void CWndSmsDownload::OnSize(UINT type, int cx, int cy)

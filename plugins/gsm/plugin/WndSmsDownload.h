@@ -44,6 +44,10 @@ public:
     // Ends a reading under way and waits for its worker.
     void StopReading();
 
+    // The width at which the page shows every column of its list whole, room for the list's vertical scroll bar
+    // included, so that nobody scrolls sideways to read a message.
+    int WidthShowingAllColumns() const;
+
     // A number as the list shows and the archive stores it: "+" before one of more than 9 digits that has none.
     static QString ShownNumber(const std::string& address);
 

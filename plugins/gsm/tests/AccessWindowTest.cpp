@@ -15,8 +15,11 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 
 #include <cstring>
@@ -178,6 +181,22 @@ TEST_F(AccessWindowTest, TheMenuItemShowsOneWindowMadeAgainAfterClosing)
     ASSERT_NE(again, nullptr);
     EXPECT_NE(List(*again), nullptr);
     EXPECT_TRUE(List(*again)->isVisible());
+}
+
+TEST_F(AccessWindowTest, TheListShowsEveryColumnWholeAsFarAsTheScreenAllows)
+{
+    StartWithProfiles(ProfileXml("Telefon", ComPortBlock()));
+    CWnd* access = OpenAccess();
+    ASSERT_NE(access, nullptr);
+    CListCtrl* list = List(*access);
+    // Rows enough for the list's vertical scroll bar, which must not push the last column out of sight.
+    for (int row = 0; row < 60; ++row)
+        list->InsertItem(row, QStringLiteral("x"));
+    ASSERT_TRUE(QTest::qWaitFor([list] { return list->verticalScrollBar()->isVisible(); }, 30000));
+    const int widest = access->screen()->availableGeometry().width();
+    EXPECT_LE(access->width(), widest);
+    if (list->viewport()->width() < list->header()->length())
+        EXPECT_EQ(access->width(), widest) << "only a narrow screen leaves columns out of sight";
 }
 
 TEST_F(AccessWindowTest, MemoriesAreListedAsThePhoneAllows)

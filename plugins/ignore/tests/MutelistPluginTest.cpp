@@ -21,9 +21,11 @@
 #include "zaq/zaqMessage.h"
 #include "zaq/zaqProtocol.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -128,6 +130,19 @@ protected:
         return g_pFunctionManager->CallService(u"TestProtocol/Run",
                                                reinterpret_cast<zaqWParam>(line.toStdU16String().c_str()), 0);
     }
+    // As a conversation sends: "halo" to abc on the first Tlen account, through the protocol's "PFMessageSend".
+    static zaqResult SendHaloToAbc()
+    {
+        const std::u16string id = u"abc", netClass = u"TLEN", text = u"halo";
+        zaqMessage message{};
+        message.size = sizeof(zaqMessage);
+        message.contact.contactId = id.c_str();
+        message.contact.netClass = netClass.c_str();
+        message.contact.netId = 1;
+        message.text = text.c_str();
+        message.flags = zaqMessageSent | zaqMessageChat;
+        return g_pFunctionManager->CallService(u"TLEN/1/PFMessageSend", reinterpret_cast<zaqWParam>(&message), 0);
+    }
     QStringList ContactMenu(const MenuSelection& selection)
     {
         CUIMenu* menu = menus->BuildMenu("ZAQ/Menu/Contact", "ZAQ/Loc/MainWND", 0, selection);
@@ -213,31 +228,42 @@ TEST_F(MutelistPluginTest, NoItemForAnSmsContactOrTwoContactsAndASecondBlockAdds
     menus->DestroyBuiltMenus();
 }
 
-TEST_F(MutelistPluginTest, SendingToABlockedContactStillSendsAndRaisesTheNotice)
+TEST_F(MutelistPluginTest, SendingToABlockedContactStillSendsAndRaisesTheNoticeBelowTheSentLine)
 {
     Start();
     FakeListItem abc{"abc", "TLEN", 1};
     Choose(QStringLiteral("mutelist/BlockMenu"), abc);
     g_seen.clear();
-    const std::u16string id = u"abc", netClass = u"TLEN", text = u"halo";
-    zaqMessage message{};
-    message.size = sizeof(zaqMessage);
-    message.contact.contactId = id.c_str();
-    message.contact.netClass = netClass.c_str();
-    message.contact.netId = 1;
-    message.text = text.c_str();
-    message.flags = zaqMessageSent | zaqMessageChat;
-    EXPECT_EQ(g_pFunctionManager->CallService(u"TLEN/1/PFMessageSend", reinterpret_cast<zaqWParam>(&message), 0), 0)
-        << "the message is sent";
+    EXPECT_EQ(SendHaloToAbc(), 0) << "the message is sent";
+    // As the conversation does once the protocol answers that it sent the line.
+    g_seen.push_back({0, 0, 0, QStringLiteral("the sent line shown")});
     EXPECT_EQ(JournalOf(QStringLiteral("PFMessageSend")), QStringList{"PFMessageSend TLEN 1 abc 6 0 halo"});
-    ASSERT_EQ(g_seen.size(), 3u);
+    ASSERT_TRUE(QTest::qWaitFor([] { return g_seen.size() >= 4; }, 30000));
+    ASSERT_EQ(g_seen.size(), 4u);
+    EXPECT_EQ(g_seen[0].type, zaqEventMessageOut);
+    EXPECT_EQ(g_seen[0].phase, zaqPhaseBefore);
     EXPECT_EQ(g_seen[1].type, zaqEventMessageOut);
     EXPECT_EQ(g_seen[1].phase, zaqPhaseAfter);
-    EXPECT_EQ(g_seen[2].type, zaqEventMessageIn);
-    EXPECT_EQ(g_seen[2].phase, zaqPhaseAfter);
-    EXPECT_EQ(g_seen[2].flags, 0x104u);
-    EXPECT_EQ(g_seen[2].text, kNotice);
+    EXPECT_EQ(g_seen[2].text, QStringLiteral("the sent line shown"))
+        << "the notice answers the line, so it comes after it";
+    EXPECT_EQ(g_seen[3].type, zaqEventMessageIn);
+    EXPECT_EQ(g_seen[3].phase, zaqPhaseAfter);
+    EXPECT_EQ(g_seen[3].flags, 0x104u);
+    EXPECT_EQ(g_seen[3].text, kNotice);
     menus->DestroyBuiltMenus();
+}
+
+TEST_F(MutelistPluginTest, ANoticeStillWaitingWhenThePluginStopsIsDropped)
+{
+    Start();
+    FakeListItem abc{"abc", "TLEN", 1};
+    Choose(QStringLiteral("mutelist/BlockMenu"), abc);
+    g_seen.clear();
+    EXPECT_EQ(SendHaloToAbc(), 0);
+    menus->DestroyBuiltMenus();
+    plugins.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(g_seen.size(), 2u) << "no notice from a plug-in that has stopped";
 }
 
 TEST_F(MutelistPluginTest, ANullEventOrMessageAnswersZero)
@@ -253,6 +279,15 @@ TEST_F(MutelistPluginTest, ANullEventOrMessageAnswersZero)
     EXPECT_EQ(g_pFunctionManager->CallService(ZAQ_SERVICE_CALL_PROTOCOL_HOOKS, reinterpret_cast<zaqWParam>(&event),
                                               reinterpret_cast<zaqLParam>(&empty)),
               0);
+}
+
+TEST_F(MutelistPluginTest, EventsThatCarryNoMessagePassWithoutTheirDataReadAsOne)
+{
+    Start();
+    // An own status change hands the hooks a presence, whose fields would make a message's contact of garbage.
+    Run(QStringLiteral("own 0 2 opis"));
+    Run(QStringLiteral("own 1 7"));
+    EXPECT_EQ(JournalOf(QStringLiteral("own")), (QStringList{"own TLEN 1 2 veto 0", "own TLEN 2 7 veto 0"}));
 }
 
 TEST_F(MutelistPluginTest, ADamagedFileIsKeptAsideAndTheListStartsEmpty)
