@@ -6,6 +6,7 @@
 #include "TransferHost.h"
 
 #include "FileSizeLimit.h"
+#include "FreePort.h"
 #include "TlenFilePeer.h"
 #include "WaitFor.h"
 
@@ -18,8 +19,6 @@
 #include <mutex>
 #include <thread>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -43,19 +42,6 @@ QByteArray Data(int size, char seed)
     for (int index = 0; index < size; ++index)
         data[index] = static_cast<char>(seed + index * 7);
     return data;
-}
-
-uint16_t FreePort()
-{
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    close(probe);
-    return ntohs(address.sin_port);
 }
 
 class TlenFileTest : public testing::Test
