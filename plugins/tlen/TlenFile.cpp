@@ -159,8 +159,7 @@ CTlenFile::~CTlenFile()
     m_abort = 1;
     EndWorker();
     m_listener.reset();
-    if (m_accepted >= 0)
-        close(m_accepted);
+    DropAccepted();
 }
 
 void CTlenFile::SetTransfer(intptr_t handle, zaqUpdateTransferProc progress, int32_t state)
@@ -243,6 +242,7 @@ void CTlenFile::StartConnect()
     if (m_abort)
         return;
     EndWorker();
+    DropAccepted();
     if (m_sending)
         CloseListener();
     else
@@ -274,12 +274,18 @@ void CTlenFile::Abort(bool refused)
     EndWorker();
     Log(QStringLiteral("File transfer error, or emergency shutdown ;)"));
     CloseListener();
-    if (m_accepted >= 0) {
-        shutdown(m_accepted, SHUT_WR);
-        close(m_accepted);
-        m_accepted = -1;
-    }
+    DropAccepted();
     ReportTransfer(zaqTransferFailed, QString::fromUtf16(refused ? kRefusedText : kNoConnectionText), 0);
+}
+
+// A connection accepted for a worker that was ended before it took it: nobody would ever answer it.
+void CTlenFile::DropAccepted()
+{
+    if (m_accepted < 0)
+        return;
+    shutdown(m_accepted, SHUT_WR);
+    close(m_accepted);
+    m_accepted = -1;
 }
 
 bool CTlenFile::Listen()

@@ -147,6 +147,8 @@ private:
 
     bool Listen();
     void CloseListener();
+    // Closes the accepted connection that no worker took; the worker is ended first.
+    void DropAccepted();
     void OnAccept(intptr_t socket);
     void StartWorker();
     void JoinWorker();

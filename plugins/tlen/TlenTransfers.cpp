@@ -26,7 +26,8 @@ constexpr char16_t kTag[] = u"TLFT";
 constexpr char16_t kNetClass[] = u"TLEN";
 constexpr char16_t kFileFilter[] = u"Wszystkie pliki (*.*)|*.*|Grafika|*.jpg;*.jpe*;*.gif;*.png;*.bmp;*.psd;*.psp*|"
                                    u"Archiwa|*.zip;*.rar;*.7z;*.gz;*.tar;*.bz2||";
-constexpr int kTransferIdRange = 32768;
+constexpr uint32_t kTransferIdEnd = 32768;
+constexpr uint32_t kFirstTwoDigitId = 10;
 constexpr int kStopGraceMs = 100;
 constexpr uint64_t kMaxOfferTotal = UINT32_MAX;
 
@@ -110,6 +111,11 @@ QString CTlenTransfers::ReadableSize(int32_t size)
     return QString::number(value, 'f', 2) + u' ' + QString::fromUtf16(kUnits[unit]);
 }
 
+QString CTlenTransfers::TransferId(uint32_t random)
+{
+    return QString::number(kFirstTwoDigitId + random % (kTransferIdEnd - kFirstTwoDigitId));
+}
+
 QString CTlenTransfers::DescribeOffer(int32_t count, const QString& name, int32_t size)
 {
     const QString readable = ReadableSize(size);
@@ -141,7 +147,7 @@ zaqResult CTlenTransfers::OfferFiles(const QString& contact, const QStringList& 
     if (transfer->Files().empty())
         return 0;
     transfer->SetPeer(contact);
-    transfer->SetId(QString::number(QRandomGenerator::system()->bounded(kTransferIdRange)));
+    transfer->SetId(TransferId(QRandomGenerator::system()->generate()));
     const OwnAddress own = ReadOwnAddress();
     transfer->SetOwnAddress(own.host, own.port);
     OpenTransferRow(*transfer, contact, zaqTransferQueued, zaqTransferSending, QString());

@@ -60,6 +60,9 @@ public:
     // What the offer question says of the files: one file by name, several by count, with their size.
     static QString DescribeOffer(int32_t count, const QString& name, int32_t size);
     static QString ReadableSize(int32_t size);
+    // A new transfer's id from a random number: at least two digits, since the peer drops an element whose id is
+    // shorter, and below 32768.
+    static QString TransferId(uint32_t random);
     // "Tlen/P2P/Path" unless set: the folder received files go to, "%from%" standing for the sender.
     static QString DefaultTargetFolder();
 

@@ -4,28 +4,18 @@
 #include <QCryptographicHash>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
-
-bool ReadExactly(int socket, char* buffer, size_t length)
-{
-    while (length > 0) {
-        const ssize_t got = recv(socket, buffer, length, 0);
-        if (got <= 0)
-            return false;
-        buffer += got;
-        length -= static_cast<size_t>(got);
-    }
-    return true;
-}
 
 sockaddr_in Loopback(uint16_t port)
 {
@@ -34,6 +24,24 @@ sockaddr_in Loopback(uint16_t port)
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(port);
     return address;
+}
+
+QString SystemError(int error)
+{
+    return QString::fromLocal8Bit(strerror(error));
+}
+
+// Waits until the descriptor is ready for `events` or `deadlineMs` have passed; 1 ready, 0 not in time, -1 failed.
+int PollOnce(int descriptor, short events, int deadlineMs)
+{
+    pollfd waiting{descriptor, events, 0};
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        const int ready = poll(&waiting, 1, static_cast<int>(std::max<int64_t>(left.count(), 0)));
+        if (ready >= 0 || errno != EINTR)
+            return ready;
+    }
 }
 
 } // namespace
@@ -68,9 +76,57 @@ QByteArray TlenFilePeer::List(const std::vector<File>& files)
     return list;
 }
 
+bool TlenFilePeer::Link::Ready(short events, const char* step)
+{
+    const int ready = PollOnce(m_socket, events, m_deadlineMs);
+    if (ready > 0)
+        return true;
+    const QString what = QString::fromLatin1(step);
+    m_problem =
+        ready == 0
+            ? QStringLiteral("nothing came or went on the link within %1 ms while %2").arg(m_deadlineMs).arg(what)
+            : QStringLiteral("waiting on the link failed while %1: %2").arg(what, SystemError(errno));
+    return false;
+}
+
+bool TlenFilePeer::Link::ReadExactly(char* buffer, size_t length, const char* step)
+{
+    while (length > 0) {
+        if (!Ready(POLLIN, step))
+            return false;
+        const ssize_t got = recv(m_socket, buffer, length, 0);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (got <= 0) {
+            const QString what = QString::fromLatin1(step);
+            m_problem = got == 0 ? QStringLiteral("the plug-in closed the link while %1").arg(what)
+                                 : QStringLiteral("the link failed while %1: %2").arg(what, SystemError(errno));
+            return false;
+        }
+        buffer += got;
+        length -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
 bool TlenFilePeer::Link::Send(const QByteArray& bytes)
 {
-    return send(m_socket, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL) == bytes.size();
+    const char* data = bytes.constData();
+    auto left = static_cast<size_t>(bytes.size());
+    while (left > 0) {
+        if (!Ready(POLLOUT, "sending"))
+            return false;
+        const ssize_t sent = send(m_socket, data, left, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (sent <= 0) {
+            m_problem = QStringLiteral("the link failed while sending: %1").arg(SystemError(errno));
+            return false;
+        }
+        data += sent;
+        left -= static_cast<size_t>(sent);
+    }
+    return true;
 }
 
 bool TlenFilePeer::Link::SendPacket(uint32_t code, const QByteArray& payload)
@@ -81,17 +137,30 @@ bool TlenFilePeer::Link::SendPacket(uint32_t code, const QByteArray& payload)
 bool TlenFilePeer::Link::Read(Packet& packet)
 {
     char header[8];
-    if (!ReadExactly(m_socket, header, 8))
+    if (!ReadExactly(header, 8, "reading a packet header"))
         return false;
     packet.code = ReadWord(header);
     packet.payload.resize(ReadWord(header + 4));
-    return ReadExactly(m_socket, packet.payload.data(), static_cast<size_t>(packet.payload.size()));
+    return ReadExactly(packet.payload.data(), static_cast<size_t>(packet.payload.size()), "reading a payload");
 }
 
-void TlenFilePeer::Link::WaitForClose()
+bool TlenFilePeer::Link::ReadBytes(QByteArray& bytes, qsizetype count)
+{
+    bytes.resize(count);
+    return ReadExactly(bytes.data(), static_cast<size_t>(count), "reading raw bytes");
+}
+
+bool TlenFilePeer::Link::WaitForClose()
 {
     char scratch[4096];
-    while (recv(m_socket, scratch, sizeof(scratch), 0) > 0) {
+    for (;;) {
+        if (!Ready(POLLIN, "waiting for the plug-in to close the link"))
+            return false;
+        const ssize_t got = recv(m_socket, scratch, sizeof(scratch), 0);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (got <= 0)
+            return true;
     }
 }
 
@@ -170,6 +239,12 @@ TlenFilePeer::~TlenFilePeer()
 {
     if (m_listener >= 0)
         shutdown(m_listener, SHUT_RDWR);
+    {
+        std::lock_guard guard(m_lock);
+        m_ending = true;
+        if (m_socket >= 0)
+            shutdown(m_socket, SHUT_RDWR);
+    }
     if (m_thread.joinable())
         m_thread.join();
     if (m_listener >= 0)
@@ -185,33 +260,82 @@ uint16_t TlenFilePeer::Listen(Script script)
     listen(m_listener, 5);
     getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
     m_thread = std::thread([this, script = std::move(script)] {
-        const int accepted = accept(m_listener, nullptr, nullptr);
-        if (accepted >= 0)
+        const int ready = PollOnce(m_listener, POLLIN, kStepDeadlineMs);
+        const int accepted = ready > 0 ? accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+        if (accepted >= 0) {
+            Adopt(accepted);
             Run(accepted, script);
+        } else {
+            SetProblem(ready == 0 ? QStringLiteral("nobody connected within %1 ms").arg(kStepDeadlineMs)
+                                  : QStringLiteral("accepting failed: %1").arg(SystemError(errno)));
+        }
         m_done = true;
     });
     return ntohs(address.sin_port);
 }
 
+// The connection is made here, so that it stands in the listener's queue before anything the caller does next.
 void TlenFilePeer::Connect(uint16_t port, Script script)
 {
-    m_thread = std::thread([this, port, script = std::move(script)] {
-        const int connection = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const sockaddr_in address = Loopback(port);
-        if (connect(connection, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0)
-            Run(connection, script);
-        else
-            close(connection);
+    const int connection = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const sockaddr_in address = Loopback(port);
+    int error = 0;
+    if (connect(connection, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        error = errno;
+        if (error == EINPROGRESS) {
+            socklen_t length = sizeof(error);
+            const int ready = PollOnce(connection, POLLOUT, kStepDeadlineMs);
+            if (ready <= 0)
+                error = ready == 0 ? ETIMEDOUT : errno;
+            else if (getsockopt(connection, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+                error = errno;
+        }
+    }
+    if (error != 0) {
+        close(connection);
+        SetProblem(QStringLiteral("connecting to 127.0.0.1:%1 failed: %2").arg(port).arg(SystemError(error)));
+        m_done = true;
+        return;
+    }
+    fcntl(connection, F_SETFL, fcntl(connection, F_GETFL) & ~O_NONBLOCK);
+    Adopt(connection);
+    m_thread = std::thread([this, connection, script = std::move(script)] {
+        Run(connection, script);
         m_done = true;
     });
 }
 
-void TlenFilePeer::Run(int socket, Script script)
+void TlenFilePeer::Adopt(int socket)
 {
+    std::lock_guard guard(m_lock);
+    m_socket = socket;
+    if (m_ending)
+        shutdown(socket, SHUT_RDWR);
     connected = true;
+}
+
+void TlenFilePeer::Run(int socket, const Script& script)
+{
     Link link(socket);
     script(link);
+    if (!link.Problem().isEmpty())
+        SetProblem(link.Problem());
+    std::lock_guard guard(m_lock);
+    m_socket = -1;
     close(socket);
+}
+
+void TlenFilePeer::SetProblem(const QString& problem)
+{
+    std::lock_guard guard(m_lock);
+    if (m_problem.isEmpty())
+        m_problem = problem;
+}
+
+QString TlenFilePeer::Problem() const
+{
+    std::lock_guard guard(m_lock);
+    return m_problem;
 }
 
 bool TlenFilePeer::Wait(int timeoutMs)

@@ -4,6 +4,7 @@
 // pauses of the link are set to zero, so they are not timed. The counter `ratio` is socat's time over ours (higher is
 // better; 1 means as fast). The file holds 100 MB unless --size-mb=N says otherwise.
 #include "BenchmarkRun.h"
+#include "FreePort.h"
 
 #include "TlenFile.h"
 
@@ -54,19 +55,6 @@ bool LoopbackPair(int& sending, int& receiving)
     receiving = connected ? accept(listener, nullptr, nullptr) : -1;
     close(listener);
     return receiving >= 0;
-}
-
-uint16_t FreePort()
-{
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    close(probe);
-    return ntohs(address.sin_port);
 }
 
 std::unique_ptr<CTlenFile> Transfer(bool sending, const QString& folder)

@@ -37,17 +37,6 @@ int FilesIn(const QString& folder)
     return static_cast<int>(QDir(folder).entryList(QDir::Files | QDir::Hidden).size());
 }
 
-int ThreadsNamed(const QByteArray& name)
-{
-    int count = 0;
-    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
-        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
-            ++count;
-    }
-    return count;
-}
-
 class CorvetAvatarTest : public TlenMediaTest
 {
 protected:

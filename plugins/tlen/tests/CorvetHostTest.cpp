@@ -11,22 +11,6 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-// Threads of this process by the name they gave themselves.
-int ThreadsNamed(const QByteArray& name)
-{
-    int count = 0;
-    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
-        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
-            ++count;
-    }
-    return count;
-}
-
-} // namespace
-
 TEST_F(CorvetHostTest, LogsInTakesTheRosterAndEndsTheSession)
 {
     AddPlugin(QStringLiteral("corvet.plug"), QStringLiteral("alice@tlen.pl"), QStringLiteral("tajne hasło"));

@@ -1,20 +1,15 @@
 // File transfers between two accounts of corvet.plug in the running program, through our own Tlen server, which
 // routes the `f` elements: a direct transfer, the reverse connection, a transfer that fails both ways, a refused one,
 // and an unload in the middle of a transfer. The host's transfer window shows each row's state.
-#include "BuildPaths.h"
+#include "CorvetHostFixture.h"
+
 #include "FileDialog.h"
 #include "FileTransferServices.h"
+#include "FreePort.h"
 #include "FunctionManager.h"
-#include "PluginFolders.h"
 #include "PluginManager.h"
-#include "ScriptedProfileDialogs.h"
-#include "SettingsStore.h"
-#include "TemporaryHome.h"
-#include "TlenAccounts.h"
 #include "TlenFilePeer.h"
-#include "TlenServer.h"
 #include "WndFileTransfers.h"
-#include "ZAQApp.h"
 #include "ZAQDlg.h"
 
 #include "zaq/zaqContact.h"
@@ -28,144 +23,56 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-using namespace PluginFolders;
+#include <memory>
+#include <vector>
 
 namespace {
 
-constexpr int kWaitMs = 60000;
+constexpr int kTransferWaitMs = 60000;
 
-quint16 FreePort()
-{
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    close(probe);
-    return ntohs(address.sin_port);
-}
-
-int ThreadsNamed(const QByteArray& name)
-{
-    int count = 0;
-    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
-        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
-            ++count;
-    }
-    return count;
-}
-
-class CorvetTransferTest : public testing::Test
+// Alice and Carol, each on a copy of corvet.plug that listens for file transfers on a port of its own.
+class CorvetTransferTest : public CorvetHostTest
 {
 protected:
     void SetUp() override
     {
-        ScriptedProfileDialogs::Reset();
-        g_bStartupFailed = false;
-        runtime = home.Path() + QStringLiteral("/run");
-        ASSERT_TRUE(QDir().mkpath(runtime));
-        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
-        profile = home.DataHome() + QStringLiteral("/zaq/profiles/Jan/");
-        const QString plugins = home.DataHome() + QStringLiteral("/zaq/plugins/");
-        ASSERT_TRUE(QDir().mkpath(profile));
-        ASSERT_TRUE(QDir().mkpath(plugins));
-        options.streamPort = FreePort();
-        options.httpPort = FreePort();
-        ASSERT_TRUE(QDir().mkpath(home.ConfigHome() + QStringLiteral("/zaq")));
-        QFile config(home.ConfigHome() + QStringLiteral("/zaq/zaq.conf"));
-        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-        const QString http = QStringLiteral("http://127.0.0.1:%1/").arg(options.httpPort);
-        config.write(QStringLiteral("[Tlen]\nServer=127.0.0.1\nPort=%1\nDetectUrl=%24starters.php\nAdvertUrl=%2"
-                                    "init_rotate.php\n")
-                         .arg(options.streamPort)
-                         .arg(http)
-                         .toUtf8());
-        config.close();
+        CorvetHostTest::SetUp();
         QString error;
         ASSERT_TRUE(accounts.Parse("<accounts><account user='alice' password='a1'/>"
                                    "<account user='carol' password='c1'/></accounts>",
                                    &error));
         alicePort = FreePort();
         carolPort = FreePort();
-        std::vector<std::pair<QString, QString>> plugs;
-        for (const auto& [file, user, password, port] :
-             {std::tuple{QStringLiteral("corvet.plug"), QStringLiteral("alice@tlen.pl"), QStringLiteral("a1"),
-                         alicePort},
-              std::tuple{QStringLiteral("corvet_work.plug"), QStringLiteral("carol@tlen.pl"), QStringLiteral("c1"),
-                         carolPort}}) {
-            ASSERT_TRUE(QFile::copy(QString::fromUtf8(CORVET_PLUGIN), plugins + file));
-            CSettingsStore store(profile + QFileInfo(file).completeBaseName() + QStringLiteral(".config"));
-            store.SetString(QStringLiteral("Tlen/User"), user);
-            store.SetString(QStringLiteral("Tlen/Pass"), password);
-            store.SetInt(QStringLiteral("Tlen/P2P/Auto"), 0);
-            store.SetString(QStringLiteral("Tlen/P2P/Host"), QStringLiteral("127.0.0.1:%1").arg(port));
-            ASSERT_GT(store.Save(), 0);
-            plugs.emplace_back(file, QStringLiteral("1"));
-        }
-        WritePlugSettings(profile, plugs);
+        AddPlugin(QStringLiteral("corvet.plug"), QStringLiteral("alice@tlen.pl"), QStringLiteral("a1"),
+                  {{QStringLiteral("Tlen/P2P/Auto"), 0}},
+                  {{QStringLiteral("Tlen/P2P/Host"), QStringLiteral("127.0.0.1:%1").arg(alicePort)}});
+        AddPlugin(QStringLiteral("corvet_work.plug"), QStringLiteral("carol@tlen.pl"), QStringLiteral("c1"),
+                  {{QStringLiteral("Tlen/P2P/Auto"), 0}},
+                  {{QStringLiteral("Tlen/P2P/Host"), QStringLiteral("127.0.0.1:%1").arg(carolPort)}});
         inbox = home.Path() + QStringLiteral("/inbox/");
         SetFolderQuestion([this](const QString& text, QString& folder) {
             questions << text + u'|' + folder;
             folder = inbox;
             return answer;
         });
-        m_argv = {m_program.data()};
-        m_argc = 1;
-        app = std::make_unique<CZAQApp>(m_argc, m_argv.data());
-        ASSERT_TRUE(app->InitInstance());
-        server = std::make_unique<TlenServer>(accounts, options);
-        server->SetJournal([this](const QString& line) { journal << line; });
-        ASSERT_TRUE(server->Start(&error)) << error.toStdString();
-        SetStatus(NetId(0), 1);
-        SetStatus(NetId(1), 1);
-        ASSERT_TRUE(WaitForJournal(QStringLiteral(" login alice")));
-        ASSERT_TRUE(WaitForJournal(QStringLiteral(" login carol")));
+        Start();
+        SetStatus(NetIdOf(0), 1);
+        SetStatus(NetIdOf(1), 1);
+        ASSERT_TRUE(WaitForJournal(QStringLiteral(" login alice"), 1, kTransferWaitMs));
+        ASSERT_TRUE(WaitForJournal(QStringLiteral(" login carol"), 1, kTransferWaitMs));
     }
     void TearDown() override
     {
         CFileDialog::SetChooser({});
         SetFolderQuestion({});
-        if (app != nullptr)
-            app->ExitInstance();
-        server.reset();
-        app.reset();
-        qunsetenv("XDG_RUNTIME_DIR");
+        CorvetHostTest::TearDown();
+    }
+    void Journaled(const QString& line) override
+    {
+        for (const std::unique_ptr<Intruder>& intruder : intruders)
+            IntrudeOn(line, *intruder);
     }
 
-    static int32_t NetId(size_t index)
-    {
-        std::vector<int32_t> ids;
-        const auto count = g_pFunctionManager->CallService(ZAQ_SERVICE_GET_COUNT, 0, 0);
-        for (zaqResult at = 0; at < count; ++at) {
-            const auto* entry = reinterpret_cast<const CProtocolEntry*>(
-                g_pFunctionManager->CallService(ZAQ_SERVICE_GET_ENTRY, static_cast<zaqWParam>(at), 0));
-            if (entry != nullptr && QString::fromUtf16(entry->netClass) == QStringLiteral("TLEN"))
-                ids.push_back(entry->netId);
-        }
-        return index < ids.size() ? ids[index] : -1;
-    }
-    static void SetStatus(int32_t netId, int32_t status)
-    {
-        zaqPresence presence{};
-        presence.size = sizeof(zaqPresence);
-        presence.status = status;
-        presence.description = u"";
-        const std::u16string service = QStringLiteral("TLEN/%1/PFStatusSet").arg(netId).toStdU16String();
-        g_pFunctionManager->CallService(service.c_str(), reinterpret_cast<zaqWParam>(&presence), 0);
-    }
-    bool WaitForJournal(const QString& line)
-    {
-        return QTest::qWaitFor([&] { return journal.filter(line).size() >= 1; }, kWaitMs);
-    }
     // Alice offers these files to Carol through her "PFInitSendFile".
     void SendFromAlice(const QStringList& names)
     {
@@ -173,8 +80,8 @@ protected:
         for (const QString& name : names)
             paths << home.Path() + u'/' + name;
         CFileDialog::SetChooser([paths](const CFileDialog&) { return paths; });
-        zaqContactId carol{sizeof(zaqContactId), nullptr, u"carol@tlen.pl", u"TLEN", NetId(0), 0, 0, nullptr};
-        const std::u16string service = QStringLiteral("TLEN/%1/PFInitSendFile").arg(NetId(0)).toStdU16String();
+        zaqContactId carol{sizeof(zaqContactId), nullptr, u"carol@tlen.pl", u"TLEN", NetIdOf(0), 0, 0, nullptr};
+        const std::u16string service = QStringLiteral("TLEN/%1/PFInitSendFile").arg(NetIdOf(0)).toStdU16String();
         ASSERT_EQ(g_pFunctionManager->CallService(service.c_str(), reinterpret_cast<zaqWParam>(&carol), 0), 0);
     }
     void Write(const QString& name, const QByteArray& data)
@@ -198,45 +105,52 @@ protected:
     }
     bool WaitForRow(uint32_t handle, int32_t state)
     {
-        return QTest::qWaitFor([&] { return Row(handle).first == state; }, kWaitMs);
+        return QTest::qWaitFor([&] { return Row(handle).first == state; }, kTransferWaitMs);
     }
-    // The port and transfer id of the latest `f` element of this event that the server delivered.
-    std::pair<quint16, QString> Delivered(const QString& event)
+    // Someone else who connects to the address of the first `f` element of an event (6 or 7) with another session id.
+    struct Intruder
     {
-        const QRegularExpression pattern(QStringLiteral("send <f i='(\\d+)' e='%1' a='[^']*' p='(\\d+)'").arg(event));
-        for (auto line = journal.crbegin(); line != journal.crend(); ++line) {
-            const QRegularExpressionMatch match = pattern.match(*line);
-            if (match.hasMatch())
-                return {static_cast<quint16>(match.captured(2).toUInt()), match.captured(1)};
-        }
-        return {0, QString()};
+        QString event;
+        TlenFilePeer peer;
+        bool came = false;
+        bool shaken = true;     // the transfer answered the handshake
+        bool thrownOut = false; // the transfer closed the connection
+    };
+    Intruder& IntrudeAt(const QString& event)
+    {
+        intruders.push_back(std::make_unique<Intruder>());
+        intruders.back()->event = event;
+        return *intruders.back();
     }
-    // Someone else connects to a waiting transfer first, with another session id.
-    void Intercept(quint16 port, TlenFilePeer& intruder)
+    // The intruder connects while the server sends the element, so it stands first in the listener's queue, before
+    // the element's addressee can even read where to connect.
+    static void IntrudeOn(const QString& line, Intruder& intruder)
     {
-        intruder.Connect(port, [](TlenFilePeer::Link& link) { link.Handshake(1, "eve@tlen.pl"); });
-        ASSERT_TRUE(intruder.Wait(kWaitMs));
-        ASSERT_TRUE(intruder.connected);
+        const QRegularExpression sent(
+            QStringLiteral("send <f i='\\d+' e='%1' a='[^']*' p='(\\d+)'").arg(intruder.event));
+        const QRegularExpressionMatch match = sent.match(line);
+        if (intruder.came || !match.hasMatch())
+            return;
+        intruder.came = true;
+        intruder.peer.Connect(static_cast<uint16_t>(match.captured(1).toUInt()), [&intruder](TlenFilePeer::Link& link) {
+            intruder.shaken = link.Handshake(1, "eve@tlen.pl");
+            intruder.thrownOut = link.WaitForClose();
+        });
+    }
+    static void ExpectThrownOut(Intruder& intruder)
+    {
+        ASSERT_TRUE(intruder.peer.Wait(kTransferWaitMs)) << intruder.event.toStdString();
+        EXPECT_TRUE(intruder.peer.connected) << intruder.peer.Problem().toStdString();
+        EXPECT_FALSE(intruder.shaken) << intruder.event.toStdString();
+        EXPECT_TRUE(intruder.thrownOut) << intruder.peer.Problem().toStdString();
     }
 
-    TemporaryHome home;
-    QString runtime;
-    QString profile;
     QString inbox;
-    TlenAccounts accounts;
-    TlenServer::Options options;
     quint16 alicePort = 0;
     quint16 carolPort = 0;
-    std::unique_ptr<TlenServer> server;
-    QStringList journal;
     QStringList questions;
     int answer = ZAQ_TRANSFER_ANSWER_YES;
-    std::unique_ptr<CZAQApp> app;
-
-private:
-    QByteArray m_program = "zaq";
-    std::vector<char*> m_argv;
-    int m_argc = 0;
+    std::vector<std::unique_ptr<Intruder>> intruders;
 };
 
 } // namespace
@@ -266,33 +180,30 @@ TEST_F(CorvetTransferTest, AliceSendsTwoFilesToCarol)
 // connection (event 7), and Alice connects to her.
 TEST_F(CorvetTransferTest, TheReverseConnectionAfterAnIntruder)
 {
+    Intruder& intruder = IntrudeAt(QStringLiteral("6"));
     Write(QStringLiteral("a.txt"), "reversed");
     SendFromAlice({QStringLiteral("a.txt")});
-    ASSERT_TRUE(WaitForJournal(QStringLiteral("' e='6' a='127.0.0.1'")));
-    TlenFilePeer intruder;
-    Intercept(Delivered(QStringLiteral("6")).first, intruder);
     ASSERT_TRUE(WaitForJournal(QStringLiteral("' e='7' a='127.0.0.1' p='%1'").arg(carolPort)));
     ASSERT_TRUE(WaitForRow(3, zaqTransferFinished)) << journal.join(u'\n').toStdString();
     EXPECT_EQ(Received(QStringLiteral("a.txt")), "reversed");
     EXPECT_TRUE(WaitForRow(1, zaqTransferFinished));
+    ExpectThrownOut(intruder);
 }
 
 // Both listening sockets are taken by intruders: Alice gives up (event 8) and both rows fail.
 TEST_F(CorvetTransferTest, ATransferThatFailsBothWays)
 {
+    Intruder& first = IntrudeAt(QStringLiteral("6"));
+    Intruder& second = IntrudeAt(QStringLiteral("7"));
     Write(QStringLiteral("a.txt"), "never");
     SendFromAlice({QStringLiteral("a.txt")});
-    ASSERT_TRUE(WaitForJournal(QStringLiteral("' e='6' a='127.0.0.1'")));
-    TlenFilePeer first;
-    Intercept(Delivered(QStringLiteral("6")).first, first);
-    ASSERT_TRUE(WaitForJournal(QStringLiteral("' e='7' a='127.0.0.1'")));
-    TlenFilePeer second;
-    Intercept(Delivered(QStringLiteral("7")).first, second);
-    ASSERT_TRUE(WaitForRow(1, zaqTransferFailed));
+    ASSERT_TRUE(WaitForRow(1, zaqTransferFailed)) << journal.join(u'\n').toStdString();
     EXPECT_EQ(Row(1).second, QStringLiteral("Nie można było nawiązać połączenia"));
     ASSERT_TRUE(WaitForRow(3, zaqTransferFailed));
     EXPECT_EQ(Row(3).second, QStringLiteral("Nie można ustawnowić połaczenia"));
     EXPECT_EQ(Received(QStringLiteral("a.txt")), "(missing)");
+    ExpectThrownOut(first);
+    ExpectThrownOut(second);
 }
 
 TEST_F(CorvetTransferTest, ARefusedOffer)
@@ -311,14 +222,14 @@ TEST_F(CorvetTransferTest, AThirdAccountCannotEndOrLeadAnOffer)
     Write(QStringLiteral("a.txt"), "for bob");
     QStringList paths{home.Path() + QStringLiteral("/a.txt")};
     CFileDialog::SetChooser([paths](const CFileDialog&) { return paths; });
-    zaqContactId bob{sizeof(zaqContactId), nullptr, u"bob@tlen.pl", u"TLEN", NetId(0), 0, 0, nullptr};
-    const std::u16string service = QStringLiteral("TLEN/%1/PFInitSendFile").arg(NetId(0)).toStdU16String();
+    zaqContactId bob{sizeof(zaqContactId), nullptr, u"bob@tlen.pl", u"TLEN", NetIdOf(0), 0, 0, nullptr};
+    const std::u16string service = QStringLiteral("TLEN/%1/PFInitSendFile").arg(NetIdOf(0)).toStdU16String();
     ASSERT_EQ(g_pFunctionManager->CallService(service.c_str(), reinterpret_cast<zaqWParam>(&bob), 0), 0);
     ASSERT_TRUE(WaitForJournal(QStringLiteral("t=\"bob@tlen.pl\" e=\"1\"")));
     const QRegularExpressionMatch offer =
         QRegularExpression(QStringLiteral("<f i=\"(\\d+)\" t=\"bob@tlen.pl\"")).match(journal.join(u'\n'));
     ASSERT_TRUE(offer.hasMatch());
-    const std::u16string rawSend = QStringLiteral("TLEN/%1/PFRawSend").arg(NetId(1)).toStdU16String();
+    const std::u16string rawSend = QStringLiteral("TLEN/%1/PFRawSend").arg(NetIdOf(1)).toStdU16String();
     for (const QString& event :
          {QStringLiteral("e='4'"), QStringLiteral("e='7' a='127.0.0.1' p='9'"), QStringLiteral("e='8'")}) {
         const QByteArray text =
@@ -342,7 +253,8 @@ TEST_F(CorvetTransferTest, UnloadInTheMiddleOfATransfer)
     ASSERT_TRUE(large.resize(2000000000));
     large.close();
     SendFromAlice({QStringLiteral("large.bin")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Row(3).first == zaqTransferTransferring && Row(4).first != 0; }, kWaitMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return Row(3).first == zaqTransferTransferring && Row(4).first != 0; }, kTransferWaitMs));
     for (int index = g_pPluginManager->Count() - 1; index >= 0; --index)
         g_pPluginManager->StopPlugin(index);
     EXPECT_EQ(ThreadsNamed("corvet-file"), 0);

@@ -6,6 +6,7 @@
 #include "TransferHost.h"
 
 #include "FileSizeLimit.h"
+#include "FreePort.h"
 #include "TlenFilePeer.h"
 #include "WaitFor.h"
 
@@ -18,8 +19,6 @@
 #include <mutex>
 #include <thread>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -45,19 +44,6 @@ QByteArray Data(int size, char seed)
     return data;
 }
 
-uint16_t FreePort()
-{
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    close(probe);
-    return ntohs(address.sin_port);
-}
-
 class TlenFileTest : public testing::Test
 {
 protected:
@@ -68,7 +54,8 @@ protected:
         ASSERT_TRUE(QDir().mkpath(folder));
     }
 
-    std::unique_ptr<CTlenFile> Transfer(bool sending, const QString& id = QStringLiteral("1234"))
+    std::unique_ptr<CTlenFile> Transfer(bool sending, const QString& id = QStringLiteral("1234"),
+                                        CTlenFile::Pauses pauses = {0, 0, 0, 0, 0})
     {
         CTlenFile::Environment environment;
         environment.sendText = [this](const QString& text) {
@@ -76,7 +63,7 @@ protected:
             m_sent << text;
         };
         environment.userName = "ala@tlen.pl";
-        environment.pauses = {0, 0, 0, 0, 0};
+        environment.pauses = pauses;
         auto transfer = std::make_unique<CTlenFile>(std::move(environment));
         transfer->SetId(id);
         transfer->SetPeer(QStringLiteral("jan@tlen.pl"));
@@ -238,8 +225,7 @@ TEST_F(TlenFileTest, TheListOfAFiveByteFileIs272BytesAndTheFileFollows)
     std::vector<TlenFilePeer::File> received;
     const bool done = OnPair([&](int socket) { return transfer->SendFiles(socket); },
                              [&](TlenFilePeer::Link& link) {
-                                 list.resize(272);
-                                 ASSERT_EQ(recv(link.Socket(), list.data(), 272, MSG_WAITALL), 272);
+                                 ASSERT_TRUE(link.ReadBytes(list, 272)) << link.Problem().toStdString();
                                  TlenFilePeer::Packet packet;
                                  link.SendPacket(51);
                                  link.SendPacket(52, W(0) + W(0) + W(0));
@@ -495,6 +481,31 @@ TEST_F(TlenFileTest, AWrongSessionIdGetsNoFiles)
     EXPECT_FALSE(shaken);
     ASSERT_TRUE(WaitFor([&] { return host.Logged(QStringLiteral("SID missmatch")); }, kWaitMs));
     EXPECT_EQ(host.States(kTransferRow), (std::vector<int32_t>{8}));
+}
+
+// The receiver asks for the reverse connection while the worker for a connection the sender accepted still waits to
+// start: the new worker ends it, and that connection is closed rather than left open with nobody to answer it.
+TEST_F(TlenFileTest, AConnectionNoWorkerTookIsClosedWhenTheSenderConnectsBack)
+{
+    CTlenFile::Pauses pauses{0, 0, 0, 0, 0};
+    pauses.workerStartMs = 10 * kWaitMs;
+    auto transfer = Transfer(true, QStringLiteral("1234"), pauses);
+    AddFile(*transfer, QStringLiteral("a"), "abc", 7);
+    transfer->StartListen();
+    TlenFilePeer intruder;
+    bool shaken = true;
+    bool closed = false;
+    intruder.Connect(static_cast<uint16_t>(transfer->OwnPort()), [&](TlenFilePeer::Link& link) {
+        shaken = link.Handshake(4321, "eve@tlen.pl");
+        closed = link.WaitForClose();
+    });
+    ASSERT_TRUE(intruder.connected) << intruder.Problem().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return host.Logged(QStringLiteral("Icoming connection")); }, kWaitMs));
+    transfer->SetPeerAddress(QStringLiteral("127.0.0.1"), FreePort());
+    transfer->StartConnect();
+    ASSERT_TRUE(intruder.Wait(3 * kWaitMs));
+    EXPECT_FALSE(shaken);
+    EXPECT_TRUE(closed) << intruder.Problem().toStdString();
 }
 
 TEST_F(TlenFileTest, AbortEndsAWorkerWaitingForThePeer)

@@ -107,6 +107,19 @@ TEST(TlenTransfers, OffersAreDescribedByCountAndSize)
                   QString::fromUtf16(entry.text));
 }
 
+// A one-digit id would never be answered: the peer drops it as "no id".
+TEST(TlenTransfers, TransferIdsHaveTwoToFiveDigits)
+{
+    EXPECT_EQ(CTlenTransfers::TransferId(0), QStringLiteral("10"));
+    EXPECT_EQ(CTlenTransfers::TransferId(32757), QStringLiteral("32767"));
+    EXPECT_EQ(CTlenTransfers::TransferId(32758), QStringLiteral("10"));
+    for (const uint32_t random : {9u, 99u, 65535u, 4294967295u}) {
+        const QString id = CTlenTransfers::TransferId(random);
+        EXPECT_GE(id.size(), 2) << random;
+        EXPECT_LT(id.toInt(), 32768) << random;
+    }
+}
+
 TEST(TlenTransfers, TheHostSettingGivesHostAndPort)
 {
     const struct
@@ -159,7 +172,7 @@ TEST_F(TlenTransfersTest, SendingFilesOffersThemThroughTheDialog)
     ASSERT_EQ(transfers->Transfers().size(), 1u);
     const CTlenFile& transfer = *transfers->Transfers()[0];
     const int id = transfer.GetId().toInt();
-    EXPECT_TRUE(id >= 0 && id < 32768);
+    EXPECT_TRUE(id >= 10 && id < 32768);
     EXPECT_EQ(Sent(),
               QStringList{
                   QStringLiteral("<f i=\"%1\" t=\"jan@tlen.pl\" e=\"1\" s=\"1005\" c=\"2\"/>").arg(transfer.GetId())});
@@ -236,8 +249,7 @@ TEST_F(TlenTransfersTest, AnOfferIsAskedAndAnswered)
 TEST_F(TlenTransfersTest, ElementsThatFitNoTransferAreDropped)
 {
     transfers->OfferFiles(QStringLiteral("jan@tlen.pl"), {Write(QStringLiteral("a"), "abc")});
-    const QString id = transfers->Transfers()[0]->GetId().rightJustified(2, u'0');
-    transfers->Transfers()[0]->SetId(id);
+    const QString id = transfers->Transfers()[0]->GetId();
     const struct
     {
         QString element;

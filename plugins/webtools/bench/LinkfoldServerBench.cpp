@@ -4,6 +4,7 @@
 // temporary paths there too), and is stopped at the end. The counter `ratio` is nginx's time over ours (higher is
 // better; 1 means as fast). The file holds 100 MB unless --size-mb=N says otherwise.
 #include "BenchmarkRun.h"
+#include "FreePort.h"
 
 #include "EmbeddedHttpServer.h"
 
@@ -43,19 +44,6 @@ double Seconds(Clock::time_point start)
 char ByteAt(qint64 offset)
 {
     return static_cast<char>(offset % 251);
-}
-
-uint16_t FreePort()
-{
-    const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    close(probe);
-    return ntohs(address.sin_port);
 }
 
 int Connect(uint16_t port)

@@ -1,6 +1,7 @@
 // linkfold.plug loaded by the real plug-in manager beside the test protocol plug-in (and mutelist), with the host's
 // menus, settings services, protocol registry and options window; the conversation's line service is recorded.
 #include "BuildPaths.h"
+#include "FreePort.h"
 #include "HostMenus.h"
 #include "HostTable.h"
 #include "LoopbackHttpServer.h"
@@ -54,20 +55,6 @@ zaqResult RecordShown(zaqWParam wParam, zaqLParam, void*)
     const auto* message = reinterpret_cast<const zaqMessage*>(wParam);
     g_shown << QString::fromUtf16(message->text);
     return 1;
-}
-
-// A free port above 1024 on this machine, as the system hands one out.
-uint16_t FreePort()
-{
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(probe, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
-    socklen_t length = sizeof(address);
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(probe);
-    return ntohs(address.sin_port);
 }
 
 QByteArray StatusOf(uint16_t port, const QString& path)
