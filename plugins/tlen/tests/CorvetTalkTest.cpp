@@ -3,11 +3,17 @@
 // account that is offline, and the roster cache that fills the contact list before any connection.
 #include "CorvetHostFixture.h"
 
+#include "AvatarHttpServer.h"
 #include "EventManager.h"
+#include "TreeNode.h"
 
 #include "zaq/zaqMessage.h"
 
+#include <QBuffer>
+#include <QColor>
+#include <QCryptographicHash>
 #include <QFile>
+#include <QImage>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -233,6 +239,32 @@ TEST_F(CorvetTalkTest, AMessageForAnOfflineAccountArrivesAtItsLoginWithItsTime)
     EXPECT_EQ(kept->text, QStringLiteral("Jesteś?"));
     EXPECT_GE(kept->time, sent - 1);
     EXPECT_LE(kept->time, sent + 1) << "the time it was sent, not the time it arrived";
+}
+
+// An avatar that bob uploaded in an earlier session reaches alice's list when both log in.
+TEST_F(CorvetTalkTest, AnAvatarFromAnEarlierSessionReachesTheListAtLogin)
+{
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(QColor(0, 90, 40));
+    QByteArray picture;
+    QBuffer buffer(&picture);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+    StartWithHook();
+    server->Avatars().SetAvatar(QStringLiteral("bob"), picture);
+    LogInBoth();
+
+    const QString cached = profile + QStringLiteral(".cache/.tlenAvatar/L") +
+                           QString::fromLatin1(QCryptographicHash::hash(picture, QCryptographicHash::Md5).toHex());
+    zaqContactId contact{sizeof(zaqContactId), nullptr, u"bob@tlen.pl", u"TLEN", alice, 0, 0, nullptr};
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto* item = reinterpret_cast<const CTreeNode*>(
+                g_pFunctionManager->CallService(ZAQ_SERVICE_CTL_FND_CONTACT, reinterpret_cast<zaqWParam>(&contact), 0));
+            return item != nullptr && item->avatarPath == cached;
+        },
+        kWaitMs))
+        << journal.join(u'\n').toStdString();
 }
 
 TEST_F(CorvetTalkTest, TheRosterCacheFillsTheListBeforeAnyConnection)
