@@ -115,6 +115,13 @@ void ServerRouter::SendContactsPresences(ServerConnection& connection)
     }
 }
 
+void ServerRouter::OnAvatarChanged(const QString& user)
+{
+    const auto presence = m_presences.find(user);
+    if (presence != m_presences.end())
+        FanOut(user, WithAvatar(user, presence->second));
+}
+
 QByteArray ServerRouter::WithAvatar(const QString& user, PacketElement presence)
 {
     const QString md5 = m_server.Avatars().AvatarMd5(user);

@@ -26,6 +26,9 @@ public:
     bool Route(ServerConnection& from, const PacketElement& packet);
     // The connection got its roster: messages kept for its user go out now.
     void OnRosterSent(ServerConnection& connection);
+    // The user uploaded a new avatar: the contacts get the user's presence again, naming it (nothing while the user
+    // has no presence out or is invisible).
+    void OnAvatarChanged(const QString& user);
     // The connection is gone: its user's contacts see it unavailable unless another connection of the user remains.
     void OnClosed(ServerConnection& connection);
 

@@ -16,7 +16,7 @@ TlenServer::TlenServer(const TlenAccounts& accounts, const Options& options)
         std::make_unique<DetectionHttpServer>([this](bool detection) { return m_faults.TakeForRequest(detection); },
                                               [this](const QString& line) { Journal(line); });
     m_avatars = std::make_unique<AvatarHttpServer>(
-        [this](const QString& user, const QString& md5) { OnAvatarUploaded(user, md5); },
+        [this](const QString& user, const QString&) { m_router->OnAvatarChanged(user); },
         [this](const QString& line) { Journal(line); });
     m_pictures = std::make_unique<PictureServer>(
         options.pictureAuth,
@@ -54,21 +54,6 @@ quint16 TlenServer::AvatarPort() const
 quint16 TlenServer::PicturePort() const
 {
     return m_pictures->Port();
-}
-
-void TlenServer::OnAvatarUploaded(const QString& user, const QString& md5)
-{
-    const QString jid = user + QStringLiteral("@tlen.pl");
-    const QByteArray presence = "<presence from='" + jid.toLatin1() + "'><avatar><a type='0' md5='" + md5.toLatin1() +
-                                "'/></avatar></presence>";
-    for (const auto& [id, connection] : m_connections) {
-        const TlenAccounts::Account* account = m_accounts.Find(connection->User());
-        if (account == nullptr)
-            continue;
-        for (const TlenAccounts::RosterItem& item : account->roster)
-            if (item.jid == jid)
-                connection->SendPacket(presence);
-    }
 }
 
 quint16 TlenServer::HttpPort() const

@@ -88,8 +88,6 @@ public:
     const ServerKey& Key() const { return m_key; }
     void Journal(const QString& line);
     void Forget(ServerConnection* connection);
-    // A new avatar of `user`: a presence naming it goes to every connection whose roster holds the user.
-    void OnAvatarUploaded(const QString& user, const QString& md5);
     // A file-transfer element (`f`) from a logged-in user goes to every connection of the user its `t` names, with
     // `f` set to the sender (in the domain of `t`) in place of `t`; false when that user has no connection.
     bool RouteFilePacket(const PacketElement& packet, const QString& from);

@@ -258,6 +258,33 @@ TEST_F(TlenServerTest, PresencesNameTheSendersAvatar)
 
     alice->SendEncrypted("<presence><show>dnd</show></presence>");
     EXPECT_TRUE(ola->WaitFor("<show>dnd</show>" + named)) << ola->Decrypted().toStdString();
+
+    // A new upload sends the whole presence again, the status kept, naming the new picture.
+    const QString token = QRegularExpression(QStringLiteral("<token>(\\w+)</token>"))
+                              .match(QString::fromLatin1(alice->Decrypted()))
+                              .captured(1);
+    const QByteArray other = "\x89PNG drugi awatar";
+    const QByteArray body = "--AaB03x\r\nContent-Disposition: form-data; name=\"filename\"; filename=\"plik.png\"\r\n"
+                            "Content-Type: image/png\r\n\r\n" +
+                            other + "\r\n--AaB03x--\r\n";
+    QTcpSocket upload;
+    upload.connectToHost(QStringLiteral("127.0.0.1"), server->AvatarPort());
+    ASSERT_TRUE(upload.waitForConnected(5000));
+    upload.write("POST /taved/?cmd=save&t=" + token.toLatin1() +
+                 "&access=1&type=0 HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=AaB03x\r\n"
+                 "Content-Length: " +
+                 QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    QByteArray answer;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            answer += upload.readAll();
+            return answer.contains("<ok/>");
+        },
+        5000));
+    EXPECT_TRUE(ola->WaitFor("<show>dnd</show><avatar><a type='0' md5='" +
+                             QCryptographicHash::hash(other, QCryptographicHash::Md5).toHex() +
+                             "'/></avatar></presence>"))
+        << ola->Decrypted().toStdString();
 }
 
 // How far a client got before a fault stopped it.
