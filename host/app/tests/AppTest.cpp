@@ -19,6 +19,7 @@
 #include "DescriptionManager.h"
 #include "ProgramFolder.h"
 #include "RecordingLogView.h"
+#include "ProgramRunSetup.h"
 #include "ScriptedProfileDialogs.h"
 #include "SettingsStore.h"
 #include "SmsTransportManager.h"
@@ -80,11 +81,7 @@ class AppTest : public testing::Test
 protected:
     void SetUp() override
     {
-        ScriptedProfileDialogs::Reset();
-        g_bStartupFailed = false;
-        ASSERT_TRUE(QDir().mkpath(RuntimeDir()));
-        QFile::setPermissions(RuntimeDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", RuntimeDir().toUtf8());
+        PrepareProgramRun(RuntimeDir());
         qputenv("ZAQ_TEST_PLUGIN_JOURNAL", JournalPath().toUtf8());
     }
     void TearDown() override

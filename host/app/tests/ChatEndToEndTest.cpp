@@ -6,7 +6,7 @@
 #include "MessageIO.h"
 #include "MessageRecvWindow.h"
 #include "PluginFolders.h"
-#include "ScriptedProfileDialogs.h"
+#include "ProgramRunSetup.h"
 #include "SettingsStore.h"
 #include "TemporaryHome.h"
 #include "TrayManager.h"
@@ -57,11 +57,7 @@ class ChatEndToEnd : public testing::Test
 protected:
     void SetUp() override
     {
-        ScriptedProfileDialogs::Reset();
-        g_bStartupFailed = false;
-        ASSERT_TRUE(QDir().mkpath(RuntimeDir()));
-        QFile::setPermissions(RuntimeDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", RuntimeDir().toUtf8());
+        PrepareProgramRun(RuntimeDir());
         profile = home.DataHome() + QStringLiteral("/zaq/profiles/Jan/");
         ASSERT_TRUE(QDir().mkpath(profile));
         const QString plugins = home.DataHome() + QStringLiteral("/zaq/plugins/");

@@ -3,7 +3,7 @@
 // fixtures of the tests that start the program share. The server takes free ports of its own before the program
 // starts, and zaq.conf names it for every address of the network.
 #include "FunctionManager.h"
-#include "ScriptedProfileDialogs.h"
+#include "ProgramRunSetup.h"
 #include "TemporaryHome.h"
 #include "TlenAccounts.h"
 #include "TlenServer.h"
@@ -32,11 +32,7 @@ class CorvetProgramTest : public testing::Test
 protected:
     void SetUp() override
     {
-        ScriptedProfileDialogs::Reset();
-        g_bStartupFailed = false;
-        ASSERT_TRUE(QDir().mkpath(RuntimeDir()));
-        QFile::setPermissions(RuntimeDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", RuntimeDir().toUtf8());
+        PrepareProgramRun(RuntimeDir());
         profile = home.DataHome() + QStringLiteral("/zaq/profiles/Jan/");
         ASSERT_TRUE(QDir().mkpath(profile));
     }
