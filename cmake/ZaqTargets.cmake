@@ -100,6 +100,10 @@ function(zaq_add_test_executable name)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests BUILD_RPATH ${ZAQ_LIBS_DIR})
 endfunction()
 
+# The session bus that tests see: an address that fails at once. With none, the bus library forks a launcher from a
+# process full of threads, and under the sanitizers that child can hang before it runs it, and the test with it.
+set(ZAQ_TEST_SESSION_BUS "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/zaq-test-session-bus")
+
 # A GoogleTest executable registered with CTest. Qt tests run offscreen at a fixed 96 dpi. Like the program, a test
 # finds the libraries loaded on first use (libzaqinet.so) through its run path, which leads to the program's libs/.
 function(zaq_add_test name)
@@ -108,7 +112,7 @@ function(zaq_add_test name)
     target_link_libraries(${name} PRIVATE zaq_test_options GTest::gmock)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_FONT_DPI=96;ZAQ_PLUGIN_TEST_DIR=${CMAKE_BINARY_DIR}/testplugins"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_FONT_DPI=96;ZAQ_PLUGIN_TEST_DIR=${CMAKE_BINARY_DIR}/testplugins;${ZAQ_TEST_SESSION_BUS}"
         TIMEOUT 300)
 endfunction()
 
@@ -150,7 +154,7 @@ function(zaq_add_web_test name)
     target_link_libraries(${name} PRIVATE GTest::gtest zaq_webtest_main)
     add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x800x24" ${ZAQ_WEB_TEST_LAUNCHER} $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=xcb;QT_FONT_DPI=96;ASAN_OPTIONS=detect_leaks=1:new_delete_type_mismatch=0;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:suppressions=${PROJECT_SOURCE_DIR}/tests/support/webengine-ubsan.supp"
+        ENVIRONMENT "QT_QPA_PLATFORM=xcb;QT_FONT_DPI=96;${ZAQ_TEST_SESSION_BUS};ASAN_OPTIONS=detect_leaks=1:new_delete_type_mismatch=0;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:suppressions=${PROJECT_SOURCE_DIR}/tests/support/webengine-ubsan.supp"
         RESOURCE_LOCK xvfb
         TIMEOUT 150)
 endfunction()
