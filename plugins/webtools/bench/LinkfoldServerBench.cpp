@@ -5,6 +5,7 @@
 // better; 1 means as fast). The file holds 100 MB unless --size-mb=N says otherwise.
 #include "BenchmarkRun.h"
 #include "FreePort.h"
+#include "LoopbackConnect.h"
 
 #include "EmbeddedHttpServer.h"
 
@@ -46,25 +47,11 @@ char ByteAt(qint64 offset)
     return static_cast<char>(offset % 251);
 }
 
-int Connect(uint16_t port)
-{
-    const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    if (connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-        close(client);
-        return -1;
-    }
-    return client;
-}
-
 // One GET to the end of the connection; true when the answer is 200 and its body is the whole file. The body is
 // checked at the start of every 64 KiB, so the check costs little beside the transfer.
 bool Fetch(uint16_t port, const QByteArray& path)
 {
-    const int client = Connect(port);
+    const int client = ConnectToLoopback(port);
     if (client < 0)
         return false;
     const QByteArray request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
@@ -168,7 +155,7 @@ public:
         if (!m_process.waitForStarted())
             return false;
         for (int attempt = 0; attempt < 3000 && m_process.state() == QProcess::Running; ++attempt) {
-            const int probe = Connect(port);
+            const int probe = ConnectToLoopback(port);
             if (probe >= 0) {
                 close(probe);
                 return true;

@@ -1,5 +1,6 @@
 // The embedded server on 127.0.0.1 through real sockets: routes, one-time links, hostile requests and its limits.
 #include "EmbeddedHttpServer.h"
+#include "LoopbackConnect.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -21,20 +22,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-int Connect(uint16_t port)
-{
-    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-        ::close(socket);
-        return -1;
-    }
-    return socket;
-}
 
 void SendText(int socket, const QByteArray& text)
 {
@@ -61,7 +48,7 @@ QByteArray ReadToEnd(int socket)
 
 QByteArray Exchange(uint16_t port, const QByteArray& request)
 {
-    const int socket = Connect(port);
+    const int socket = ConnectToLoopback(port);
     if (socket < 0)
         return "<no connection>";
     SendText(socket, request);
@@ -211,7 +198,7 @@ TEST_F(EmbeddedHttpServerTest, AnEmptyOrMissingFileAnswers503AndStaysShared)
 TEST_F(EmbeddedHttpServerTest, ARequestSentByteByByteIsServedOnceComplete)
 {
     Start();
-    const int socket = Connect(port);
+    const int socket = ConnectToLoopback(port);
     ASSERT_GE(socket, 0);
     for (const char byte : QByteArray("GET /debug/ HTTP/1.1\r\nA: b\r\n\r\n")) {
         SendText(socket, QByteArray(1, byte));
@@ -254,7 +241,7 @@ TEST_F(EmbeddedHttpServerTest, AClientLeavingMidFileEndsOnlyItsConnection)
 {
     Start();
     const QByteArray id = server->Share(WriteFile(QStringLiteral("duzy.bin"), QByteArray(32 * 1024 * 1024, 'x')));
-    const int socket = Connect(port);
+    const int socket = ConnectToLoopback(port);
     SendText(socket, "GET /file/" + id + "/ HTTP/1.1\r\n\r\n");
     char buffer[1000];
     ASSERT_GT(::recv(socket, buffer, sizeof(buffer), 0), 0);
@@ -271,7 +258,7 @@ TEST_F(EmbeddedHttpServerTest, AFileOfThreeGibibytesGivesItsWholeLength)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_TRUE(file.resize(3LL * 1024 * 1024 * 1024));
     file.close();
-    const int socket = Connect(port);
+    const int socket = ConnectToLoopback(port);
     SendText(socket, "GET /file/" + server->Share(path) + "/ HTTP/1.1\r\n\r\n");
     QByteArray head;
     char byte = 0;
@@ -300,7 +287,7 @@ TEST_F(EmbeddedHttpServerTest, EachLimitAnswersItsPageAndEverythingIsGivenBackAf
 
     std::vector<int> idle;
     for (int index = 0; index < 3; ++index)
-        idle.push_back(Connect(port));
+        idle.push_back(ConnectToLoopback(port));
     ASSERT_TRUE(WaitUntil([this] { return server->ActiveConnections() == 3; }));
     const QByteArray busy = Get(port, "/x");
     EXPECT_EQ(StatusLine(busy), "HTTP/1.1 503 Service Unavailable");
@@ -314,7 +301,7 @@ TEST_F(EmbeddedHttpServerTest, EachLimitAnswersItsPageAndEverythingIsGivenBackAf
 
     // A reader that never reads: the send makes no progress and the connection ends.
     const QByteArray id = server->Share(WriteFile(QStringLiteral("duzy.bin"), QByteArray(64 * 1024 * 1024, 'x')));
-    const int stalled = Connect(port);
+    const int stalled = ConnectToLoopback(port);
     const int small = 4096;
     ::setsockopt(stalled, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
     SendText(stalled, "GET /file/" + id + "/ HTTP/1.1\r\n\r\n");
@@ -345,7 +332,7 @@ TEST_F(EmbeddedHttpServerTest, APortInUseIsReportedAndStoppingUnderLoadEndsEvery
     const QByteArray id = server->Share(WriteFile(QStringLiteral("duzy.bin"), QByteArray(64 * 1024 * 1024, 'x')));
     std::vector<int> clients;
     for (int index = 0; index < 10; ++index)
-        clients.push_back(Connect(port));
+        clients.push_back(ConnectToLoopback(port));
     SendText(clients.front(), "GET /file/" + id + "/ HTTP/1.1\r\n\r\n");
     ASSERT_TRUE(WaitUntil([this] { return server->ActiveConnections() == 10; }));
     server->Stop();
@@ -353,5 +340,5 @@ TEST_F(EmbeddedHttpServerTest, APortInUseIsReportedAndStoppingUnderLoadEndsEvery
     EXPECT_EQ(server->ActiveConnections(), 0u);
     for (const int socket : clients)
         ::close(socket);
-    EXPECT_EQ(Connect(port), -1) << "nothing listens any more";
+    EXPECT_EQ(ConnectToLoopback(port), -1) << "nothing listens any more";
 }

@@ -4,6 +4,7 @@
 #include "FreePort.h"
 #include "HostMenus.h"
 #include "HostTable.h"
+#include "LoopbackConnect.h"
 #include "LoopbackHttpServer.h"
 #include "MenuManager.h"
 #include "MenuTestSupport.h"
@@ -59,15 +60,9 @@ zaqResult RecordShown(zaqWParam wParam, zaqLParam, void*)
 
 QByteArray StatusOf(uint16_t port, const QString& path)
 {
-    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-        ::close(socket);
+    const int socket = ConnectToLoopback(port);
+    if (socket < 0)
         return "<no connection>";
-    }
     const QByteArray request = "GET " + path.toUtf8() + " HTTP/1.1\r\n\r\n";
     ::send(socket, request.constData(), static_cast<size_t>(request.size()), MSG_NOSIGNAL);
     QByteArray answer;
