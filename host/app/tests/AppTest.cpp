@@ -40,6 +40,7 @@
 #include "mortar/Sha1.h"
 #include "sys/XdgDirs.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QDir>
@@ -55,8 +56,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include <ctime>
-
 #include <pwd.h>
 #include <unistd.h>
 
@@ -66,14 +65,6 @@ namespace {
 
 // The program waits this long at shutdown for the plug-ins to tell their servers.
 constexpr int kShutdownWaitMs = 100;
-
-// The processor time the calling thread has used.
-double ThreadProcessorMs()
-{
-    timespec time{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
-    return static_cast<double>(time.tv_sec) * 1000.0 + static_cast<double>(time.tv_nsec) / 1e6;
-}
 
 // The application object of one test, made from the test's own command line.
 class AppTest : public testing::Test
@@ -425,20 +416,23 @@ TEST_F(AppTest, ProtocolManagersStartInTheirPlacesAndTheAccountsGoUnavailableBef
     ASSERT_NE(g_pWndSetStatus, nullptr);
     zaqContactId asking{sizeof(zaqContactId), nullptr, u"ala", u"TLEN", 1, 0, 0, nullptr};
     EXPECT_EQ(g_pFunctionManager->CallService(ZAQ_SERVICE_ASK_FOR_AUTH, reinterpret_cast<zaqWParam>(&asking), 0), 0);
-    // The shutdown's wait turns the event loop while the plug-ins still run.
+    // The shutdown's wait turns the event loop while the plug-ins still run, and sleeps in it rather than spinning:
+    // the dispatcher announces every sleep.
     bool turnedWhilePluginsRan = false;
     QTimer::singleShot(0, [&] { turnedWhilePluginsRan = g_pPluginManager != nullptr; });
+    int sleepsWhilePluginsRan = 0;
+    const QMetaObject::Connection sleeps =
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [&] {
+            if (g_pPluginManager != nullptr)
+                ++sleepsWhilePluginsRan;
+        });
     QElapsedTimer clock;
     clock.start();
-    const double processorMsBefore = ThreadProcessorMs();
     EXPECT_EQ(app->ExitInstance(), 0);
-    const double processorMs = ThreadProcessorMs() - processorMsBefore;
-    const qint64 elapsedMs = clock.elapsed();
-    EXPECT_GE(elapsedMs, kShutdownWaitMs);
-    // The rest of the shutdown, and the events the wait handles, may take any processor time on a loaded machine;
-    // a wait that spins would leave next to no idle time at all.
-    EXPECT_GT(elapsedMs - processorMs, kShutdownWaitMs * 0.25) << "the wait sleeps in the event loop";
+    QObject::disconnect(sleeps);
+    EXPECT_GE(clock.elapsed(), kShutdownWaitMs);
     EXPECT_TRUE(turnedWhilePluginsRan);
+    EXPECT_GT(sleepsWhilePluginsRan, 0) << "the wait sleeps in the event loop";
     ExpectEverythingFreed();
     EXPECT_EQ(g_pProtocolManager, nullptr);
     EXPECT_EQ(g_pStatesMapper, nullptr);
