@@ -289,7 +289,7 @@ TEST_F(AutoComplete, LargeListsScrollAtOnceAndSmallOnesRowByRow)
     clock.start();
     Press(Qt::Key_End);
     EXPECT_EQ(list.m_nTop, 51 - 8);
-    EXPECT_LT(clock.elapsed(), 200) << "51 items: no animation";
+    EXPECT_LT(clock.elapsed(), 42 * 10) << "51 items: no animation, which would take 10 ms a row";
 
     Press(Qt::Key_Escape);
     edit.AddSearchStrings(Names(50));
