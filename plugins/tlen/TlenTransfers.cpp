@@ -162,13 +162,16 @@ zaqResult CTlenTransfers::OfferFiles(const QString& contact, const QStringList& 
             static_cast<intptr_t>(CPluginHost::CallService(ZAQ_SERVICE_FT_ADD_FILE, reinterpret_cast<zaqWParam>(&row)));
     }
     transfer->SetSending(true);
+    XmlAttributes offer{{QStringLiteral("i"), transfer->GetId()},
+                        {QStringLiteral("t"), contact},
+                        {QStringLiteral("e"), QStringLiteral("1")},
+                        {QStringLiteral("s"), QString::number(std::min(total, kMaxOfferTotal))},
+                        {QStringLiteral("c"), QString::number(transfer->Files().size())}};
+    // The receiver's question names a single file by this attribute.
+    if (transfer->Files().size() == 1)
+        offer.push_back({QStringLiteral("n"), transfer->Files().front().name});
     if (m_environment.sendText)
-        m_environment.sendText(lutCP(QStringLiteral("f"), {},
-                                     {{QStringLiteral("i"), transfer->GetId()},
-                                      {QStringLiteral("t"), contact},
-                                      {QStringLiteral("e"), QStringLiteral("1")},
-                                      {QStringLiteral("s"), QString::number(std::min(total, kMaxOfferTotal))},
-                                      {QStringLiteral("c"), QString::number(transfer->Files().size())}}));
+        m_environment.sendText(lutCP(QStringLiteral("f"), {}, offer));
     AddTransfer(std::move(transfer));
     return 0;
 }

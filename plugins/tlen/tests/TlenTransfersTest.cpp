@@ -192,6 +192,25 @@ TEST_F(TlenTransfersTest, SendingFilesOffersThemThroughTheDialog)
     EXPECT_EQ(Sent().size(), 1);
 }
 
+// The receiver's question names a single file from the offer; the sender has to put it there.
+TEST_F(TlenTransfersTest, AOneFileOfferNamesItsFileForTheReceiversQuestion)
+{
+    transfers->OfferFiles(QStringLiteral("jan@tlen.pl"), {Write(QStringLiteral("żółw \"&<.txt"), "12345")});
+    ASSERT_EQ(Sent().size(), 1);
+    QString forwarded = Sent()[0];
+    forwarded.replace(QStringLiteral(" t=\"jan@tlen.pl\""), QStringLiteral(" f=\"ola@tlen.pl\""));
+    host.answer = ZAQ_TRANSFER_ANSWER_CANCEL;
+    Receive(forwarded);
+    ASSERT_EQ(host.Questions().size(), 1);
+    EXPECT_TRUE(host.Questions()[0].startsWith(
+        QStringLiteral("Czy chcesz odebrać plik: 'żółw \"&<.txt' o rozmiarze: 5.00 B od ola@tlen.pl?")))
+        << host.Questions()[0].toStdString();
+
+    transfers->OfferFiles(QStringLiteral("jan@tlen.pl"),
+                          {Write(QStringLiteral("a"), "1"), Write(QStringLiteral("b"), "2")});
+    EXPECT_FALSE(Sent().last().contains(QStringLiteral(" n=\""))) << "several files go by their count";
+}
+
 // A file of 4 GiB or more goes into the list with the marker and its 64-bit size; the offer's total stops at
 // 4294967295 instead of wrapping.
 TEST_F(TlenTransfersTest, FilesOver4GiBAreAnnouncedWhole)
