@@ -7,6 +7,7 @@
 #include "PluginHost.h"
 #include "PluginLog.h"
 #include "PluginSettings.h"
+#include "WireText.h"
 #include "mortar/CodePage.h"
 #include "mortar/XmlEscape.h"
 #include "zaq/zaqTransfer.h"
@@ -167,9 +168,12 @@ zaqResult CTlenTransfers::OfferFiles(const QString& contact, const QStringList& 
                         {QStringLiteral("e"), QStringLiteral("1")},
                         {QStringLiteral("s"), QString::number(std::min(total, kMaxOfferTotal))},
                         {QStringLiteral("c"), QString::number(transfer->Files().size())}};
-    // The receiver's question names a single file by this attribute.
-    if (transfer->Files().size() == 1)
-        offer.push_back({QStringLiteral("n"), transfer->Files().front().name});
+    // The receiver's question names a single file by this attribute, free text in its wire form.
+    if (transfer->Files().size() == 1) {
+        QString name = transfer->Files().front().name;
+        EncodeWireText(name);
+        offer.push_back({QStringLiteral("n"), name});
+    }
     if (m_environment.sendText)
         m_environment.sendText(lutCP(QStringLiteral("f"), {}, offer));
     AddTransfer(std::move(transfer));
@@ -260,7 +264,8 @@ void CTlenTransfers::OnOffer(const CXmlElement& element, const QString& id, cons
 {
     const int32_t count = DecimalInt(element.GetAttribute(QStringLiteral("c"), QStringLiteral("0")));
     const int32_t size = DecimalInt(element.GetAttribute(QStringLiteral("s"), QString()));
-    const QString name = count == 1 ? element.GetAttribute(QStringLiteral("n"), QString()) : QString();
+    QString name = count == 1 ? element.GetAttribute(QStringLiteral("n"), QString()) : QString();
+    DecodeWireText(name);
     const QString question = QStringLiteral("Czy chcesz odebrać %1 od %2?").arg(DescribeOffer(count, name, size), from);
     std::unique_ptr<CTlenFile> transfer = MakeTransfer();
     std::vector<char16_t> folder(kFolderCapacity + 1, u'\0');

@@ -206,13 +206,18 @@ TEST_F(CorvetTransferTest, ATransferThatFailsBothWays)
     ExpectThrownOut(second);
 }
 
+// Carol's question names the one file it offers, Polish letters and all, as the server passed it on.
 TEST_F(CorvetTransferTest, ARefusedOffer)
 {
     answer = ZAQ_TRANSFER_ANSWER_NO;
-    Write(QStringLiteral("a.txt"), "no");
-    SendFromAlice({QStringLiteral("a.txt")});
+    Write(QStringLiteral("źdźbło & co.txt"), "no");
+    SendFromAlice({QStringLiteral("źdźbło & co.txt")});
     ASSERT_TRUE(WaitForRow(1, zaqTransferFailed));
     EXPECT_EQ(Row(1).second, QStringLiteral("Użytkownik odmówił przyjęcia plików"));
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].startsWith(
+        QStringLiteral("Czy chcesz odebrać plik: 'źdźbło & co.txt' o rozmiarze: 2.00 B od alice@tlen.pl?")))
+        << questions[0].toStdString();
 }
 
 // Carol is not the peer of Alice's offer to Bob: her refusal and her address for it are dropped, and the offer

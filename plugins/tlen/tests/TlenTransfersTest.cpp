@@ -192,10 +192,11 @@ TEST_F(TlenTransfersTest, SendingFilesOffersThemThroughTheDialog)
     EXPECT_EQ(Sent().size(), 1);
 }
 
-// The receiver's question names a single file from the offer; the sender has to put it there.
+// The receiver's question names a single file from the offer; the sender has to put it there, in the wire form of
+// free text.
 TEST_F(TlenTransfersTest, AOneFileOfferNamesItsFileForTheReceiversQuestion)
 {
-    transfers->OfferFiles(QStringLiteral("jan@tlen.pl"), {Write(QStringLiteral("żółw \"&<.txt"), "12345")});
+    transfers->OfferFiles(QStringLiteral("jan@tlen.pl"), {Write(QStringLiteral("żółw \"&<+%41.txt"), "12345")});
     ASSERT_EQ(Sent().size(), 1);
     QString forwarded = Sent()[0];
     forwarded.replace(QStringLiteral(" t=\"jan@tlen.pl\""), QStringLiteral(" f=\"ola@tlen.pl\""));
@@ -203,7 +204,7 @@ TEST_F(TlenTransfersTest, AOneFileOfferNamesItsFileForTheReceiversQuestion)
     Receive(forwarded);
     ASSERT_EQ(host.Questions().size(), 1);
     EXPECT_TRUE(host.Questions()[0].startsWith(
-        QStringLiteral("Czy chcesz odebrać plik: 'żółw \"&<.txt' o rozmiarze: 5.00 B od ola@tlen.pl?")))
+        QStringLiteral("Czy chcesz odebrać plik: 'żółw \"&<+%41.txt' o rozmiarze: 5.00 B od ola@tlen.pl?")))
         << host.Questions()[0].toStdString();
 
     transfers->OfferFiles(QStringLiteral("jan@tlen.pl"),
