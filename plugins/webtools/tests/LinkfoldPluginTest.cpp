@@ -198,6 +198,16 @@ protected:
         }
         settings.Save();
     }
+    // The server on a free port, its links naming 127.0.0.1; answers the port.
+    uint16_t ConfigureServerOnLoopback() const
+    {
+        const uint16_t port = FreePort();
+        Configure({{QStringLiteral("Http/Enable"), 1},
+                   {QStringLiteral("Http/Port"), int(port)},
+                   {QStringLiteral("Url/HostType"), 1},
+                   {QStringLiteral("Url/UserHost"), QStringLiteral("127.0.0.1")}});
+        return port;
+    }
     void Start(int count = 2)
     {
         plugins = std::make_unique<CPluginManager>(HostTable());
@@ -296,11 +306,7 @@ TEST_F(LinkfoldPluginTest, WithTheUsersHostUnsetTheLinkNamesAllInterfacesOnTheDe
 
 TEST_F(LinkfoldPluginTest, OneFileSharedTwiceGivesTwoLinksEachGoodOnce)
 {
-    const uint16_t port = FreePort();
-    Configure({{QStringLiteral("Http/Enable"), 1},
-               {QStringLiteral("Http/Port"), int(port)},
-               {QStringLiteral("Url/HostType"), 1},
-               {QStringLiteral("Url/UserHost"), QStringLiteral("127.0.0.1")}});
+    const uint16_t port = ConfigureServerOnLoopback();
     Start();
     FakeListItem abc{"abc", "TLEN", 1};
     Menu("ZAQ/Loc/ChatWND", {&abc});
@@ -320,11 +326,7 @@ TEST_F(LinkfoldPluginTest, OneFileSharedTwiceGivesTwoLinksEachGoodOnce)
 
 TEST_F(LinkfoldPluginTest, ARefusedMessageIsWithdrawnAndTheUserIsTold)
 {
-    const uint16_t port = FreePort();
-    Configure({{QStringLiteral("Http/Enable"), 1},
-               {QStringLiteral("Http/Port"), int(port)},
-               {QStringLiteral("Url/HostType"), 1},
-               {QStringLiteral("Url/UserHost"), QStringLiteral("127.0.0.1")}});
+    const uint16_t port = ConfigureServerOnLoopback();
     Start();
     FakeListItem abc{"abc", "TLEN", 1};
     Menu("ZAQ/Loc/ChatWND", {&abc});
@@ -457,11 +459,7 @@ TEST_F(LinkfoldPluginTest, BesideMutelistBothPagesShowTheirOwnControls)
 
 TEST_F(LinkfoldPluginTest, UnloadingUnderLoadEndsEveryThreadAndFreesThePort)
 {
-    const uint16_t port = FreePort();
-    Configure({{QStringLiteral("Http/Enable"), 1},
-               {QStringLiteral("Http/Port"), int(port)},
-               {QStringLiteral("Url/HostType"), 1},
-               {QStringLiteral("Url/UserHost"), QStringLiteral("127.0.0.1")}});
+    const uint16_t port = ConfigureServerOnLoopback();
     QFile large(file);
     ASSERT_TRUE(large.open(QIODevice::WriteOnly));
     ASSERT_TRUE(large.resize(64 << 20)) << "sparse: the server reads zeros";
