@@ -23,15 +23,17 @@ std::optional<int> ParseNumber(std::string_view text)
     return value;
 }
 
+// Two hex digits at `offset`; a sign is no digit (a signed parse took "-3" for a length and sent the next read before
+// the text).
 std::optional<int> HexOctet(const std::string& text, size_t offset)
 {
-    if (offset + 2 > text.size())
+    if (offset > text.size() || text.size() - offset < 2)
         return std::nullopt;
-    int value = 0;
+    unsigned value = 0;
     const auto [end, error] = std::from_chars(text.data() + offset, text.data() + offset + 2, value, 16);
     if (error != std::errc() || end != text.data() + offset + 2)
         return std::nullopt;
-    return value;
+    return static_cast<int>(value);
 }
 
 } // namespace

@@ -114,6 +114,8 @@ TEST(ReportParsing, TheSentReferenceIsReadFromTheAnswer)
     EXPECT_EQ(SentMessageReference("\r\nOK\r\n"), std::nullopt);
     EXPECT_EQ(ReportMessageReference("00" + kReportTpdu), 0x2A);
     EXPECT_EQ(ReportMessageReference("0791"), std::nullopt);
+    for (const char* pdu : {"-1AB", "-3", "+10601", "FF"})
+        EXPECT_EQ(ReportMessageReference(pdu), std::nullopt) << pdu;
 }
 
 TEST(SmsTextParts, PartsHoldAtMost153SeptetsAndKeepExtensionCharactersWhole)
