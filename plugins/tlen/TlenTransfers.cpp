@@ -51,6 +51,23 @@ uint32_t DecimalPort(const QString& text)
     return static_cast<uint32_t>(std::clamp<long long>(value, 0, UINT32_MAX));
 }
 
+// The offer of a transfer's files; the total counts the low 32 bits of each size.
+QString OfferElement(const QString& id, const QString& contact, uint64_t total, const std::vector<TlenFileEntry>& files)
+{
+    XmlAttributes offer{{QStringLiteral("i"), id},
+                        {QStringLiteral("t"), contact},
+                        {QStringLiteral("e"), QStringLiteral("1")},
+                        {QStringLiteral("s"), QString::number(std::min(total, kMaxOfferTotal))},
+                        {QStringLiteral("c"), QString::number(files.size())}};
+    // The receiver's question names a single file by this attribute, free text in its wire form.
+    if (files.size() == 1) {
+        QString name = files.front().name;
+        EncodeWireText(name);
+        offer.push_back({QStringLiteral("n"), name});
+    }
+    return lutCP(QStringLiteral("f"), {}, offer);
+}
+
 QString Setting(const char16_t* key, const QString& defaultText)
 {
     QString value;
@@ -163,19 +180,8 @@ zaqResult CTlenTransfers::OfferFiles(const QString& contact, const QStringList& 
             static_cast<intptr_t>(CPluginHost::CallService(ZAQ_SERVICE_FT_ADD_FILE, reinterpret_cast<zaqWParam>(&row)));
     }
     transfer->SetSending(true);
-    XmlAttributes offer{{QStringLiteral("i"), transfer->GetId()},
-                        {QStringLiteral("t"), contact},
-                        {QStringLiteral("e"), QStringLiteral("1")},
-                        {QStringLiteral("s"), QString::number(std::min(total, kMaxOfferTotal))},
-                        {QStringLiteral("c"), QString::number(transfer->Files().size())}};
-    // The receiver's question names a single file by this attribute, free text in its wire form.
-    if (transfer->Files().size() == 1) {
-        QString name = transfer->Files().front().name;
-        EncodeWireText(name);
-        offer.push_back({QStringLiteral("n"), name});
-    }
     if (m_environment.sendText)
-        m_environment.sendText(lutCP(QStringLiteral("f"), {}, offer));
+        m_environment.sendText(OfferElement(transfer->GetId(), contact, total, transfer->Files()));
     AddTransfer(std::move(transfer));
     return 0;
 }
