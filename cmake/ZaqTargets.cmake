@@ -106,10 +106,11 @@ set(ZAQ_TEST_SESSION_BUS "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/zaq-te
 
 # A GoogleTest executable registered with CTest. Qt tests run offscreen at a fixed 96 dpi. Like the program, a test
 # finds the libraries loaded on first use (libzaqinet.so) through its run path, which leads to the program's libs/.
+# Its application fails the running test when a modal window waits too long for an answer (tests/support).
 function(zaq_add_test name)
     zaq_add_test_executable(${name} ${ARGN})
     target_precompile_headers(${name} REUSE_FROM zaq_test_headers)
-    target_link_libraries(${name} PRIVATE zaq_test_options GTest::gmock)
+    target_link_libraries(${name} PRIVATE zaq_test_options GTest::gmock zaq_modal_watch)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_FONT_DPI=96;ZAQ_PLUGIN_TEST_DIR=${CMAKE_BINARY_DIR}/testplugins;${ZAQ_TEST_SESSION_BUS}"
@@ -148,10 +149,11 @@ endif()
 # A GoogleTest executable that needs the web engine, which draws nothing offscreen: it runs on a virtual X display.
 # Such tests take turns, since xvfb-run picks its display number racily. Under the sanitizers the engine's own faults
 # are let through: its objects without type information (tests/support/webengine-ubsan.supp), a mismatched delete
-# inside the engine at page teardown, and its leaks (tests/support/lsan.supp).
+# inside the engine at page teardown, and its leaks (tests/support/lsan.supp). Modal windows are watched as in
+# zaq_add_test.
 function(zaq_add_web_test name)
     zaq_add_test_executable(${name} ${ARGN})
-    target_link_libraries(${name} PRIVATE GTest::gtest zaq_webtest_main)
+    target_link_libraries(${name} PRIVATE GTest::gtest zaq_webtest_main zaq_modal_watch)
     add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x800x24" ${ZAQ_WEB_TEST_LAUNCHER} $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=xcb;QT_FONT_DPI=96;${ZAQ_TEST_SESSION_BUS};ASAN_OPTIONS=detect_leaks=1:new_delete_type_mismatch=0;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:suppressions=${PROJECT_SOURCE_DIR}/tests/support/webengine-ubsan.supp"
