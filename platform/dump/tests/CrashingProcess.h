@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WaitForExit.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -52,7 +54,7 @@ inline CrashedProcess RunCrashingProgram(std::vector<std::string> arguments, std
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     CrashedProcess run;
     EXPECT_EQ(posix_spawn(&run.pid, argv[0], nullptr, nullptr, argv.data(), envp.data()), 0);
-    EXPECT_EQ(waitpid(run.pid, &run.status, 0), run.pid);
+    EXPECT_TRUE(WaitForExit(run.pid, run.status, 60000)) << "the program meant to crash did not end";
     if (afterCrash)
         afterCrash();
     run.reporterStatus = WaitForOrphan(reporterTimeout);

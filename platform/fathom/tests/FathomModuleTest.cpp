@@ -84,7 +84,7 @@ protected:
         QDBusConnection::disconnectFromBus(QStringLiteral("bluez"));
         delete bus;
         bluezThread->quit();
-        bluezThread->wait();
+        EXPECT_TRUE(bluezThread->wait(30000)) << "the fake BlueZ's thread did not end";
         delete bluezThread;
         delete bluez;
         daemon->kill();

@@ -2,6 +2,8 @@
 #include "sys/RemoteWindow.h"
 #include "sys/WindowClassServer.h"
 
+#include "WaitFor.h"
+
 #include <QCoreApplication>
 #include <QFile>
 
@@ -64,8 +66,7 @@ TEST_F(WindowClass, RequestsReachTheHandlerInOrderAndItsAnswerComesBack)
             answer = window->SendMessage(QStringLiteral("ZAQ.OPENURI test"), 7, -1);
         done = true;
     });
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(WaitFor([&done] { return done.load(); }, 30000)) << "the other process's requests were never answered";
     otherProcess.join();
 
     EXPECT_EQ(answer, 42);

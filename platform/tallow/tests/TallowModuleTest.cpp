@@ -4,6 +4,8 @@
 #include "ports/PortModule.h"
 #include "sys/Library.h"
 
+#include "WaitForExit.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -127,7 +129,7 @@ TEST_F(TallowModuleTest, APortOpensForOneUserOnly)
         _exit(fd < 0 && errno == EBUSY ? 0 : 1);
     }
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WaitForExit(child, status, 30000)) << "the child opening the terminal did not end";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the plain open was not refused with EBUSY";
 
     close(port);

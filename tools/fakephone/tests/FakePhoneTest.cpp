@@ -1,6 +1,8 @@
 #include "BuildPaths.h"
 #include "FakePhone.h"
 
+#include "WaitForExit.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -127,15 +129,16 @@ public:
         return line;
     }
 
-    // Asks the program to end and answers its exit status, -1 when it did not exit.
+    // Asks the program to end and answers its exit status, -1 when it did not exit (within 30 s, or at all).
     int End(int signal)
     {
         if (signal != 0)
             kill(m_pid, signal);
         int status = 0;
-        waitpid(m_pid, &status, 0);
+        const bool ended = WaitForExit(m_pid, status, 30000);
+        EXPECT_TRUE(ended) << "zaq-fakephone did not end";
         m_pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
 private:

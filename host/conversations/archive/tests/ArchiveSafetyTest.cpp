@@ -11,6 +11,7 @@
 
 #include "zaq/zaqArchive.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -93,6 +94,7 @@ TEST_F(ArchiveBracketTest, WorkerBatchBesideUserInterfaceLinesLosesNothingAndSha
         archive.WriteChatLine(id, ChatMessage(u"tab", u"TLEN", u"new line", 5000 + line));
         archive.CommitTransaction();
     }
+    ASSERT_EQ(worker.wait_for(60s), std::future_status::ready) << "the worker's batches never ended";
     EXPECT_NO_THROW(worker.get());
     EXPECT_EQ(LinesOf(archive, QStringLiteral("import")), kBatches * kBatchLines);
     EXPECT_EQ(LinesOf(archive, QStringLiteral("tab")), kOwnLines);
@@ -109,7 +111,7 @@ TEST_F(ArchiveBracketTest, RollbackOfAWorkersBracketTakesNoOtherThreadsLine)
         mayEnd.get_future().wait_for(200ms);
         archive.RollbackTransaction();
     });
-    begun.get_future().wait();
+    ASSERT_EQ(begun.get_future().wait_for(30s), std::future_status::ready) << "the worker never opened its bracket";
     auto own = std::async(std::launch::async, [&] {
         archive.BeginTransaction();
         WriteConversation(u"tab", u"kept", 2);
@@ -118,6 +120,7 @@ TEST_F(ArchiveBracketTest, RollbackOfAWorkersBracketTakesNoOtherThreadsLine)
     EXPECT_EQ(own.wait_for(50ms), std::future_status::timeout) << "the other thread waits for the bracket";
     mayEnd.set_value();
     worker.join();
+    ASSERT_EQ(own.wait_for(30s), std::future_status::ready) << "the bracket never let the other thread in";
     own.get();
     EXPECT_EQ(LinesOf(archive, QStringLiteral("import")), 0);
     EXPECT_EQ(LinesOf(archive, QStringLiteral("tab")), 1);
@@ -326,7 +329,8 @@ TEST(ArchiveCrashTest, KilledWriterLeavesEveryCommittedLine)
         ASSERT_TRUE(writer.waitForStarted());
         int64_t committed = 0;
         const int64_t target = 20 + kill * 37;
-        while (committed < target && writer.state() == QProcess::Running) {
+        const QDeadlineTimer deadline(60000);
+        while (committed < target && writer.state() == QProcess::Running && !deadline.hasExpired()) {
             writer.waitForReadyRead(1000);
             while (writer.canReadLine())
                 committed = writer.readLine().trimmed().toLongLong();
@@ -335,7 +339,7 @@ TEST(ArchiveCrashTest, KilledWriterLeavesEveryCommittedLine)
         writer.waitForFinished();
         while (writer.canReadLine())
             committed = std::max<int64_t>(committed, writer.readLine().trimmed().toLongLong());
-        ASSERT_GE(committed, target);
+        ASSERT_GE(committed, target) << "the writer ended, or the deadline passed, before it committed enough lines";
 
         sqlite3* handle = nullptr;
         ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &handle), SQLITE_OK);

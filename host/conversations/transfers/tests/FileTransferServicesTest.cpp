@@ -1,10 +1,10 @@
 #include "TransferFixture.h"
 
+#include "WaitFor.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -90,8 +90,7 @@ TEST_F(FileTransferServicesTest, PrepareWndMakesTheWindowOnceAndShowsItFromAnyTh
         Call(ZAQ_SERVICE_FT_PREPARE_WND, nullptr);
         done = true;
     });
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(WaitFor([&done] { return done.load(); }, 30000)) << "the call from the other thread never returned";
     caller.join();
     EXPECT_TRUE(transfers->isVisible());
     EXPECT_EQ(log.LinesWithTag(QStringLiteral("MWND")), QStringList{QStringLiteral("Creating FT window")});

@@ -3,6 +3,7 @@
 
 #include "FileSizeLimit.h"
 #include "RecordingLogView.h"
+#include "WaitForExit.h"
 #include "mortar/CRC_32.h"
 #include "mortar/Rijndael.h"
 
@@ -444,7 +445,7 @@ TEST_F(SettingsStoreTest, SaveInterruptedBeforeTheRenameLeavesTheOldFile)
         _exit(0);
     }
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WaitForExit(child, status, 30000)) << "the child saving the settings did not end";
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
 

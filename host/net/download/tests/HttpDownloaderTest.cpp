@@ -4,8 +4,8 @@
 #include "LoopbackHttpServer.h"
 #include "TestAuthority.h"
 #include "TestProxyServer.h"
+#include "WaitFor.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -369,8 +369,8 @@ TEST_F(HttpDownloaderTest, ServerAuthenticationWithAndWithoutNamesAndPrompts)
 int DownloadBesideEventLoop(CHttpDownloader& engine)
 {
     auto result = std::async(std::launch::async, [&engine] { return engine.DownloadAll(); });
-    while (result.wait_for(10ms) != std::future_status::ready)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(WaitFor([&result] { return result.wait_for(0ms) == std::future_status::ready; }, 60000))
+        << "the download through the proxy never ended";
     return result.get();
 }
 

@@ -19,6 +19,8 @@ namespace {
 
 constexpr DWORD kCrashFlags = 0x84400F00;
 constexpr auto kWait = std::chrono::seconds(5);
+// How long an upload may take from its first portion to its response.
+constexpr auto kUploadDeadline = std::chrono::seconds(60);
 
 std::u16string Wide(const std::string& text)
 {
@@ -31,12 +33,18 @@ struct Upload
     std::unique_ptr<CHttpResponseT> response;
 };
 
-// Proceeds until the response comes, counting the portions before it.
+// Proceeds until the response comes, counting the portions before it; none when the deadline passes first.
 Upload RunToEnd(CHttpClientT& client)
 {
     Upload upload;
-    while (!(upload.response = client.Proceed()))
+    const auto deadline = std::chrono::steady_clock::now() + kUploadDeadline;
+    while (!(upload.response = client.Proceed())) {
         ++upload.nullResults;
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "no response within " << kUploadDeadline.count() << " s of proceeding";
+            break;
+        }
+    }
     return upload;
 }
 
@@ -181,9 +189,11 @@ TEST(HttpClient, ValueOf2500BytesGoesInPortionsOfAtMost1024)
 
     std::vector<uint64_t> posted;
     std::unique_ptr<CHttpResponseT> response;
+    const auto deadline = std::chrono::steady_clock::now() + kUploadDeadline;
     while (!(response = client.Proceed())) {
         client.QueryPostStat(stat);
         posted.push_back(stat.PostedByte());
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no response within the upload's deadline";
     }
     EXPECT_EQ(posted, (std::vector<uint64_t>{0, 1024, 2048, 2500, 2500}));
     client.QueryPostStat(stat);

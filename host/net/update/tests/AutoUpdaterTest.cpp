@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -24,7 +25,7 @@ namespace {
 
 constexpr int kWaitMs = 30000;
 
-// Blocks a service of the update thread until the test or a cancel lets it go.
+// Blocks a service of the update thread until the test or a cancel lets it go, or the test's deadline passes.
 class CGate
 {
 public:
@@ -33,7 +34,8 @@ public:
         std::unique_lock lock(m_lock);
         m_entered = true;
         m_changed.notify_all();
-        m_changed.wait(lock, [this] { return m_open; });
+        if (!m_changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [this] { return m_open; }))
+            ADD_FAILURE() << "nothing let the blocked service of the update thread go";
     }
     void Open()
     {
