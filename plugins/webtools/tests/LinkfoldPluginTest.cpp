@@ -377,6 +377,8 @@ TEST_F(LinkfoldPluginTest, APortInUseIsToldAndThePageSavesAValidPortAndRestartsT
     EXPECT_TRUE(
         Warnings().front().startsWith(QStringLiteral("Serwer HTTP nie może nasłuchiwać na porcie %1: ").arg(busyPort)))
         << Warnings().front().toStdString();
+    FakeListItem abc{"abc", "TLEN", 1};
+    EXPECT_EQ(Menu("ZAQ/Loc/ChatWND", {&abc}), QStringList{}) << "no link while nothing listens";
     ::close(taken);
 
     ASSERT_TRUE(options->Create(CWndOptions::IDD, nullptr));
@@ -413,6 +415,7 @@ TEST_F(LinkfoldPluginTest, APortInUseIsToldAndThePageSavesAValidPortAndRestartsT
     options->OnApply();
     EXPECT_EQ(StatusOf(newPort, QStringLiteral("/")), "HTTP/1.1 403 Forbidden");
     EXPECT_EQ(StatusOf(busyPort, QStringLiteral("/")), "<no connection>");
+    EXPECT_EQ(Menu("ZAQ/Loc/ChatWND", {&abc}), QStringList{"Wyslij plik (srv http)..."});
 
     enabled->SetCheck(BST_UNCHECKED);
     page->SendMessage(WM_COMMAND, MAKEWPARAM(2000, BN_CLICKED), 0);
