@@ -183,6 +183,35 @@ TEST_F(EmbeddedHttpServerTest, ALinkServesItsFileOnceWhateverItsSlashesAndNothin
     EXPECT_EQ(StatusLine(Get(port, "/file/" + withdrawn)), "HTTP/1.1 404 Not Found");
 }
 
+TEST_F(EmbeddedHttpServerTest, OnlyAGetUsesALinkAHeadGetsTheHeadersAndOtherMethodsAreNotAllowed)
+{
+    Start();
+    const QByteArray id = server->Share(WriteFile(QStringLiteral("plik.txt"), "zawartosc"));
+    const QByteArray link = " /file/" + id + "/ HTTP/1.1\r\n\r\n";
+    const struct
+    {
+        QByteArray method;
+        QByteArray status;
+        QByteArray header;
+        QByteArray body; // empty: none at all
+    } cases[] = {
+        {"HEAD", "HTTP/1.1 200 OK", "Content-Length: 9\r\n", ""},
+        {"POST", "HTTP/1.1 405 Method Not Allowed", "Allow: GET, HEAD\r\n", "Niedozwolona metoda;"},
+        {"DELETE", "HTTP/1.1 405 Method Not Allowed", "Allow: GET, HEAD\r\n", "Niedozwolona metoda;"},
+        {"head", "HTTP/1.1 405 Method Not Allowed", "Allow: GET, HEAD\r\n", "Niedozwolona metoda;"},
+        {"GET", "HTTP/1.1 200 OK", "Content-Length: 9\r\n", "zawartosc"},
+        {"HEAD", "HTTP/1.1 404 Not Found", "Content-type: text/html", ""},
+        {"GET", "HTTP/1.1 404 Not Found", "Content-type: text/html", "zostal juz pobrany;"},
+    };
+    for (const auto& test : cases) {
+        const QByteArray answer = Exchange(port, test.method + link);
+        EXPECT_EQ(StatusLine(answer), test.status) << test.method.constData();
+        EXPECT_TRUE(answer.contains(test.header)) << answer.constData();
+        EXPECT_TRUE(test.body.isEmpty() ? Body(answer).isEmpty() : Body(answer).contains(test.body))
+            << answer.constData();
+    }
+}
+
 TEST_F(EmbeddedHttpServerTest, AnEmptyOrMissingFileAnswers503AndStaysShared)
 {
     Start();
