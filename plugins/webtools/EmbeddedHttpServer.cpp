@@ -21,7 +21,8 @@ namespace {
 
 constexpr int kReceiveBytes = 512;
 // After an answer, what the peer still sends is read and dropped for a while, so that closing does not reset the
-// connection before the peer has read the answer.
+// connection before the peer has read the answer: until the peer is quiet for kLingerMs, has sent kLingerBytes or
+// the server's linger time-out has passed.
 constexpr int kLingerMs = 500;
 constexpr qsizetype kLingerBytes = 1024 * 1024;
 
@@ -29,13 +30,18 @@ const QByteArray kFallbackPage = "%code%<br/>%desc%<br/><br/>%signature%";
 const QByteArray kPageHeaders = "Connection: close\r\nContent-type: text/html; charset=utf-8\r\n";
 const QByteArray kAllowHeader = "Allow: GET, HEAD\r\n";
 
-void Linger(int socket)
+void Linger(int socket, std::chrono::milliseconds timeout)
 {
     ::shutdown(socket, SHUT_WR);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
     char buffer[4096];
     qsizetype dropped = 0;
-    pollfd wait{socket, POLLIN, 0};
-    while (dropped<kLingerBytes&& ::poll(&wait, 1, kLingerMs)> 0) {
+    while (dropped < kLingerBytes) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        pollfd wait{socket, POLLIN, 0};
+        if (left <= 0 || ::poll(&wait, 1, static_cast<int>(std::min<decltype(left)>(left, kLingerMs))) <= 0)
+            break;
         const ssize_t received = ::recv(socket, buffer, sizeof(buffer), 0);
         if (received <= 0)
             break;
@@ -300,7 +306,7 @@ void CEmbeddedHttpServer::Serve(Connection& connection)
         received.append(buffer, count);
     }
     if (answered)
-        Linger(socket);
+        Linger(socket, m_limits.lingerTimeout);
     CloseConnection(connection);
     connection.finished = true;
 }
