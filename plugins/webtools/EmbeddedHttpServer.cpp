@@ -21,20 +21,27 @@ namespace {
 
 constexpr int kReceiveBytes = 512;
 // After an answer, what the peer still sends is read and dropped for a while, so that closing does not reset the
-// connection before the peer has read the answer.
+// connection before the peer has read the answer: until the peer is quiet for kLingerMs, has sent kLingerBytes or
+// the server's linger time-out has passed.
 constexpr int kLingerMs = 500;
 constexpr qsizetype kLingerBytes = 1024 * 1024;
 
 const QByteArray kFallbackPage = "%code%<br/>%desc%<br/><br/>%signature%";
 const QByteArray kPageHeaders = "Connection: close\r\nContent-type: text/html; charset=utf-8\r\n";
+const QByteArray kAllowHeader = "Allow: GET, HEAD\r\n";
 
-void Linger(int socket)
+void Linger(int socket, std::chrono::milliseconds timeout)
 {
     ::shutdown(socket, SHUT_WR);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
     char buffer[4096];
     qsizetype dropped = 0;
-    pollfd wait{socket, POLLIN, 0};
-    while (dropped<kLingerBytes&& ::poll(&wait, 1, kLingerMs)> 0) {
+    while (dropped < kLingerBytes) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        pollfd wait{socket, POLLIN, 0};
+        if (left <= 0 || ::poll(&wait, 1, static_cast<int>(std::min<decltype(left)>(left, kLingerMs))) <= 0)
+            break;
         const ssize_t received = ::recv(socket, buffer, sizeof(buffer), 0);
         if (received <= 0)
             break;
@@ -299,27 +306,33 @@ void CEmbeddedHttpServer::Serve(Connection& connection)
         received.append(buffer, count);
     }
     if (answered)
-        Linger(socket);
+        Linger(socket, m_limits.lingerTimeout);
     CloseConnection(connection);
     connection.finished = true;
 }
 
+// A link is used up by a GET alone: a HEAD learns what the GET would get, and any other method is refused.
 void CEmbeddedHttpServer::Route(int socket, const CHttpRequest& request)
 {
+    const bool withBody = request.method != "HEAD";
+    const bool allowed = request.method == "GET" || !withBody;
     if (request.path.startsWith("/debug/"))
-        SendDebugPage(socket, request);
+        SendDebugPage(socket, request, withBody);
+    else if (request.path.startsWith("/file/") && allowed)
+        SendFile(socket, request.path, withBody);
     else if (request.path.startsWith("/file/"))
-        SendFile(socket, request.path);
+        SendErrorPage(socket, 405, "Niedozwolona metoda;", withBody, kAllowHeader);
     else if (request.path == "/")
-        SendErrorPage(socket, 403, "Brak dostepu;");
+        SendErrorPage(socket, 403, "Brak dostepu;", withBody);
     else
-        SendErrorPage(socket, 404, "Element nie zostal odnaleziony;");
+        SendErrorPage(socket, 404, "Element nie zostal odnaleziony;", withBody);
 }
 
-void CEmbeddedHttpServer::SendDebugPage(int socket, const CHttpRequest& request)
+void CEmbeddedHttpServer::SendDebugPage(int socket, const CHttpRequest& request, bool withBody)
 {
     if (!SendStatus(socket, 200,
-                    "Content-Type: text/plain; charset=utf-8\r\nConnection: close\r\nSet-Cookie: cfin=ofktiqv;\r\n"))
+                    "Content-Type: text/plain; charset=utf-8\r\nConnection: close\r\nSet-Cookie: cfin=ofktiqv;\r\n") ||
+        !withBody)
         return;
     QByteArray page = "ZAQ2, Request Debug Page\r\n----------------------------\r\n\r\n";
     page += "Method:\t " + request.method + "\r\nProto:\t " + request.protocol + "\r\n";
@@ -336,14 +349,14 @@ void CEmbeddedHttpServer::SendDebugPage(int socket, const CHttpRequest& request)
     SendAll(socket, page.constData(), page.size());
 }
 
-void CEmbeddedHttpServer::SendFile(int socket, const QByteArray& path)
+void CEmbeddedHttpServer::SendFile(int socket, const QByteArray& path, bool withBody)
 {
     const QByteArray id = LinkId(path);
     std::unique_lock<std::mutex> files(m_filesLock);
     auto entry = std::find_if(m_files.begin(), m_files.end(), [&id](const auto& file) { return file.first == id; });
     if (entry == m_files.end()) {
         files.unlock();
-        SendErrorPage(socket, 404, "Podany plik nie zostal udostepniony lub tez zostal juz pobrany;");
+        SendErrorPage(socket, 404, "Podany plik nie zostal udostepniony lub tez zostal juz pobrany;", withBody);
         return;
     }
     const QString filePath = entry->second;
@@ -353,21 +366,22 @@ void CEmbeddedHttpServer::SendFile(int socket, const QByteArray& path)
     };
     if (::stat(localPath.constData(), &status) != 0 || status.st_size <= 0) {
         files.unlock();
-        SendErrorPage(socket, 503, "Blad dostepu do pliku;");
+        SendErrorPage(socket, 503, "Blad dostepu do pliku;", withBody);
         return;
     }
     const int file = ::open(localPath.constData(), O_RDONLY | O_CLOEXEC);
     if (file < 0) {
         files.unlock();
-        SendErrorPage(socket, 500, "Blad dostepu do pliku;");
+        SendErrorPage(socket, 500, "Blad dostepu do pliku;", withBody);
         return;
     }
-    m_files.erase(entry);
+    if (withBody)
+        m_files.erase(entry);
     files.unlock();
     const QByteArray headers =
         "Content-Disposition: " + AttachmentDisposition(QFileInfo(filePath).fileName()) +
         "\r\nConnection: close\r\nContent-Length: " + QByteArray::number(static_cast<qint64>(status.st_size)) + "\r\n";
-    if (SendStatus(socket, 200, headers)) {
+    if (SendStatus(socket, 200, headers) && withBody) {
         char buffer[kChunkBytes];
         for (;;) {
             const ssize_t count = ::read(file, buffer, sizeof(buffer));
@@ -378,7 +392,8 @@ void CEmbeddedHttpServer::SendFile(int socket, const QByteArray& path)
     ::close(file);
 }
 
-void CEmbeddedHttpServer::SendErrorPage(int socket, int code, const QByteArray& description)
+void CEmbeddedHttpServer::SendErrorPage(int socket, int code, const QByteArray& description, bool withBody,
+                                        const QByteArray& headers)
 {
     QByteArray page;
     {
@@ -386,7 +401,7 @@ void CEmbeddedHttpServer::SendErrorPage(int socket, int code, const QByteArray& 
         page = m_pageTemplate.isEmpty() ? kFallbackPage : m_pageTemplate;
     }
     page.replace("%code%", QByteArray::number(code)).replace("%desc%", description).replace("%signature%", kSignature);
-    if (SendStatus(socket, code, kPageHeaders))
+    if (SendStatus(socket, code, kPageHeaders + headers) && withBody)
         SendAll(socket, page.constData(), page.size());
 }
 

@@ -17,9 +17,11 @@
 #include <vector>
 
 // The plug-in's HTTP server: a listener on every interface and one thread per connection, serving one request each.
-// "/file/ID/" hands out a shared file once, "/debug/" echoes the request, "/" is forbidden and anything else is not
-// found. It faces the network, so it bounds what a peer can hold: the header block in size and time, the number of
-// connections, and a send that makes no progress. Stop ends the listener and every connection and joins them.
+// "/file/ID/" hands out a shared file once to a GET (a HEAD gets its headers and leaves the link as it was; other
+// methods are not allowed), "/debug/" echoes the request, "/" is forbidden and anything else is not found. An answer
+// to HEAD has no body. It faces the network, so it bounds what a peer can hold: the header block in size and time,
+// the number of connections, a send that makes no progress, and the time after the answer in which what the peer
+// still sends is read and dropped. Stop ends the listener and every connection and joins them.
 class CEmbeddedHttpServer
 {
 public:
@@ -29,6 +31,7 @@ public:
         std::chrono::milliseconds headerTimeout{15000};
         size_t maxConnections = 64;
         std::chrono::milliseconds sendTimeout{60000};
+        std::chrono::milliseconds lingerTimeout{5000};
     };
     // Told why the server could not listen on the port.
     using FailureReport = std::function<void(int port, const QString& reason)>;
@@ -77,9 +80,10 @@ private:
     void AcceptLoop();
     void Serve(Connection& connection);
     void Route(int socket, const CHttpRequest& request);
-    void SendDebugPage(int socket, const CHttpRequest& request);
-    void SendFile(int socket, const QByteArray& path);
-    void SendErrorPage(int socket, int code, const QByteArray& description);
+    void SendDebugPage(int socket, const CHttpRequest& request, bool withBody);
+    void SendFile(int socket, const QByteArray& path, bool withBody);
+    void SendErrorPage(int socket, int code, const QByteArray& description, bool withBody = true,
+                       const QByteArray& headers = QByteArray());
     bool SendStatus(int socket, int code, const QByteArray& headers);
     bool SendAll(int socket, const char* data, qsizetype size);
     void CloseConnection(Connection& connection);

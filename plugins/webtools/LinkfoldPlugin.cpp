@@ -220,8 +220,8 @@ int32_t CLinkfoldPlugin::ShowShareItem(const zaqMenuRebuild* rebuild) const
     if (rebuild == nullptr || rebuild->context == nullptr || rebuild->context->count != 1 ||
         rebuild->context->location == nullptr || rebuild->ops.stringListAdd == nullptr)
         return 0;
-    if (QString::fromUtf16(rebuild->context->location) != u"ZAQ/Loc/ChatWND" ||
-        GetSettingInt(LinkfoldSettings::kEnable, 0) == 0)
+    // A link is only offered while the server listens: one that nothing serves can never work.
+    if (QString::fromUtf16(rebuild->context->location) != u"ZAQ/Loc/ChatWND" || !m_server.IsRunning())
         return 0;
     rebuild->ops.stringListAdd(rebuild->list, reinterpret_cast<const char16_t*>(kShareItem.utf16()));
     return 0;

@@ -22,8 +22,8 @@ inline constexpr int32_t kDefaultPort = 81;
 } // namespace LinkfoldSettings
 
 // linkfold: hands a contact a link from which the contact downloads one file, once, from the plug-in's own HTTP
-// server. The item "Wyslij plik (srv http)..." of a conversation's contact menu shares the file and sends the link;
-// the host in the link is the detected external address or the user's own.
+// server. The item "Wyslij plik (srv http)..." of a conversation's contact menu, shown while the server listens,
+// shares the file and sends the link; the host in the link is the detected external address or the user's own.
 class CLinkfoldPlugin
 {
 public:

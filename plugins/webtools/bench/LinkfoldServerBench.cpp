@@ -1,7 +1,8 @@
 // Sixteen clients on 127.0.0.1 each fetch one file, once from the embedded server (each through a link of its own,
-// as links serve once) and once from Debian's nginx, in the same iterations. nginx runs as one process in the
-// foreground on a free port of 127.0.0.1 with a configuration written into a temporary folder (pid file, logs and
-// temporary paths there too), and is stopped at the end. The counter `ratio` is nginx's time over ours (higher is
+// as links serve once) and once from Debian's nginx, in the same iterations. nginx runs set up as its users set it up
+// for speed (a worker per core, sendfile with full packets, no access log, open files cached) in the foreground on a
+// free port of 127.0.0.1 with a configuration written into a temporary folder (pid file, logs and temporary paths
+// there too), and is stopped at the end. The counter `ratio` is nginx's time over ours (higher is
 // better; 1 means as fast). The file holds 100 MB unless --size-mb=N says otherwise.
 #include "BenchmarkRun.h"
 #include "FreePort.h"
@@ -115,7 +116,9 @@ bool WriteFile(const QString& path)
     return file.flush();
 }
 
-// nginx in the foreground, one process, listening only on 127.0.0.1:port, everything it writes in `folder`.
+// nginx in the foreground, its master and a worker per core, listening only on 127.0.0.1:port, everything it writes
+// in `folder`. Started by root, the workers stay root: the temporary folder is open to its owner only. The clients
+// close after each fetch, so keep-alive plays no part.
 class Nginx
 {
 public:
@@ -125,15 +128,19 @@ public:
         QFile file(config);
         if (!file.open(QIODevice::WriteOnly))
             return false;
+        if (geteuid() == 0)
+            file.write("user root;\n");
         file.write(QStringLiteral("daemon off;\n"
-                                  "master_process off;\n"
-                                  "worker_processes 1;\n"
+                                  "worker_processes auto;\n"
                                   "pid %1/nginx.pid;\n"
                                   "error_log %1/error.log;\n"
-                                  "events { worker_connections 256; }\n"
+                                  "events { worker_connections 1024; multi_accept on; }\n"
                                   "http {\n"
                                   "    access_log off;\n"
                                   "    sendfile on;\n"
+                                  "    tcp_nopush on;\n"
+                                  "    tcp_nodelay on;\n"
+                                  "    open_file_cache max=64 inactive=60s;\n"
                                   "    client_body_temp_path %1/body;\n"
                                   "    proxy_temp_path %1/proxy;\n"
                                   "    fastcgi_temp_path %1/fastcgi;\n"

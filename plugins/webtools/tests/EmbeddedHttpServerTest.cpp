@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -79,9 +80,9 @@ int CountEntries(const char* folder)
         QDir(QString::fromLatin1(folder)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
 }
 
-bool WaitUntil(const std::function<bool()>& condition)
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 60s)
 {
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
@@ -181,6 +182,35 @@ TEST_F(EmbeddedHttpServerTest, ALinkServesItsFileOnceWhateverItsSlashesAndNothin
     EXPECT_TRUE(server->Withdraw(withdrawn));
     EXPECT_FALSE(server->Withdraw(withdrawn));
     EXPECT_EQ(StatusLine(Get(port, "/file/" + withdrawn)), "HTTP/1.1 404 Not Found");
+}
+
+TEST_F(EmbeddedHttpServerTest, OnlyAGetUsesALinkAHeadGetsTheHeadersAndOtherMethodsAreNotAllowed)
+{
+    Start();
+    const QByteArray id = server->Share(WriteFile(QStringLiteral("plik.txt"), "zawartosc"));
+    const QByteArray link = " /file/" + id + "/ HTTP/1.1\r\n\r\n";
+    const struct
+    {
+        QByteArray method;
+        QByteArray status;
+        QByteArray header;
+        QByteArray body; // empty: none at all
+    } cases[] = {
+        {"HEAD", "HTTP/1.1 200 OK", "Content-Length: 9\r\n", ""},
+        {"POST", "HTTP/1.1 405 Method Not Allowed", "Allow: GET, HEAD\r\n", "Niedozwolona metoda;"},
+        {"DELETE", "HTTP/1.1 405 Method Not Allowed", "Allow: GET, HEAD\r\n", "Niedozwolona metoda;"},
+        {"head", "HTTP/1.1 405 Method Not Allowed", "Allow: GET, HEAD\r\n", "Niedozwolona metoda;"},
+        {"GET", "HTTP/1.1 200 OK", "Content-Length: 9\r\n", "zawartosc"},
+        {"HEAD", "HTTP/1.1 404 Not Found", "Content-type: text/html", ""},
+        {"GET", "HTTP/1.1 404 Not Found", "Content-type: text/html", "zostal juz pobrany;"},
+    };
+    for (const auto& test : cases) {
+        const QByteArray answer = Exchange(port, test.method + link);
+        EXPECT_EQ(StatusLine(answer), test.status) << test.method.constData();
+        EXPECT_TRUE(answer.contains(test.header)) << answer.constData();
+        EXPECT_TRUE(test.body.isEmpty() ? Body(answer).isEmpty() : Body(answer).contains(test.body))
+            << answer.constData();
+    }
 }
 
 TEST_F(EmbeddedHttpServerTest, AnEmptyOrMissingFileAnswers503AndStaysShared)
@@ -312,6 +342,38 @@ TEST_F(EmbeddedHttpServerTest, EachLimitAnswersItsPageAndEverythingIsGivenBackAf
     server.reset();
     EXPECT_TRUE(WaitUntil([&] { return CountEntries("/proc/self/task") == threadsBefore; }));
     EXPECT_EQ(CountEntries("/proc/self/fd"), descriptorsBefore);
+}
+
+// Peers that send a whole request and then a byte every 0.3 s, never quiet long enough to end the lingering read.
+TEST_F(EmbeddedHttpServerTest, PeersDrippingAfterTheirAnswerGiveTheirSlotsBackInTime)
+{
+    CEmbeddedHttpServer::Limits limits;
+    limits.maxConnections = 2;
+    limits.lingerTimeout = 2000ms;
+    Start(limits);
+    std::atomic<int> answered{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> drippers;
+    for (int index = 0; index < 2; ++index)
+        drippers.emplace_back([this, &answered, &stop] {
+            const int socket = ConnectToLoopback(port);
+            SendText(socket, "GET /x HTTP/1.1\r\n\r\n");
+            if (StatusLine(ReadToEnd(socket)) == "HTTP/1.1 404 Not Found")
+                ++answered;
+            const auto end = std::chrono::steady_clock::now() + 40s;
+            while (!stop && std::chrono::steady_clock::now() < end) {
+                SendText(socket, "x");
+                std::this_thread::sleep_for(300ms);
+            }
+            ::close(socket);
+        });
+    EXPECT_TRUE(WaitUntil([&answered] { return answered == 2; }));
+    EXPECT_TRUE(WaitUntil([this] { return server->ActiveConnections() == 0; }, 20s))
+        << "the dripping peers still hold " << server->ActiveConnections() << " slots";
+    EXPECT_EQ(StatusLine(Get(port, "/x")), "HTTP/1.1 404 Not Found");
+    stop = true;
+    for (std::thread& dripper : drippers)
+        dripper.join();
 }
 
 TEST_F(EmbeddedHttpServerTest, APortInUseIsReportedAndStoppingUnderLoadEndsEveryConnection)

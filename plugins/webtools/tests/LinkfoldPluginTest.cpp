@@ -25,15 +25,12 @@
 #include "zaq/zaqChatWindow.h"
 #include "zaq/zaqMessage.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
-#include <QTimer>
 #include <QUrl>
 
 #include <arpa/inet.h>
@@ -80,8 +77,7 @@ QByteArray StatusOf(uint16_t port, const QString& path)
     return answer.left(answer.indexOf("\r\n"));
 }
 
-// The ids of this process's threads that carry its own name: the plain threads, not Qt's named ones (the file
-// dialog leaves a pool behind).
+// The ids of this process's threads that carry its own name: the plain threads, not Qt's named ones.
 QStringList PlainThreads()
 {
     const auto nameOf = [](const QString& task) {
@@ -166,6 +162,7 @@ protected:
     }
     void TearDown() override
     {
+        CFileDialog::SetChooser({});
         if (options->GetSafeHwnd() != nullptr)
             options->SendMessage(WM_COMMAND, IDCANCEL, 0);
         plugins.reset();
@@ -229,23 +226,16 @@ protected:
     // Shares the file through the conversation's item, the file dialog answered with `path`.
     void Share(FakeListItem& contact, const QString& path)
     {
-        QTimer answer;
-        QObject::connect(&answer, &QTimer::timeout, [path] {
-            QFileDialog* dialog = nullptr;
-            for (QWidget* window : QApplication::topLevelWidgets())
-                if (auto* found = qobject_cast<QFileDialog*>(window); found != nullptr && found->isVisible())
-                    dialog = found;
-            if (dialog == nullptr)
-                return;
-            // The dialog's model reads the folder on a thread of its own: the file is chosen once the dialog has it.
-            dialog->selectFile(path);
-            if (dialog->selectedFiles() == QStringList{path})
-                static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+        int asked = 0;
+        CFileDialog::SetChooser([&asked, path](const CFileDialog&) {
+            ++asked;
+            return QStringList{path};
         });
-        answer.start(20);
         const int32_t command = menus->GetCommandId("ZAQ/Menu/Contact", "RIR/Send");
         ASSERT_NE(command, 0);
         menus->ProcessCommand(command, 0, "ZAQ/Loc/ChatWND", {&contact});
+        CFileDialog::SetChooser({});
+        EXPECT_EQ(asked, 1) << "the item asks for the file";
     }
     QStringList SentLinks() const
     {
@@ -387,6 +377,8 @@ TEST_F(LinkfoldPluginTest, APortInUseIsToldAndThePageSavesAValidPortAndRestartsT
     EXPECT_TRUE(
         Warnings().front().startsWith(QStringLiteral("Serwer HTTP nie może nasłuchiwać na porcie %1: ").arg(busyPort)))
         << Warnings().front().toStdString();
+    FakeListItem abc{"abc", "TLEN", 1};
+    EXPECT_EQ(Menu("ZAQ/Loc/ChatWND", {&abc}), QStringList{}) << "no link while nothing listens";
     ::close(taken);
 
     ASSERT_TRUE(options->Create(CWndOptions::IDD, nullptr));
@@ -423,6 +415,7 @@ TEST_F(LinkfoldPluginTest, APortInUseIsToldAndThePageSavesAValidPortAndRestartsT
     options->OnApply();
     EXPECT_EQ(StatusOf(newPort, QStringLiteral("/")), "HTTP/1.1 403 Forbidden");
     EXPECT_EQ(StatusOf(busyPort, QStringLiteral("/")), "<no connection>");
+    EXPECT_EQ(Menu("ZAQ/Loc/ChatWND", {&abc}), QStringList{"Wyslij plik (srv http)..."});
 
     enabled->SetCheck(BST_UNCHECKED);
     page->SendMessage(WM_COMMAND, MAKEWPARAM(2000, BN_CLICKED), 0);
