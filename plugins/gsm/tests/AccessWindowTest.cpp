@@ -379,7 +379,7 @@ TEST_F(AccessWindowTest, StoppingARunThatAwaitsThePhoneReturnsAtOnceAndLeavesNoT
         c.stop(entry, *access);
         EXPECT_LT(stopping.elapsed(), 2000);
         EXPECT_EQ(Reading(), nullptr);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return UnnamedThreadCount() <= threadsBefore; }, 5000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return UnnamedThreadCount() <= threadsBefore; }, 1000))
             << UnnamedThreadCount() << " threads, " << threadsBefore << " before the reading";
 
         if (entry) {
