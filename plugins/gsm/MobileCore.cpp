@@ -13,6 +13,7 @@ namespace {
 
 constexpr int kReadBufferSize = 256;
 constexpr int kPollMs = 100;
+constexpr int kStopCheckMs = 20;
 constexpr int kAfterExpectedMs = 1000;
 constexpr size_t kAnswerLimit = 1024 * 1024;
 
@@ -132,6 +133,8 @@ bool CMobileCore::Exchange(const std::string& command, const std::string& expect
     size_t expectedFrom = 0;
     size_t errorFrom = 0;
     for (;;) {
+        if (Stopped())
+            return false;
         if (!expectedSeen && GetTickCount() - lastData > timeoutMs) {
             GsmLog(5, "No answer of the phone within " + std::to_string(timeoutMs) + " ms");
             return false;
@@ -182,5 +185,9 @@ int64_t CMobileCore::GetTickCount()
 
 void CMobileCore::Sleep(int milliseconds)
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(milliseconds);
+    for (Clock::duration left = until - Clock::now(); left > Clock::duration::zero() && !Stopped();
+         left = until - Clock::now())
+        std::this_thread::sleep_for(std::min<Clock::duration>(left, std::chrono::milliseconds(kStopCheckMs)));
 }

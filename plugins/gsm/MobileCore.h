@@ -4,6 +4,7 @@
 #include "IrCore.h"
 #include "SerialCore.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -44,11 +45,18 @@ public:
     bool Exchange(const std::string& command, const std::string& expected, const std::string& lineEnding,
                   const std::string& errorToken, std::string* answer, int timeoutMs);
 
+    // Once `stop` is set (by any thread), an exchange fails at its next look at the link and the object's pauses end
+    // early, so that the thread using the link can be ended while the phone keeps silent. Null: never stopped.
+    void SetStopFlag(const std::atomic<bool>* stop) { m_stop = stop; }
+
 protected:
     // The clock of the exchange: milliseconds from any fixed point, and a pause of the calling thread.
     virtual int64_t GetTickCount();
     virtual void Sleep(int milliseconds);
 
 private:
+    bool Stopped() const { return m_stop != nullptr && m_stop->load(); }
+
     int32_t m_kind;
+    const std::atomic<bool>* m_stop = nullptr;
 };

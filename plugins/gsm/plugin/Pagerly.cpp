@@ -128,7 +128,7 @@ void AddAccessItem()
     CPluginHost::CallService(ZAQ_SERVICE_MENU_ADD, reinterpret_cast<zaqWParam>(&item));
 }
 
-// A reading under way ends between two exchanges and its worker is waited for before its windows go.
+// A reading under way is stopped, also while it awaits the phone, before its windows go.
 void CloseAccessWindow()
 {
     if (!g_accessHost)

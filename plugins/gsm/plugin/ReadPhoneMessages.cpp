@@ -60,22 +60,25 @@ private:
 
 } // namespace
 
-bool ReadPhoneMessages(const GsmLinkConfig& link, const std::function<void(const QString&)>& status,
-                       const std::atomic<bool>& stop, std::vector<SmsListEntry>& entries)
+PhoneReading ReadPhoneMessages(const GsmLinkConfig& link, const std::function<void(const QString&)>& status,
+                               const std::atomic<bool>& stop, std::vector<SmsListEntry>& entries)
 {
     status(QStringLiteral("Inicjalizacja..."));
     entries.clear();
     if (!IsKnownConnection(link.connection))
-        return false;
+        return PhoneReading::NotReached;
     status(QStringLiteral("Łączenie..."));
     const std::unique_ptr<CMobileCore> phone = OpenPhoneLink(link);
     if (!phone)
-        return false;
+        return PhoneReading::NotReached;
+    phone->SetStopFlag(&stop);
     CPhoneReading reading(*phone, status, stop);
+    if (!reading.Exchange("AT"))
+        return PhoneReading::NotReached;
     // In text mode the listing would hold texts, not PDUs.
-    if (!reading.Exchange("AT") || !reading.Exchange("AT+CMGF=0") || !reading.ListMemories())
-        return false;
+    if (!reading.Exchange("AT+CMGF=0") || !reading.ListMemories())
+        return PhoneReading::NothingListed;
     status(QStringLiteral("Łączenie długich wiadomości..."));
     entries = JoinLongMessages(reading.Messages());
-    return true;
+    return PhoneReading::Listed;
 }

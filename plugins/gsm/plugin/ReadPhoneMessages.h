@@ -9,10 +9,19 @@
 #include <functional>
 #include <vector>
 
+enum class PhoneReading
+{
+    // The link did not open or the phone did not answer "AT".
+    NotReached,
+    // The phone answered but refused PDU mode or let no memory be listed.
+    NothingListed,
+    Listed,
+};
+
 // Reads every SMS stored in the phone the profile names: opens its link, switches it to PDU mode, lists the memory
 // "MT", or when the phone refuses it "ME" and then "SM", decodes the listings and joins the parts of long messages
-// into `entries`. Each step's status text goes to `status` on the calling thread. True when at least one memory was
-// listed; false when the link did not open, the phone did not answer or refused PDU mode, no memory could be listed,
-// or `stop` was set (it is looked at between exchanges). Nothing is deleted from the phone.
-bool ReadPhoneMessages(const GsmLinkConfig& link, const std::function<void(const QString&)>& status,
-                       const std::atomic<bool>& stop, std::vector<SmsListEntry>& entries);
+// into `entries` (filled only when a memory was listed). Each step's status text goes to `status` on the calling
+// thread. Setting `stop` from another thread ends the reading within a poll of the link, also while the phone is
+// awaited; what it found then is of no use. Nothing is deleted from the phone.
+PhoneReading ReadPhoneMessages(const GsmLinkConfig& link, const std::function<void(const QString&)>& status,
+                               const std::atomic<bool>& stop, std::vector<SmsListEntry>& entries);

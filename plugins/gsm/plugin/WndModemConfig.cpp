@@ -1,7 +1,8 @@
 #include "WndModemConfig.h"
 
-#include "ReadPhoneMessages.h"
 #include "WndSmsDownload.h"
+
+#include "GsmLog.h"
 
 #include "Button.h"
 #include "ComboBox.h"
@@ -11,7 +12,11 @@
 
 #include <QLabel>
 
+#include <chrono>
 #include <cstring>
+#include <functional>
+
+#include <dlfcn.h>
 
 namespace {
 
@@ -23,6 +28,8 @@ constexpr int kHeaderHeight = 62;
 constexpr int kBottomStrip = 50;
 constexpr int kButtonWidth = 80;
 constexpr int kButtonHeight = 24;
+// How long closing waits for a stopped worker; the link is polled far more often.
+constexpr auto kStopWait = std::chrono::milliseconds(500);
 
 DialogTemplate Template()
 {
@@ -48,6 +55,25 @@ DialogTemplate Template()
                  QRect(kWidth - kMargin - kButtonWidth, buttonTop, kButtonWidth, kButtonHeight),
                  WS_TABSTOP | BS_PUSHBUTTON},
             }};
+}
+
+// Posts a call of the job's window to the user-interface thread, unless the window no longer waits for the run. A
+// call posted to a window destroyed before it runs is dropped with the window's posted events.
+void Report(const std::shared_ptr<SmsReadJob>& job, std::function<void(CWndModemConfig&)> call)
+{
+    const std::lock_guard<std::mutex> guard(job->reportLock);
+    CWndModemConfig* window = job->window;
+    if (window != nullptr)
+        QMetaObject::invokeMethod(
+            window, [window, call = std::move(call)] { call(*window); }, Qt::QueuedConnection);
+}
+
+// A worker left running goes on in this module's code, so the module stays loaded for the rest of the process.
+void KeepThisModuleLoaded()
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<const void*>(&KeepThisModuleLoaded), &info) != 0 && info.dli_fname != nullptr)
+        dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
 } // namespace
@@ -113,18 +139,18 @@ void CWndModemConfig::StartReading()
         SetStatus(QStringLiteral("Błędna konfiguracja profilu."));
         return;
     }
-    m_page.ClearEntries();
-    m_job = std::make_unique<SmsReadJob>();
+    m_job = std::make_shared<SmsReadJob>();
     std::memcpy(&m_job->link, block.constData(), sizeof(GsmLinkConfig));
+    m_job->window = this;
+    m_workerEnded = m_job->ended.get_future();
     EnableControls(false);
-    m_worker = std::thread([this, job = m_job.get()] {
-        const auto status = [this](const QString& text) {
-            QMetaObject::invokeMethod(
-                this, [this, text] { SetStatus(text); }, Qt::QueuedConnection);
+    m_worker = std::thread([job = m_job] {
+        const auto status = [&job](const QString& text) {
+            Report(job, [text](CWndModemConfig& window) { window.SetStatus(text); });
         };
-        const bool successful = ReadPhoneMessages(job->link, status, job->stop, job->entries);
-        QMetaObject::invokeMethod(
-            this, [this, successful] { FinishReading(successful); }, Qt::QueuedConnection);
+        const PhoneReading outcome = ReadPhoneMessages(job->link, status, job->stop, job->entries);
+        Report(job, [outcome](CWndModemConfig& window) { window.FinishReading(outcome); });
+        job->ended.set_value();
     });
 }
 
@@ -133,7 +159,17 @@ void CWndModemConfig::StopReading()
     if (!m_worker.joinable())
         return;
     m_job->stop = true;
-    m_worker.join();
+    {
+        const std::lock_guard<std::mutex> guard(m_job->reportLock);
+        m_job->window = nullptr;
+    }
+    if (m_workerEnded.wait_for(kStopWait) == std::future_status::ready) {
+        m_worker.join();
+    } else {
+        GsmLog(0, "The phone reading did not end when stopped; it is left to end on its own");
+        KeepThisModuleLoaded();
+        m_worker.detach();
+    }
     m_job.reset();
 }
 
@@ -149,18 +185,27 @@ void CWndModemConfig::EnableControls(bool enable)
         EnableDlgItem(*this, id, enable);
 }
 
-void CWndModemConfig::FinishReading(bool successful)
+void CWndModemConfig::FinishReading(PhoneReading outcome)
 {
     if (!m_worker.joinable())
         return;
     m_worker.join();
-    if (successful) {
+    switch (outcome) {
+    case PhoneReading::NotReached:
+        SetStatus(QStringLiteral("Nie można połączyć z telefonem."));
+        break;
+    case PhoneReading::NothingListed:
+        m_page.ClearEntries();
+        SetStatus(QStringLiteral("Zakończono."));
+        break;
+    case PhoneReading::Listed:
         SetStatus(QStringLiteral("Ładuję..."));
         m_page.ShowEntries(std::move(m_job->entries));
+        SetStatus(QStringLiteral("Zakończono."));
+        break;
     }
     m_job.reset();
-    SetStatus(QStringLiteral("Zakończono."));
     EnableControls(true);
-    if (successful)
+    if (outcome == PhoneReading::Listed)
         EndDialog(IDOK);
 }

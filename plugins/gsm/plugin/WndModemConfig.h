@@ -2,17 +2,21 @@
 
 #include "GsmLinkConfig.h"
 #include "LongMessages.h"
+#include "ReadPhoneMessages.h"
 
 #include "UIWin7Window.h"
 
 #include <QString>
 
 #include <atomic>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 class CComboBox;
+class CWndModemConfig;
 class CWndSmsDownload;
 
 // An SMS profile of this transport as the user may pick it: its name and its link block in Base64.
@@ -22,20 +26,28 @@ struct SmsProfileChoice
     QString config;
 };
 
-// What one reading run works on: the chosen profile's link, the flag that ends it between exchanges, and what it
-// found. The worker alone touches it while it runs.
+// What one reading run shares between the reading window and its worker: the chosen profile's link, the flag that
+// ends the run, what it found and the window it reports to. Both hold it, so that a worker outliving its window
+// touches nothing freed.
 struct SmsReadJob
 {
     GsmLinkConfig link;
     std::atomic<bool> stop{false};
+    // The worker's until it reports its end.
     std::vector<SmsListEntry> entries;
+    // Null once the window no longer waits for the run; the worker posts to it only under the lock.
+    std::mutex reportLock;
+    CWndModemConfig* window = nullptr;
+    // Set by the worker as its last step.
+    std::promise<void> ended;
 };
 
 // "Ustawienia" (2004): the choice of the profile whose phone is read, and the reading. "&Pobierz" starts the worker,
 // which reads the phone on a thread of its own; its status texts and its end reach this window as queued calls. While
-// it runs, the profile list and both buttons are disabled and the window refuses to close. After a successful run the
-// page gets the rows and the window ends with OK; after a failed one it stays open. Destroying the window ends the
-// worker between two exchanges and waits for it. User-interface thread only.
+// it runs, the profile list and both buttons are disabled and the window refuses to close. A run that listed the
+// phone's messages gives the page its rows and ends the window with OK; one that reached the phone but listed nothing
+// empties the page; one that did not reach the phone says so and leaves the page's rows. Destroying the window stops
+// the worker, also while the phone is awaited. User-interface thread only.
 class CWndModemConfig : public CUIWin7Window
 {
 public:
@@ -47,7 +59,8 @@ public:
     ~CWndModemConfig() override;
 
     bool IsReading() const { return m_worker.joinable(); }
-    // Ends a run under way between two exchanges and waits for the worker; its results are dropped.
+    // Ends a run under way and drops its results. The worker is waited for briefly; one still busy after that (a
+    // link whose opening does not return) is left to end on its own.
     void StopReading();
     QString StatusText() const;
 
@@ -61,10 +74,11 @@ private:
     void StartReading();
     void SetStatus(const QString& text);
     void EnableControls(bool enable);
-    void FinishReading(bool successful);
+    void FinishReading(PhoneReading outcome);
 
     std::vector<SmsProfileChoice> m_profiles;
     CWndSmsDownload& m_page;
-    std::unique_ptr<SmsReadJob> m_job;
+    std::shared_ptr<SmsReadJob> m_job;
+    std::future<void> m_workerEnded;
     std::thread m_worker;
 };

@@ -41,7 +41,7 @@ public:
     void ShowEntries(std::vector<SmsListEntry> entries);
     const std::vector<SmsListEntry>& Entries() const { return m_entries; }
 
-    // Ends a reading under way and waits for its worker.
+    // Ends a reading under way without waiting long for its worker (CWndModemConfig::StopReading).
     void StopReading();
 
     // The width at which the page shows every column of its list whole, room for the list's vertical scroll bar

@@ -5,6 +5,7 @@
 
 #include "FunctionManager.h"
 
+#include "ComboBox.h"
 #include "ListCtrl.h"
 #include "MessageBoxes.h"
 #include "Wnd.h"
@@ -15,6 +16,9 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -23,6 +27,11 @@
 #include <QTest>
 
 #include <cstring>
+#include <functional>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 namespace {
 
@@ -64,10 +73,63 @@ QString ProfileXml(const char* name, const QByteArray& block)
         .arg(QString::fromUtf8(name), lutBase64Encode(block.constData(), static_cast<size_t>(block.size())));
 }
 
-QByteArray ComPortBlock()
+QByteArray ComPortBlock(int port = 1)
 {
-    const GsmLinkConfig link = ComPort(1);
+    const GsmLinkConfig link = ComPort(port);
     return QByteArray(reinterpret_cast<const char*>(&link), sizeof(link));
+}
+
+// A terminal with nothing behind it: what is written to it is never answered.
+class CSilentPort
+{
+public:
+    CSilentPort() : m_master(posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK))
+    {
+        if (m_master >= 0 && (grantpt(m_master) != 0 || unlockpt(m_master) != 0)) {
+            close(m_master);
+            m_master = -1;
+        }
+    }
+    ~CSilentPort()
+    {
+        if (m_master >= 0)
+            close(m_master);
+    }
+    CSilentPort(const CSilentPort&) = delete;
+    CSilentPort& operator=(const CSilentPort&) = delete;
+
+    bool IsOpen() const { return m_master >= 0; }
+    std::string Path() const { return ptsname(m_master); }
+    // Everything written to the terminal so far.
+    const std::string& Received()
+    {
+        char buffer[256];
+        for (ssize_t count; (count = read(m_master, buffer, sizeof(buffer))) > 0;)
+            m_received.append(buffer, static_cast<size_t>(count));
+        return m_received;
+    }
+
+private:
+    int m_master;
+    std::string m_received;
+};
+
+QByteArray ReadProcFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The threads that bear the program's name: those started without a name of their own, as the reading's worker is
+// (Qt's threads name themselves).
+int UnnamedThreadCount()
+{
+    const QByteArray programName = ReadProcFile(QStringLiteral("/proc/self/comm"));
+    int count = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        count += ReadProcFile(tasks.filePath(task + QStringLiteral("/comm"))) == programName ? 1 : 0;
+    return count;
 }
 
 CWnd* TopWindow(const QString& title)
@@ -124,15 +186,24 @@ protected:
         return reading.GetDlgItem(IDOK)->isEnabled() && reading.GetDlgItem(IDCANCEL)->isEnabled() &&
                reading.GetDlgItem(2008)->isEnabled();
     }
-    // Reads the phone with the first profile; the reading window when it stayed open, else null.
-    CWnd* ReadPhone(CWnd& access)
+    // Starts reading the phone of the profile with that index; the reading window, or null when it did not open.
+    CWnd* StartReading(CWnd& access, int profile = 0)
     {
         Page(access)->SendMessage(WM_COMMAND, 1000, 0);
         CWnd* reading = Reading();
         if (reading == nullptr)
             return nullptr;
+        dynamic_cast<CComboBox*>(reading->GetDlgItem(2008))->SetCurSel(profile);
         reading->SendMessage(WM_COMMAND, IDOK, 0);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Reading() == nullptr || Status(*reading) == u"Zakończono."; }, 60000));
+        return reading;
+    }
+    // Reads the phone of the profile with that index; the reading window when it stayed open, else null.
+    CWnd* ReadPhone(CWnd& access, int profile = 0)
+    {
+        CWnd* reading = StartReading(access, profile);
+        if (reading == nullptr)
+            return nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Reading() == nullptr || ControlsEnabled(*reading); }, 60000));
         return Reading();
     }
     QStringList Rows(CWnd& access)
@@ -234,38 +305,89 @@ TEST_F(AccessWindowTest, MemoriesAreListedAsThePhoneAllows)
     }
 }
 
-TEST_F(AccessWindowTest, AFailedRunKeepsTheReadingWindowOpenWithAnEmptyList)
+TEST_F(AccessWindowTest, AFailedRunKeepsTheReadingWindowOpenAndTheRowsOnlyWhenThePhoneWasNotReached)
 {
-    const std::string cases[] = {
-        "endless AT RING\n", // the phone never answers OK to "AT"
-        "mode text-only\n" + Stored("SM", kHelloFromOrange),
-        "refuse-memory MT ME SM\n" + Stored("SM", kHelloFromOrange),
-        "endless AT+CMGL=4 +CMGL: 1,1,,5\n" + Stored("SM", kHelloFromOrange),
+    const QString notReached = QStringLiteral("Nie można połączyć z telefonem.");
+    const QString finished = QStringLiteral("Zakończono.");
+    struct Case
+    {
+        const char* name;
+        int profile; // 0: the phone on COM 1, 1: COM 9, where nothing is
+        std::string script;
+        QString status;
+        int rowsLeft; // of the one read before
     };
-    StartWithProfiles(ProfileXml("Telefon", ComPortBlock()));
-    for (const std::string& script : cases) {
-        SCOPED_TRACE(script);
-        StartPhone(script);
+    const Case cases[] = {
+        {"no phone on the port", 1, "", notReached, 1},
+        {"no OK to AT", 0, "endless AT RING\n", notReached, 1},
+        {"PDU mode refused", 0, "mode text-only\n" + Stored("SM", kHelloFromOrange), finished, 0},
+        {"every memory refused", 0, "refuse-memory MT ME SM\n" + Stored("SM", kHelloFromOrange), finished, 0},
+        {"listing never ends", 0, "endless AT+CMGL=4 +CMGL: 1,1,,5\n" + Stored("SM", kHelloFromOrange), finished, 0},
+    };
+    StartWithProfiles(ProfileXml("Telefon", ComPortBlock()) + ProfileXml("Brak", ComPortBlock(9)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartPhone(Stored("SM", kHelloFromOrange));
         CWnd* access = OpenAccess();
-        CWnd* reading = ReadPhone(*access);
+        ASSERT_EQ(ReadPhone(*access), nullptr);
+        ASSERT_EQ(Rows(*access).size(), 1);
+        phone.reset();
+        if (!c.script.empty())
+            StartPhone(c.script);
+        CWnd* reading = ReadPhone(*access, c.profile);
         ASSERT_NE(reading, nullptr);
-        EXPECT_EQ(Status(*reading), QStringLiteral("Zakończono."));
+        EXPECT_EQ(Status(*reading), c.status);
         EXPECT_TRUE(ControlsEnabled(*reading));
-        EXPECT_EQ(List(*access)->GetItemCount(), 0);
+        EXPECT_EQ(Rows(*access).size(), c.rowsLeft);
         reading->SendMessage(WM_COMMAND, IDCANCEL, 0);
         EXPECT_EQ(Reading(), nullptr);
         phone.reset();
     }
 }
 
-TEST_F(AccessWindowTest, WithoutAPhoneTheRunEndsAtOnce)
+TEST_F(AccessWindowTest, StoppingARunThatAwaitsThePhoneReturnsAtOnceAndLeavesNoThread)
 {
-    const GsmLinkConfig link = ComPort(9);
-    StartWithProfiles(ProfileXml("Brak", QByteArray(reinterpret_cast<const char*>(&link), sizeof(link))));
-    CWnd* access = OpenAccess();
-    CWnd* reading = ReadPhone(*access);
-    ASSERT_NE(reading, nullptr);
-    EXPECT_EQ(Status(*reading), QStringLiteral("Zakończono."));
+    struct Case
+    {
+        const char* name;
+        std::function<void(std::unique_ptr<CPluginEntry>& plugin, CWnd& access)> stop;
+    };
+    const Case cases[] = {
+        {"closing the window",
+         [](std::unique_ptr<CPluginEntry>&, CWnd& access) { access.SendMessage(WM_COMMAND, IDOK, 0); }},
+        {"unloading the plug-in",
+         [](std::unique_ptr<CPluginEntry>& plugin, CWnd&) {
+             plugin->Stop(zaqLoadByUser);
+             plugin.reset();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSilentPort port;
+        ASSERT_TRUE(port.IsOpen());
+        qputenv("ZAQ_SERIAL_PORTS", ("1=" + port.Path()).c_str());
+        StartWithProfiles(ProfileXml("Telefon", ComPortBlock()));
+        CWnd* access = OpenAccess();
+        ASSERT_NE(access, nullptr);
+        const int threadsBefore = UnnamedThreadCount();
+        ASSERT_NE(StartReading(*access), nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return port.Received().find("AT\r") != std::string::npos; }, 10000))
+            << "the reading never wrote to the port";
+
+        QElapsedTimer stopping;
+        stopping.start();
+        c.stop(entry, *access);
+        EXPECT_LT(stopping.elapsed(), 2000);
+        EXPECT_EQ(Reading(), nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return UnnamedThreadCount() <= threadsBefore; }, 1000))
+            << UnnamedThreadCount() << " threads, " << threadsBefore << " before the reading";
+
+        if (entry) {
+            entry->Stop(zaqLoadByUser);
+            entry.reset();
+        }
+        DeleteRegistry();
+    }
 }
 
 TEST_F(AccessWindowTest, LongMessagesBecomeOneRowInSequenceOrder)
