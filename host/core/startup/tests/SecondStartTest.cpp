@@ -80,10 +80,15 @@ private:
 class SecondStart : public testing::Test
 {
 protected:
-    void TearDown() override { CSharedMemory::Remove(sectionName); }
+    void TearDown() override
+    {
+        for (const QString& name : {sectionName, otherSection})
+            CSharedMemory::Remove(name);
+    }
 
     const QString suffix = UniqueSuffix();
     const QString sectionName = QStringLiteral("/zaq") + suffix;
+    const QString otherSection = sectionName + QStringLiteral(".other"); // for a helper that must not join ours
     const QString windowClass = kMainWindowClass + suffix;
 };
 
@@ -191,7 +196,6 @@ TEST_F(SecondStart, CopyWhoseWindowAnswersOnceTheBoxIsClosedIsNotEnded)
     HelperCopy slow({QStringLiteral("nowindow"), sectionName});
     ASSERT_EQ(slow.NextLine(), QStringLiteral("copies 1"));
     ASSERT_EQ(slow.NextLine(), QStringLiteral("ready"));
-    const QString otherSection = sectionName + QStringLiteral(".window");
     std::unique_ptr<HelperCopy> window;
 
     const EHandOver result = HandOverToRunningCopy(
@@ -208,7 +212,6 @@ TEST_F(SecondStart, CopyWhoseWindowAnswersOnceTheBoxIsClosedIsNotEnded)
     EXPECT_EQ(section.ProcessId(), slow.Process().processId());
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->Finish().contains(QStringLiteral("message ZAQ.OPENURI 0 0")));
-    CSharedMemory::Remove(otherSection);
 }
 
 TEST_F(SecondStart, StoredIdOfAnotherProgramIsDroppedAndThatProcessLeftAlone)
@@ -276,7 +279,7 @@ TEST_F(SecondStart, CopyOfTheSameProgramRunByAnotherUserIsNotTakenForACopy)
         if (setgid(65534) != 0 || setuid(65534) != 0)
             _exit(3);
     });
-    other.start(kHelper, {QStringLiteral("stubborn"), sectionName + QStringLiteral(".nobody")});
+    other.start(kHelper, {QStringLiteral("stubborn"), otherSection});
     ASSERT_TRUE(other.waitForStarted(kWaitMs));
     ASSERT_TRUE(other.waitForReadyRead(kWaitMs)) << "the helper did not start as another user";
 
