@@ -8,9 +8,8 @@
 
 #include <sys/types.h>
 
-class CSharedSection;
-
 class CProcess;
+class CSharedSection;
 
 // The class of the main window, by which a second copy finds the running one.
 inline const QString kMainWindowClass = QStringLiteral("{B993D471-D465-43f2-BBA5-DEEA18A1789E}");
