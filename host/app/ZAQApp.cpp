@@ -292,7 +292,8 @@ bool CZAQApp::InitInstance()
     g_bFullDump = m_commandLine.GetSwitch(QStringLiteral("fullDump")) != 0;
     SetCrashReporterFullDump(g_bFullDump);
     if (copies != 1) {
-        HandOverToRunningCopy(*m_pSharedSection, GetModuleFileName(GetProgramModule()), ShowError);
+        const QString program = GetModuleFileName(GetProgramModule());
+        HandOverToRunningCopy(*m_pSharedSection, program, ShowError, MainWindowClassOf(program));
         return false;
     }
 
@@ -751,7 +752,7 @@ void CZAQApp::RegisterMainWindowClass()
 {
     m_pMainWindowClass = std::make_unique<CWindowClassServer>(
         [this](const WindowRequest& request) { return OnMainWindowRequest(request); });
-    m_pMainWindowClass->Register(kMainWindowClass);
+    m_pMainWindowClass->Register(MainWindowClassOf(GetModuleFileName(GetProgramModule())));
 }
 
 qintptr CZAQApp::OnMainWindowRequest(const WindowRequest& request)

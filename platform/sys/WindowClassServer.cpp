@@ -3,13 +3,12 @@
 #include "sys/LocalSocket.h"
 #include "sys/PeerCredentials.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QSocketNotifier>
 
 #include <optional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 // One process's link to the window: its requests not yet whole and the answers the socket did not take yet.
@@ -30,12 +29,30 @@ namespace {
 // A request is a short line; a process that sends more without ending it is not speaking to a window.
 constexpr qsizetype kMaxRequestBytes = 64 * 1024;
 
-QString RuntimeFolder()
+bool IsPrivateFolderOfThisUser(const QByteArray& path)
 {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
-        return runtime;
-    return QDir::tempPath();
+    struct stat status
+    {
+    };
+    return lstat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == geteuid() &&
+           (status.st_mode & 077) == 0;
+}
+
+// The folder is found from the user id alone, never from the environment: copies of one user started with different
+// runtime folders (or on different displays) must find each other's windows, as they share one section of running
+// copies. The session's runtime folder where the system keeps one for the user, else a folder of the user's own in
+// /tmp; empty when neither is usable.
+QString UserSocketFolder()
+{
+    const QByteArray user = QByteArray::number(geteuid());
+    const QByteArray runtime = QByteArrayLiteral("/run/user/") + user;
+    if (IsPrivateFolderOfThisUser(runtime))
+        return QFile::decodeName(runtime);
+    const QByteArray own = QByteArrayLiteral("/tmp/zaq-") + user;
+    mkdir(own.constData(), 0700);
+    if (IsPrivateFolderOfThisUser(own))
+        return QFile::decodeName(own);
+    return {};
 }
 
 bool SomeoneAnswers(const QString& path)
@@ -67,7 +84,10 @@ std::optional<WindowRequest> ParseRequest(const QByteArray& line)
 
 QString WindowClassSocketPath(const QString& className)
 {
-    return RuntimeFolder() + QLatin1Char('/') + className + QLatin1Char('.') + QString::number(geteuid());
+    const QString folder = UserSocketFolder();
+    if (folder.isEmpty())
+        return {};
+    return folder + QLatin1Char('/') + className + QLatin1Char('.') + QString::number(geteuid());
 }
 
 CWindowClassServer::CWindowClassServer(Handler handler) : m_handler(std::move(handler)) {}

@@ -26,8 +26,9 @@ struct WindowRequest
     qintptr lParam = 0;
 };
 
-// The local socket through which the window of `className` is reached: in the user's runtime folder when there is
-// one, else in the temporary folder, named after the class and the user id.
+// The local socket through which the window of `className` is reached, named after the class and the user id, in a
+// folder private to the user that depends on the user alone (the system's runtime folder for the user, else one in
+// /tmp), so every process of the user finds it whatever its environment. Empty when there is no such folder.
 QString WindowClassSocketPath(const QString& className);
 
 // Makes a window findable by its class name from other processes of the same user, the stand-in for a top-level

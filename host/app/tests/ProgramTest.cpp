@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
@@ -140,7 +141,7 @@ TEST_F(ProgramTest, AProtocolStartedWithTheProgramIsSetUnavailableBeforeItStops)
 TEST_F(ProgramTest, ASecondStartWhileTheProfileChooserWaitsLeavesTheFirstCopyRunning)
 {
     std::unique_ptr<QProcess> first = Start();
-    const QString classSocket = RuntimeDir() + u'/' + kMainWindowClass + u'.' + QString::number(geteuid());
+    const QString classSocket = WindowClassSocketPath(MainWindowClassOf(QFileInfo(Program()).canonicalFilePath()));
     ASSERT_TRUE(WaitFor([&] { return QFile::exists(classSocket); }, kWaitMs));
 
     std::unique_ptr<QProcess> second = Start();

@@ -15,34 +15,61 @@ const QString kInstanceErrorText = QStringLiteral(
     "właśnie aktualizacji będziesz musiał najpewniej ją powtorzyć. Jeśli operacja się nie powiedzie, wyłącz ręcznie "
     "zaq z managera zadań systemu.");
 
+bool RaiseRunningWindow(const QString& windowClass)
+{
+    const std::unique_ptr<CRemoteWindow> window = CRemoteWindow::Find(windowClass);
+    if (window == nullptr)
+        return false;
+    window->Show();
+    window->Restore();
+    window->SetForeground();
+    window->SendMessage(kOpenUriMessage, 0, 0);
+    return true;
+}
+
 } // namespace
 
-EHandOver HandOverToRunningCopy(CSharedSection& section, const QString& ownExecutable,
-                                const MessageBoxProc& showInstanceError, const QString& windowClass)
+QString MainWindowClassOf(const QString& programFile)
 {
-    if (std::unique_ptr<CRemoteWindow> window = CRemoteWindow::Find(windowClass)) {
-        window->Show();
-        window->Restore();
-        window->SetForeground();
-        window->SendMessage(kOpenUriMessage, 0, 0);
+    return kMainWindowClass + u'.' + CopiesScope(programFile);
+}
+
+EHandOver HandOverToRunningCopy(CSharedSection& section, const QString& ownExecutable,
+                                const MessageBoxProc& showInstanceError, const QString& windowClass, int graceMs)
+{
+    if (RaiseRunningWindow(windowClass))
         return EHandOver::WindowRaised;
-    }
     const pid_t stored = section.ProcessId();
     if (stored == 0)
         return EHandOver::Nothing;
-    const bool ended = EndStaleCopy(
-        stored, ownExecutable, [&showInstanceError] { showInstanceError(kInstanceErrorText, kInstanceErrorTitle); });
+    const std::unique_ptr<CProcess> copy = OpenCopyOfProgram(stored, ownExecutable);
+    if (copy == nullptr) {
+        section.SetProcessId(0);
+        return EHandOver::StaleIdIgnored;
+    }
+    showInstanceError(kInstanceErrorText, kInstanceErrorTitle);
+    // The box waits for the user; a copy that was merely slow may have made its window meanwhile.
+    if (RaiseRunningWindow(windowClass))
+        return EHandOver::WindowRaised;
+    EndStaleCopy(*copy, graceMs);
     section.SetProcessId(0);
-    return ended ? EHandOver::StaleCopyEnded : EHandOver::StaleIdIgnored;
+    return EHandOver::StaleCopyEnded;
 }
 
 // A process id stored by a copy that has ended may since have been given to any other process.
-bool EndStaleCopy(pid_t processId, const QString& ownExecutable, const std::function<void()>& beforeEnding)
+std::unique_ptr<CProcess> OpenCopyOfProgram(pid_t processId, const QString& ownExecutable)
 {
+    if (processId == GetCurrentProcessId() || ownExecutable.isEmpty())
+        return nullptr;
     std::unique_ptr<CProcess> process = CProcess::Open(processId);
-    if (process == nullptr || ownExecutable.isEmpty() || process->ExecutablePath() != ownExecutable ||
-        process->Owner() != GetCurrentUserId())
-        return false;
-    beforeEnding();
-    return process->Terminate();
+    if (process == nullptr || process->ExecutablePath() != ownExecutable || process->Owner() != GetCurrentUserId())
+        return nullptr;
+    return process;
+}
+
+void EndStaleCopy(CProcess& copy, int graceMs)
+{
+    if (copy.AskToEnd() && copy.WaitForEnd(graceMs))
+        return;
+    copy.Terminate();
 }

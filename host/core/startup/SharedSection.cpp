@@ -12,12 +12,16 @@ CSharedSection::CSharedSection(const QString& name) : m_memory(CSharedMemory::Op
 
 CSharedSection::~CSharedSection() = default;
 
+QString CopiesScope(const QString& programFile)
+{
+    const QByteArray digest = QCryptographicHash::hash(programFile.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    return QString::number(GetCurrentUserId()) + u'.' + QString::fromLatin1(digest);
+}
+
 // Like a data section of a program file, the section is shared by the copies started from one program file.
 QString CSharedSection::DefaultName()
 {
-    const QByteArray program = GetModuleFileName(GetProgramModule()).toUtf8();
-    const QByteArray digest = QCryptographicHash::hash(program, QCryptographicHash::Sha1).toHex().left(16);
-    return QStringLiteral("/zaq.") + QString::number(GetCurrentUserId()) + u'.' + QString::fromLatin1(digest);
+    return QStringLiteral("/zaq.") + CopiesScope(GetModuleFileName(GetProgramModule()));
 }
 
 SharedSectionData& CSharedSection::Data() const

@@ -24,6 +24,10 @@ static_assert(offsetof(SharedSectionData, processId) == 4);
 static_assert(offsetof(SharedSectionData, urlText) == 8);
 static_assert(offsetof(SharedSectionData, uritypeText) == 16);
 
+// The copies that count in one section and hand over to each other: those this user starts from `programFile`, whatever
+// display or runtime folder each was started with. "<user id>.<digest of the program file's path>".
+QString CopiesScope(const QString& programFile);
+
 // The section shared by this user's running copies of the program. The counter and the process id are read and
 // changed atomically, so copies that start or end at the same moment keep a right count. When the shared memory
 // cannot be mapped, this copy works on a section of its own and so counts as the first copy.
@@ -36,8 +40,7 @@ public:
     CSharedSection(const CSharedSection&) = delete;
     CSharedSection& operator=(const CSharedSection&) = delete;
 
-    // "/zaq.<user id>.<digest of the program file's path>": one section for the copies that one user starts from one
-    // program file.
+    // "/zaq." and the scope of the copies started from the running program file.
     static QString DefaultName();
 
     // Adds this copy to the running copies; answers their number including this copy.

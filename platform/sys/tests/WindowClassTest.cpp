@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -137,4 +139,30 @@ TEST_F(WindowClass, ARequestInPiecesIsAnsweredOnceWholeAndNonsenseEndsTheLink)
     EXPECT_EQ(received.size(), 1u) << "nothing after a request that is not one is served";
     EXPECT_EQ(::recv(client, answer, sizeof(answer), 0), 0) << "the link is closed";
     close(client);
+}
+
+TEST_F(WindowClass, AWindowIsFoundWhateverTheRuntimeFolderOfTheProcessThatLooks)
+{
+    const QString windowClass = TestClass("runtime");
+    QTemporaryDir registering;
+    QTemporaryDir looking;
+    ASSERT_TRUE(registering.isValid() && looking.isValid());
+    const QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
+
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(registering.path()));
+    CWindowClassServer server([](const WindowRequest&) -> qintptr { return 0; });
+    ASSERT_TRUE(server.Register(windowClass));
+    for (const QString& runtime : {looking.path(), QString()}) {
+        SCOPED_TRACE(runtime.toStdString());
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+        EXPECT_NE(CRemoteWindow::Find(windowClass), nullptr);
+    }
+    qputenv("XDG_RUNTIME_DIR", runtimeBefore);
+
+    const QFileInfo folder(QFileInfo(WindowClassSocketPath(windowClass)).path());
+    EXPECT_EQ(folder.ownerId(), geteuid());
+    EXPECT_EQ(folder.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                      QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
+              QFileDevice::Permissions())
+        << "the folder is the user's alone";
 }

@@ -6,12 +6,17 @@
 #include "sys/SharedMemory.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -28,9 +33,11 @@ QString UniqueSuffix()
 class HelperCopy
 {
 public:
-    explicit HelperCopy(const QStringList& arguments)
+    explicit HelperCopy(const QStringList& arguments,
+                        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.setProcessEnvironment(environment);
         m_process.start(kHelper, arguments);
         EXPECT_TRUE(m_process.waitForStarted(kWaitMs));
     }
@@ -73,55 +80,138 @@ private:
 class SecondStart : public testing::Test
 {
 protected:
-    void TearDown() override { CSharedMemory::Remove(sectionName); }
+    void TearDown() override
+    {
+        for (const QString& name : {sectionName, otherSection})
+            CSharedMemory::Remove(name);
+    }
 
     const QString suffix = UniqueSuffix();
     const QString sectionName = QStringLiteral("/zaq") + suffix;
+    const QString otherSection = sectionName + QStringLiteral(".other"); // for a helper that must not join ours
     const QString windowClass = kMainWindowClass + suffix;
 };
 
 } // namespace
 
-TEST_F(SecondStart, SecondCopyRaisesTheFirstCopysWindowAndEnds)
+TEST_F(SecondStart, SecondCopyRaisesTheFirstCopysWindowAndEndsWhateverItsRuntimeFolderOrDisplay)
 {
-    CSharedSection section(sectionName);
-    ASSERT_TRUE(section.IsShared());
+    QTemporaryDir firstRuntime;
+    QTemporaryDir otherRuntime;
+    ASSERT_TRUE(firstRuntime.isValid() && otherRuntime.isValid());
+    QProcessEnvironment firstEnvironment = QProcessEnvironment::systemEnvironment();
+    firstEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), firstRuntime.path());
+    firstEnvironment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":7"));
+    firstEnvironment.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-7"));
 
-    HelperCopy first({QStringLiteral("first"), sectionName, windowClass});
-    EXPECT_EQ(first.NextLine(), QStringLiteral("copies 1"));
-    ASSERT_EQ(first.NextLine(), QStringLiteral("ready"));
-    EXPECT_EQ(section.ProcessId(), first.Process().processId());
+    const struct
+    {
+        const char* what;
+        std::function<void(QProcessEnvironment&)> change;
+    } cases[] = {
+        {"the same environment", [](QProcessEnvironment&) {}},
+        {"another runtime folder",
+         [&](QProcessEnvironment& environment) {
+             environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), otherRuntime.path());
+         }},
+        {"no runtime folder",
+         [](QProcessEnvironment& environment) { environment.remove(QStringLiteral("XDG_RUNTIME_DIR")); }},
+        {"another display",
+         [](QProcessEnvironment& environment) {
+             environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":8"));
+             environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-8"));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSharedSection section(sectionName);
+        ASSERT_TRUE(section.IsShared());
 
-    HelperCopy second({QStringLiteral("second"), sectionName, windowClass});
-    EXPECT_EQ(second.Finish(), QStringList({QStringLiteral("copies 2"), QStringLiteral("window raised")}));
-    EXPECT_EQ(second.Process().exitCode(), 0);
+        HelperCopy first({QStringLiteral("first"), sectionName, windowClass}, firstEnvironment);
+        EXPECT_EQ(first.NextLine(), QStringLiteral("copies 1"));
+        ASSERT_EQ(first.NextLine(), QStringLiteral("ready"));
+        EXPECT_EQ(section.ProcessId(), first.Process().processId());
 
-    EXPECT_EQ(first.Finish(), QStringList({QStringLiteral("show"), QStringLiteral("restore"),
-                                           QStringLiteral("foreground"), QStringLiteral("message ZAQ.OPENURI 0 0")}));
-    EXPECT_EQ(first.Process().exitCode(), 0);
-    EXPECT_EQ(section.RunningCopies(), 0);
+        QProcessEnvironment secondEnvironment = firstEnvironment;
+        c.change(secondEnvironment);
+        HelperCopy second({QStringLiteral("second"), sectionName, windowClass}, secondEnvironment);
+        EXPECT_EQ(second.Finish(), QStringList({QStringLiteral("copies 2"), QStringLiteral("window raised")}));
+        EXPECT_EQ(second.Process().exitCode(), 0);
+
+        EXPECT_EQ(first.Finish(),
+                  QStringList({QStringLiteral("show"), QStringLiteral("restore"), QStringLiteral("foreground"),
+                               QStringLiteral("message ZAQ.OPENURI 0 0")}));
+        EXPECT_EQ(first.Process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(first.Process().exitCode(), 0);
+        EXPECT_EQ(section.RunningCopies(), 0);
+    }
 }
 
-TEST_F(SecondStart, CopyWithoutMainWindowIsEndedAndItsLeftoverCountDoesNotOutliveIt)
+TEST_F(SecondStart, CopyWithoutMainWindowIsAskedToEndAndKilledOnlyWhenItStays)
 {
+    constexpr int kGraceMs = 1500;
+    const struct
     {
-        CSharedSection section(sectionName);
-        HelperCopy hanging({QStringLiteral("nowindow"), sectionName});
-        EXPECT_EQ(hanging.NextLine(), QStringLiteral("copies 1"));
-        ASSERT_EQ(hanging.NextLine(), QStringLiteral("ready"));
+        const char* mode;
+        QProcess::ExitStatus exit;
+        int32_t copiesLeft; // a copy that ends through its shutdown takes itself off
+    } cases[] = {
+        {"nowindow", QProcess::NormalExit, 0},
+        {"stubborn", QProcess::CrashExit, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        {
+            CSharedSection section(sectionName);
+            HelperCopy hanging({QString::fromLatin1(c.mode), sectionName});
+            EXPECT_EQ(hanging.NextLine(), QStringLiteral("copies 1"));
+            ASSERT_EQ(hanging.NextLine(), QStringLiteral("ready"));
 
-        HelperCopy second({QStringLiteral("second"), sectionName, windowClass});
-        EXPECT_EQ(second.Finish(),
-                  QStringList({QStringLiteral("copies 2"), QStringLiteral("message box: Błąd instancji"),
-                               QStringLiteral("stale copy ended")}));
-        EXPECT_TRUE(hanging.Process().waitForFinished(kWaitMs));
-        EXPECT_EQ(hanging.Process().exitStatus(), QProcess::CrashExit);
-        EXPECT_EQ(section.ProcessId(), 0);
-        EXPECT_EQ(section.RunningCopies(), 1) << "the ended copy never took itself off";
+            QStringList boxes;
+            QElapsedTimer clock;
+            clock.start();
+            EXPECT_EQ(HandOverToRunningCopy(
+                          section, kHelper, [&](const QString&, const QString& title) { boxes << title; }, windowClass,
+                          kGraceMs),
+                      EHandOver::StaleCopyEnded);
+            EXPECT_EQ(boxes, QStringList({QStringLiteral("Błąd instancji")}));
+            ASSERT_TRUE(hanging.Process().waitForFinished(kWaitMs));
+            EXPECT_EQ(hanging.Process().exitStatus(), c.exit);
+            if (c.exit == QProcess::NormalExit)
+                EXPECT_EQ(hanging.Process().exitCode(), 0);
+            else
+                EXPECT_GE(clock.elapsed(), kGraceMs) << "killed before its time to end was up";
+            EXPECT_EQ(section.ProcessId(), 0);
+            EXPECT_EQ(section.RunningCopies(), c.copiesLeft);
+        }
+        // Once no process maps the section, the next copy finds it new and is the first again.
+        HelperCopy next({QStringLiteral("nowindow"), sectionName});
+        EXPECT_EQ(next.NextLine(), QStringLiteral("copies 1"));
     }
-    // Once no process maps the section, the next copy finds it new and is the first again.
-    HelperCopy next({QStringLiteral("nowindow"), sectionName});
-    EXPECT_EQ(next.NextLine(), QStringLiteral("copies 1"));
+}
+
+TEST_F(SecondStart, CopyWhoseWindowAnswersOnceTheBoxIsClosedIsNotEnded)
+{
+    CSharedSection section(sectionName);
+    HelperCopy slow({QStringLiteral("nowindow"), sectionName});
+    ASSERT_EQ(slow.NextLine(), QStringLiteral("copies 1"));
+    ASSERT_EQ(slow.NextLine(), QStringLiteral("ready"));
+    std::unique_ptr<HelperCopy> window;
+
+    const EHandOver result = HandOverToRunningCopy(
+        section, kHelper,
+        [&](const QString&, const QString&) {
+            window = std::make_unique<HelperCopy>(QStringList({QStringLiteral("first"), otherSection, windowClass}));
+            window->NextLine();
+            EXPECT_EQ(window->NextLine(), QStringLiteral("ready"));
+        },
+        windowClass);
+
+    EXPECT_EQ(result, EHandOver::WindowRaised);
+    EXPECT_FALSE(slow.Process().waitForFinished(500));
+    EXPECT_EQ(section.ProcessId(), slow.Process().processId());
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->Finish().contains(QStringLiteral("message ZAQ.OPENURI 0 0")));
 }
 
 TEST_F(SecondStart, StoredIdOfAnotherProgramIsDroppedAndThatProcessLeftAlone)
@@ -146,27 +236,63 @@ TEST_F(SecondStart, StoredIdOfAnotherProgramIsDroppedAndThatProcessLeftAlone)
     other.waitForFinished(kWaitMs);
 }
 
-TEST_F(SecondStart, OnlyARunningCopyOfTheSameProgramIsEnded)
+TEST_F(SecondStart, OnlyAnotherRunningCopyOfTheSameProgramOfThisUserIsTakenForACopy)
 {
-    HelperCopy copy({QStringLiteral("nowindow"), sectionName});
+    HelperCopy copy({QStringLiteral("stubborn"), sectionName});
     ASSERT_EQ(copy.NextLine(), QStringLiteral("copies 1"));
     const auto id = static_cast<pid_t>(copy.Process().processId());
-    int asked = 0;
-    const auto ask = [&asked] { ++asked; };
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
 
-    EXPECT_FALSE(EndStaleCopy(id, kHelper + QStringLiteral(".other"), ask)) << "another program file";
-    EXPECT_FALSE(EndStaleCopy(id, QString(), ask));
-    EXPECT_FALSE(EndStaleCopy(0, kHelper, ask));
-    EXPECT_FALSE(EndStaleCopy(-1, kHelper, ask));
-    EXPECT_EQ(asked, 0);
+    const struct
+    {
+        const char* what;
+        pid_t id;
+        QString executable;
+    } notCopies[] = {
+        {"another program file", id, kHelper + QStringLiteral(".other")},
+        {"no program file", id, QString()},
+        {"no process", 0, kHelper},
+        {"a negative id", -1, kHelper},
+        {"this very process", GetCurrentProcessId(), self},
+    };
+    for (const auto& c : notCopies) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(OpenCopyOfProgram(c.id, c.executable), nullptr);
+    }
     EXPECT_EQ(copy.Process().state(), QProcess::Running);
 
-    EXPECT_TRUE(EndStaleCopy(id, kHelper, ask));
-    EXPECT_EQ(asked, 1);
+    std::unique_ptr<CProcess> opened = OpenCopyOfProgram(id, kHelper);
+    ASSERT_NE(opened, nullptr);
+    EndStaleCopy(*opened, 0);
     EXPECT_TRUE(copy.Process().waitForFinished(kWaitMs));
 
     // The id of an ended process names nothing any more.
-    EXPECT_FALSE(EndStaleCopy(id, kHelper, ask));
+    EXPECT_EQ(OpenCopyOfProgram(id, kHelper), nullptr);
+}
+
+TEST_F(SecondStart, CopyOfTheSameProgramRunByAnotherUserIsNotTakenForACopy)
+{
+    if (GetCurrentUserId() != 0)
+        GTEST_SKIP() << "only the superuser can start a process as another user";
+    QProcess other;
+    other.setChildProcessModifier([] {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(3);
+    });
+    other.start(kHelper, {QStringLiteral("stubborn"), otherSection});
+    ASSERT_TRUE(other.waitForStarted(kWaitMs));
+    ASSERT_TRUE(other.waitForReadyRead(kWaitMs)) << "the helper did not start as another user";
+
+    CSharedSection section(sectionName);
+    section.SetProcessId(static_cast<pid_t>(other.processId()));
+    bool messageShown = false;
+    EXPECT_EQ(HandOverToRunningCopy(
+                  section, kHelper, [&](const QString&, const QString&) { messageShown = true; }, windowClass),
+              EHandOver::StaleIdIgnored);
+    EXPECT_FALSE(messageShown);
+    EXPECT_EQ(other.state(), QProcess::Running);
+    other.kill();
+    other.waitForFinished(kWaitMs);
 }
 
 TEST_F(SecondStart, NoWindowAndNoStoredIdEndsQuietly)

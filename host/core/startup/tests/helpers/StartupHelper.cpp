@@ -1,18 +1,22 @@
 // A copy of the program's start-up for the tests: it joins the shared section and either acts as the first copy
 // (with or without a main window) or hands over to the running one, printing what happens, one line each.
 //   StartupHelper first <section> <class>     first copy with a main window; ends after "ZAQ.OPENURI"
-//   StartupHelper nowindow <section>          first copy that never makes a main window; runs until ended
+//   StartupHelper nowindow <section>          first copy that never makes a main window; ends through its shutdown
+//                                             when asked to (SIGTERM)
+//   StartupHelper stubborn <section>          likewise, but it does not end when asked to
 //   StartupHelper second <section> <class>    a later copy: hands over to the running copy and ends
 #include "SecondStart.h"
 #include "SharedSection.h"
 
 #include "sys/Module.h"
 #include "sys/Process.h"
+#include "sys/QuitSignal.h"
 #include "sys/WindowClassServer.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -53,9 +57,14 @@ QString Describe(EHandOver result)
     return {};
 }
 
-int RunFirstCopy(CSharedSection& section, const QString& windowClass)
+int RunFirstCopy(CSharedSection& section, const QString& windowClass, bool endsWhenAsked)
 {
     section.SetProcessId(GetCurrentProcessId());
+    std::unique_ptr<CQuitSignal> quitSignal;
+    if (endsWhenAsked)
+        quitSignal = std::make_unique<CQuitSignal>([] { QCoreApplication::quit(); });
+    else
+        std::signal(SIGTERM, SIG_IGN);
     std::unique_ptr<CWindowClassServer> window;
     if (!windowClass.isEmpty()) {
         window = std::make_unique<CWindowClassServer>([](const WindowRequest& request) -> qintptr {
@@ -95,7 +104,7 @@ int main(int argc, char** argv)
             [](const QString&, const QString& title) { Say(QStringLiteral("message box: ") + title); }, windowClass);
         Say(Describe(result));
     } else {
-        exitCode = RunFirstCopy(section, windowClass);
+        exitCode = RunFirstCopy(section, windowClass, mode != QLatin1String("stubborn"));
     }
     section.DecrementCopies();
     return exitCode;
