@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <mutex>
+#include <vector>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,6 +24,34 @@ namespace {
 
 constexpr int32_t kPhonePort = 7;
 constexpr int32_t kPhoneAlias = 8;
+
+// The module's warnings, caught while a test holds a WarningCatcher.
+std::mutex g_warningsLock;
+std::vector<QString> g_warnings;
+
+void CatchWarning(QtMsgType, const QMessageLogContext& context, const QString& text)
+{
+    if (context.category != nullptr && std::strcmp(context.category, "zaq.tallow") == 0) {
+        std::lock_guard guard(g_warningsLock);
+        g_warnings.push_back(text);
+    }
+}
+
+class WarningCatcher
+{
+public:
+    WarningCatcher() : m_previous(qInstallMessageHandler(CatchWarning)) {}
+    ~WarningCatcher() { qInstallMessageHandler(m_previous); }
+
+    std::vector<QString> Warnings() const
+    {
+        std::lock_guard guard(g_warningsLock);
+        return g_warnings;
+    }
+
+private:
+    QtMessageHandler m_previous;
+};
 
 class TallowModuleTest : public ::testing::Test
 {
@@ -134,6 +166,40 @@ TEST_F(TallowModuleTest, APortOpensForOneUserOnly)
     const intptr_t alias = open(kPhoneAlias);
     EXPECT_NE(alias, 0);
     close(alias);
+}
+
+TEST_F(TallowModuleTest, AnUnpluggedPhoneEndsTheLinkWithOneWarning)
+{
+    FakePhoneScript script;
+    script.unplugCommand = "AT";
+    script.unplugDelayMs = 100;
+    CFakePhone unplugged(script, [](const std::string&) {});
+    std::string error;
+    ASSERT_TRUE(unplugged.Open(error)) << error;
+    unplugged.Start();
+    qputenv("ZAQ_SERIAL_PORTS", QStringLiteral("9=%1").arg(QString::fromStdString(unplugged.SlavePath())).toLocal8Bit());
+    const WarningCatcher catcher;
+
+    const intptr_t port = open(9);
+    ASSERT_NE(port, 0);
+    EXPECT_EQ(Ask(port, "AT\r\n"), "AT\r\n\r\nOK\r\n");
+    QElapsedTimer waited;
+    waited.start();
+    int32_t answer = 0;
+    char buffer[255];
+    while (answer != kPortLost && waited.elapsed() < 5000) {
+        answer = read(port, buffer, sizeof buffer, 0);
+        QThread::msleep(10);
+    }
+    ASSERT_EQ(answer, kPortLost) << "the read did not tell of the lost link within 5 s";
+    // Time for a port that goes on failing to show it.
+    QThread::msleep(300);
+    EXPECT_EQ(read(port, buffer, sizeof buffer, 0), kPortLost);
+    EXPECT_EQ(write(port, "AT\r", 3, 0), 3);
+    EXPECT_EQ(close(port), 1);
+    const std::vector<QString> warnings = catcher.Warnings();
+    ASSERT_EQ(warnings.size(), 1u) << (warnings.empty() ? "" : qPrintable(warnings.front()));
+    EXPECT_TRUE(warnings.front().endsWith(QStringLiteral("the port is closed"))) << qPrintable(warnings.front());
 }
 
 TEST_F(TallowModuleTest, NumbersWithoutADeviceDoNotOpen)
