@@ -127,6 +127,7 @@ bool CMobileCore::Exchange(const std::string& command, const std::string& expect
 
     int64_t lastData = GetTickCount();
     std::string received;
+    size_t arrived = 0;
     bool expectedSeen = false;
     std::optional<size_t> start;
     size_t expectedFrom = 0;
@@ -138,14 +139,23 @@ bool CMobileCore::Exchange(const std::string& command, const std::string& expect
         }
         char buffer[kReadBufferSize] = {};
         const int count = Read(buffer, kReadBufferSize, 0);
+        if (count == kPortLost) {
+            GsmLog(0, "The link to the phone was lost; it is closed");
+            Close();
+            if (!expectedSeen)
+                return false;
+        }
         if (count <= 0 && !expectedSeen) {
             Sleep(kPollMs);
             continue;
         }
-        if (count > 0)
+        if (count > 0) {
+            arrived += static_cast<size_t>(count);
             received.append(buffer, strnlen(buffer, std::min(count, kReadBufferSize - 1)));
+        }
         lastData = GetTickCount();
-        if (received.size() > kAnswerLimit) {
+        // Counted as it arrives, zero bytes too, which the answer leaves out.
+        if (arrived > kAnswerLimit) {
             GsmLog(0, "The phone's answer passed 1 MiB without its final token; the exchange failed");
             return false;
         }

@@ -40,7 +40,8 @@ public:
     // error token (false) appears in it, or the phone stays silent longer than timeoutMs (false). An answer that
     // begins with the echo of the command is searched behind the echo, any other from its start. With `answer`, the
     // exchange waits a second after the expected token, reads once more and hands the whole answer out; at an error
-    // token too. An answer growing past 1 MiB fails the exchange.
+    // token too. An answer growing past 1 MiB (counted as it arrives, zero bytes too) fails the exchange. A link that
+    // the port module reports lost is closed at once and fails the exchange, unless the expected token came already.
     bool Exchange(const std::string& command, const std::string& expected, const std::string& lineEnding,
                   const std::string& errorToken, std::string* answer, int timeoutMs);
 

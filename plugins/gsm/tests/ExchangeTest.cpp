@@ -114,16 +114,60 @@ TEST(ExchangeTest, ClosedLinkWritesNothing)
 
 TEST(ExchangeTest, EndlessAnswerFailsPastOneMebibyte)
 {
-    g_log.clear();
-    SetGsmLogProc(RecordLog);
-    CScriptedPhone phone;
-    phone.endless = "+CIEV: 1,2\r\n";
-    std::string answer = "untouched";
-    EXPECT_FALSE(phone.Exchange("AT", "OK", "\r", "ERROR", &answer, 500));
-    EXPECT_EQ(answer, "untouched");
-    ASSERT_EQ(g_log.size(), 1u);
-    EXPECT_NE(g_log[0].find("1 MiB"), std::string::npos);
-    SetGsmLogProc(nullptr);
+    struct Case
+    {
+        const char* name;
+        std::string endless;
+    } const cases[] = {
+        {"lines", "+CIEV: 1,2\r\n"},
+        {"zero bytes", std::string(255, '\0')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_log.clear();
+        SetGsmLogProc(RecordLog);
+        CScriptedPhone phone;
+        phone.endless = c.endless;
+        std::string answer = "untouched";
+        EXPECT_FALSE(phone.Exchange("AT", "OK", "\r", "ERROR", &answer, 500));
+        EXPECT_EQ(answer, "untouched");
+        ASSERT_EQ(g_log.size(), 1u);
+        EXPECT_NE(g_log[0].find("1 MiB"), std::string::npos);
+        SetGsmLogProc(nullptr);
+    }
+}
+
+TEST(ExchangeTest, ALostLinkIsClosedAndEndsTheExchangeAtOnce)
+{
+    struct Case
+    {
+        const char* name;
+        std::deque<std::string> pieces;
+        bool result;
+        std::string answer;
+    } const cases[] = {
+        {"lost while waiting", {"AT\r\r\nOK\r\n"}, false, "untouched"},
+        {"lost after the token", {"\r\n+CDS: 25\r\n"}, true, "\r\n+CDS: 25\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_log.clear();
+        SetGsmLogProc(RecordLog);
+        CScriptedPhone phone;
+        phone.pieces = c.pieces;
+        phone.lost = true;
+        std::string answer = "untouched";
+        EXPECT_EQ(phone.Exchange("AT", "+CDS:", "\r\n", "ERROR", &answer, 45000), c.result);
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_LT(phone.now, 2000);
+        EXPECT_EQ(phone.closes, 1);
+        // The next exchange finds the link closed: nothing is written, nothing more logged.
+        EXPECT_FALSE(phone.Exchange("AT", "OK", "\r\n", "ERROR", &answer, 500));
+        EXPECT_EQ(phone.written, "AT\r\n");
+        ASSERT_EQ(g_log.size(), 1u);
+        EXPECT_NE(g_log[0].find("lost"), std::string::npos);
+        SetGsmLogProc(nullptr);
+    }
 }
 
 TEST(ExchangeTest, ZeroByteEndsWhatOneReadDelivers)
