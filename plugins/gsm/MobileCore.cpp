@@ -91,6 +91,12 @@ int CMobileCore::Write(const char* data, int length, intptr_t extra)
 
 int CMobileCore::Read(char* buffer, int capacity, intptr_t extra)
 {
+    if (!m_unread.empty() && capacity > 1) {
+        const size_t count = std::min(m_unread.size(), static_cast<size_t>(capacity - 1));
+        std::memcpy(buffer, m_unread.data(), count);
+        m_unread.erase(0, count);
+        return static_cast<int>(count);
+    }
     switch (m_kind) {
     case kGsmLinkSerial:
         return CSerialCore::Read(buffer, capacity - 1, extra);
@@ -121,12 +127,13 @@ bool CMobileCore::Exchange(const std::string& command, const std::string& expect
                            const std::string& errorToken, std::string* answer, int timeoutMs)
 {
     const std::string text = command + lineEnding;
+    m_heard.clear();
     if (!IsOpen())
         return false;
     Write(text.data(), static_cast<int>(text.size()), 0);
 
     int64_t lastData = GetTickCount();
-    std::string received;
+    std::string& received = m_heard;
     size_t arrived = 0;
     bool expectedSeen = false;
     std::optional<size_t> start;

@@ -32,7 +32,8 @@ public:
     bool Open(uint64_t address) override;
     bool Close() override;
     int Write(const char* data, int length, intptr_t extra) override;
-    // Asks the part for at most capacity - 1 bytes, so that the caller's last byte stays free for a terminator.
+    // Asks the part for at most capacity - 1 bytes, so that the caller's last byte stays free for a terminator; what was
+    // given back with Unread comes first.
     int Read(char* buffer, int capacity, intptr_t extra) override;
     bool IsOpen() override;
 
@@ -44,6 +45,11 @@ public:
     // the port module reports lost is closed at once and fails the exchange, unless the expected token came already.
     bool Exchange(const std::string& command, const std::string& expected, const std::string& lineEnding,
                   const std::string& errorToken, std::string* answer, int timeoutMs);
+    // Everything the last exchange read from the phone (zero bytes left out), whatever its outcome, also when it kept
+    // no answer.
+    const std::string& Heard() const { return m_heard; }
+    // Gives text back to the link: the next reads deliver it before anything the phone sends, as if it arrived now.
+    void Unread(const std::string& text) { m_unread += text; }
 
 protected:
     // The clock of the exchange: milliseconds from any fixed point, and a pause of the calling thread.
@@ -52,4 +58,6 @@ protected:
 
 private:
     int32_t m_kind;
+    std::string m_heard;
+    std::string m_unread;
 };

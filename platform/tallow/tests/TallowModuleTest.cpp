@@ -1,4 +1,5 @@
 #include "BuildPaths.h"
+#include "CategoryMessages.h"
 #include "FakePhone.h"
 
 #include "ports/PortModule.h"
@@ -11,10 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <mutex>
-#include <vector>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -24,34 +21,6 @@ namespace {
 
 constexpr int32_t kPhonePort = 7;
 constexpr int32_t kPhoneAlias = 8;
-
-// The module's warnings, caught while a test holds a WarningCatcher.
-std::mutex g_warningsLock;
-std::vector<QString> g_warnings;
-
-void CatchWarning(QtMsgType, const QMessageLogContext& context, const QString& text)
-{
-    if (context.category != nullptr && std::strcmp(context.category, "zaq.tallow") == 0) {
-        std::lock_guard guard(g_warningsLock);
-        g_warnings.push_back(text);
-    }
-}
-
-class WarningCatcher
-{
-public:
-    WarningCatcher() : m_previous(qInstallMessageHandler(CatchWarning)) {}
-    ~WarningCatcher() { qInstallMessageHandler(m_previous); }
-
-    std::vector<QString> Warnings() const
-    {
-        std::lock_guard guard(g_warningsLock);
-        return g_warnings;
-    }
-
-private:
-    QtMessageHandler m_previous;
-};
 
 class TallowModuleTest : public ::testing::Test
 {
@@ -178,7 +147,7 @@ TEST_F(TallowModuleTest, AnUnpluggedPhoneEndsTheLinkWithOneWarning)
     ASSERT_TRUE(unplugged.Open(error)) << error;
     unplugged.Start();
     qputenv("ZAQ_SERIAL_PORTS", QStringLiteral("9=%1").arg(QString::fromStdString(unplugged.SlavePath())).toLocal8Bit());
-    const WarningCatcher catcher;
+    const CCategoryMessages warnings("zaq.tallow");
 
     const intptr_t port = open(9);
     ASSERT_NE(port, 0);
@@ -197,9 +166,9 @@ TEST_F(TallowModuleTest, AnUnpluggedPhoneEndsTheLinkWithOneWarning)
     EXPECT_EQ(read(port, buffer, sizeof buffer, 0), kPortLost);
     EXPECT_EQ(write(port, "AT\r", 3, 0), 3);
     EXPECT_EQ(close(port), 1);
-    const std::vector<QString> warnings = catcher.Warnings();
-    ASSERT_EQ(warnings.size(), 1u) << (warnings.empty() ? "" : qPrintable(warnings.front()));
-    EXPECT_TRUE(warnings.front().endsWith(QStringLiteral("the port is closed"))) << qPrintable(warnings.front());
+    const std::vector<QString> caught = warnings.Messages();
+    ASSERT_EQ(caught.size(), 1u) << (caught.empty() ? "" : qPrintable(caught.front()));
+    EXPECT_TRUE(caught.front().endsWith(QStringLiteral("the port is closed"))) << qPrintable(caught.front());
 }
 
 TEST_F(TallowModuleTest, NumbersWithoutADeviceDoNotOpen)
