@@ -24,7 +24,8 @@ void CSerialLink::Fail(QSerialPort::SerialPortError error)
     qCWarning(lcTallow, "%s: %s; the port is closed", qPrintable(m_port.portName()), qPrintable(m_port.errorString()));
     Lost();
     // Not at once: the port reports errors from inside its own notifiers, which closing deletes.
-    QMetaObject::invokeMethod(this, [this] { m_port.close(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { m_port.close(); }, Qt::QueuedConnection);
 }
 
 bool CSerialLink::Open(const QString& path)

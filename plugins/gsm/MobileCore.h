@@ -32,7 +32,7 @@ public:
     bool Open(uint64_t address) override;
     bool Close() override;
     int Write(const char* data, int length, intptr_t extra) override;
-    // Asks the part for at most capacity - 1 bytes, so that the caller's last byte stays free for a terminator; what was
+    // Asks the part for at most capacity - 1 bytes, so that the caller's last byte stays free for a terminator; text
     // given back with Unread comes first.
     int Read(char* buffer, int capacity, intptr_t extra) override;
     bool IsOpen() override;

@@ -146,7 +146,8 @@ TEST_F(TallowModuleTest, AnUnpluggedPhoneEndsTheLinkWithOneWarning)
     std::string error;
     ASSERT_TRUE(unplugged.Open(error)) << error;
     unplugged.Start();
-    qputenv("ZAQ_SERIAL_PORTS", QStringLiteral("9=%1").arg(QString::fromStdString(unplugged.SlavePath())).toLocal8Bit());
+    qputenv("ZAQ_SERIAL_PORTS",
+            QStringLiteral("9=%1").arg(QString::fromStdString(unplugged.SlavePath())).toLocal8Bit());
     const CCategoryMessages warnings("zaq.tallow");
 
     const intptr_t port = open(9);

@@ -101,6 +101,25 @@ TEST(ExchangeTest, SilenceEndsTheExchangeButTalkKeepsItAlive)
     EXPECT_GE(talkative.now, 4000);
 }
 
+TEST(ExchangeTest, GivenBackTextIsReadFirstAndEachExchangeKeepsWhatItHeard)
+{
+    CScriptedPhone phone;
+    phone.pieces = {"AT+CNMI=2,0,0,1,0\r\r\nOK\r\n\r\n+CDS: 6\r\n0006", "AT\r\r\nOK\r\n"};
+    EXPECT_TRUE(phone.Exchange("AT+CNMI=2,0,0,1,0", "OK", "\r\n", "ERROR", nullptr, 500));
+    EXPECT_EQ(phone.Heard(), "AT+CNMI=2,0,0,1,0\r\r\nOK\r\n\r\n+CDS: 6\r\n0006");
+
+    phone.Unread(phone.Heard().substr(phone.Heard().find("+CDS:")));
+    phone.pieces.push_front("01020304\r\n");
+    std::string answer;
+    EXPECT_TRUE(phone.Exchange("AT", "+CDS:", "\r\n", "ERROR", &answer, 45000));
+    EXPECT_EQ(answer, "+CDS: 6\r\n000601020304\r\n");
+    EXPECT_EQ(phone.Heard(), answer);
+
+    phone.open = false;
+    EXPECT_FALSE(phone.Exchange("AT", "OK", "\r\n", "ERROR", nullptr, 500));
+    EXPECT_EQ(phone.Heard(), "");
+}
+
 TEST(ExchangeTest, ClosedLinkWritesNothing)
 {
     CScriptedPhone phone;

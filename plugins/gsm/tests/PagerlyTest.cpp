@@ -161,9 +161,9 @@ TEST_F(PagerlyTest, APhoneUnpluggedWhileTheReportIsAwaitedEndsTheWaitAtOnce)
     EXPECT_LT(sending.elapsed(), 10000);
     EXPECT_EQ(sent.result, 1);
     EXPECT_EQ(sent.pending, std::vector<int32_t>({0, 1}));
-    EXPECT_EQ(sent.lines.mid(5), QStringList({"Wysyłam... OK", "Oczekuję na raport... błąd, timeout",
-                                              "Adresat: 600654321", "Wiadomość 1 z 1 (2 z 2 ogółem)",
-                                              "Wysyłam... Błąd", "Rozłączenie... OK"}))
+    EXPECT_EQ(sent.lines.mid(5),
+              QStringList({"Wysyłam... OK", "Oczekuję na raport... błąd, timeout", "Adresat: 600654321",
+                           "Wiadomość 1 z 1 (2 z 2 ogółem)", "Wysyłam... Błąd", "Rozłączenie... OK"}))
         << sent.lines.join(u'\n').toStdString();
     EXPECT_EQ(portWarnings.Messages().size(), 1u);
     EXPECT_EQ(log.LinesWithTag(QStringLiteral("SMSX")).filter(QStringLiteral("lost")).size(), 1);
