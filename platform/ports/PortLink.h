@@ -10,7 +10,8 @@
 class CPortLink : public QObject
 {
 public:
-    // Moves at most `capacity` of the oldest bytes received into `buffer`; answers how many.
+    // Moves at most `capacity` of the oldest bytes received into `buffer`; answers how many, or kPortLost once the
+    // link is lost and every byte received before was taken.
     int Read(void* buffer, int capacity);
 
     virtual void Write(const QByteArray& bytes) = 0;
@@ -20,8 +21,11 @@ public:
 protected:
     // Keeps bytes the device received. Port thread.
     void Received(const QByteArray& bytes);
+    // Marks the link lost: the device failed and was closed. Port thread.
+    void Lost();
 
 private:
     std::mutex m_lock;
     QByteArray m_received;
+    bool m_lost = false;
 };

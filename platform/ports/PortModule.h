@@ -10,7 +10,8 @@
 // - libPortWrite(handle, data, length, extra): queues `length` bytes for the port and answers the count queued; it
 //   never waits for the device.
 // - libPortRead(handle, buffer, capacity, extra): copies at most `capacity` bytes that have arrived and answers the
-//   count, 0 when nothing has; it never waits.
+//   count, 0 when nothing has; it never waits. Once a link error has closed the port and everything that arrived
+//   before it was read, it answers kPortLost: nothing more will come, and the caller closes the handle.
 // - libEnumPorts(numbers, names): the serial ports there are, their numbers (1-255) and display names in parallel
 //   lists; answers their count.
 // - libEnumDevices(combo, records, capacity, reserved): adds the names of at most `capacity` Bluetooth devices to the
@@ -35,6 +36,9 @@ struct BluetoothDeviceRecord
     uint8_t reserved[40];
 };
 static_assert(sizeof(BluetoothDeviceRecord) == 48);
+
+// What libPortRead answers for a port that a link error closed (-1 and 0 mean that nothing has arrived).
+constexpr int32_t kPortLost = -2;
 
 extern "C" {
 using LibEnumPortsFunc = int32_t (*)(CUIntArray* numbers, CStringArray* names);

@@ -13,10 +13,19 @@ constexpr qint32 kBaudRate = 115200;
 CSerialLink::CSerialLink()
 {
     QObject::connect(&m_port, &QSerialPort::readyRead, this, [this] { Received(m_port.readAll()); });
-    QObject::connect(&m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
-        if (error != QSerialPort::NoError && m_port.isOpen())
-            qCWarning(lcTallow, "%s: %s", qPrintable(m_port.portName()), qPrintable(m_port.errorString()));
-    });
+    QObject::connect(&m_port, &QSerialPort::errorOccurred, this, &CSerialLink::Fail);
+}
+
+void CSerialLink::Fail(QSerialPort::SerialPortError error)
+{
+    if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError || !m_port.isOpen() || m_failed)
+        return;
+    m_failed = true;
+    qCWarning(lcTallow, "%s: %s; the port is closed", qPrintable(m_port.portName()), qPrintable(m_port.errorString()));
+    Lost();
+    // Not at once: the port reports errors from inside its own notifiers, which closing deletes.
+    QMetaObject::invokeMethod(
+        this, [this] { m_port.close(); }, Qt::QueuedConnection);
 }
 
 bool CSerialLink::Open(const QString& path)
@@ -37,11 +46,15 @@ bool CSerialLink::Open(const QString& path)
 
 void CSerialLink::Write(const QByteArray& bytes)
 {
-    m_port.write(bytes);
+    if (!m_failed)
+        m_port.write(bytes);
 }
 
 void CSerialLink::Close()
 {
-    m_port.flush();
+    if (!m_port.isOpen())
+        return;
+    if (!m_failed)
+        m_port.flush();
     m_port.close();
 }

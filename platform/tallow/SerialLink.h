@@ -18,5 +18,9 @@ public:
     void Close() override;
 
 private:
+    // A link error (the device gone, a read or write failing) ends the link: it is logged once and the port closed.
+    void Fail(QSerialPort::SerialPortError error);
+
     QSerialPort m_port;
+    bool m_failed = false;
 };

@@ -92,6 +92,12 @@ int CMobileCore::Write(const char* data, int length, intptr_t extra)
 
 int CMobileCore::Read(char* buffer, int capacity, intptr_t extra)
 {
+    if (!m_unread.empty() && capacity > 1) {
+        const size_t count = std::min(m_unread.size(), static_cast<size_t>(capacity - 1));
+        std::memcpy(buffer, m_unread.data(), count);
+        m_unread.erase(0, count);
+        return static_cast<int>(count);
+    }
     switch (m_kind) {
     case kGsmLinkSerial:
         return CSerialCore::Read(buffer, capacity - 1, extra);
@@ -122,12 +128,14 @@ bool CMobileCore::Exchange(const std::string& command, const std::string& expect
                            const std::string& errorToken, std::string* answer, int timeoutMs)
 {
     const std::string text = command + lineEnding;
+    m_heard.clear();
     if (!IsOpen())
         return false;
     Write(text.data(), static_cast<int>(text.size()), 0);
 
     int64_t lastData = GetTickCount();
-    std::string received;
+    std::string& received = m_heard;
+    size_t arrived = 0;
     bool expectedSeen = false;
     std::optional<size_t> start;
     size_t expectedFrom = 0;
@@ -141,14 +149,23 @@ bool CMobileCore::Exchange(const std::string& command, const std::string& expect
         }
         char buffer[kReadBufferSize] = {};
         const int count = Read(buffer, kReadBufferSize, 0);
+        if (count == kPortLost) {
+            GsmLog(0, "The link to the phone was lost; it is closed");
+            Close();
+            if (!expectedSeen)
+                return false;
+        }
         if (count <= 0 && !expectedSeen) {
             Sleep(kPollMs);
             continue;
         }
-        if (count > 0)
+        if (count > 0) {
+            arrived += static_cast<size_t>(count);
             received.append(buffer, strnlen(buffer, std::min(count, kReadBufferSize - 1)));
+        }
         lastData = GetTickCount();
-        if (received.size() > kAnswerLimit) {
+        // Counted as it arrives, zero bytes too, which the answer leaves out.
+        if (arrived > kAnswerLimit) {
             GsmLog(0, "The phone's answer passed 1 MiB without its final token; the exchange failed");
             return false;
         }

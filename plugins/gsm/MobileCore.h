@@ -33,7 +33,8 @@ public:
     bool Open(uint64_t address) override;
     bool Close() override;
     int Write(const char* data, int length, intptr_t extra) override;
-    // Asks the part for at most capacity - 1 bytes, so that the caller's last byte stays free for a terminator.
+    // Asks the part for at most capacity - 1 bytes, so that the caller's last byte stays free for a terminator; text
+    // given back with Unread comes first.
     int Read(char* buffer, int capacity, intptr_t extra) override;
     bool IsOpen() override;
 
@@ -41,9 +42,15 @@ public:
     // error token (false) appears in it, or the phone stays silent longer than timeoutMs (false). An answer that
     // begins with the echo of the command is searched behind the echo, any other from its start. With `answer`, the
     // exchange waits a second after the expected token, reads once more and hands the whole answer out; at an error
-    // token too. An answer growing past 1 MiB fails the exchange.
+    // token too. An answer growing past 1 MiB (counted as it arrives, zero bytes too) fails the exchange. A link that
+    // the port module reports lost is closed at once and fails the exchange, unless the expected token came already.
     bool Exchange(const std::string& command, const std::string& expected, const std::string& lineEnding,
                   const std::string& errorToken, std::string* answer, int timeoutMs);
+    // Everything the last exchange read from the phone (zero bytes left out), whatever its outcome, also when it kept
+    // no answer.
+    const std::string& Heard() const { return m_heard; }
+    // Gives text back to the link: the next reads deliver it before anything the phone sends, as if it arrived now.
+    void Unread(const std::string& text) { m_unread += text; }
 
     // Once `stop` is set (by any thread), an exchange fails at its next look at the link and the object's pauses end
     // early, so that the thread using the link can be ended while the phone keeps silent. Null: never stopped.
@@ -59,4 +66,6 @@ private:
 
     int32_t m_kind;
     const std::atomic<bool>* m_stop = nullptr;
+    std::string m_heard;
+    std::string m_unread;
 };

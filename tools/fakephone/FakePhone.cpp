@@ -77,6 +77,10 @@ void CFakePhone::Run()
 {
     for (;;) {
         Clock::time_point now = Clock::now();
+        if (m_modem.UnplugDue() && *m_modem.UnplugDue() <= now) {
+            Unplug();
+            return;
+        }
         Queue(m_modem.Poll(now), now);
         if (m_pending.empty() && m_modem.IsEndless())
             Queue(std::vector<FakePhoneWrite>(kEndlessBatch, {m_modem.EndlessLine()}), now);
@@ -95,6 +99,14 @@ void CFakePhone::Run()
         if (fds[0].revents & POLLIN)
             ReadInput(Clock::now());
     }
+}
+
+void CFakePhone::Unplug()
+{
+    close(m_master);
+    close(m_slave);
+    m_master = m_slave = -1;
+    m_log("line dropped");
 }
 
 void CFakePhone::ReadInput(Clock::time_point now)
@@ -139,6 +151,8 @@ int CFakePhone::PollTimeoutMs(Clock::time_point now) const
     if (m_pending.empty() && m_modem.IsEndless())
         return 0;
     std::optional<Clock::time_point> wake = m_modem.NextReportDue();
+    if (const std::optional<Clock::time_point> unplug = m_modem.UnplugDue(); unplug && (!wake || *unplug < *wake))
+        wake = unplug;
     // A write already due waits for the line to take it (POLLOUT), not for a time.
     const bool writeLater = !m_pending.empty() && m_pending.front().notBefore > now;
     if (writeLater && (!wake || m_pending.front().notBefore < *wake))

@@ -9,7 +9,8 @@
 
 // The simulated phone on the master side of a pseudo-terminal in raw mode: the computer opens the slave side
 // (SlavePath) as its serial port. The phone answers on a thread of its own from Start until Stop (or destruction).
-// The phone keeps the slave side open itself, so that the line stays up between the computer's jobs.
+// The phone keeps the slave side open itself, so that the line stays up between the computer's jobs, until the script
+// unplugs it.
 class CFakePhone
 {
 public:
@@ -36,6 +37,8 @@ private:
     };
 
     void Run();
+    // Closes the phone's side of the terminal, as a phone pulled off its cable.
+    void Unplug();
     void Queue(std::vector<FakePhoneWrite> writes, Clock::time_point now);
     void WriteDue(Clock::time_point now);
     int PollTimeoutMs(Clock::time_point now) const;

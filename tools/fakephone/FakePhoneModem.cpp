@@ -121,6 +121,8 @@ CFakePhoneModem::CFakePhoneModem(FakePhoneScript script, LogFunction log)
 {
     for (const FakeStoredMessage& message : m_script.stored)
         Store(message.memory, message.stat, message.pdu);
+    if (!m_script.initialCnmi.empty())
+        SetIndication(m_script.initialCnmi);
 }
 
 std::vector<FakePhoneWrite> CFakePhoneModem::Receive(std::string_view bytes, Clock::time_point now)
@@ -218,6 +220,10 @@ std::string CFakePhoneModem::Execute(const std::string& command)
 {
     m_log("command " + command);
     const std::string upper = UpperOutsideQuotes(command);
+    if (!m_script.unplugCommand.empty() && upper == m_script.unplugCommand && !m_unplugDue) {
+        m_unplugDue = m_now + std::chrono::milliseconds(m_script.unplugDelayMs);
+        m_log("line drops in " + std::to_string(m_script.unplugDelayMs) + " ms");
+    }
     if (!m_script.endlessCommand.empty() && upper == m_script.endlessCommand) {
         m_endless = true;
         m_log("endless lines begin");

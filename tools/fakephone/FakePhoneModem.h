@@ -36,6 +36,9 @@ public:
     // When the next status report that can go out falls due.
     std::optional<Clock::time_point> NextReportDue() const;
 
+    // When the line drops, once the command that drops it was received.
+    std::optional<Clock::time_point> UnplugDue() const { return m_unplugDue; }
+
     bool IsEndless() const { return m_endless; }
     // The endless line with its line ending.
     std::string EndlessLine() const { return m_script.endlessLine + "\r\n"; }
@@ -93,6 +96,7 @@ private:
     std::map<std::string, std::vector<Stored>> m_memories;
     std::vector<PendingReport> m_reports;
     bool m_endless = false;
+    std::optional<Clock::time_point> m_unplugDue;
     // When the bytes being answered arrived.
     Clock::time_point m_now;
 };

@@ -138,6 +138,18 @@ std::string ReadSetting(const std::string& line, FakePhoneScript& script)
             script.endlessLine = RestAfterWords(line, 2);
         return {};
     }
+    if (name == "cnmi") {
+        if (count != 2)
+            return "cnmi takes SETTING";
+        script.initialCnmi = words[1];
+        return {};
+    }
+    if (name == "unplug") {
+        if (count != 3 || !ReadNumber(words[2], 0, kLongestDelayMs, script.unplugDelayMs))
+            return "unplug takes COMMAND DELAY_MS";
+        script.unplugCommand = Upper(words[1]);
+        return {};
+    }
     return "unknown setting " + name;
 }
 

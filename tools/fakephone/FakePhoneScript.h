@@ -23,6 +23,9 @@
 //   stored MEMORY STAT PDU                 a message in ME, SM or SR (STAT 0-3), listed by AT+CMGL and read by AT+CMGR
 //   endless COMMAND [LINE]                 COMMAND is answered by LINE (RING unless given) over and over, until the
 //                                          phone receives anything more
+//   cnmi SETTING                           the phone starts with AT+CNMI=SETTING in force, as an earlier job left it
+//   unplug COMMAND DELAY_MS                the line drops DELAY_MS after the phone received COMMAND: the phone closes
+//                                          its side of the terminal and answers nothing more
 enum class FakeEcho
 {
     Whole,
@@ -60,6 +63,9 @@ struct FakePhoneScript
     std::vector<FakeStoredMessage> stored;
     std::string endlessCommand;
     std::string endlessLine = "RING";
+    std::string initialCnmi;
+    std::string unplugCommand;
+    int unplugDelayMs = 0;
 };
 
 // Reads a script. On a line it cannot read: false, and `error` says "line N: ..." (what was read before stays in

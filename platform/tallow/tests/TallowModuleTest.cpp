@@ -1,4 +1,5 @@
 #include "BuildPaths.h"
+#include "CategoryMessages.h"
 #include "FakePhone.h"
 
 #include "ports/PortModule.h"
@@ -136,6 +137,41 @@ TEST_F(TallowModuleTest, APortOpensForOneUserOnly)
     const intptr_t alias = open(kPhoneAlias);
     EXPECT_NE(alias, 0);
     close(alias);
+}
+
+TEST_F(TallowModuleTest, AnUnpluggedPhoneEndsTheLinkWithOneWarning)
+{
+    FakePhoneScript script;
+    script.unplugCommand = "AT";
+    script.unplugDelayMs = 100;
+    CFakePhone unplugged(script, [](const std::string&) {});
+    std::string error;
+    ASSERT_TRUE(unplugged.Open(error)) << error;
+    unplugged.Start();
+    qputenv("ZAQ_SERIAL_PORTS",
+            QStringLiteral("9=%1").arg(QString::fromStdString(unplugged.SlavePath())).toLocal8Bit());
+    const CCategoryMessages warnings("zaq.tallow");
+
+    const intptr_t port = open(9);
+    ASSERT_NE(port, 0);
+    EXPECT_EQ(Ask(port, "AT\r\n"), "AT\r\n\r\nOK\r\n");
+    QElapsedTimer waited;
+    waited.start();
+    int32_t answer = 0;
+    char buffer[255];
+    while (answer != kPortLost && waited.elapsed() < 5000) {
+        answer = read(port, buffer, sizeof buffer, 0);
+        QThread::msleep(10);
+    }
+    ASSERT_EQ(answer, kPortLost) << "the read did not tell of the lost link within 5 s";
+    // Time for a port that goes on failing to show it.
+    QThread::msleep(300);
+    EXPECT_EQ(read(port, buffer, sizeof buffer, 0), kPortLost);
+    EXPECT_EQ(write(port, "AT\r", 3, 0), 3);
+    EXPECT_EQ(close(port), 1);
+    const std::vector<QString> caught = warnings.Messages();
+    ASSERT_EQ(caught.size(), 1u) << (caught.empty() ? "" : qPrintable(caught.front()));
+    EXPECT_TRUE(caught.front().endsWith(QStringLiteral("the port is closed"))) << qPrintable(caught.front());
 }
 
 TEST_F(TallowModuleTest, NumbersWithoutADeviceDoNotOpen)

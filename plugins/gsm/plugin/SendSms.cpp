@@ -33,6 +33,13 @@ void Pause(int milliseconds)
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds / std::max(1, g_pauseDivisor.load())));
 }
 
+// What the phone sent after it accepted a PDU: its answer from the "+CMGS:" line on (all of it without that line).
+std::string AfterAcceptance(const std::string& answer)
+{
+    const size_t accepted = answer.find("+CMGS:");
+    return accepted == std::string::npos ? answer : answer.substr(accepted);
+}
+
 int RandomReference()
 {
     return static_cast<int>(QRandomGenerator::global()->bounded(1, 255));
@@ -81,8 +88,9 @@ private:
     bool Initialise();
     bool SendToRecipient(int recipient);
     bool SendPart(const SmsSubmitParams& params, std::string& answer);
-    void WaitForReport(const PhoneNumber& number, std::optional<int> reference);
-    std::optional<std::string> ReadStoredReport();
+    void WaitForReport(const PhoneNumber& number, const std::string& sentAnswer);
+    void GiveBackEarlyLine(const std::string& early, const std::string& token);
+    std::optional<std::string> ReadStoredReport(const std::string& early);
     void JudgeAndShow(const std::string& pdu, const PhoneNumber& number, std::optional<int> reference);
     void Disconnect();
 
@@ -178,7 +186,7 @@ bool CSmsSend::SendToRecipient(int recipient)
         if (k == total) {
             m_job.pending[recipient] = 0;
             if (m_config.deliveryReport != 0)
-                WaitForReport(number, SentMessageReference(answer));
+                WaitForReport(number, answer);
         }
     }
     return true;
@@ -212,13 +220,18 @@ bool CSmsSend::SendPart(const SmsSubmitParams& params, std::string& answer)
     }
 }
 
-void CSmsSend::WaitForReport(const PhoneNumber& number, std::optional<int> reference)
+// The report, or its announcement, may come as soon as the phone accepted the PDU: in the PDU's answer or in that
+// of a following command. What the phone sent since then is looked at first.
+void CSmsSend::WaitForReport(const PhoneNumber& number, const std::string& sentAnswer)
 {
     Add(QStringLiteral("Oczekuję na raport... "));
+    std::string early = AfterAcceptance(sentAnswer);
     std::string answer;
     std::optional<std::string> pdu;
     const bool direct = Exchange("AT+CNMI=2,0,0,1,0", "OK", "\r\n", nullptr, kCommandTimeoutMs);
+    early += m_phone->Heard();
     if (direct) {
+        GiveBackEarlyLine(early, "+CDS:");
         if (!Exchange("AT", "+CDS:", "\r\n", &answer, kReportTimeoutMs)) {
             Append(QStringLiteral("błąd, timeout"));
             Pause(kReportEndPauseMs);
@@ -226,29 +239,44 @@ void CSmsSend::WaitForReport(const PhoneNumber& number, std::optional<int> refer
         }
         pdu = ExtractReportPdu(answer, true);
     } else {
-        if (!Exchange("AT+CNMI=1,0,0,2,1", "OK", "\r\n", nullptr, kCommandTimeoutMs) &&
-            !Exchange("AT+CNMI=1,0,0,2,0", "OK", "\r\n", nullptr, kCommandTimeoutMs)) {
+        bool stored = Exchange("AT+CNMI=1,0,0,2,1", "OK", "\r\n", nullptr, kCommandTimeoutMs);
+        early += m_phone->Heard();
+        if (!stored) {
+            stored = Exchange("AT+CNMI=1,0,0,2,0", "OK", "\r\n", nullptr, kCommandTimeoutMs);
+            early += m_phone->Heard();
+        }
+        if (!stored) {
             Append(QStringLiteral("błąd modemu"));
             return;
         }
-        const std::optional<std::string> stored = ReadStoredReport();
-        if (!stored) {
+        const std::optional<std::string> read = ReadStoredReport(early);
+        if (!read) {
             Append(QStringLiteral("błąd, timeout"));
             Pause(kReportEndPauseMs);
             return;
         }
-        pdu = ExtractReportPdu(*stored, false);
+        pdu = ExtractReportPdu(*read, false);
     }
     if (pdu)
-        JudgeAndShow(*pdu, number, reference);
+        JudgeAndShow(*pdu, number, SentMessageReference(sentAnswer));
     else
         Append(QStringLiteral("błąd parsera"));
     Pause(kReportEndPauseMs);
 }
 
-// The answer to reading the announced report, with "+CMGR:" renamed "+CDS:"; none when it did not come.
-std::optional<std::string> CSmsSend::ReadStoredReport()
+// Gives the link back what `early` holds from the first `token` on, so that the wait for that token finds it first;
+// the wait's usual second of reading after the token completes a line that was cut.
+void CSmsSend::GiveBackEarlyLine(const std::string& early, const std::string& token)
 {
+    const size_t found = early.find(token);
+    if (found != std::string::npos)
+        m_phone->Unread(early.substr(found));
+}
+
+// The answer to reading the announced report, with "+CMGR:" renamed "+CDS:"; none when it did not come.
+std::optional<std::string> CSmsSend::ReadStoredReport(const std::string& early)
+{
+    GiveBackEarlyLine(early, "+CDSI:");
     std::string announcement;
     if (!Exchange("AT", "+CDSI:", "\r\n", &announcement, kReportTimeoutMs))
         return std::nullopt;

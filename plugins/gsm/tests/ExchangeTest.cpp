@@ -101,6 +101,25 @@ TEST(ExchangeTest, SilenceEndsTheExchangeButTalkKeepsItAlive)
     EXPECT_GE(talkative.now, 4000);
 }
 
+TEST(ExchangeTest, GivenBackTextIsReadFirstAndEachExchangeKeepsWhatItHeard)
+{
+    CScriptedPhone phone;
+    phone.pieces = {"AT+CNMI=2,0,0,1,0\r\r\nOK\r\n\r\n+CDS: 6\r\n0006", "AT\r\r\nOK\r\n"};
+    EXPECT_TRUE(phone.Exchange("AT+CNMI=2,0,0,1,0", "OK", "\r\n", "ERROR", nullptr, 500));
+    EXPECT_EQ(phone.Heard(), "AT+CNMI=2,0,0,1,0\r\r\nOK\r\n\r\n+CDS: 6\r\n0006");
+
+    phone.Unread(phone.Heard().substr(phone.Heard().find("+CDS:")));
+    phone.pieces.push_front("01020304\r\n");
+    std::string answer;
+    EXPECT_TRUE(phone.Exchange("AT", "+CDS:", "\r\n", "ERROR", &answer, 45000));
+    EXPECT_EQ(answer, "+CDS: 6\r\n000601020304\r\n");
+    EXPECT_EQ(phone.Heard(), answer);
+
+    phone.open = false;
+    EXPECT_FALSE(phone.Exchange("AT", "OK", "\r\n", "ERROR", nullptr, 500));
+    EXPECT_EQ(phone.Heard(), "");
+}
+
 TEST(ExchangeTest, ClosedLinkWritesNothing)
 {
     CScriptedPhone phone;
@@ -114,16 +133,60 @@ TEST(ExchangeTest, ClosedLinkWritesNothing)
 
 TEST(ExchangeTest, EndlessAnswerFailsPastOneMebibyte)
 {
-    g_log.clear();
-    SetGsmLogProc(RecordLog);
-    CScriptedPhone phone;
-    phone.endless = "+CIEV: 1,2\r\n";
-    std::string answer = "untouched";
-    EXPECT_FALSE(phone.Exchange("AT", "OK", "\r", "ERROR", &answer, 500));
-    EXPECT_EQ(answer, "untouched");
-    ASSERT_EQ(g_log.size(), 1u);
-    EXPECT_NE(g_log[0].find("1 MiB"), std::string::npos);
-    SetGsmLogProc(nullptr);
+    struct Case
+    {
+        const char* name;
+        std::string endless;
+    } const cases[] = {
+        {"lines", "+CIEV: 1,2\r\n"},
+        {"zero bytes", std::string(255, '\0')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_log.clear();
+        SetGsmLogProc(RecordLog);
+        CScriptedPhone phone;
+        phone.endless = c.endless;
+        std::string answer = "untouched";
+        EXPECT_FALSE(phone.Exchange("AT", "OK", "\r", "ERROR", &answer, 500));
+        EXPECT_EQ(answer, "untouched");
+        ASSERT_EQ(g_log.size(), 1u);
+        EXPECT_NE(g_log[0].find("1 MiB"), std::string::npos);
+        SetGsmLogProc(nullptr);
+    }
+}
+
+TEST(ExchangeTest, ALostLinkIsClosedAndEndsTheExchangeAtOnce)
+{
+    struct Case
+    {
+        const char* name;
+        std::deque<std::string> pieces;
+        bool result;
+        std::string answer;
+    } const cases[] = {
+        {"lost while waiting", {"AT\r\r\nOK\r\n"}, false, "untouched"},
+        {"lost after the token", {"\r\n+CDS: 25\r\n"}, true, "\r\n+CDS: 25\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_log.clear();
+        SetGsmLogProc(RecordLog);
+        CScriptedPhone phone;
+        phone.pieces = c.pieces;
+        phone.lost = true;
+        std::string answer = "untouched";
+        EXPECT_EQ(phone.Exchange("AT", "+CDS:", "\r\n", "ERROR", &answer, 45000), c.result);
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_LT(phone.now, 2000);
+        EXPECT_EQ(phone.closes, 1);
+        // The next exchange finds the link closed: nothing is written, nothing more logged.
+        EXPECT_FALSE(phone.Exchange("AT", "OK", "\r\n", "ERROR", &answer, 500));
+        EXPECT_EQ(phone.written, "AT\r\n");
+        ASSERT_EQ(g_log.size(), 1u);
+        EXPECT_NE(g_log[0].find("lost"), std::string::npos);
+        SetGsmLogProc(nullptr);
+    }
 }
 
 TEST(ExchangeTest, ZeroByteEndsWhatOneReadDelivers)

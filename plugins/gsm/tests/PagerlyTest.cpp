@@ -2,6 +2,8 @@
 // module to the simulated phone on a pseudo-terminal.
 #include "PagerlyFixture.h"
 
+#include "CategoryMessages.h"
+
 #include "DeliveryReport.h"
 #include "FakePhone.h"
 #include "GsmLinkConfig.h"
@@ -19,6 +21,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 
@@ -125,16 +128,45 @@ TEST_F(PagerlyTest, EachReportWayIsReadAndJudged)
         {"report 1500 0\nrefuse-cnmi 2,0,0,1,0 1,0,0,2,1\n", "Oczekuję na raport... dostarczona"},
         {"report 1500 70\n", "Oczekuję na raport... błąd SMSC"},
         {"report 1500 0\nrefuse-cnmi 2,0,0,1,0 1,0,0,2,1 1,0,0,2,0\n", "Oczekuję na raport... błąd modemu"},
+        // Reports (or their announcements) that come before the wait for them: right after the PDU was accepted,
+        // as the phone still shows them the way an earlier job asked, or right after the asking.
+        {"report 0 0\ncnmi 2,0,0,1,0\n", "Oczekuję na raport... dostarczona"},
+        {"report 0 0\n", "Oczekuję na raport... dostarczona"},
+        {"report 0 0\ncnmi 1,0,0,2,1\nrefuse-cnmi 2,0,0,1,0\n", "Oczekuję na raport... dostarczona"},
+        {"report 0 0\nrefuse-cnmi 2,0,0,1,0\n", "Oczekuję na raport... dostarczona"},
     };
     Start();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
         StartPhone(c.script);
+        QElapsedTimer sending;
+        sending.start();
         const SendOutcome sent = Send(ComPort(1, true), {"+48600123456"}, "Hej");
         EXPECT_EQ(sent.result, 0);
         EXPECT_TRUE(sent.lines.contains(QString::fromUtf8(c.reportLine))) << sent.lines.join(u'\n').toStdString();
+        // Far below the 45 s that the phone is given to report.
+        EXPECT_LT(sending.elapsed(), 15000);
         phone.reset();
     }
+}
+
+TEST_F(PagerlyTest, APhoneUnpluggedWhileTheReportIsAwaitedEndsTheWaitAtOnce)
+{
+    Start();
+    StartPhone("report 60000 0\nunplug AT+CNMI=2,0,0,1,0 1000\n");
+    const CCategoryMessages portWarnings("zaq.tallow");
+    QElapsedTimer sending;
+    sending.start();
+    const SendOutcome sent = Send(ComPort(1, true), {"600123456", "600654321"}, "Hej");
+    EXPECT_LT(sending.elapsed(), 10000);
+    EXPECT_EQ(sent.result, 1);
+    EXPECT_EQ(sent.pending, std::vector<int32_t>({0, 1}));
+    EXPECT_EQ(sent.lines.mid(5),
+              QStringList({"Wysyłam... OK", "Oczekuję na raport... błąd, timeout", "Adresat: 600654321",
+                           "Wiadomość 1 z 1 (2 z 2 ogółem)", "Wysyłam... Błąd", "Rozłączenie... OK"}))
+        << sent.lines.join(u'\n').toStdString();
+    EXPECT_EQ(portWarnings.Messages().size(), 1u);
+    EXPECT_EQ(log.LinesWithTag(QStringLiteral("SMSX")).filter(QStringLiteral("lost")).size(), 1);
 }
 
 TEST_F(PagerlyTest, ATextModePhoneIsSwitchedToPdus)

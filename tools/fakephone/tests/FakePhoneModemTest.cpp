@@ -118,6 +118,13 @@ TEST_F(FakePhoneModemTest, ShowsADelayedReportOnceDirectReportsAreAskedFor)
     EXPECT_EQ(PollAfter(10), "") << "no report was asked for";
 }
 
+TEST_F(FakePhoneModemTest, AReportAskedForByAnEarlierJobComesRightAfterTheSend)
+{
+    Make("echo none\nreport 0 0\ncnmi 2,0,0,1,0\n");
+    EXPECT_EQ(Send(kHelloWithReport), "\r\n+CMGS: 1\r\n\r\nOK\r\n");
+    EXPECT_EQ(PollAfter(0).rfind("\r\n+CDS: 25\r\n", 0), 0u);
+}
+
 TEST_F(FakePhoneModemTest, StoresTheReportInSrWhenDirectReportsAreRefused)
 {
     Make("echo none\nreport 0 64\nrefuse-cnmi 2,0,0,1,0\n");

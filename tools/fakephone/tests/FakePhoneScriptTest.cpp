@@ -14,7 +14,9 @@ TEST(FakePhoneScriptTest, ReadsEverySetting)
                              "cms-error 42 *\n"
                              "report 250 64 nosmsc\n"
                              "stored SM 1 0791AB\n"
-                             "endless AT+CMGL=4 +CIEV: 2, 3\n";
+                             "endless AT+CMGL=4 +CIEV: 2, 3\n"
+                             "cnmi 2,0,0,1,0\n"
+                             "unplug at+cnmi=2,0,0,1,0 150\n";
     FakePhoneScript script;
     std::string error;
     ASSERT_TRUE(ParseFakePhoneScript(text, script, error)) << error;
@@ -38,6 +40,9 @@ TEST(FakePhoneScriptTest, ReadsEverySetting)
     EXPECT_EQ(script.stored[0].stat, 1);
     EXPECT_EQ(script.endlessCommand, "AT+CMGL=4");
     EXPECT_EQ(script.endlessLine, "+CIEV: 2, 3");
+    EXPECT_EQ(script.initialCnmi, "2,0,0,1,0");
+    EXPECT_EQ(script.unplugCommand, "AT+CNMI=2,0,0,1,0");
+    EXPECT_EQ(script.unplugDelayMs, 150);
 }
 
 TEST(FakePhoneScriptTest, NamesTheLineItCannotRead)
@@ -60,6 +65,9 @@ TEST(FakePhoneScriptTest, NamesTheLineItCannotRead)
         {"stored MT 1 0011\n", "line 1: stored: a message is kept"},
         {"stored SM 9 0011\n", "line 1: stored takes"},
         {"endless\n", "line 1: endless takes"},
+        {"cnmi\n", "line 1: cnmi takes"},
+        {"unplug AT\n", "line 1: unplug takes"},
+        {"unplug AT -5\n", "line 1: unplug takes"},
         {"ring twice\n", "line 1: unknown setting ring"},
     };
     for (const auto& c : cases) {

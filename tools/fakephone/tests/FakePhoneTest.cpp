@@ -87,6 +87,35 @@ TEST(FakePhoneTest, EndlessLinesGoOnPastTheirFirstBatchUntilTheComputerWrites)
     phone.Stop();
 }
 
+TEST(FakePhoneTest, AnUnpluggedPhoneHangsUpItsLine)
+{
+    FakePhoneScript script;
+    script.unplugCommand = "AT+CNMI=2,0,0,1,0";
+    script.unplugDelayMs = 50;
+    std::mutex lock;
+    std::vector<std::string> log;
+    CFakePhone phone(script, [&](const std::string& line) {
+        std::lock_guard guard(lock);
+        log.push_back(line);
+    });
+    std::string error;
+    ASSERT_TRUE(phone.Open(error)) << error;
+    phone.Start();
+    const int port = open(phone.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(port, 0);
+    ASSERT_EQ(write(port, "AT+CNMI=2,0,0,1,0\r", 18), 18);
+    EXPECT_EQ(ReadUntil(port, "OK\r\n"), "AT+CNMI=2,0,0,1,0\r\r\nOK\r\n") << "the command is answered first";
+    pollfd hungUp = {port, POLLIN, 0};
+    ASSERT_EQ(poll(&hungUp, 1, 5000), 1) << "the line did not drop within 5 s";
+    EXPECT_NE(hungUp.revents & POLLHUP, 0);
+    char byte = 0;
+    EXPECT_EQ(read(port, &byte, 1), 0) << "a hung-up terminal reads as its end";
+    close(port);
+    phone.Stop();
+    std::lock_guard guard(lock);
+    EXPECT_EQ(log.back(), "line dropped");
+}
+
 // zaq-fakephone started with `arguments`, its standard output and error read through a pipe.
 class Program
 {
