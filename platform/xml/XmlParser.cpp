@@ -42,6 +42,7 @@ void CXmlParser::FreeParser()
 
 std::vector<CXmlElement> CXmlParser::Parse(const char* text, bool wholeDocument)
 {
+    m_wholeDocument = wholeDocument;
     if (wholeDocument || text == nullptr)
         return ParseWhole(text);
     const QByteArray wrapped = QByteArray(kFragmentStart) + text + kFragmentEnd;
@@ -55,6 +56,10 @@ std::vector<CXmlElement> CXmlParser::ParseWhole(const char* text)
     m_finished.clear();
     m_depth = 0;
     m_tooDeep = false;
+    m_droppedTooDeep = 0;
+    m_topDepth = 0;
+    m_skipping = false;
+    m_resumeDepth = 0;
     m_completed = false;
     if (text == nullptr)
         return {};
@@ -74,7 +79,7 @@ std::vector<CXmlElement> CXmlParser::ParseWhole(const char* text)
         parsed = XML_Parse(m_parser, text, chunk, remaining == 0 ? 1 : 0) == XML_STATUS_OK;
         text += chunk;
     } while (parsed && remaining > 0);
-    m_completed = parsed && !m_tooDeep;
+    m_completed = parsed && !m_tooDeep && m_droppedTooDeep == 0;
 
     FreeParser();
     m_open.clear();
@@ -107,9 +112,11 @@ void CXmlParser::OnStartElement(const QString& name, const char** attributes)
 {
     if (m_tooDeep)
         return;
-    if (++m_depth > kMaxDepth) {
-        m_tooDeep = true;
-        XML_StopParser(m_parser, XML_FALSE);
+    ++m_depth;
+    if (m_skipping)
+        return;
+    if (m_depth > kMaxDepth) {
+        OnTooDeep();
         return;
     }
     if (name == kSkippedElement)
@@ -118,12 +125,29 @@ void CXmlParser::OnStartElement(const QString& name, const char** attributes)
     element.name = name;
     for (const char** pair = attributes; pair[0] != nullptr; pair += 2)
         element.attributes.emplace_back(QString::fromUtf8(pair[0]), QString::fromUtf8(pair[1]));
+    if (m_open.empty())
+        m_topDepth = m_depth;
     m_open.push_back(std::move(element));
+}
+
+// A whole document is refused; in a fragment the top-level element being read is dropped (or, inside nothing but
+// "mrn" elements, the too deep element itself) and reading goes on after its end.
+void CXmlParser::OnTooDeep()
+{
+    if (m_wholeDocument) {
+        m_tooDeep = true;
+        XML_StopParser(m_parser, XML_FALSE);
+        return;
+    }
+    ++m_droppedTooDeep;
+    m_skipping = true;
+    m_resumeDepth = m_open.empty() ? m_depth - 1 : m_topDepth - 1;
+    m_open.clear();
 }
 
 void CXmlParser::OnCharacterData(const char* chunk, int length)
 {
-    if (length <= 0 || m_open.empty() || m_tooDeep)
+    if (length <= 0 || m_open.empty() || m_tooDeep || m_skipping)
         return;
     m_open.back().text += QString::fromUtf8(chunk, length);
 }
@@ -133,6 +157,10 @@ void CXmlParser::OnEndElement(const QString& name)
     if (m_tooDeep)
         return;
     --m_depth;
+    if (m_skipping) {
+        m_skipping = m_depth > m_resumeDepth;
+        return;
+    }
     if (name == kSkippedElement || m_open.empty())
         return;
     CXmlElement element = std::move(m_open.back());

@@ -6,7 +6,9 @@
 #include "SafeFile.h"
 #include "mortar/QueryHttpFile.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -25,6 +27,25 @@ const char16_t* Wide(const QString& text)
     return reinterpret_cast<const char16_t*>(text.utf16());
 }
 
+bool IsPictureOf(const QByteArray& bytes, const QString& md5)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex() == md5.toLatin1().toLower();
+}
+
+bool HoldsPictureOf(const QString& file, const QString& md5)
+{
+    QFile cached(file);
+    if (!cached.open(QIODevice::ReadOnly) || cached.size() == 0 || cached.size() > CAvatarDownloads::kMaxAvatarBytes)
+        return false;
+    return IsPictureOf(cached.readAll(), md5);
+}
+
+bool IsFilled(const QString& file)
+{
+    const QFileInfo cached(file);
+    return cached.exists() && cached.size() > 0;
+}
+
 } // namespace
 
 CAvatarDownloads::CAvatarDownloads(QString cacheFolder, QString avatarUrl, ApplyProc apply)
@@ -40,6 +61,13 @@ CAvatarDownloads::~CAvatarDownloads()
 QString CAvatarDownloads::CacheFile(const QString& cacheFolder, const QString& md5)
 {
     return cacheFolder + QStringLiteral(".tlenAvatar/L") + md5;
+}
+
+// The contact id is hashed, so that any id makes a plain file name.
+QString CAvatarDownloads::ContactCacheFile(const QString& cacheFolder, const QString& md5, const QString& contactId)
+{
+    const QByteArray contact = QCryptographicHash::hash(contactId.toUtf8(), QCryptographicHash::Md5).toHex();
+    return CacheFile(cacheFolder, md5) + u'-' + QString::fromLatin1(contact);
 }
 
 void CAvatarDownloads::AvatarLog(const QString& user, const QString& status, int level)
@@ -66,7 +94,7 @@ void CAvatarDownloads::StartAvatarDownload(const QString& contactId, const QStri
             contacts.push_back(contactId);
         return;
     }
-    auto job = std::make_shared<Job>(Job{md5, type, token, {contactId}});
+    auto job = std::make_shared<Job>(Job{md5, type, token, contactId, {contactId}});
     m_jobs.emplace(md5, job);
     m_queue.push_back(std::move(job));
     if (m_idleWorkers == 0 && m_workers.size() < static_cast<size_t>(kWorkers))
@@ -141,17 +169,37 @@ void CAvatarDownloads::CloseSession(HINTERNET internet)
         InternetCloseHandle(internet);
 }
 
-// The file name comes from an MD5 of 32 hexadecimal digits only, and only a whole answer lands in it.
-void CAvatarDownloads::Download(Job& job)
+void CAvatarDownloads::ApplyToAll(const Job& job, const QString& file)
 {
-    const QString user = AvatarRequest::UserPart(job.contacts.front());
-    const QString file = CacheFile(m_cacheFolder, job.md5);
-    QDir().mkpath(m_cacheFolder + QStringLiteral(".tlenAvatar"));
-    const QFileInfo cached(file);
-    if (cached.exists() && cached.size() > 0) {
-        AvatarLog(user, QStringLiteral("CACHE HIT"), 5);
-        for (const QString& contact : Finish(job.md5))
+    for (const QString& contact : Finish(job.md5))
+        m_apply(contact, file);
+}
+
+void CAvatarDownloads::ApplyToOwner(const Job& job, const QString& file)
+{
+    for (const QString& contact : Finish(job.md5)) {
+        if (contact == job.owner)
             m_apply(contact, file);
+        else
+            StartAvatarDownload(contact, job.md5, job.type, job.token);
+    }
+}
+
+// The file name comes from an MD5 of 32 hexadecimal digits only, and only a whole answer lands in it.
+void CAvatarDownloads::Download(const Job& job)
+{
+    const QString user = AvatarRequest::UserPart(job.owner);
+    const QString shared = CacheFile(m_cacheFolder, job.md5);
+    const QString own = ContactCacheFile(m_cacheFolder, job.md5, job.owner);
+    QDir().mkpath(m_cacheFolder + QStringLiteral(".tlenAvatar"));
+    if (HoldsPictureOf(shared, job.md5)) {
+        AvatarLog(user, QStringLiteral("CACHE HIT"), 5);
+        ApplyToAll(job, shared);
+        return;
+    }
+    if (IsFilled(own)) {
+        AvatarLog(user, QStringLiteral("CACHE HIT"), 5);
+        ApplyToOwner(job, own);
         return;
     }
     HINTERNET internet = OpenSession();
@@ -174,18 +222,22 @@ void CAvatarDownloads::Download(Job& job)
     if (connection != nullptr)
         InternetCloseHandle(connection);
     CloseSession(internet);
+    const bool shareable = IsPictureOf(body, job.md5);
     if (!answered) {
         AvatarLog(user, QStringLiteral("ERROR"), 5);
     } else if (status != kStatusOk) {
         AvatarLog(user, QStringLiteral("HTTP Error: %1").arg(status), 0);
     } else if (body.isEmpty() || body.size() > kMaxAvatarBytes) {
         AvatarLog(user, QStringLiteral("ERROR (%1 bytes, not taken)").arg(body.size()), 0);
-    } else if (!WriteFileAtomically(file, body)) {
+    } else if (!WriteFileAtomically(shareable ? shared : own, body)) {
         AvatarLog(user, QStringLiteral("ERROR (FILE)"), 5);
-    } else {
+    } else if (shareable) {
         AvatarLog(user, QStringLiteral("DOWNLOADED"), 5);
-        for (const QString& contact : Finish(job.md5))
-            m_apply(contact, file);
+        ApplyToAll(job, shared);
+        return;
+    } else {
+        AvatarLog(user, QStringLiteral("DOWNLOADED, not the picture of its md5: kept for this contact only"), 5);
+        ApplyToOwner(job, own);
         return;
     }
     Finish(job.md5);

@@ -20,6 +20,10 @@
 // of at most kMaxAvatarBytes goes into the cache, written atomically; anything else leaves no file, so the next
 // presence asks again.
 //
+// The MD5 comes from the contact's presence, and any contact can name any MD5, so a picture is kept and shared under
+// its MD5 only when it is the MD5 of its bytes. A picture whose bytes have another MD5 is the fetched contact's alone:
+// it is kept in a file of that contact and MD5, and every other contact waiting on the download is fetched anew.
+//
 // Start and Stop run on the user-interface thread; the workers call `apply` for each contact of a finished download,
 // from their own thread. Stop ends the requests in progress and returns once every worker has ended.
 class CAvatarDownloads
@@ -41,6 +45,8 @@ public:
 
     // The cache file of an MD5 text.
     static QString CacheFile(const QString& cacheFolder, const QString& md5);
+    // The cache file of a contact's picture whose bytes are not those of its MD5 text.
+    static QString ContactCacheFile(const QString& cacheFolder, const QString& md5, const QString& contactId);
     // "UID[%s]: %s" with the tag "TLAV".
     static void AvatarLog(const QString& user, const QString& status, int level);
 
@@ -53,13 +59,17 @@ private:
         QString md5;
         QString type;
         QString token;
+        QString owner; // the contact whose picture is fetched
         std::vector<QString> contacts;
     };
 
     void Work();
-    void Download(Job& job);
+    void Download(const Job& job);
     // The job's contacts at the moment it ends; later askers start a new job.
     std::vector<QString> Finish(const QString& md5);
+    // Ends the job with a file of its MD5 for all its contacts, or with the owner's own file for the owner alone.
+    void ApplyToAll(const Job& job, const QString& file);
+    void ApplyToOwner(const Job& job, const QString& file);
     HINTERNET OpenSession();
     void CloseSession(HINTERNET internet);
 

@@ -195,12 +195,20 @@ void CCorvetPlugin::Start()
     PrepareStatusWindow();
     CreateConnection();
     RegisterServices();
+    StartServerDetection();
     CreateKeepAliveTimer();
     HookEvents();
     HookContactMenu();
     m_session->SetMenuStatusIcon(7);
     if (!m_rosterFile.isEmpty())
         m_roster->LoadRosterCache(m_rosterFile);
+}
+
+// Detection runs on its own worker from load on, so that the options page and file offers have the external address
+// before the first connection; the server picked now is not used.
+void CCorvetPlugin::StartServerDetection()
+{
+    m_starters->PickServer(Setting(u"Tlen/User"));
 }
 
 void CCorvetPlugin::CreateAvatarsAndPictures(const TlenConfig& config)

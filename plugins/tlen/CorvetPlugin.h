@@ -62,6 +62,7 @@ private:
     void PrepareStatusWindow();
     void CreateConnection();
     void RegisterServices();
+    void StartServerDetection();
     void CreateKeepAliveTimer();
     void HookEvents();
     void AddPropertiesPage();

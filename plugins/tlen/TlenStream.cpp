@@ -182,7 +182,14 @@ void CTlenStream::HandlePending()
     const auto data = reinterpret_cast<zaqLParam>(&packet);
     if (m_session.ReportEvent(zaqEventDataReceived, zaqPhaseBefore, data) != 0)
         return;
-    const std::vector<CXmlElement> elements = CXmlParser().Parse(text.constData(), false);
+    CXmlParser parser;
+    const std::vector<CXmlElement> elements = parser.Parse(text.constData(), false);
+    if (parser.DroppedTooDeep() > 0)
+        PluginLog(kTagStream,
+                  QStringLiteral("WARNING: %1 element(s) nested deeper than %2 levels dropped")
+                      .arg(parser.DroppedTooDeep())
+                      .arg(CXmlParser::kMaxDepth),
+                  1);
     m_session.ReportEvent(zaqEventDataReceived, zaqPhaseAfter, data);
     m_session.Dispatch(elements);
 }

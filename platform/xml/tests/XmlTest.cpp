@@ -460,6 +460,47 @@ TEST(XmlFragment, ElementsNamedMrnInsideAFragmentDisappear)
     EXPECT_EQ(lifted[2].children[0].name, QStringLiteral("y"));
 }
 
+// The fragment's wrapper is the first level, so its top-level elements may nest one level less than the limit.
+TEST(XmlFragment, OnlyTheTopLevelElementNestedTooDeepIsLeftOut)
+{
+    const QByteArray deepest = Nested(CXmlParser::kMaxDepth - 1);
+    const QByteArray tooDeep = Nested(CXmlParser::kMaxDepth);
+    const QByteArray deepChild = "<message><x>" + Nested(CXmlParser::kMaxDepth) + "<y/></x>t</message>";
+    const struct
+    {
+        const char* what;
+        QByteArray xml;
+        QStringList names; // of the elements read, in order
+        int dropped;
+    } cases[] = {
+        {"at the limit", "<b/>" + deepest + "<c/>", {"b", "a", "c"}, 0},
+        {"one level deeper", "<b/>" + tooDeep + "<c/>", {"b", "c"}, 1},
+        {"far deeper", "<b/>" + Nested(200000) + "<c/>", {"b", "c"}, 1},
+        {"a deep child", "<b/>" + deepChild + "<c>u</c>", {"b", "c"}, 1},
+        {"two deep ones", tooDeep + "<b/>" + deepChild, {"b"}, 2},
+        {"inside an element named mrn", "<mrn><b/>" + tooDeep + "</mrn><c/>", {"b", "c"}, 1},
+        {"under nothing but elements named mrn",
+         QByteArray("<mrn>").repeated(CXmlParser::kMaxDepth - 1) + "<a/><b/>" +
+             QByteArray("</mrn>").repeated(CXmlParser::kMaxDepth - 1) + "<c/>",
+         {"c"},
+         2},
+    };
+    for (const auto& c : cases) {
+        CXmlParser parser;
+        const std::vector<CXmlElement> elements = parser.Parse(c.xml.constData(), false);
+        QStringList names;
+        for (const CXmlElement& element : elements)
+            names << element.name;
+        EXPECT_EQ(names, c.names) << c.what;
+        EXPECT_EQ(parser.DroppedTooDeep(), c.dropped) << c.what;
+        EXPECT_EQ(parser.Completed(), c.dropped == 0) << c.what;
+    }
+    const std::vector<CXmlElement> after = CXmlParser().Parse("<b/>" + deepChild + "<c>u</c>", false);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[1].text, QStringLiteral("u")) << "nothing of the dropped element goes to the next";
+    EXPECT_TRUE(after[1].children.empty());
+}
+
 TEST(XmlFragment, ChildByNamespace)
 {
     const std::vector<CXmlElement> message =

@@ -11,10 +11,10 @@
 
 namespace {
 
-QByteArray PngPicture()
+QByteArray PngPicture(int shade = 0)
 {
     QImage image(24, 24, QImage::Format_ARGB32);
-    image.fill(QColor(30, 120, 200));
+    image.fill(QColor(30, 120, 200 - shade));
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -22,7 +22,19 @@ QByteArray PngPicture()
     return bytes;
 }
 
+QString Md5Of(const QByteArray& picture)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(picture, QCryptographicHash::Md5).toHex());
+}
+
+QByteArray ContentOf(const QString& file)
+{
+    QFile opened(file);
+    return opened.open(QIODevice::ReadOnly) ? opened.readAll() : QByteArray();
+}
+
 const QByteArray kPicture = PngPicture();
+const QString kPictureMd5 = Md5Of(kPicture);
 const QString kMd5A = QStringLiteral("0123456789abcdef0123456789abcdef");
 const QString kMd5B = QStringLiteral("fedcba9876543210fedcba9876543210");
 
@@ -63,9 +75,9 @@ TEST_F(CorvetAvatarTest, TwoContactsWithOneMd5ShareOneDownloadAndTheCacheServesT
 {
     StartAndLogIn();
     const QString token = Plugin().Avatars().AvatarToken();
-    Send(Presence(QStringLiteral("bob@tlen.pl"), kMd5A));
-    Send(Presence(QStringLiteral("ewa@tlen.pl"), kMd5A));
-    const QString file = CacheFolder() + QStringLiteral("L") + kMd5A;
+    Send(Presence(QStringLiteral("bob@tlen.pl"), kPictureMd5));
+    Send(Presence(QStringLiteral("ewa@tlen.pl"), kPictureMd5));
+    const QString file = CacheFolder() + QStringLiteral("L") + kPictureMd5;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return AvatarOf(QStringLiteral("bob@tlen.pl")) == file && AvatarOf(QStringLiteral("ewa@tlen.pl")) == file;
@@ -78,10 +90,68 @@ TEST_F(CorvetAvatarTest, TwoContactsWithOneMd5ShareOneDownloadAndTheCacheServesT
     ASSERT_TRUE(cached.open(QIODevice::ReadOnly));
     EXPECT_EQ(cached.readAll(), kPicture);
 
-    Send(Presence(QStringLiteral("bob@tlen.pl"), kMd5A));
+    Send(Presence(QStringLiteral("bob@tlen.pl"), kPictureMd5));
     EXPECT_TRUE(WaitForLog(QStringLiteral("TLAV"), QStringLiteral("UID[bob]: CACHE HIT")));
     EXPECT_EQ(Downloads(), 1);
     EXPECT_FALSE(AllLogText().contains(token)) << "the token never reaches the log";
+}
+
+// A contact may name another's MD5 with a picture of its own: that picture stays the contact's, and the other contact
+// still gets its own picture fetched, whether the two ask one after the other, at once, or an earlier run kept the
+// stranger's picture under the MD5.
+TEST_F(CorvetAvatarTest, APictureUnderAnotherContactsMd5StaysWithTheContactThatSentIt)
+{
+    StartAndLogIn();
+    const QByteArray ewasPicture = PngPicture(100);
+    server->Avatars().SetAvatar(QStringLiteral("ewa"), ewasPicture);
+    const QString bob = QStringLiteral("bob@tlen.pl");
+    const QString ewa = QStringLiteral("ewa@tlen.pl");
+    enum class Order
+    {
+        OneAfterTheOther,
+        AtOnce,
+        KeptByAnEarlierRun
+    };
+    const struct
+    {
+        const char* what;
+        Order order;
+    } cases[] = {
+        {"one after the other", Order::OneAfterTheOther},
+        {"at once", Order::AtOnce},
+        {"kept by an earlier run", Order::KeptByAnEarlierRun},
+    };
+    int shade = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray bobsPicture = PngPicture(++shade);
+        const QString md5 = Md5Of(bobsPicture);
+        server->Avatars().SetAvatar(QStringLiteral("bob"), bobsPicture);
+        const int bobsDownloads = journal.filter(QStringLiteral("avatar GET /avatar/bob/")).size();
+        if (c.order == Order::KeptByAnEarlierRun) {
+            QFile kept(CacheFolder() + QStringLiteral("L") + md5);
+            ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+            kept.write(ewasPicture);
+        } else {
+            Send(Presence(ewa, md5));
+            if (c.order == Order::OneAfterTheOther)
+                ASSERT_TRUE(QTest::qWaitFor([&] { return AvatarOf(ewa).contains(md5); }, kMediaWaitMs));
+        }
+        Send(Presence(bob, md5));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return AvatarOf(bob).contains(md5) &&
+                       (c.order == Order::KeptByAnEarlierRun || AvatarOf(ewa).contains(md5));
+            },
+            kMediaWaitMs))
+            << AllLogText().toStdString();
+        EXPECT_EQ(ContentOf(AvatarOf(bob)), bobsPicture);
+        EXPECT_EQ(journal.filter(QStringLiteral("avatar GET /avatar/bob/")).size(), bobsDownloads + 1);
+        if (c.order != Order::KeptByAnEarlierRun) {
+            EXPECT_EQ(ContentOf(AvatarOf(ewa)), ewasPicture);
+            EXPECT_NE(AvatarOf(ewa), AvatarOf(bob));
+        }
+    }
 }
 
 // Nothing but a whole 200 answer of at most 1 MiB lands in the cache; the next presence asks again.
@@ -97,13 +167,13 @@ TEST_F(CorvetAvatarTest, BadAnswersLeaveNoFileAndTheNextPresenceAsksAgain)
         {"short", "UID[bob]: ERROR"},         {"oversized", "UID[bob]: ERROR (1048577 bytes, not taken)"},
         {"close", "UID[bob]: ERROR"},
     };
-    const QString file = CacheFolder() + QStringLiteral("L") + kMd5B;
+    const QString file = CacheFolder() + QStringLiteral("L") + kPictureMd5;
     int downloads = 0;
     for (const auto& [answer, logged] : cases) {
         SCOPED_TRACE(answer);
         log->lines.clear();
         ASSERT_EQ(server->RunCommand(QStringLiteral("avatar-answer ") + QLatin1String(answer)), "ok");
-        Send(Presence(QStringLiteral("bob@tlen.pl"), kMd5B));
+        Send(Presence(QStringLiteral("bob@tlen.pl"), kPictureMd5));
         EXPECT_TRUE(WaitForLog(QStringLiteral("TLAV"), QLatin1String(logged))) << AllLogText().toStdString();
         EXPECT_EQ(Downloads(), ++downloads);
         EXPECT_EQ(FilesIn(CacheFolder()), 0) << "no file, not even a temporary one";
@@ -113,7 +183,7 @@ TEST_F(CorvetAvatarTest, BadAnswersLeaveNoFileAndTheNextPresenceAsksAgain)
     QFile empty(file);
     ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
     empty.close();
-    Send(Presence(QStringLiteral("bob@tlen.pl"), kMd5B));
+    Send(Presence(QStringLiteral("bob@tlen.pl"), kPictureMd5));
     EXPECT_TRUE(QTest::qWaitFor([&] { return AvatarOf(QStringLiteral("bob@tlen.pl")) == file; }, kMediaWaitMs));
     EXPECT_EQ(QFileInfo(file).size(), kPicture.size());
     EXPECT_EQ(Downloads(), downloads + 1);
@@ -150,9 +220,9 @@ TEST_F(CorvetAvatarTest, ManyPresencesAtOnceFetchEachMd5OnceAndUnloadEndsTheWork
 {
     StartAndLogIn();
     for (int index = 0; index < 12; ++index)
-        server->Avatars().SetAvatar(QStringLiteral("u%1").arg(index), kPicture);
+        server->Avatars().SetAvatar(QStringLiteral("u%1").arg(index), PngPicture(index % 4));
     for (int index = 0; index < 12; ++index)
-        Send(Presence(QStringLiteral("u%1@tlen.pl").arg(index), QString(32, QChar(u'a' + index % 4))));
+        Send(Presence(QStringLiteral("u%1@tlen.pl").arg(index), Md5Of(PngPicture(index % 4))));
     ASSERT_TRUE(QTest::qWaitFor(
         [] {
             for (int index = 0; index < 12; ++index)

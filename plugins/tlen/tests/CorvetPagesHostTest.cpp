@@ -26,6 +26,17 @@ COptionsDialog* VisiblePage(QWidget& window)
 
 class CorvetPagesHostTest : public CorvetHostTest
 {
+protected:
+    // The options window opened on the account's page: the page, or null.
+    COptionsDialog* ShowAccountPage()
+    {
+        CWndOptions& options = *g_pMainWnd->m_pWndOptions;
+        if (!options.Create(CWndOptions::IDD, nullptr))
+            return nullptr;
+        options.show();
+        options.GetNavigation().SelectItem(QStringLiteral("Tlen/Options/%1").arg(NetIdOf(0)));
+        return VisiblePage(options);
+    }
 };
 
 TEST_F(CorvetPagesHostTest, OptionsPageShowsTheLoggedInSession)
@@ -33,12 +44,9 @@ TEST_F(CorvetPagesHostTest, OptionsPageShowsTheLoggedInSession)
     AddPlugin(QStringLiteral("corvet.plug"), QStringLiteral("alice@tlen.pl"), QStringLiteral("tajne hasło"));
     Start();
     LogIn();
-    CWndOptions& options = *g_pMainWnd->m_pWndOptions;
-    ASSERT_TRUE(options.Create(CWndOptions::IDD, nullptr));
-    options.show();
-    options.GetNavigation().SelectItem(QStringLiteral("Tlen/Options/%1").arg(NetIdOf(0)));
-    COptionsDialog* page = VisiblePage(options);
+    COptionsDialog* page = ShowAccountPage();
     ASSERT_NE(page, nullptr);
+    CWndOptions& options = *g_pMainWnd->m_pWndOptions;
     EXPECT_EQ(options.GetHeadingTitle(), QStringLiteral("Protokół tlen.pl"));
     const auto* state = qobject_cast<QPlainTextEdit*>(page->GetDlgItem(7015));
     ASSERT_NE(state, nullptr);
@@ -53,6 +61,30 @@ TEST_F(CorvetPagesHostTest, OptionsPageShowsTheLoggedInSession)
     // Closed as the user closes it: every page is destroyed first.
     options.SendMessage(WM_COMMAND, IDCANCEL, 0);
     EXPECT_EQ(options.GetSafeHwnd(), nullptr);
+}
+
+// Best-server detection is asked at load, on its own worker: the server answering it runs on the program's event loop,
+// so its answer arrives only when load has not waited for it.
+TEST_F(CorvetPagesHostTest, OptionsPageShowsTheAddressDetectedAtLoadBeforeAnyConnection)
+{
+    AddPlugin(QStringLiteral("corvet.plug"), QStringLiteral("alice@tlen.pl"), QStringLiteral("tajne hasło"));
+    Start();
+    RecordingLogView log;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&log] {
+            return !log.LinesWithTag(QStringLiteral("TLEN"))
+                        .filter(QStringLiteral("Server found: 127.0.0.1 (1 in db, our IP: 127.0.0.1)"))
+                        .isEmpty();
+        },
+        kWaitMs))
+        << journal.join(u'\n').toStdString();
+    EXPECT_EQ(journal.filter(QStringLiteral("http /4starters.php?u=alice%40tlen.pl&")).size(), 1);
+    EXPECT_TRUE(journal.filter(QStringLiteral(" login alice")).isEmpty()) << "no connection was asked for";
+    COptionsDialog* page = ShowAccountPage();
+    ASSERT_NE(page, nullptr);
+    const auto* external = qobject_cast<QLineEdit*>(page->GetDlgItem(7023));
+    ASSERT_NE(external, nullptr);
+    EXPECT_EQ(external->text(), QStringLiteral("Twoj IP zewn.: 127.0.0.1"));
 }
 
 TEST_F(CorvetPagesHostTest, NewContactGoesToTheServersRosterAndIsAskedForAuthorization)

@@ -265,6 +265,55 @@ TEST_F(TlenSessionTest, ReceivedTextIsCollectedUntilWholeAndCutBeforeItsFirstTag
     EXPECT_EQ(received[0].packet, "<iq type='result' id='1'><query xmlns='jabber:iq:auth'/></iq>");
 }
 
+// A contact can have the server relay a message holding children nested past the parser's limit: only that message is
+// lost, whether it comes in one read with others or over several.
+TEST_F(TlenSessionTest, AnElementNestedTooDeepIsDroppedAloneAndTheStreamGoesOn)
+{
+    const auto message = [](const QByteArray& body) {
+        return "<message from='ola@tlen.pl' type='chat'><body>" + body + "</body></message>";
+    };
+    const int deep = 300;
+    const QByteArray tooDeep = "<message from='ewa@tlen.pl' type='chat'><body>zly</body>" +
+                               QByteArray("<x>").repeated(deep) + QByteArray("</x>").repeated(deep) + "</message>";
+    const QByteArray stream = message("przed") + tooDeep + message("po");
+    const struct
+    {
+        const char* what;
+        QList<qsizetype> splits; // where the text is cut into reads
+    } cases[] = {
+        {"one read", {}},
+        {"cut inside the deep element", {stream.indexOf("<x>") + deep * 3 + 5}},
+        {"cut on every side", {message("przed").size() + 3, stream.indexOf("</x>"), stream.lastIndexOf("</x>") + 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.events.clear();
+        host.log.clear();
+        session->Stream().Clear();
+        SocketEvent(zaqNetConnected);
+        session->loggedIn = true;
+        qsizetype at = 0;
+        for (const qsizetype split : c.splits) {
+            Receive(stream.mid(at, split - at));
+            at = split;
+        }
+        Receive(stream.mid(at));
+        Receive(message("dalej"));
+
+        QStringList texts;
+        for (const FakeHost::Event& event : host.EventsOfType(zaqEventMessageIn))
+            if (event.phase == zaqPhaseAfter)
+                texts << event.contactId + u' ' + event.text;
+        EXPECT_EQ(texts, (QStringList{QStringLiteral("ola@tlen.pl przed"), QStringLiteral("ola@tlen.pl po"),
+                                      QStringLiteral("ola@tlen.pl dalej")}));
+        EXPECT_EQ(host.LogTexts(QStringLiteral("TLSC"))
+                      .count(QStringLiteral("WARNING: 1 element(s) nested deeper than 256 levels dropped")),
+                  1);
+        EXPECT_EQ(host.closes, 0);
+        EXPECT_TRUE(session->Stream().Pending().isEmpty());
+    }
+}
+
 TEST_F(TlenSessionTest, EncryptedChunksWaitForWholeBlocks)
 {
     ExchangeKeys();
