@@ -656,7 +656,8 @@ bool CTlenFile::SendFile(int socket, uint32_t index, uint32_t offset, uint32_t t
     struct stat status
     {
     };
-    const uint64_t length = fstat(file, &status) == 0 ? static_cast<uint64_t>(status.st_size) : 0;
+    // A file that grew since the offer is sent as long as the list announced it: the receiver takes no more.
+    const uint64_t length = std::min(fstat(file, &status) == 0 ? static_cast<uint64_t>(status.st_size) : 0, entry.size);
     uint64_t position = offset;
     uint32_t chunk = kFirstChunk;
     Clock::time_point previousStart;

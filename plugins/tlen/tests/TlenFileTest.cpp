@@ -244,6 +244,21 @@ TEST_F(TlenFileTest, TheListOfAFiveByteFileIs272BytesAndTheFileFollows)
     EXPECT_TRUE(host.Logged(QStringLiteral("File request (I: 0, N: 0x0000, N: 0)")));
 }
 
+TEST_F(TlenFileTest, AFileThatGrewSinceTheOfferIsSentAsLongAsItWasAnnounced)
+{
+    auto transfer = Transfer(true);
+    AddFile(*transfer, QStringLiteral("log.txt"), "hello", 7);
+    QFile grown(home.path() + QStringLiteral("/log.txt"));
+    ASSERT_TRUE(grown.open(QIODevice::Append));
+    grown.write(" and more");
+    grown.close();
+    std::vector<TlenFilePeer::File> received;
+    EXPECT_TRUE(OnPair([&](int socket) { return transfer->SendFiles(socket); },
+                       [&](TlenFilePeer::Link& link) { EXPECT_TRUE(link.ReceiveAll(received)); }));
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].data, "hello");
+}
+
 // Over fast loopback the chunks grow to 16384 after the first 32768; a peer that stops reading for a while makes
 // the chunk that waited for it slow, so the next one is 2048.
 TEST_F(TlenFileTest, ChunksFollowTheRate)
