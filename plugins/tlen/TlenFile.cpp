@@ -656,7 +656,8 @@ bool CTlenFile::SendFile(int socket, uint32_t index, uint32_t offset, uint32_t t
     struct stat status
     {
     };
-    const uint64_t length = fstat(file, &status) == 0 ? static_cast<uint64_t>(status.st_size) : 0;
+    // A file that grew since the offer is sent as long as the list announced it: the receiver takes no more.
+    const uint64_t length = std::min(fstat(file, &status) == 0 ? static_cast<uint64_t>(status.st_size) : 0, entry.size);
     uint64_t position = offset;
     uint32_t chunk = kFirstChunk;
     Clock::time_point previousStart;
@@ -742,17 +743,10 @@ CTlenFile::Step CTlenFile::TakePacket(int socket, const FileLink::Header& header
             return Transmission();
         receiving.listed = true;
         return TakeList(socket, payload, receiving);
-    case FileLink::kFileData: {
+    case FileLink::kFileData:
         if (!fileOpen)
             return Transmission();
-        const auto size = static_cast<qsizetype>(header.length - FileLink::kDataPrefix);
-        if (receiving.buffer.size() + size > FileLink::kBufferSize && !WriteBuffer(receiving))
-            return Step::Failed;
-        receiving.buffer.append(payload.constData() + FileLink::kDataPrefix, size);
-        receiving.bytes += static_cast<uint64_t>(size);
-        ReportFile(m_received[receiving.current].handle, zaqTransferTransferring, QString(), receiving.bytes);
-        return Step::Next;
-    }
+        return TakeData(payload, receiving);
     case FileLink::kFileDone:
         if (!fileOpen)
             return Transmission();
@@ -768,6 +762,28 @@ CTlenFile::Step CTlenFile::TakePacket(int socket, const FileLink::Header& header
     default:
         return Step::Next;
     }
+}
+
+// A file takes at most the size the list announced for it: the bytes beyond it are not written, and a peer that
+// sends them loses the connection.
+CTlenFile::Step CTlenFile::TakeData(const QByteArray& payload, Receiving& receiving)
+{
+    const ReceivedFile& file = m_received[receiving.current];
+    const auto sent = static_cast<uint64_t>(payload.size() - FileLink::kDataPrefix);
+    const uint64_t taken = std::min(sent, file.size - receiving.bytes);
+    if (receiving.buffer.size() + static_cast<qsizetype>(taken) > FileLink::kBufferSize && !WriteBuffer(receiving))
+        return Step::Failed;
+    receiving.buffer.append(payload.constData() + FileLink::kDataPrefix, static_cast<qsizetype>(taken));
+    receiving.bytes += taken;
+    ReportFile(file.handle, zaqTransferTransferring, QString(), receiving.bytes);
+    if (taken == sent)
+        return Step::Next;
+    Log(QStringLiteral("The peer sent more than the %1 bytes announced for \"%2\", connection dropped")
+            .arg(file.size)
+            .arg(file.name),
+        0);
+    WriteBuffer(receiving);
+    return Step::Failed;
 }
 
 CTlenFile::Step CTlenFile::Transmission()
@@ -786,7 +802,7 @@ CTlenFile::Step CTlenFile::TakeList(int socket, const QByteArray& payload, Recei
         zaqTransferFile row{sizeof(zaqTransferFile), reinterpret_cast<const char16_t*>(name.utf16()), entry.size,
                             zaqTransferQueued, static_cast<int32_t>(m_transfer)};
         const zaqResult handle = CPluginHost::CallService(ZAQ_SERVICE_FT_ADD_FILE, reinterpret_cast<zaqWParam>(&row));
-        m_received.push_back({name, static_cast<intptr_t>(handle)});
+        m_received.push_back({name, static_cast<intptr_t>(handle), entry.size});
     }
     if (!SendBytes(socket, Packet(FileLink::kListReceived))) {
         Log(QStringLiteral("Socket error"));

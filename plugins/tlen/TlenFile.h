@@ -113,6 +113,7 @@ private:
     {
         QString name;
         intptr_t handle = 0;
+        uint64_t size = 0; // as the list announced it
     };
     // The receive worker's place in the list.
     struct Receiving
@@ -177,6 +178,7 @@ private:
     Step TakePacket(int socket, const FileLink::Header& header, const QByteArray& payload, Receiving& receiving);
     Step Transmission();
     Step TakeList(int socket, const QByteArray& payload, Receiving& receiving);
+    Step TakeData(const QByteArray& payload, Receiving& receiving);
     Step NextFileOrEnd(int socket, Receiving& receiving);
     bool OpenReceivedFile(Receiving& receiving);
     bool WriteBuffer(Receiving& receiving);

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMetaObject>
 #include <QRandomGenerator>
 
 #include <chrono>
@@ -45,7 +46,8 @@ int32_t DecimalInt(const QString& text)
     return static_cast<int32_t>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
 }
 
-uint32_t DecimalPort(const QString& text)
+// A decimal number read as unsigned 32 bits: 0 below, 4294967295 above.
+uint32_t DecimalUnsigned(const QString& text)
 {
     const long long value = std::strtoll(text.toLatin1().constData(), nullptr, 10);
     return static_cast<uint32_t>(std::clamp<long long>(value, 0, UINT32_MAX));
@@ -105,7 +107,7 @@ CTlenTransfers::OwnAddress CTlenTransfers::SplitHostSetting(const QString& value
     const qsizetype colon = value.indexOf(u':');
     if (colon < 0)
         return {value, kDefaultPort};
-    return {value.left(colon), DecimalPort(value.mid(colon + 1))};
+    return {value.left(colon), DecimalUnsigned(value.mid(colon + 1))};
 }
 
 CTlenTransfers::OwnAddress CTlenTransfers::ReadOwnAddress() const
@@ -117,7 +119,7 @@ CTlenTransfers::OwnAddress CTlenTransfers::ReadOwnAddress() const
     return SplitHostSetting(Setting(u"Tlen/P2P/Host", QStringLiteral("localhost:448")));
 }
 
-QString CTlenTransfers::ReadableSize(int32_t size)
+QString CTlenTransfers::ReadableSize(uint32_t size)
 {
     static const char16_t* const kUnits[] = {u"B", u"kiB", u"MiB", u"GiB"};
     double value = size;
@@ -134,7 +136,7 @@ QString CTlenTransfers::TransferId(uint32_t random)
     return QString::number(kFirstTwoDigitId + random % (kTransferIdEnd - kFirstTwoDigitId));
 }
 
-QString CTlenTransfers::DescribeOffer(int32_t count, const QString& name, int32_t size)
+QString CTlenTransfers::DescribeOffer(int32_t count, const QString& name, uint32_t size)
 {
     const QString readable = ReadableSize(size);
     const qsizetype blank = readable.indexOf(u' ');
@@ -259,46 +261,81 @@ void CTlenTransfers::OnFilePacket(const CXmlElement& element)
         transfer->StartListen();
     } else {
         const QString host = element.GetAttribute(QStringLiteral("a"), QString());
-        const uint32_t port = DecimalPort(element.GetAttribute(QStringLiteral("p"), QString()));
+        const uint32_t port = DecimalUnsigned(element.GetAttribute(QStringLiteral("p"), QString()));
         transfer->SetPeerAddress(host, port);
         Log(QStringLiteral("Establishing connection to: ") + host + u':' + QString::number(port), 5);
         transfer->StartConnect();
     }
 }
 
+// The offer's total is unsigned: a sender stops it at 4294967295 for 4 GiB and more.
 void CTlenTransfers::OnOffer(const CXmlElement& element, const QString& id, const QString& from)
 {
     const int32_t count = DecimalInt(element.GetAttribute(QStringLiteral("c"), QStringLiteral("0")));
-    const int32_t size = DecimalInt(element.GetAttribute(QStringLiteral("s"), QString()));
+    const uint32_t size = DecimalUnsigned(element.GetAttribute(QStringLiteral("s"), QString()));
     QString name = count == 1 ? element.GetAttribute(QStringLiteral("n"), QString()) : QString();
     DecodeWireText(name);
-    const QString question = QStringLiteral("Czy chcesz odebrać %1 od %2?").arg(DescribeOffer(count, name, size), from);
+    Offer offer{id, from, QStringLiteral("Czy chcesz odebrać %1 od %2?").arg(DescribeOffer(count, name, size), from)};
+    if (!m_asking && m_waitingOffers.empty()) {
+        Ask(offer);
+        return;
+    }
+    if (m_waitingOffers.size() >= kMaxWaitingOffers) {
+        Log(QStringLiteral("Too many file offers wait for an answer, refused offer %1 from %2").arg(id, from), 1);
+        SendElement(id, from, QStringLiteral("4"));
+        return;
+    }
+    m_waitingOffers.push_back(std::move(offer));
+}
+
+void CTlenTransfers::Ask(const Offer& offer)
+{
     std::unique_ptr<CTlenFile> transfer = MakeTransfer();
     std::vector<char16_t> folder(kFolderCapacity + 1, u'\0');
     const QString proposed = Setting(u"Tlen/P2P/Path", DefaultTargetFolder()).left(kFolderCapacity);
     std::copy_n(proposed.utf16(), proposed.size(), folder.begin());
-    zaqTransferConfirm confirm{sizeof(zaqTransferConfirm), Utf16(question), folder.data(), kFolderCapacity,
-                               Utf16(from)};
+    zaqTransferConfirm confirm{sizeof(zaqTransferConfirm), Utf16(offer.question), folder.data(), kFolderCapacity,
+                               Utf16(offer.from)};
+    m_asking = true;
     const zaqResult answer =
         CPluginHost::CallService(ZAQ_SERVICE_FT_ASK_FOR_CONFIRMATION, reinterpret_cast<zaqWParam>(&confirm));
+    m_asking = false;
+    AskNextLater();
     transfer->SetTargetFolder(QString::fromUtf16(folder.data()));
     if (answer == ZAQ_TRANSFER_ANSWER_CANCEL)
         return;
     if (answer == ZAQ_TRANSFER_ANSWER_NO) {
-        SendElement(id, from, QStringLiteral("4"));
+        SendElement(offer.id, offer.from, QStringLiteral("4"));
         return;
     }
-    SendElement(id, from, QStringLiteral("5"));
-    transfer->SetId(id);
-    transfer->SetPeer(from);
+    SendElement(offer.id, offer.from, QStringLiteral("5"));
+    transfer->SetId(offer.id);
+    transfer->SetPeer(offer.from);
     const OwnAddress own = ReadOwnAddress();
     transfer->SetOwnAddress(own.host, own.port);
-    OpenTransferRow(*transfer, from, zaqTransferConnecting, zaqTransferReceiving, transfer->TargetFolder());
+    OpenTransferRow(*transfer, offer.from, zaqTransferConnecting, zaqTransferReceiving, transfer->TargetFolder());
     AddTransfer(std::move(transfer));
+}
+
+void CTlenTransfers::AskNextLater()
+{
+    if (!m_waitingOffers.empty())
+        QMetaObject::invokeMethod(
+            m_postContext.get(), [this] { AskNext(); }, Qt::QueuedConnection);
+}
+
+void CTlenTransfers::AskNext()
+{
+    if (m_asking || m_waitingOffers.empty())
+        return;
+    const Offer offer = std::move(m_waitingOffers.front());
+    m_waitingOffers.pop_front();
+    Ask(offer);
 }
 
 void CTlenTransfers::StopAllTransfers()
 {
+    m_waitingOffers.clear();
     for (const std::unique_ptr<CTlenFile>& transfer : m_transfers)
         transfer->RequestAbort();
     if (!m_transfers.empty())

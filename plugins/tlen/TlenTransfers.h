@@ -6,9 +6,11 @@
 #include "zaq/zaqContact.h"
 #include "zaq/zaqTypes.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -16,6 +18,9 @@
 // The account's file transfers: the list of transfer objects (kept until the plug-in stops, whatever became of
 // them), "PFInitSendFile" that offers files to a contact, the `f` elements of the negotiation that arrive from the
 // stream, the questions and rows they ask of the host's transfer window, and the stop of them all at unload.
+// One offer's question is open at a time: the host's question runs an event loop of its own, so offers that arrive
+// meanwhile wait their turn (a bounded number of them; past it they are refused), and each next one is asked from the
+// event loop once the one before is answered, never inside it.
 // User-interface thread only; the transfers' workers never touch the list.
 class CTlenTransfers
 {
@@ -58,8 +63,8 @@ public:
     OwnAddress ReadOwnAddress() const;
     static OwnAddress SplitHostSetting(const QString& value);
     // What the offer question says of the files: one file by name, several by count, with their size.
-    static QString DescribeOffer(int32_t count, const QString& name, int32_t size);
-    static QString ReadableSize(int32_t size);
+    static QString DescribeOffer(int32_t count, const QString& name, uint32_t size);
+    static QString ReadableSize(uint32_t size);
     // A new transfer's id from a random number: at least two digits, since the peer drops an element whose id is
     // shorter, and below 32768.
     static QString TransferId(uint32_t random);
@@ -68,10 +73,22 @@ public:
 
     static constexpr int32_t kFolderCapacity = 4096;
     static constexpr uint32_t kDefaultPort = 448;
+    // Offers that may wait while a question is open; the ones past them are refused.
+    static constexpr size_t kMaxWaitingOffers = 16;
 
 private:
+    struct Offer
+    {
+        QString id;
+        QString from;
+        QString question;
+    };
+
     std::unique_ptr<CTlenFile> MakeTransfer() const;
     void OnOffer(const CXmlElement& element, const QString& id, const QString& from);
+    void Ask(const Offer& offer);
+    void AskNextLater();
+    void AskNext();
     void OpenTransferRow(CTlenFile& transfer, const QString& contact, int32_t state, int32_t direction,
                          const QString& folder);
     void SendElement(const QString& id, const QString& to, const QString& event) const;
@@ -79,4 +96,8 @@ private:
 
     Environment m_environment;
     std::vector<std::unique_ptr<CTlenFile>> m_transfers;
+    std::deque<Offer> m_waitingOffers;
+    bool m_asking = false;
+    // The receiver of the calls posted to the event loop: they are dropped with it.
+    std::unique_ptr<QObject> m_postContext = std::make_unique<QObject>();
 };

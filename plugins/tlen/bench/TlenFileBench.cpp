@@ -1,14 +1,17 @@
 // A file through the direct link of a Tlen file transfer on 127.0.0.1 beside socat copying the same file there, in
 // the same iterations: the plug-in's sender reads the file and sends its chunks, its receiver writes them into a
-// folder; socat reads the file into a TCP connection and a second socat writes what arrives into a file. The fixed
-// pauses of the link are set to zero, so they are not timed. The counter `ratio` is socat's time over ours (higher is
-// better; 1 means as fast). The file holds 100 MB unless --size-mb=N says otherwise.
+// folder; socat reads the file into a TCP connection and a second socat writes what arrives into a file, both with
+// blocks of 1 MiB, as one sets socat up for speed. Only the copies are timed: our connection is made and socat's
+// listener is up and listening before the clock starts, and the fixed pauses of the link are set to zero. The
+// counter `ratio` is socat's time over ours (higher is better; 1 means as fast). The file holds 100 MB unless
+// --size-mb=N says otherwise.
 #include "BenchmarkRun.h"
 #include "FreePort.h"
 
 #include "TlenFile.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,6 +33,10 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// socat's block size for speed; its default is 8 KiB.
+constexpr int kSocatBlock = 1 << 20;
+constexpr int kSocatDeadlineMs = 60000;
 
 qint64 g_fileBytes = 100'000'000;
 
@@ -69,13 +76,9 @@ std::unique_ptr<CTlenFile> Transfer(bool sending, const QString& folder)
     return transfer;
 }
 
-// Our sender and receiver, each on its end of a loopback connection; false when the file did not arrive whole.
-bool SendThroughTheLink(const QString& path, const QString& folder)
+// Our sender and receiver, each on its end of a connection made beforehand; false when either failed.
+bool SendThroughTheLink(const QString& path, const QString& folder, int sending, int receiving)
 {
-    int sending = -1;
-    int receiving = -1;
-    if (!LoopbackPair(sending, receiving))
-        return false;
     auto sender = Transfer(true, folder);
     sender->AddFile({QFileInfo(path).fileName(), 1, path, static_cast<uint64_t>(QFileInfo(path).size())});
     auto receiver = Transfer(false, folder);
@@ -83,29 +86,38 @@ bool SendThroughTheLink(const QString& path, const QString& folder)
     std::thread worker([&] { sent = sender->SendFiles(sending); });
     const bool received = receiver->ReceiveFiles(receiving);
     worker.join();
-    return sent && received && QFileInfo(folder + QFileInfo(path).fileName()).size() == g_fileBytes;
+    return sent && received;
 }
 
-// socat listening and writing what comes, socat reading the file into the connection.
-bool SendThroughSocat(const QString& socat, const QString& path, const QString& target)
+QStringList SocatOptions()
 {
-    const QString port = QString::number(FreePort());
-    QProcess listener;
-    listener.start(socat, {QStringLiteral("-u"), QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr").arg(port),
-                           QStringLiteral("OPEN:%1,creat,trunc").arg(target)});
-    if (!listener.waitForStarted())
-        return false;
-    QProcess sender;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        sender.start(socat, {QStringLiteral("-u"), QStringLiteral("OPEN:%1").arg(path),
-                             QStringLiteral("TCP:127.0.0.1:%1").arg(port)});
-        sender.waitForFinished(-1);
-        if (sender.exitCode() == 0)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return {QStringLiteral("-u"), QStringLiteral("-b"), QString::number(kSocatBlock)};
+}
+
+// socat listening on the port and writing what comes into the target; true once it says it listens.
+bool StartSocatListener(const QString& socat, uint16_t port, const QString& target, QProcess& listener)
+{
+    listener.start(socat, QStringList{QStringLiteral("-d"), QStringLiteral("-d")} + SocatOptions() +
+                              QStringList{QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr").arg(port),
+                                          QStringLiteral("OPEN:%1,creat,trunc").arg(target)});
+    listener.setReadChannel(QProcess::StandardError);
+    const QDeadlineTimer deadline(kSocatDeadlineMs);
+    QByteArray said;
+    while (!said.contains("listening on") && !deadline.hasExpired() && listener.state() != QProcess::NotRunning) {
+        listener.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
+        said += listener.readAllStandardError();
     }
-    listener.waitForFinished(-1);
-    return sender.exitCode() == 0 && listener.exitCode() == 0 && QFileInfo(target).size() == g_fileBytes;
+    return said.contains("listening on");
+}
+
+// socat reading the file into the connection to the listener; true when both ended well.
+bool SendThroughSocat(const QString& socat, const QString& path, uint16_t port, QProcess& listener)
+{
+    QProcess sender;
+    sender.start(socat, SocatOptions() + QStringList{QStringLiteral("OPEN:%1").arg(path),
+                                                     QStringLiteral("TCP:127.0.0.1:%1").arg(port)});
+    const bool finished = sender.waitForFinished(kSocatDeadlineMs) && listener.waitForFinished(kSocatDeadlineMs);
+    return finished && sender.exitCode() == 0 && listener.exitCode() == 0;
 }
 
 void FileThroughLoopback(benchmark::State& state)
@@ -134,19 +146,34 @@ void FileThroughLoopback(benchmark::State& state)
 
     double oursSeconds = 0;
     double socatSeconds = 0;
+    const QString received = folder + QFileInfo(path).fileName();
     for (auto _ : state) {
+        int sending = -1;
+        int receiving = -1;
+        if (!LoopbackPair(sending, receiving)) {
+            state.SkipWithError("no connection on 127.0.0.1");
+            return;
+        }
         Clock::time_point start = Clock::now();
-        if (!SendThroughTheLink(path, folder)) {
+        const bool linked = SendThroughTheLink(path, folder, sending, receiving);
+        oursSeconds += Seconds(start);
+        if (!linked || QFileInfo(received).size() != g_fileBytes) {
             state.SkipWithError("the file did not arrive whole through the link");
             return;
         }
-        oursSeconds += Seconds(start);
+        const uint16_t port = FreePort();
+        QProcess listener;
+        if (!StartSocatListener(socat, port, socatTarget, listener)) {
+            state.SkipWithError("socat did not listen");
+            return;
+        }
         start = Clock::now();
-        if (!SendThroughSocat(socat, path, socatTarget)) {
+        const bool copied = SendThroughSocat(socat, path, port, listener);
+        socatSeconds += Seconds(start);
+        if (!copied || QFileInfo(socatTarget).size() != g_fileBytes) {
             state.SkipWithError("socat did not copy the file");
             return;
         }
-        socatSeconds += Seconds(start);
     }
     const double total = static_cast<double>(g_fileBytes) * static_cast<double>(state.iterations());
     state.counters["ours_MBps"] = total / oursSeconds / 1e6;

@@ -17,12 +17,15 @@
 #include "zaq/zaqTransfer.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -248,6 +251,36 @@ TEST_F(CorvetTransferTest, AThirdAccountCannotEndOrLeadAnOffer)
     EXPECT_EQ(Row(1).first, zaqTransferQueued) << Row(1).second.toStdString();
     EXPECT_TRUE(journal.filter(QStringLiteral("<f i=\"%1\" t=\"carol").arg(offer.captured(1))).isEmpty())
         << "Alice sends Carol nothing";
+}
+
+// Carol offers Alice a file thousands of times, one packet each, while Alice's question (a modal dialog with its own
+// event loop) is open: Alice asks one question at a time, never one inside another, and each offer is refused, by her
+// answer or because too many wait.
+TEST_F(CorvetTransferTest, AFloodOfOffersNeverNestsQuestions)
+{
+    constexpr int kOffers = 3000;
+    constexpr int kQuestionMs = 20;
+    int depth = 0;
+    int deepest = 0;
+    SetFolderQuestion([&](const QString&, QString&) {
+        deepest = std::max(deepest, ++depth);
+        QEventLoop modal;
+        QTimer::singleShot(kQuestionMs, &modal, &QEventLoop::quit);
+        modal.exec();
+        --depth;
+        return ZAQ_TRANSFER_ANSWER_NO;
+    });
+    const std::u16string rawSend = QStringLiteral("TLEN/%1/PFRawSend").arg(NetIdOf(1)).toStdU16String();
+    for (int offer = 0; offer < kOffers; ++offer) {
+        const QByteArray text =
+            QStringLiteral("<f i='%1' t='alice@tlen.pl' e='1' s='1' c='1' n='f'/>").arg(100 + offer).toLatin1();
+        const zaqRawPacket packet{sizeof(zaqRawPacket), text.constData(), static_cast<int32_t>(text.size()),
+                                  zaqPacketText};
+        g_pFunctionManager->CallService(rawSend.c_str(), reinterpret_cast<zaqWParam>(&packet), 0);
+    }
+    EXPECT_TRUE(WaitForJournal(QStringLiteral("t=\"carol@tlen.pl\" e=\"4\""), kOffers, kTransferWaitMs))
+        << journal.filter(QStringLiteral("t=\"carol@tlen.pl\" e=\"4\"")).size() << " refusals";
+    EXPECT_EQ(deepest, 1) << "a question was asked inside another";
 }
 
 // Both plug-ins stop while a large file is on its way: they return, and no transfer thread is left.

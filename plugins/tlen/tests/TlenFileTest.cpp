@@ -244,6 +244,21 @@ TEST_F(TlenFileTest, TheListOfAFiveByteFileIs272BytesAndTheFileFollows)
     EXPECT_TRUE(host.Logged(QStringLiteral("File request (I: 0, N: 0x0000, N: 0)")));
 }
 
+TEST_F(TlenFileTest, AFileThatGrewSinceTheOfferIsSentAsLongAsItWasAnnounced)
+{
+    auto transfer = Transfer(true);
+    AddFile(*transfer, QStringLiteral("log.txt"), "hello", 7);
+    QFile grown(home.path() + QStringLiteral("/log.txt"));
+    ASSERT_TRUE(grown.open(QIODevice::Append));
+    grown.write(" and more");
+    grown.close();
+    std::vector<TlenFilePeer::File> received;
+    EXPECT_TRUE(OnPair([&](int socket) { return transfer->SendFiles(socket); },
+                       [&](TlenFilePeer::Link& link) { EXPECT_TRUE(link.ReceiveAll(received)); }));
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].data, "hello");
+}
+
 // Over fast loopback the chunks grow to 16384 after the first 32768; a peer that stops reading for a while makes
 // the chunk that waited for it slow, so the next one is 2048.
 TEST_F(TlenFileTest, ChunksFollowTheRate)
@@ -428,6 +443,45 @@ TEST_F(TlenFileTest, TheReceiverConnectsAndWritesTheFiles)
     EXPECT_EQ(rows[1].size, 70000u);
     EXPECT_EQ(host.Last(2).state, zaqTransferFinished);
     EXPECT_EQ(host.Last(2).bytes, 70000u);
+}
+
+// A file takes no more than its list announced: the peer that sends more loses the connection, and what it sent
+// within the announced sizes stays.
+TEST_F(TlenFileTest, APeerSendingMoreThanAnnouncedIsCutOffAtTheAnnouncedSize)
+{
+    constexpr int kAnnounced = 1024;
+    constexpr int kPacket = 1000;
+    constexpr int kPackets = 200;
+    const QByteArray flood = Data(kPacket * kPackets, 3);
+    auto transfer = Transfer(false);
+    TlenFilePeer peer;
+    const uint16_t port = peer.Listen([&](TlenFilePeer::Link& link) {
+        ASSERT_TRUE(link.AnswerHandshake());
+        TlenFilePeer::Packet packet;
+        ASSERT_TRUE(
+            link.SendPacket(50, W(2) + TlenFilePeer::Entry("ok.txt", 5) + TlenFilePeer::Entry("big", kAnnounced)));
+        ASSERT_TRUE(link.Read(packet) && packet.code == 51);
+        ASSERT_TRUE(link.Read(packet) && packet.code == 52);
+        ASSERT_TRUE(link.SendPacket(53, QByteArray(8, '\0') + "alpha") && link.SendPacket(55, W(0)));
+        ASSERT_TRUE(link.Read(packet) && packet.code == 52);
+        for (int at = 0; at < flood.size(); at += kPacket)
+            if (!link.SendPacket(53, QByteArray(8, '\0') + flood.mid(at, kPacket)))
+                break;
+        link.SendPacket(55, W(1));
+        EXPECT_TRUE(link.WaitForClose()) << "the link stays open";
+    });
+    transfer->SetPeerAddress(QStringLiteral("127.0.0.1"), port);
+    transfer->StartConnect();
+    ASSERT_TRUE(peer.Wait(kWaitMs)) << peer.Problem().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return !transfer->Running(); }, kWaitMs));
+    EXPECT_EQ(Received(QStringLiteral("ok.txt")), "alpha");
+    EXPECT_EQ(Received(QStringLiteral("big")), flood.left(kAnnounced));
+    EXPECT_EQ(host.Last(kTransferRow).state, zaqTransferFailed);
+    EXPECT_EQ(host.Last(2).state, zaqTransferFailed);
+    EXPECT_EQ(host.Last(2).bytes, uint64_t(kAnnounced));
+    EXPECT_TRUE(
+        host.Logged(QStringLiteral("The peer sent more than the 1024 bytes announced for \"big\", connection dropped")))
+        << host.LogTexts().join(u'\n').toStdString();
 }
 
 // The receiver cannot reach the sender: it asks for the reverse connection (event 7) and takes it.

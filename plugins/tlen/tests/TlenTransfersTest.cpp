@@ -8,12 +8,16 @@
 #include "WaitFor.h"
 #include "XmlParser.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include <arpa/inet.h>
@@ -93,7 +97,7 @@ TEST(TlenTransfers, OffersAreDescribedByCountAndSize)
     {
         int32_t count;
         const char16_t* name;
-        int32_t size;
+        uint32_t size;
         const char16_t* text;
     } cases[] = {
         {1, u"a.txt", 1000, u"plik: 'a.txt' o rozmiarze: 0.98 kiB"},
@@ -101,10 +105,13 @@ TEST(TlenTransfers, OffersAreDescribedByCountAndSize)
         {1, u"%1 %2", 0, u"plik: '%1 %2' o rozmiarze: 0.00 B"},
         {3, u"", 1048576, u"3 plików o rozmiarze 1.00 MiB"},
         {0, u"", 2147483647, u"0 plików o rozmiarze 2.00 GiB"},
+        {2, u"", 2147483648, u"2 plików o rozmiarze 2.00 GiB"},
+        {2, u"", 3000000000, u"2 plików o rozmiarze 2.79 GiB"},
+        {1, u"big", 4294967295, u"plik: 'big' o rozmiarze: 4.00 GiB"},
     };
     for (const auto& entry : cases)
-        EXPECT_EQ(CTlenTransfers::DescribeOffer(entry.count, QString::fromUtf16(entry.name), entry.size),
-                  QString::fromUtf16(entry.text));
+        EXPECT_EQ(CTlenTransfers::DescribeOffer(entry.count, QString::fromUtf16(entry.name), entry.size).toStdString(),
+                  QString::fromUtf16(entry.text).toStdString());
 }
 
 // A one-digit id would never be answered: the peer drops it as "no id".
@@ -253,7 +260,7 @@ TEST_F(TlenTransfersTest, AnOfferIsAskedAndAnswered)
     host.answer = ZAQ_TRANSFER_ANSWER_YES;
     host.chosenFolder = home.path() + QStringLiteral("/jan/");
     Receive(QStringLiteral("<f i=\"78\" f=\"jan@tlen.pl\" e=\"1\" s=\"3000000000\" c=\"3\" n=\"ignored\"/>"));
-    EXPECT_TRUE(host.Questions().last().startsWith(QStringLiteral("Czy chcesz odebrać 3 plików o rozmiarze 2.00 GiB")));
+    EXPECT_TRUE(host.Questions().last().startsWith(QStringLiteral("Czy chcesz odebrać 3 plików o rozmiarze 2.79 GiB")));
     EXPECT_EQ(Sent().last(), QStringLiteral("<f i=\"78\" t=\"jan@tlen.pl\" e=\"5\"/>"));
     ASSERT_EQ(transfers->Transfers().size(), 1u);
     const CTlenFile& transfer = *transfers->Transfers()[0];
@@ -263,6 +270,94 @@ TEST_F(TlenTransfersTest, AnOfferIsAskedAndAnswered)
     EXPECT_EQ(row.state, zaqTransferConnecting);
     EXPECT_EQ(row.direction, zaqTransferReceiving);
     EXPECT_EQ(row.folder, host.chosenFolder);
+}
+
+// The total is unsigned 32 bits: a sender stops it at 4294967295 for 4 GiB and more.
+TEST_F(TlenTransfersTest, TheQuestionShowsTheOfferedTotalAsUnsigned)
+{
+    const struct
+    {
+        const char* total;
+        const char* shown;
+    } cases[] = {
+        {"4294967295", "4.00 GiB"}, {"5368709120", "4.00 GiB"}, {"2147483648", "2.00 GiB"},
+        {"3000000000", "2.79 GiB"}, {"1000", "0.98 kiB"},       {"-5", "0.00 B"},
+    };
+    host.answer = ZAQ_TRANSFER_ANSWER_CANCEL;
+    for (const auto& entry : cases) {
+        Receive(QStringLiteral("<f i=\"10\" f=\"jan@tlen.pl\" e=\"1\" s=\"%1\" c=\"2\"/>").arg(entry.total));
+        EXPECT_TRUE(host.Questions().last().startsWith(
+            QStringLiteral("Czy chcesz odebrać 2 plików o rozmiarze %1 od").arg(entry.shown)))
+            << entry.total << ": " << host.Questions().last().toStdString();
+    }
+}
+
+// The host's question runs an event loop of its own, in which more offers arrive: they wait for the open question,
+// each is asked only after the one before it was answered, and the ones past the waiting room are refused.
+TEST_F(TlenTransfersTest, OffersThatArriveDuringAQuestionWaitTheirTurn)
+{
+    constexpr int kOffers = 300;
+    constexpr uintptr_t kStackSpread = 64 * 1024;
+    int depth = 0;
+    int deepest = 0;
+    std::vector<uintptr_t> stackPlaces;
+    host.answer = ZAQ_TRANSFER_ANSWER_CANCEL;
+    host.whileAsking = [&] {
+        ++depth;
+        deepest = std::max(deepest, depth);
+        const char here = 0;
+        stackPlaces.push_back(reinterpret_cast<uintptr_t>(&here));
+        QEventLoop modal;
+        QTimer::singleShot(0, &modal, &QEventLoop::quit);
+        modal.exec();
+        --depth;
+    };
+    for (int offer = 0; offer < kOffers; ++offer)
+        QMetaObject::invokeMethod(
+            qApp,
+            [this, offer] {
+                Receive(QStringLiteral("<f i=\"%1\" f=\"jan@tlen.pl\" e=\"1\" s=\"1\" c=\"1\" n=\"n%1\"/>")
+                            .arg(100 + offer));
+            },
+            Qt::QueuedConnection);
+    constexpr int kAsked = 1 + static_cast<int>(CTlenTransfers::kMaxWaitingOffers);
+    ASSERT_TRUE(WaitFor([&] { return host.Questions().size() >= kAsked && depth == 0; }, kNegotiationWaitMs))
+        << host.Questions().size();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(deepest, 1) << "a question was asked inside another";
+    const auto [lowest, highest] = std::minmax_element(stackPlaces.begin(), stackPlaces.end());
+    EXPECT_LT(*highest - *lowest, kStackSpread) << "the stack grew from question to question";
+    QStringList asked;
+    for (const QString& question : host.Questions())
+        asked << question.section(u'\'', 1, 1);
+    QStringList expected;
+    for (int offer = 0; offer < kAsked; ++offer)
+        expected << QStringLiteral("n%1").arg(100 + offer);
+    EXPECT_EQ(asked, expected) << "in the order they came";
+    const QStringList sent = Sent();
+    ASSERT_EQ(sent.size(), kOffers - kAsked);
+    EXPECT_EQ(sent.front(), QStringLiteral("<f i=\"%1\" t=\"jan@tlen.pl\" e=\"4\"/>").arg(100 + kAsked));
+    EXPECT_EQ(sent.back(), QStringLiteral("<f i=\"%1\" t=\"jan@tlen.pl\" e=\"4\"/>").arg(100 + kOffers - 1));
+    EXPECT_TRUE(host.Logged(QStringLiteral("Too many file offers wait for an answer, refused offer %1 from jan@tlen.pl")
+                                .arg(100 + kAsked)));
+}
+
+TEST_F(TlenTransfersTest, OffersStillWaitingWhenTheTransfersStopAreNotAsked)
+{
+    host.answer = ZAQ_TRANSFER_ANSWER_CANCEL;
+    bool first = true;
+    host.whileAsking = [&] {
+        if (!first)
+            return;
+        first = false;
+        Receive(QStringLiteral("<f i=\"11\" f=\"jan@tlen.pl\" e=\"1\" s=\"1\" c=\"1\" n=\"second\"/>"));
+        transfers->StopAllTransfers();
+    };
+    Receive(QStringLiteral("<f i=\"10\" f=\"jan@tlen.pl\" e=\"1\" s=\"1\" c=\"1\" n=\"first\"/>"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(host.Questions().size(), 1);
+    EXPECT_TRUE(host.Questions()[0].contains(QStringLiteral("'first'")));
 }
 
 // Elements without a usable id or sender, of an unknown event, or for a transfer of someone else are dropped.

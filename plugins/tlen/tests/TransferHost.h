@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -56,6 +57,8 @@ public:
     // The answer to the offer's question and the folder the user leaves in it (empty: the one proposed).
     int32_t answer = ZAQ_TRANSFER_ANSWER_YES;
     QString chosenFolder;
+    // What happens while the question is open, before it is answered: the real one runs an event loop.
+    std::function<void()> whileAsking;
 
     // The progress function the host writes into transfer records.
     static zaqUpdateTransferProc ProgressProc() { return &Progress; }
@@ -179,6 +182,8 @@ private:
 
     zaqResult Ask(zaqTransferConfirm* confirm)
     {
+        if (whileAsking)
+            whileAsking();
         std::lock_guard guard(m_lock);
         m_questions << Text(confirm->text) + u'|' + Text(confirm->folder) + u'|' + QString::number(confirm->capacity) +
                            u'|' + Text(confirm->sender);
