@@ -14,6 +14,8 @@ CBluetoothLink::CBluetoothLink() : m_socket(QBluetoothServiceInfo::RfcommProtoco
 {
     QObject::connect(&m_socket, &QBluetoothSocket::readyRead, this, [this] { Received(m_socket.readAll()); });
     QObject::connect(&m_socket, &QBluetoothSocket::connected, this, [this] { Settle(true); });
+    // A phone that goes out of range or is switched off ends the connection: nothing more will come.
+    QObject::connect(&m_socket, &QBluetoothSocket::disconnected, this, [this] { Lost(); });
     QObject::connect(&m_socket, &QBluetoothSocket::errorOccurred, this, [this](QBluetoothSocket::SocketError) {
         qCWarning(lcFathom, "%s: %s", qPrintable(m_device), qPrintable(m_socket.errorString()));
         Settle(false);
