@@ -145,9 +145,10 @@ void PrintLine(const QString& line)
 void PrintConfig(const TlenServer& server, const TlenAccounts& accounts)
 {
     PrintLine(QStringLiteral("\n# Put into ~/.config/zaq/zaq.conf:\n") + server.ConfigText());
-    PrintLine(QStringLiteral("# Then start zaq, switch corvet on (\"Narzędzia\" -> \"Opcje...\" -> \"Wtyczki\": right-click"
-                             " its row, \"Start automatyczny\", then \"Włącz\") and type, on its page \"Sieci\" ->"
-                             " \"tlen.pl\", one of these as user and password:"));
+    PrintLine(
+        QStringLiteral("# Then start zaq, switch corvet on (\"Narzędzia\" -> \"Opcje...\" -> \"Wtyczki\": right-click"
+                       " its row, \"Start automatyczny\", then \"Włącz\") and type, on its page \"Sieci\" ->"
+                       " \"tlen.pl\", one of these as user and password:"));
     for (const auto& [user, account] : accounts.All())
         PrintLine(QStringLiteral("#   %1@tlen.pl  %2").arg(user, account.password));
 }
