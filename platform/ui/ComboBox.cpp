@@ -2,6 +2,8 @@
 
 #include "Wnd.h"
 
+#include <QWheelEvent>
+
 namespace {
 
 bool IsIndex(const QComboBox& combo, int index)
@@ -13,6 +15,7 @@ bool IsIndex(const QComboBox& combo, int index)
 
 CComboBox::CComboBox(QWidget* parent) : QComboBox(parent)
 {
+    setFocusPolicy(Qt::StrongFocus);
     QObject::connect(this, &QComboBox::activated, this, [this] { NotifyParent(CBN_SELCHANGE); });
 }
 
@@ -169,6 +172,15 @@ LRESULT CComboBox::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
     default:
         return 0;
     }
+}
+
+void CComboBox::wheelEvent(QWheelEvent* event)
+{
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
+    QComboBox::wheelEvent(event);
 }
 
 void CComboBox::NotifyParent(UINT code)

@@ -26,8 +26,9 @@ constexpr UINT CBN_SELCHANGE = 1;
 // A drop-down list: items with a text and a pointer-sized data slot, kept in the order they were added (with CBS_SORT,
 // AddString places each item before the first whose text sorts after it, ignoring case). It answers
 // the CB_ messages through SendMessage and tells its parent window CBN_SELCHANGE (WM_COMMAND with its control id)
-// when the user picks an item; choosing by code (SetCurSel) tells nothing. Errors answer CB_ERR. User-interface
-// thread only.
+// when the user picks an item; choosing by code (SetCurSel) tells nothing. The wheel picks only while the list has
+// the keyboard focus, and does not give it: otherwise a turn goes on to the parent, so scrolling a page past a list
+// leaves its choice alone. Errors answer CB_ERR. User-interface thread only.
 class ZAQUI_EXPORT CComboBox : public QComboBox
 {
 public:
@@ -51,6 +52,9 @@ public:
     int FindStringExact(int start, const QString& text) const;
 
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void NotifyParent(UINT code);

@@ -1,12 +1,15 @@
 #include "OptionsDialog.h"
 
 #include "Color.h"
+#include "ComboBox.h"
 #include "TestModule.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSpontaneKeyEvent>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +20,7 @@ constexpr UINT kHostTemplate = 6002;
 constexpr UINT kBottomLabel = 1;
 constexpr UINT kCheckBox = 2;
 constexpr UINT kEdit = 3;
+constexpr UINT kChoice = 4;
 constexpr int kDesignHeight = 400;
 constexpr int kLabelTop = 350;
 
@@ -35,6 +39,11 @@ void RegisterTemplates()
         auto* edit = new QLineEdit(&window);
         edit->setGeometry(10, 40, 100, 22);
         CWnd::SetDlgCtrlID(edit, kEdit);
+        auto* choice = new CComboBox;
+        choice->Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, CRect(10, 70, 160, 92), &window, kChoice);
+        choice->AddString(QStringLiteral("Zapytaj"));
+        choice->AddString(QStringLiteral("Ignoruj wszystkie"));
+        choice->SetCurSel(0);
     };
     RegisterDialogTemplate(TestModule(), kPageTemplate, page);
     DialogTemplate host;
@@ -176,6 +185,21 @@ TEST(ScalableDialog, ASizeChangeKeepsTheOffsetInTheNewRangeAndTheBarShowsIt)
     page.page.MoveWindow(0, 0, 300, 500);
     EXPECT_EQ(page.LabelTop(), kLabelTop);
     EXPECT_EQ(page.page.GetScrollPos(SB_VERT), 0);
+}
+
+TEST(ScalableDialog, TheWheelOverADropDownWithoutTheFocusScrollsThePageAndKeepsTheChoice)
+{
+    Page page(300);
+    auto* choice = dynamic_cast<CComboBox*>(page.page.GetDlgItem(kChoice));
+    ASSERT_NE(choice, nullptr);
+    const QPoint centre = choice->rect().center();
+    QWheelEvent wheel(centre, choice->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    // As from the window system: what the drop-down ignores goes on to the page.
+    qApp->notify(choice, &wheel);
+    EXPECT_EQ(choice->GetCurSel(), 0);
+    EXPECT_EQ(page.LabelTop(), kLabelTop - 10);
 }
 
 TEST(ScalableDialog, DraggingMovesTheContentWithThePointerWithinTheRange)

@@ -1,8 +1,12 @@
 #include "ComboBox.h"
 #include "ListCtrl.h"
+#include "WheelTurn.h"
 #include "Wnd.h"
 
 #include <QAbstractItemView>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -147,6 +151,39 @@ TEST(ComboBox, AnswersItsMessagesAndTellsTheParentWhenTheUserPicks)
     EXPECT_EQ(combo->GetCurSel(), 1);
     ASSERT_EQ(parent.commands.size(), 1u);
     EXPECT_EQ(parent.commands[0], std::make_pair(UINT(1083), CBN_SELCHANGE));
+}
+
+TEST(ComboBox, TheWheelPicksOnlyWithTheFocusAndOtherwiseScrollsThePage)
+{
+    QScrollArea area;
+    area.resize(300, 150);
+    auto* page = new QWidget;
+    page->resize(280, 600);
+    auto* name = new QLineEdit(page);
+    name->setGeometry(10, 10, 200, 22);
+    auto* combo = new CComboBox;
+    combo->Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, CRect(10, 100, 200, 122), page, 1091);
+    for (const char* text : {"Zapytaj", "Akceptuj wszystkie", "Ignoruj wszystkie"})
+        combo->AddString(QString::fromUtf8(text));
+    combo->SetCurSel(0);
+    area.setWidget(page);
+    area.show();
+    area.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
+    name->setFocus();
+    QScrollBar* bar = area.verticalScrollBar();
+    ASSERT_EQ(bar->value(), 0);
+
+    TurnWheelDown(combo);
+    EXPECT_EQ(combo->GetCurSel(), 0) << "scrolling past the list keeps its choice";
+    EXPECT_FALSE(combo->hasFocus()) << "the wheel does not give the list the focus";
+    EXPECT_GT(bar->value(), 0) << "the turn scrolls the page instead";
+
+    const int scrolled = bar->value();
+    combo->setFocus();
+    TurnWheelDown(combo);
+    EXPECT_EQ(combo->GetCurSel(), 1) << "with the focus the wheel picks the next item";
+    EXPECT_EQ(bar->value(), scrolled) << "the list takes the turn it used";
 }
 
 TEST(ListCtrl, RowsHoldTextsPerColumnAndData)

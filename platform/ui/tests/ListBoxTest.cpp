@@ -2,6 +2,7 @@
 #include "Color.h"
 #include "ListBox.h"
 #include "ImagePixels.h"
+#include "WheelTurn.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -140,17 +141,6 @@ void FillTo(CListBox& list, int count)
 {
     for (int i = list.GetCount(); i < count; ++i)
         list.AddString(QStringLiteral("Pozycja %1").arg(i));
-}
-
-// Turns the wheel one notch down over the middle of the widget, as the window system does.
-void TurnWheelDown(QWidget* widget)
-{
-    const QPoint centre = widget->rect().center();
-    QWheelEvent wheel(centre, widget->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    QSpontaneKeyEvent::setSpontaneous(&wheel);
-    // Sent through notify, as QTest sends mouse input, it stays spontaneous and goes on to the parents if ignored.
-    qApp->notify(widget, &wheel);
 }
 
 } // namespace
