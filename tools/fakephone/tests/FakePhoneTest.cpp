@@ -39,15 +39,36 @@ std::string ReadUntil(int fd, const std::string& wanted)
     return received;
 }
 
+// A fake phone that keeps every line of its log, opened and answering.
+class LoggingPhone
+{
+public:
+    explicit LoggingPhone(const FakePhoneScript& script)
+        : m_phone(script, [this](const std::string& line) {
+              std::lock_guard guard(m_lock);
+              m_log.push_back(line);
+          })
+    {
+    }
+
+    CFakePhone& Phone() { return m_phone; }
+
+    std::vector<std::string> Log()
+    {
+        std::lock_guard guard(m_lock);
+        return m_log;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<std::string> m_log;
+    CFakePhone m_phone;
+};
+
 TEST(FakePhoneTest, AnswersOnTheSlaveSideOfItsTerminal)
 {
-    FakePhoneScript script;
-    std::mutex lock;
-    std::vector<std::string> log;
-    CFakePhone phone(script, [&](const std::string& line) {
-        std::lock_guard guard(lock);
-        log.push_back(line);
-    });
+    LoggingPhone logging{FakePhoneScript()};
+    CFakePhone& phone = logging.Phone();
     std::string error;
     ASSERT_TRUE(phone.Open(error)) << error;
     EXPECT_EQ(phone.SlavePath().rfind("/dev/pts/", 0), 0u);
@@ -59,8 +80,7 @@ TEST(FakePhoneTest, AnswersOnTheSlaveSideOfItsTerminal)
     EXPECT_EQ(ReadUntil(port, "OK\r\n"), "AT\r\n\r\nOK\r\n");
     close(port);
     phone.Stop();
-    std::lock_guard guard(lock);
-    EXPECT_EQ(log, std::vector<std::string>{"command AT"});
+    EXPECT_EQ(logging.Log(), std::vector<std::string>{"command AT"});
 }
 
 TEST(FakePhoneTest, EndlessLinesGoOnPastTheirFirstBatchUntilTheComputerWrites)
@@ -92,12 +112,8 @@ TEST(FakePhoneTest, AnUnpluggedPhoneHangsUpItsLine)
     FakePhoneScript script;
     script.unplugCommand = "AT+CNMI=2,0,0,1,0";
     script.unplugDelayMs = 50;
-    std::mutex lock;
-    std::vector<std::string> log;
-    CFakePhone phone(script, [&](const std::string& line) {
-        std::lock_guard guard(lock);
-        log.push_back(line);
-    });
+    LoggingPhone logging(script);
+    CFakePhone& phone = logging.Phone();
     std::string error;
     ASSERT_TRUE(phone.Open(error)) << error;
     phone.Start();
@@ -112,7 +128,8 @@ TEST(FakePhoneTest, AnUnpluggedPhoneHangsUpItsLine)
     EXPECT_EQ(read(port, &byte, 1), 0) << "a hung-up terminal reads as its end";
     close(port);
     phone.Stop();
-    std::lock_guard guard(lock);
+    const std::vector<std::string> log = logging.Log();
+    ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), "line dropped");
 }
 
