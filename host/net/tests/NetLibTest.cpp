@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -216,10 +217,27 @@ TEST_F(NetLibTest, SendThatFindsTheSystemBufferFullIsQueuedAndReportedWhenItLeav
     const QByteArray filler(65536, 'f');
     QByteArray expected;
     const int fd = static_cast<int>(g_events[0].systemSocket);
-    ssize_t sent = 0;
-    while ((sent = ::send(fd, filler.constData(), filler.size(), MSG_DONTWAIT | MSG_NOSIGNAL)) > 0)
-        expected += filler.left(static_cast<int>(sent));
-    ASSERT_EQ(errno, EAGAIN);
+    // A send buffer of fixed size, filled until a pause adds nothing: for a moment after the first EAGAIN the system
+    // may still move bytes to the peer, which does not read meanwhile, and make room for the send under test.
+    const int sendBuffer = 64 * 1024;
+    ASSERT_EQ(::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof(sendBuffer)), 0);
+    const auto fill = [&] {
+        ssize_t sent = 0;
+        qsizetype filled = 0;
+        while ((sent = ::send(fd, filler.constData(), filler.size(), MSG_DONTWAIT | MSG_NOSIGNAL)) > 0) {
+            expected += filler.left(static_cast<int>(sent));
+            filled += sent;
+        }
+        EXPECT_EQ(errno, EAGAIN);
+        return filled;
+    };
+    fill();
+    bool full = false;
+    for (int pause = 0; pause < 100 && !full; ++pause) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        full = fill() == 0;
+    }
+    ASSERT_TRUE(full) << "the system buffer kept taking bytes for 2 s";
     const QByteArray queued(10 * 1024, 'q');
     Send(queued);
     expected += queued;
