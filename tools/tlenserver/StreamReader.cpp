@@ -10,6 +10,19 @@ bool IsXmlBlank(QChar character)
            character == QLatin1Char('\n');
 }
 
+// Where the first byte that XML allows nowhere stands (a control character other than a blank), -1 without one. The
+// reader would take some of them, NUL among them, for the end of what has arrived and decide on them later or not at
+// all, depending on how the bytes were cut into pieces.
+qsizetype FirstByteXmlForbids(const QByteArray& bytes)
+{
+    for (qsizetype at = 0; at < bytes.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(bytes.at(at));
+        if (byte < 0x20 && !IsXmlBlank(QLatin1Char(static_cast<char>(byte))))
+            return at;
+    }
+    return -1;
+}
+
 PacketElement ElementOf(const QXmlStreamReader& reader)
 {
     PacketElement element;
@@ -33,10 +46,13 @@ std::vector<StreamReader::Item> StreamReader::Feed(const QByteArray& bytes)
     std::vector<Item> items;
     if (m_failed || m_ended || bytes.isEmpty())
         return items;
-    const QString text = QString::fromLatin1(bytes);
+    const qsizetype forbidden = FirstByteXmlForbids(bytes);
+    const QString text = QString::fromLatin1(forbidden < 0 ? bytes : bytes.left(forbidden));
     m_text += text;
     m_reader.addData(text);
     ReadTokens(items);
+    if (forbidden >= 0 && !m_failed && !m_ended)
+        Fail(items, QStringLiteral("a character XML does not allow"));
     if (!m_failed && !m_ended && m_open.empty())
         CountBlanks(items);
     if (!m_failed && m_text.size() > kMaxPacketBytes)

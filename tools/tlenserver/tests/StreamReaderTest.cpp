@@ -61,7 +61,12 @@ TEST(StreamReader, KeepAlivesAreCountedAsTheyArrive)
 
 TEST(StreamReader, WhatIsNoStreamIsAnErrorAndEndsTheReading)
 {
-    const QByteArray cases[] = {QByteArray("<s><a>\0</a>", 11), "<s>text<a/>", "<s><a></b>", "<s><a x='1' x='2'/>",
+    const QByteArray cases[] = {QByteArray("<s><a>\0</a>", 11),
+                                QByteArray("<s><a>]]]]\0|", 12),
+                                "<s><a>\x01</a>",
+                                "<s>text<a/>",
+                                "<s><a></b>",
+                                "<s><a x='1' x='2'/>",
                                 "<s><a>" + QByteArray(StreamReader::kMaxPacketBytes, 'x')};
     for (const QByteArray& stream : cases) {
         SCOPED_TRACE(stream.left(20).toStdString());
