@@ -24,8 +24,9 @@
 // its MD5 only when it is the MD5 of its bytes. A picture whose bytes have another MD5 is the fetched contact's alone:
 // it is kept in a file of that contact and MD5, and every other contact waiting on the download is fetched anew.
 //
-// Start and Stop run on the user-interface thread; the workers call `apply` for each contact of a finished download,
-// from their own thread. Stop ends the requests in progress and returns once every worker has ended.
+// Start and Stop run on the user-interface thread, and the workers start the new downloads of the contacts a picture
+// was not theirs for; the workers call `apply` for each contact of a finished download, from their own thread. Stop
+// ends the requests in progress and returns once every worker has ended.
 class CAvatarDownloads
 {
 public:

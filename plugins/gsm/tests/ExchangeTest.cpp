@@ -15,6 +15,21 @@ void RecordLog(int, const char* text)
     g_log.emplace_back(text);
 }
 
+// The GSM log goes into g_log, emptied first, while this lives.
+class LogRecording
+{
+public:
+    LogRecording()
+    {
+        g_log.clear();
+        SetGsmLogProc(RecordLog);
+    }
+    ~LogRecording() { SetGsmLogProc(nullptr); }
+
+    LogRecording(const LogRecording&) = delete;
+    LogRecording& operator=(const LogRecording&) = delete;
+};
+
 std::deque<std::string> ByteByByte(const std::string& text)
 {
     std::deque<std::string> pieces;
@@ -143,8 +158,7 @@ TEST(ExchangeTest, EndlessAnswerFailsPastOneMebibyte)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        g_log.clear();
-        SetGsmLogProc(RecordLog);
+        const LogRecording recording;
         CScriptedPhone phone;
         phone.endless = c.endless;
         std::string answer = "untouched";
@@ -152,7 +166,6 @@ TEST(ExchangeTest, EndlessAnswerFailsPastOneMebibyte)
         EXPECT_EQ(answer, "untouched");
         ASSERT_EQ(g_log.size(), 1u);
         EXPECT_NE(g_log[0].find("1 MiB"), std::string::npos);
-        SetGsmLogProc(nullptr);
     }
 }
 
@@ -170,8 +183,7 @@ TEST(ExchangeTest, ALostLinkIsClosedAndEndsTheExchangeAtOnce)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        g_log.clear();
-        SetGsmLogProc(RecordLog);
+        const LogRecording recording;
         CScriptedPhone phone;
         phone.pieces = c.pieces;
         phone.lost = true;
@@ -185,7 +197,6 @@ TEST(ExchangeTest, ALostLinkIsClosedAndEndsTheExchangeAtOnce)
         EXPECT_EQ(phone.written, "AT\r\n");
         ASSERT_EQ(g_log.size(), 1u);
         EXPECT_NE(g_log[0].find("lost"), std::string::npos);
-        SetGsmLogProc(nullptr);
     }
 }
 

@@ -39,6 +39,18 @@ std::string ReadUntil(int fd, const std::string& wanted)
     return received;
 }
 
+// Opens and starts `phone`, then opens the computer's side of its line: the line, or -1 when a step failed.
+int ConnectTo(CFakePhone& phone)
+{
+    std::string error;
+    if (!phone.Open(error)) {
+        ADD_FAILURE() << error;
+        return -1;
+    }
+    phone.Start();
+    return open(phone.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+}
+
 // A fake phone that keeps every line of its log, opened and answering.
 class LoggingPhone
 {
@@ -69,13 +81,9 @@ TEST(FakePhoneTest, AnswersOnTheSlaveSideOfItsTerminal)
 {
     LoggingPhone logging{FakePhoneScript()};
     CFakePhone& phone = logging.Phone();
-    std::string error;
-    ASSERT_TRUE(phone.Open(error)) << error;
-    EXPECT_EQ(phone.SlavePath().rfind("/dev/pts/", 0), 0u);
-    phone.Start();
-
-    const int port = open(phone.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const int port = ConnectTo(phone);
     ASSERT_GE(port, 0);
+    EXPECT_EQ(phone.SlavePath().rfind("/dev/pts/", 0), 0u);
     ASSERT_EQ(write(port, "AT\r\n", 4), 4);
     EXPECT_EQ(ReadUntil(port, "OK\r\n"), "AT\r\n\r\nOK\r\n");
     close(port);
@@ -89,10 +97,7 @@ TEST(FakePhoneTest, EndlessLinesGoOnPastTheirFirstBatchUntilTheComputerWrites)
     script.echo = FakeEcho::None;
     script.endlessCommand = "AT+CMGL=4";
     CFakePhone phone(script, [](const std::string&) {});
-    std::string error;
-    ASSERT_TRUE(phone.Open(error)) << error;
-    phone.Start();
-    const int port = open(phone.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const int port = ConnectTo(phone);
     ASSERT_GE(port, 0);
     ASSERT_EQ(write(port, "AT+CMGL=4\r", 10), 10);
 
@@ -114,10 +119,7 @@ TEST(FakePhoneTest, AnUnpluggedPhoneHangsUpItsLine)
     script.unplugDelayMs = 50;
     LoggingPhone logging(script);
     CFakePhone& phone = logging.Phone();
-    std::string error;
-    ASSERT_TRUE(phone.Open(error)) << error;
-    phone.Start();
-    const int port = open(phone.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const int port = ConnectTo(phone);
     ASSERT_GE(port, 0);
     ASSERT_EQ(write(port, "AT+CNMI=2,0,0,1,0\r", 18), 18);
     EXPECT_EQ(ReadUntil(port, "OK\r\n"), "AT+CNMI=2,0,0,1,0\r\r\nOK\r\n") << "the command is answered first";
