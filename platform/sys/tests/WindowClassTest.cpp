@@ -1,3 +1,4 @@
+#include "sys/LocalSocket.h"
 #include "sys/Process.h"
 #include "sys/RemoteWindow.h"
 #include "sys/WindowClassServer.h"
@@ -5,9 +6,11 @@
 #include "WaitFor.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -139,6 +142,58 @@ TEST_F(WindowClass, ARequestInPiecesIsAnsweredOnceWholeAndNonsenseEndsTheLink)
     EXPECT_EQ(received.size(), 1u) << "nothing after a request that is not one is served";
     EXPECT_EQ(::recv(client, answer, sizeof(answer), 0), 0) << "the link is closed";
     close(client);
+}
+
+TEST_F(WindowClass, AWindowThatTakesTheLinkButNeverAnswersIsGivenUpAfterTheFirstRequestsTime)
+{
+    const QString windowClass = TestClass("silent");
+    // Connections wait in its queue and are never served: what a stopped process's window looks like from outside.
+    const std::unique_ptr<CLocalSocket> silent = CLocalSocket::Listen(WindowClassSocketPath(windowClass));
+    ASSERT_NE(silent, nullptr);
+    const std::unique_ptr<CRemoteWindow> window = CRemoteWindow::Find(windowClass);
+    ASSERT_NE(window, nullptr) << "whatever takes the connection is found";
+
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(window->Show());
+    const qint64 firstTook = clock.elapsed();
+    EXPECT_FALSE(window->Restore());
+    EXPECT_FALSE(window->SetForeground());
+    EXPECT_EQ(window->SendMessage(QStringLiteral("ZAQ.OPENURI"), 0, 0), 0);
+    const qint64 allTook = clock.elapsed();
+
+    EXPECT_GE(firstTook, CRemoteWindow::kFirstAnswerTimeoutMs - 50) << "given up before its time";
+    EXPECT_LT(firstTook, CRemoteWindow::kFirstAnswerTimeoutMs + 1000) << "waited past the first request's time";
+    EXPECT_LT(allTook - firstTook, 500) << "the requests after the unanswered one waited too";
+}
+
+TEST_F(WindowClass, AWindowThatHasAnsweredGetsTheLongerTimeForEachLaterRequest)
+{
+    const QString windowClass = TestClass("busy");
+    // Its thread is busy for a while before each answer: within the first request's time, then beyond it.
+    const int busyMs[] = {CRemoteWindow::kFirstAnswerTimeoutMs / 2, CRemoteWindow::kFirstAnswerTimeoutMs + 500};
+    int served = 0;
+    CWindowClassServer server([&](const WindowRequest&) -> qintptr {
+        QThread::msleep(static_cast<unsigned long>(busyMs[served]));
+        return ++served;
+    });
+    ASSERT_TRUE(server.Register(windowClass));
+
+    std::atomic<bool> done{false};
+    bool shown = false;
+    bool restored = false;
+    std::thread otherProcess([&] {
+        std::unique_ptr<CRemoteWindow> window = CRemoteWindow::Find(windowClass);
+        shown = window != nullptr && window->Show();
+        restored = shown && window->Restore();
+        done = true;
+    });
+    ASSERT_TRUE(WaitFor([&done] { return done.load(); }, 30000)) << "the other process's requests never ended";
+    otherProcess.join();
+
+    EXPECT_TRUE(shown) << "the first answer came within its time";
+    EXPECT_TRUE(restored) << "a window that has answered is waited for longer";
+    EXPECT_EQ(served, 2);
 }
 
 TEST_F(WindowClass, AWindowIsFoundWhateverTheRuntimeFolderOfTheProcessThatLooks)
