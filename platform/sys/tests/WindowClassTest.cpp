@@ -3,6 +3,7 @@
 #include "sys/RemoteWindow.h"
 #include "sys/WindowClassServer.h"
 
+#include "ScopedEnvironmentVariable.h"
 #include "WaitFor.h"
 
 #include <QCoreApplication>
@@ -202,17 +203,17 @@ TEST_F(WindowClass, AWindowIsFoundWhateverTheRuntimeFolderOfTheProcessThatLooks)
     QTemporaryDir registering;
     QTemporaryDir looking;
     ASSERT_TRUE(registering.isValid() && looking.isValid());
-    const QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
-
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(registering.path()));
-    CWindowClassServer server([](const WindowRequest&) -> qintptr { return 0; });
-    ASSERT_TRUE(server.Register(windowClass));
-    for (const QString& runtime : {looking.path(), QString()}) {
-        SCOPED_TRACE(runtime.toStdString());
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
-        EXPECT_NE(CRemoteWindow::Find(windowClass), nullptr);
+    {
+        ScopedEnvironmentVariable runtimeFolder("XDG_RUNTIME_DIR");
+        runtimeFolder.Set(QFile::encodeName(registering.path()));
+        CWindowClassServer server([](const WindowRequest&) -> qintptr { return 0; });
+        ASSERT_TRUE(server.Register(windowClass));
+        for (const QString& runtime : {looking.path(), QString()}) {
+            SCOPED_TRACE(runtime.toStdString());
+            runtimeFolder.Set(QFile::encodeName(runtime));
+            EXPECT_NE(CRemoteWindow::Find(windowClass), nullptr);
+        }
     }
-    qputenv("XDG_RUNTIME_DIR", runtimeBefore);
 
     const QFileInfo folder(QFileInfo(WindowClassSocketPath(windowClass)).path());
     EXPECT_EQ(folder.ownerId(), geteuid());
