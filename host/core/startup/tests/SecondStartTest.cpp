@@ -5,8 +5,10 @@
 #include "sys/Process.h"
 #include "sys/RemoteWindow.h"
 #include "sys/SharedMemory.h"
+#include "sys/WindowClassServer.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -86,6 +88,7 @@ protected:
     {
         for (const QString& name : {sectionName, otherSection})
             CSharedMemory::Remove(name);
+        QFile::remove(WindowClassSocketPath(windowClass)); // left by a copy that was killed
     }
 
     const QString suffix = UniqueSuffix();
