@@ -45,14 +45,20 @@ qintptr CRemoteWindow::SendMessage(const QString& registeredMessage, quintptr wP
 
 std::optional<qintptr> CRemoteWindow::Ask(const QByteArray& request)
 {
-    if (!m_socket->WriteAll(request, kAnswerTimeoutMs))
+    if (m_socket == nullptr)
         return std::nullopt;
-    const std::optional<QByteArray> line = m_socket->ReadLine(kAnswerTimeoutMs);
-    if (!line)
+    const int timeoutMs = m_answered ? kAnswerTimeoutMs : kFirstAnswerTimeoutMs;
+    std::optional<QByteArray> line;
+    if (m_socket->WriteAll(request, timeoutMs))
+        line = m_socket->ReadLine(timeoutMs);
+    if (!line) {
+        m_socket.reset();
         return std::nullopt;
+    }
     bool isNumber = false;
     const qlonglong answer = line->trimmed().toLongLong(&isNumber);
     if (!isNumber)
         return std::nullopt;
+    m_answered = true;
     return static_cast<qintptr>(answer);
 }

@@ -8,8 +8,10 @@
 class CLocalSocket;
 
 // The window that another process of this user registered under a class name (`CWindowClassServer`), found by that
-// name. Each call waits until that process has answered; a process that does not answer within kAnswerTimeoutMs
-// counts as gone.
+// name. Each call waits until that process has answered. A window that takes the connection but does not answer the
+// first request within kFirstAnswerTimeoutMs hangs (its process stopped, its thread stuck); once it has answered, it
+// gets kAnswerTimeoutMs for each request. A request not answered in time ends the link, as a late answer would be
+// taken for the next request's: every later call fails at once.
 class CRemoteWindow
 {
 public:
@@ -26,11 +28,13 @@ public:
     // The answer of the window's handler, or 0 when it did not answer.
     qintptr SendMessage(const QString& registeredMessage, quintptr wParam, qintptr lParam);
 
+    static constexpr int kFirstAnswerTimeoutMs = 2000;
     static constexpr int kAnswerTimeoutMs = 10000;
 
 private:
     explicit CRemoteWindow(std::unique_ptr<CLocalSocket> socket);
     std::optional<qintptr> Ask(const QByteArray& request);
 
-    std::unique_ptr<CLocalSocket> m_socket;
+    std::unique_ptr<CLocalSocket> m_socket; // null once a request went unanswered
+    bool m_answered = false;
 };

@@ -18,9 +18,10 @@ const QString kInstanceErrorText = QStringLiteral(
 bool RaiseRunningWindow(const QString& windowClass)
 {
     const std::unique_ptr<CRemoteWindow> window = CRemoteWindow::Find(windowClass);
-    if (window == nullptr)
+    // A window that takes the connection but leaves its first request unanswered belongs to a copy that hangs as
+    // surely as one without a window.
+    if (window == nullptr || !window->Show())
         return false;
-    window->Show();
     window->Restore();
     window->SetForeground();
     window->SendMessage(kOpenUriMessage, 0, 0);

@@ -32,7 +32,8 @@ enum class EHandOver
 };
 
 // What a copy that is not the first does before it ends: it finds the running copy's main window by `windowClass`,
-// shows, restores and raises it and sends it "ZAQ.OPENURI". When no window answers but the section holds the id of a
+// shows, restores and raises it and sends it "ZAQ.OPENURI". When no window answers (none is found, or the one found
+// does not answer the first request within CRemoteWindow::kFirstAnswerTimeoutMs) but the section holds the id of a
 // copy of `ownExecutable`, that copy is taken to hang: after `showInstanceError` (error icon) it is ended
 // (EndStaleCopy), unless its window answers by then, and the id is cleared.
 EHandOver HandOverToRunningCopy(CSharedSection& section, const QString& ownExecutable,

@@ -1,13 +1,17 @@
+#include "sys/LocalSocket.h"
 #include "sys/Process.h"
 #include "sys/RemoteWindow.h"
 #include "sys/WindowClassServer.h"
 
+#include "ScopedEnvironmentVariable.h"
 #include "WaitFor.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -141,23 +145,75 @@ TEST_F(WindowClass, ARequestInPiecesIsAnsweredOnceWholeAndNonsenseEndsTheLink)
     close(client);
 }
 
+TEST_F(WindowClass, AWindowThatTakesTheLinkButNeverAnswersIsGivenUpAfterTheFirstRequestsTime)
+{
+    const QString windowClass = TestClass("silent");
+    // Connections wait in its queue and are never served: what a stopped process's window looks like from outside.
+    const std::unique_ptr<CLocalSocket> silent = CLocalSocket::Listen(WindowClassSocketPath(windowClass));
+    ASSERT_NE(silent, nullptr);
+    const std::unique_ptr<CRemoteWindow> window = CRemoteWindow::Find(windowClass);
+    ASSERT_NE(window, nullptr) << "whatever takes the connection is found";
+
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(window->Show());
+    const qint64 firstTook = clock.elapsed();
+    EXPECT_FALSE(window->Restore());
+    EXPECT_FALSE(window->SetForeground());
+    EXPECT_EQ(window->SendMessage(QStringLiteral("ZAQ.OPENURI"), 0, 0), 0);
+    const qint64 allTook = clock.elapsed();
+
+    EXPECT_GE(firstTook, CRemoteWindow::kFirstAnswerTimeoutMs - 50) << "given up before its time";
+    EXPECT_LT(firstTook, CRemoteWindow::kFirstAnswerTimeoutMs + 1000) << "waited past the first request's time";
+    EXPECT_LT(allTook - firstTook, 500) << "the requests after the unanswered one waited too";
+}
+
+TEST_F(WindowClass, AWindowThatHasAnsweredGetsTheLongerTimeForEachLaterRequest)
+{
+    const QString windowClass = TestClass("busy");
+    // Its thread is busy for a while before each answer: within the first request's time, then beyond it.
+    const int busyMs[] = {CRemoteWindow::kFirstAnswerTimeoutMs / 2, CRemoteWindow::kFirstAnswerTimeoutMs + 500};
+    int served = 0;
+    CWindowClassServer server([&](const WindowRequest&) -> qintptr {
+        QThread::msleep(static_cast<unsigned long>(busyMs[served]));
+        return ++served;
+    });
+    ASSERT_TRUE(server.Register(windowClass));
+
+    std::atomic<bool> done{false};
+    bool shown = false;
+    bool restored = false;
+    std::thread otherProcess([&] {
+        std::unique_ptr<CRemoteWindow> window = CRemoteWindow::Find(windowClass);
+        shown = window != nullptr && window->Show();
+        restored = shown && window->Restore();
+        done = true;
+    });
+    ASSERT_TRUE(WaitFor([&done] { return done.load(); }, 30000)) << "the other process's requests never ended";
+    otherProcess.join();
+
+    EXPECT_TRUE(shown) << "the first answer came within its time";
+    EXPECT_TRUE(restored) << "a window that has answered is waited for longer";
+    EXPECT_EQ(served, 2);
+}
+
 TEST_F(WindowClass, AWindowIsFoundWhateverTheRuntimeFolderOfTheProcessThatLooks)
 {
     const QString windowClass = TestClass("runtime");
     QTemporaryDir registering;
     QTemporaryDir looking;
     ASSERT_TRUE(registering.isValid() && looking.isValid());
-    const QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
-
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(registering.path()));
-    CWindowClassServer server([](const WindowRequest&) -> qintptr { return 0; });
-    ASSERT_TRUE(server.Register(windowClass));
-    for (const QString& runtime : {looking.path(), QString()}) {
-        SCOPED_TRACE(runtime.toStdString());
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
-        EXPECT_NE(CRemoteWindow::Find(windowClass), nullptr);
+    {
+        ScopedEnvironmentVariable runtimeFolder("XDG_RUNTIME_DIR");
+        runtimeFolder.Set(QFile::encodeName(registering.path()));
+        CWindowClassServer server([](const WindowRequest&) -> qintptr { return 0; });
+        ASSERT_TRUE(server.Register(windowClass));
+        for (const QString& runtime : {looking.path(), QString()}) {
+            SCOPED_TRACE(runtime.toStdString());
+            runtimeFolder.Set(QFile::encodeName(runtime));
+            EXPECT_NE(CRemoteWindow::Find(windowClass), nullptr);
+        }
     }
-    qputenv("XDG_RUNTIME_DIR", runtimeBefore);
 
     const QFileInfo folder(QFileInfo(WindowClassSocketPath(windowClass)).path());
     EXPECT_EQ(folder.ownerId(), geteuid());

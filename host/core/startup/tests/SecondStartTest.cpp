@@ -3,9 +3,12 @@
 #include "SharedSection.h"
 
 #include "sys/Process.h"
+#include "sys/RemoteWindow.h"
 #include "sys/SharedMemory.h"
+#include "sys/WindowClassServer.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -16,6 +19,7 @@
 #include <atomic>
 #include <functional>
 
+#include <signal.h>
 #include <unistd.h>
 
 namespace {
@@ -84,6 +88,7 @@ protected:
     {
         for (const QString& name : {sectionName, otherSection})
             CSharedMemory::Remove(name);
+        QFile::remove(WindowClassSocketPath(windowClass)); // left by a copy that was killed
     }
 
     const QString suffix = UniqueSuffix();
@@ -212,6 +217,63 @@ TEST_F(SecondStart, CopyWhoseWindowAnswersOnceTheBoxIsClosedIsNotEnded)
     EXPECT_EQ(section.ProcessId(), slow.Process().processId());
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->Finish().contains(QStringLiteral("message ZAQ.OPENURI 0 0")));
+}
+
+TEST_F(SecondStart, CopyWhoseWindowTakesTheLinkButNeverAnswersIsEndedAfterTheBoxWithinSeconds)
+{
+    constexpr int kGraceMs = 1500;
+    // Two looks at the window, each given up after the first request's time, then the time to end; the rest is slack.
+    constexpr int kBoundMs = 2 * CRemoteWindow::kFirstAnswerTimeoutMs + kGraceMs + 3000;
+    const struct
+    {
+        const char* what;
+        QStringList busy;                  // how long its window's thread is busy once a request arrives
+        std::function<void(pid_t)> freeze; // what makes it hang once it is ready
+    } cases[] = {
+        {"a stopped copy", {}, [](pid_t copy) { EXPECT_EQ(kill(copy, SIGSTOP), 0); }},
+        {"a copy whose window's thread is stuck", {QStringLiteral("600000")}, [](pid_t) {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSharedSection section(sectionName);
+        HelperCopy hung(QStringList({QStringLiteral("first"), sectionName, windowClass}) + c.busy);
+        EXPECT_EQ(hung.NextLine(), QStringLiteral("copies 1"));
+        ASSERT_EQ(hung.NextLine(), QStringLiteral("ready"));
+        c.freeze(static_cast<pid_t>(hung.Process().processId()));
+
+        QStringList boxes;
+        QElapsedTimer clock;
+        clock.start();
+        const EHandOver result = HandOverToRunningCopy(
+            section, kHelper, [&](const QString&, const QString& title) { boxes << title; }, windowClass, kGraceMs);
+        const qint64 took = clock.elapsed();
+
+        EXPECT_EQ(result, EHandOver::StaleCopyEnded);
+        EXPECT_EQ(boxes, QStringList({QStringLiteral("Błąd instancji")}));
+        EXPECT_LT(took, kBoundMs) << "the second start waited on the hung window";
+        EXPECT_TRUE(hung.Process().waitForFinished(kWaitMs)) << "the hung copy was not ended";
+        EXPECT_EQ(hung.Process().exitStatus(), QProcess::CrashExit) << "it could not run its shutdown, so was killed";
+        EXPECT_EQ(section.ProcessId(), 0);
+    }
+}
+
+TEST_F(SecondStart, CopyWhoseWindowIsBusyButAnswersWithinTheFirstRequestsTimeIsRaisedAndNotEnded)
+{
+    CSharedSection section(sectionName);
+    HelperCopy busy(
+        {QStringLiteral("first"), sectionName, windowClass, QString::number(CRemoteWindow::kFirstAnswerTimeoutMs / 2)});
+    EXPECT_EQ(busy.NextLine(), QStringLiteral("copies 1"));
+    ASSERT_EQ(busy.NextLine(), QStringLiteral("ready"));
+
+    bool messageShown = false;
+    EXPECT_EQ(HandOverToRunningCopy(
+                  section, kHelper, [&](const QString&, const QString&) { messageShown = true; }, windowClass),
+              EHandOver::WindowRaised);
+    EXPECT_FALSE(messageShown);
+    EXPECT_EQ(busy.Finish(), QStringList({QStringLiteral("show"), QStringLiteral("restore"),
+                                          QStringLiteral("foreground"), QStringLiteral("message ZAQ.OPENURI 0 0")}));
+    EXPECT_EQ(busy.Process().exitStatus(), QProcess::NormalExit) << "a copy that answers is never ended";
+    EXPECT_EQ(busy.Process().exitCode(), 0);
 }
 
 TEST_F(SecondStart, StoredIdOfAnotherProgramIsDroppedAndThatProcessLeftAlone)

@@ -1,6 +1,8 @@
 // A copy of the program's start-up for the tests: it joins the shared section and either acts as the first copy
 // (with or without a main window) or hands over to the running one, printing what happens, one line each.
-//   StartupHelper first <section> <class>     first copy with a main window; ends after "ZAQ.OPENURI"
+//   StartupHelper first <section> <class> [busyMs]
+//                                             first copy with a main window; ends after "ZAQ.OPENURI"; given busyMs,
+//                                             its thread is busy that long when the first request arrives
 //   StartupHelper nowindow <section>          first copy that never makes a main window; ends through its shutdown
 //                                             when asked to (SIGTERM)
 //   StartupHelper stubborn <section>          likewise, but it does not end when asked to
@@ -14,10 +16,12 @@
 #include "sys/WindowClassServer.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QTimer>
 
 #include <csignal>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -57,7 +61,7 @@ QString Describe(EHandOver result)
     return {};
 }
 
-int RunFirstCopy(CSharedSection& section, const QString& windowClass, bool endsWhenAsked)
+int RunFirstCopy(CSharedSection& section, const QString& windowClass, bool endsWhenAsked, int busyMs)
 {
     section.SetProcessId(GetCurrentProcessId());
     std::unique_ptr<CQuitSignal> quitSignal;
@@ -67,7 +71,8 @@ int RunFirstCopy(CSharedSection& section, const QString& windowClass, bool endsW
         std::signal(SIGTERM, SIG_IGN);
     std::unique_ptr<CWindowClassServer> window;
     if (!windowClass.isEmpty()) {
-        window = std::make_unique<CWindowClassServer>([](const WindowRequest& request) -> qintptr {
+        window = std::make_unique<CWindowClassServer>([busyMs](const WindowRequest& request) mutable -> qintptr {
+            QThread::msleep(static_cast<unsigned long>(std::exchange(busyMs, 0)));
             Say(Describe(request));
             if (request.kind == WindowRequest::EKind::Message)
                 QTimer::singleShot(0, qApp, &QCoreApplication::quit);
@@ -104,7 +109,7 @@ int main(int argc, char** argv)
             [](const QString&, const QString& title) { Say(QStringLiteral("message box: ") + title); }, windowClass);
         Say(Describe(result));
     } else {
-        exitCode = RunFirstCopy(section, windowClass, mode != QLatin1String("stubborn"));
+        exitCode = RunFirstCopy(section, windowClass, mode != QLatin1String("stubborn"), arguments.value(4).toInt());
     }
     section.DecrementCopies();
     return exitCode;
