@@ -42,7 +42,14 @@ function(zaq_add_test_headers)
     target_link_libraries(zaq_test_headers PRIVATE zaq_test_options)
     target_precompile_headers(zaq_test_headers PRIVATE
         <gtest/gtest.h> <QTest> <QApplication> <QWidget> <QPainter> <QImage> <QFile> <QDir> <QTemporaryDir>
-        <QString> <QStringList> <QTimer> <QElapsedTimer> <functional> <memory> <string> <thread> <vector>)
+        <QString> <QStringList> <QTimer> <QElapsedTimer> <functional> <memory> <string> <thread> <vector>
+        <QtPrinters.h>)
+endfunction()
+
+# Failed comparisons print Qt's strings as text (tests/support/QtPrinters.h) in every test source: the header is one of
+# the precompiled test headers, and sources built without them include it ahead of their own first line.
+function(zaq_print_qt_values target)
+    target_compile_options(${target} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/QtPrinters.h)
 endfunction()
 
 # Compiles TARGET's sources in groups of at most BATCH (all in one when 0), so that the headers a group shares are
@@ -111,6 +118,9 @@ function(zaq_add_test name)
     zaq_add_test_executable(${name} ${ARGN})
     target_precompile_headers(${name} REUSE_FROM zaq_test_headers)
     target_link_libraries(${name} PRIVATE zaq_test_options GTest::gmock zaq_modal_watch)
+    if(CMAKE_DISABLE_PRECOMPILE_HEADERS)
+        zaq_print_qt_values(${name})
+    endif()
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_FONT_DPI=96;ZAQ_PLUGIN_TEST_DIR=${CMAKE_BINARY_DIR}/testplugins;${ZAQ_TEST_SESSION_BUS}"
@@ -154,6 +164,7 @@ endif()
 function(zaq_add_web_test name)
     zaq_add_test_executable(${name} ${ARGN})
     target_link_libraries(${name} PRIVATE GTest::gtest zaq_webtest_main zaq_modal_watch)
+    zaq_print_qt_values(${name})
     add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x800x24" ${ZAQ_WEB_TEST_LAUNCHER} $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=xcb;QT_FONT_DPI=96;${ZAQ_TEST_SESSION_BUS};ASAN_OPTIONS=detect_leaks=1:new_delete_type_mismatch=0;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:suppressions=${PROJECT_SOURCE_DIR}/tests/support/webengine-ubsan.supp"

@@ -3,13 +3,12 @@
 #include "Color.h"
 #include "ComboBox.h"
 #include "TestModule.h"
+#include "WheelTurn.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSpontaneKeyEvent>
 #include <QTest>
-#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -192,12 +191,8 @@ TEST(ScalableDialog, TheWheelOverADropDownWithoutTheFocusScrollsThePageAndKeepsT
     Page page(300);
     auto* choice = dynamic_cast<CComboBox*>(page.page.GetDlgItem(kChoice));
     ASSERT_NE(choice, nullptr);
-    const QPoint centre = choice->rect().center();
-    QWheelEvent wheel(centre, choice->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    QSpontaneKeyEvent::setSpontaneous(&wheel);
     // As from the window system: what the drop-down ignores goes on to the page.
-    qApp->notify(choice, &wheel);
+    TurnWheelDown(choice);
     EXPECT_EQ(choice->GetCurSel(), 0);
     EXPECT_EQ(page.LabelTop(), kLabelTop - 10);
 }

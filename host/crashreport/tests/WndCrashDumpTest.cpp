@@ -1,5 +1,7 @@
 #include "WndCrashDump.h"
 
+#include "OtherThread.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -39,12 +41,11 @@ TEST(WndCrashDump, ShowsTheJobsProgressAndEnablesOkOnlyAtTheEnd)
     ASSERT_NE(ok, nullptr);
     EXPECT_FALSE(ok->isEnabled());
 
-    std::thread job([&window] {
+    ASSERT_TRUE(FinishesOnAnotherThread([&window] {
         window.SetProgressRange(0, 1000);
         window.SetProgress(400);
         window.SetStatus(QStringLiteral("Memory dump saved, compressing..."));
-    });
-    job.join();
+    })) << "the job's reports return while this thread runs no events";
     QApplication::processEvents();
     EXPECT_EQ(Status(window), QStringLiteral("Memory dump saved, compressing..."));
     EXPECT_EQ(qobject_cast<QProgressBar*>(window.GetDlgItem(CWndCrashDump::IDC_PROGRESS))->value(), 400);
@@ -74,10 +75,13 @@ TEST(WndCrashDump, AsksBeforeSendingAndPassesTheAnswerToTheJob)
         ASSERT_NE(dontSend, nullptr);
         EXPECT_FALSE(sendButton->isVisible()) << "nothing is asked before the dump is ready";
 
-        auto answer = std::async(std::launch::async, [&window] { return window.AskConsent(); });
+        auto answer = OnOtherThread([&window] { return window.AskConsent(); });
         ASSERT_TRUE(QTest::qWaitFor([&] { return sendButton->isVisible(); }, 5000));
         EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
         QTest::mouseClick(send ? sendButton : dontSend, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 5000))
+            << "the click answers the question";
         EXPECT_EQ(answer.get(), send);
         EXPECT_FALSE(sendButton->isVisible());
     }
@@ -101,7 +105,7 @@ TEST(WndCrashDump, PromisesNoSendingOfItsOwnAndEnterAtTheQuestionSendsNothing)
 
         QPushButton* dontSend = Button(window, QStringLiteral("Nie wysyłaj"));
         ASSERT_NE(dontSend, nullptr);
-        auto answer = std::async(std::launch::async, [&window] { return window.AskConsent(); });
+        auto answer = OnOtherThread([&window] { return window.AskConsent(); });
         ASSERT_TRUE(QTest::qWaitFor([&] { return dontSend->isVisible(); }, 5000));
         EXPECT_TRUE(dontSend->isDefault());
         QTest::keyClick(toFocus ? QApplication::focusWidget() : &window, Qt::Key_Return);

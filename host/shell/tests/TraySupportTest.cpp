@@ -2,6 +2,7 @@
 #include "FunctionManager.h"
 #include "HostTable.h"
 #include "NotifySlots.h"
+#include "OtherThread.h"
 #include "PluginEntry.h"
 #include "RegistryFixture.h"
 #include "SettingsStore.h"
@@ -20,7 +21,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -309,13 +309,12 @@ TEST_F(TraySupportTest, AnImageObjectIsCopiedSoTheCallerMayFreeItAtOnce)
 TEST_F(TraySupportTest, AWorkerThreadsCallIsAnsweredAtOnceAndThePopupIsMadeOnTheUserInterfaceThread)
 {
     zaqResult result = -1;
-    std::thread worker([&result] {
+    // The user-interface thread waits for the worker without turning its event loop.
+    ASSERT_TRUE(FinishesOnAnotherThread([&result] {
         std::u16string title = u"Z wątku";
         result = Notify(title.c_str(), u"tekst", 0, RecordingProc);
         title.assign(title.size(), u'#');
-    });
-    // The user-interface thread waits for the worker without turning its event loop.
-    worker.join();
+    })) << "the worker's call answered while this thread runs no events";
     EXPECT_EQ(result, 1);
     EXPECT_TRUE(support->OpenPopups().empty());
     QCoreApplication::processEvents();
@@ -324,8 +323,8 @@ TEST_F(TraySupportTest, AWorkerThreadsCallIsAnsweredAtOnceAndThePopupIsMadeOnThe
     EXPECT_EQ(Last()->thread(), QCoreApplication::instance()->thread());
 
     store->SetInt("IF/TN/Disable", 1);
-    std::thread suppressed([&result] { result = Notify(u"nie", nullptr); });
-    suppressed.join();
+    ASSERT_TRUE(FinishesOnAnotherThread([&result] { result = Notify(u"nie", nullptr); }))
+        << "the suppressed call answered while this thread runs no events";
     EXPECT_EQ(result, 0);
 }
 

@@ -74,11 +74,19 @@ double FetchThroughStandIn(uint16_t port, bool secure, size_t expected)
     return ok && total == expected ? took.count() : -1.0;
 }
 
-// curl's own measure of its download rate in bytes per second; negative on a failure.
+// How long curl may take for the file: a minute, and a second more for every MiB, so that only a stuck download (it
+// runs at hundreds of MiB/s on loopback) reaches the bound.
+int CurlSecondsAllowed()
+{
+    return 60 + static_cast<int>(g_sizeMb);
+}
+
+// curl's own measure of its download rate in bytes per second; negative on a failure or when curl ran out of time.
 double CurlRate(const std::string& url, const std::string& authorityFile)
 {
-    const std::string command =
-        "curl -s --noproxy '*' --cacert '" + authorityFile + "' -o /dev/null -w '%{speed_download}' '" + url + "'";
+    const std::string command = "curl -s --max-time " + std::to_string(CurlSecondsAllowed()) +
+                                " --noproxy '*' --cacert '" + authorityFile +
+                                "' -o /dev/null -w '%{speed_download}' '" + url + "'";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
         return -1.0;
@@ -97,8 +105,12 @@ void Download(benchmark::State& state, bool secure)
     for (auto _ : state) {
         const double seconds = FetchThroughStandIn(server.Port(), secure, servers.size);
         const double curlRate = CurlRate(server.Address("/large.bin"), servers.authority.AuthorityFile());
-        if (seconds < 0 || curlRate <= 0) {
-            state.SkipWithError("a download failed");
+        if (seconds < 0) {
+            state.SkipWithError("the download through the stand-in failed");
+            return;
+        }
+        if (curlRate <= 0) {
+            state.SkipWithError("curl's download failed or did not end within its --max-time");
             return;
         }
         state.SetIterationTime(seconds);

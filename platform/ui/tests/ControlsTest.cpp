@@ -6,6 +6,7 @@
 #include "Static.h"
 #include "PaintDC.h"
 #include "ToolTipCtrl.h"
+#include "WheelTurn.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -16,10 +17,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSpontaneKeyEvent>
 #include <QTest>
 #include <QToolTip>
-#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -339,11 +338,7 @@ TEST(WindowControl, WhatTheControlLeavesGoesNoFurtherExceptTheWheel)
     button.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, 5));
     EXPECT_EQ(parent.rightPresses, 0) << "a button's right clicks are its own";
 
-    const QPoint centre = control->rect().center();
-    QWheelEvent wheel(centre, control->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    QSpontaneKeyEvent::setSpontaneous(&wheel);
-    QApplication::sendEvent(control, &wheel);
+    TurnWheelDown(control);
     EXPECT_EQ(parent.wheels, 1) << "a turn of the wheel the button does not use goes on to the parent";
 }
 

@@ -274,8 +274,9 @@ TEST_F(EmbeddedHttpServerTest, AClientLeavingMidFileEndsOnlyItsConnection)
     const int socket = ConnectToLoopback(port);
     SendText(socket, "GET /file/" + id + "/ HTTP/1.1\r\n\r\n");
     char buffer[1000];
-    ASSERT_GT(::recv(socket, buffer, sizeof(buffer), 0), 0);
+    const ssize_t received = ReceiveWithin(socket, buffer, sizeof(buffer), 60s);
     ::close(socket);
+    ASSERT_GT(received, 0) << "the first bytes of the answer within 60 s";
     EXPECT_TRUE(WaitUntil([this] { return server->ActiveConnections() == 0; }));
     EXPECT_EQ(StatusLine(Get(port, "/x")), "HTTP/1.1 404 Not Found") << "the server goes on";
 }
@@ -292,9 +293,11 @@ TEST_F(EmbeddedHttpServerTest, AFileOfThreeGibibytesGivesItsWholeLength)
     SendText(socket, "GET /file/" + server->Share(path) + "/ HTTP/1.1\r\n\r\n");
     QByteArray head;
     char byte = 0;
-    while (!head.endsWith("\r\n\r\n") && ::recv(socket, &byte, 1, 0) == 1)
+    while (!head.endsWith("\r\n\r\n") && ReceiveWithin(socket, &byte, 1, 60s) == 1)
         head += byte;
     ::close(socket);
+    ASSERT_TRUE(head.endsWith("\r\n\r\n"))
+        << "the whole head of the answer, each byte within 60 s; came: " << head.constData();
     EXPECT_TRUE(head.contains("Content-Length: 3221225472\r\n")) << head.constData();
 }
 

@@ -1,3 +1,4 @@
+#include "OtherThread.h"
 #include "ProtocolManager.h"
 #include "WebBrowser.h"
 #include "WebTestSupport.h"
@@ -14,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
+#include <chrono>
+#include <future>
 #include <vector>
 
 namespace {
@@ -100,13 +101,10 @@ TEST(ProtoConsoleView, WorkerPacketsWaitForTheWindowAndKopiujCopiesTheSelection)
     console.ShowWindow(SW_SHOW);
     qobject_cast<QCheckBox*>(console.GetDlgItem(CWndProtoConsole::IDC_ENABLED))->setChecked(true);
 
-    std::atomic<bool> posted = false;
-    std::thread worker([&] {
-        Post(console, "<from-worker/>", u"TLEN", 1, zaqEventDataReceived);
-        posted = true;
-    });
-    EXPECT_TRUE(WaitUntil([&] { return posted.load(); }));
-    worker.join();
+    const std::future<void> posted =
+        OnOtherThread([&] { Post(console, "<from-worker/>", u"TLEN", 1, zaqEventDataReceived); });
+    ASSERT_TRUE(WaitUntil([&] { return posted.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }))
+        << "the worker's packet posted";
 
     CWebBrowser* browser = console.Browser();
     Evaluate(*browser, QStringLiteral("window.getSelection().selectAllChildren(document.body); 0"));

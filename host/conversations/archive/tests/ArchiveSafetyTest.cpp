@@ -7,6 +7,7 @@
 #include "sqlitedb/DatabaseError.h"
 
 #include "FunctionManager.h"
+#include "OtherThread.h"
 #include "RegistryFixture.h"
 
 #include "zaq/zaqArchive.h"
@@ -52,26 +53,6 @@ int64_t LinesOf(CArchiveDatabase& archive, const QString& contactId)
     return lines;
 }
 
-// Runs `work` on another thread; false when it has not finished within the time. A thread that hangs is left behind,
-// so that the test fails instead of waiting for it.
-bool FinishesOnAnotherThread(std::function<void()> work, std::chrono::milliseconds limit = 5s)
-{
-    auto done = std::make_shared<std::promise<void>>();
-    std::future<void> finished = done->get_future();
-    std::thread([work = std::move(work), done] {
-        try {
-            work();
-            done->set_value();
-        } catch (...) {
-            done->set_exception(std::current_exception());
-        }
-    }).detach();
-    if (finished.wait_for(limit) != std::future_status::ready)
-        return false;
-    finished.get();
-    return true;
-}
-
 using ArchiveBracketTest = ArchiveFixture;
 
 TEST_F(ArchiveBracketTest, WorkerBatchBesideUserInterfaceLinesLosesNothingAndSharesNothing)
@@ -79,7 +60,7 @@ TEST_F(ArchiveBracketTest, WorkerBatchBesideUserInterfaceLinesLosesNothingAndSha
     constexpr int kBatches = 20;
     constexpr int kBatchLines = 25;
     constexpr int kOwnLines = 200;
-    auto worker = std::async(std::launch::async, [&] {
+    auto worker = OnOtherThread([&] {
         for (int batch = 0; batch < kBatches; ++batch) {
             int32_t id = -1;
             archive.BeginTransaction();
@@ -112,7 +93,7 @@ TEST_F(ArchiveBracketTest, RollbackOfAWorkersBracketTakesNoOtherThreadsLine)
         archive.RollbackTransaction();
     });
     ASSERT_EQ(begun.get_future().wait_for(30s), std::future_status::ready) << "the worker never opened its bracket";
-    auto own = std::async(std::launch::async, [&] {
+    auto own = OnOtherThread([&] {
         archive.BeginTransaction();
         WriteConversation(u"tab", u"kept", 2);
         archive.CommitTransaction();

@@ -2,8 +2,11 @@
 
 #include "sys/Library.h"
 
+#include <QDeadlineTimer>
+
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -375,16 +378,26 @@ TEST_F(ImageStore, SetsAreCopiedSafelyWhileAnotherThreadAddsSetsAndImages)
         }
         done = true;
     });
+    const QDeadlineTimer deadline(std::chrono::seconds(60));
     size_t copies = 0;
     size_t lastImages = 0;
-    while (!done) {
+    bool setAlwaysThere = true;
+    while (!done && !deadline.hasExpired()) {
         const std::optional<CIconSet> copy = store->CopyIconSet(QStringLiteral("IC/Open"));
-        ASSERT_TRUE(copy.has_value());
+        setAlwaysThere = setAlwaysThere && copy.has_value();
+        if (!copy)
+            continue;
         EXPECT_GE(copy->statusImages.size(), lastImages) << "a copy never sees the set shrink";
         lastImages = copy->statusImages.size();
         ++copies;
     }
+    if (!done) {
+        // Left behind, so that the test fails instead of waiting for a thread that hangs.
+        adder.detach();
+        FAIL() << "the other thread did not add its 2000 sets within 60 s";
+    }
     adder.join();
+    EXPECT_TRUE(setAlwaysThere) << "every copy finds the set";
     EXPECT_GT(copies, 0u);
     EXPECT_EQ(store->CopyIconSet(QStringLiteral("IC/Open"))->statusImages.size(), 2000u);
     EXPECT_FALSE(store->CopyIconSet(QStringLiteral("IC/None")).has_value());

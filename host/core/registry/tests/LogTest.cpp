@@ -2,13 +2,15 @@
 #include "LogService.h"
 #include "LogSink.h"
 
+#include "OtherThread.h"
 #include "RecordingLogView.h"
 #include "WaitFor.h"
 #include "zaq/zaqLog.h"
 
 #include <gtest/gtest.h>
 
-#include <thread>
+#include <chrono>
+#include <future>
 #include <vector>
 
 TEST(LogFormat, LevelRules)
@@ -54,15 +56,16 @@ TEST(LogSink, WorkerLinesArriveInOrderWithoutWaitingForTheUserInterfaceThread)
 {
     RecordingLogView view;
     constexpr int kLinesPerWorker = 200;
-    std::vector<std::thread> workers;
+    std::vector<std::future<void>> workers;
     for (int worker = 0; worker < 3; ++worker)
-        workers.emplace_back([worker] {
+        workers.push_back(OnOtherThread([worker] {
             for (int i = 0; i < kLinesPerWorker; ++i)
                 CLogSink::WriteLog(QString::number(worker), QString::number(i), 0);
-        });
+        }));
     // The user-interface thread does not run its event loop while it waits: the workers must still finish.
-    for (std::thread& worker : workers)
-        worker.join();
+    for (std::future<void>& worker : workers)
+        ASSERT_EQ(worker.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+            << "a worker's lines written while this thread runs no events";
     EXPECT_TRUE(view.lines.empty());
 
     CLogSink::WriteLog(QStringLiteral("UI"), QStringLiteral("now"), 0);
@@ -78,7 +81,9 @@ TEST(LogSink, WorkerLinesArriveInOrderWithoutWaitingForTheUserInterfaceThread)
 TEST(LogSink, QueuedWorkerLinesAreShownByTheEventLoop)
 {
     RecordingLogView view;
-    std::thread([] { CLogSink::WriteLog(QStringLiteral("WORK"), QStringLiteral("from a worker"), 1); }).join();
+    ASSERT_TRUE(FinishesOnAnotherThread([] {
+        CLogSink::WriteLog(QStringLiteral("WORK"), QStringLiteral("from a worker"), 1);
+    })) << "a worker's line written while this thread runs no events";
     WaitFor([&] { return !view.lines.empty(); });
     ASSERT_EQ(view.lines.size(), 1u);
     EXPECT_EQ(view.lines[0].text, QStringLiteral("from a worker"));

@@ -3,6 +3,7 @@
 #include "TimerManager.h"
 #include "sys/Module.h"
 
+#include "OtherThread.h"
 #include "RecordingLogView.h"
 #include "WaitFor.h"
 #include "zaq/zaqTimer.h"
@@ -17,7 +18,6 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -163,8 +163,8 @@ TEST_F(TimerManagerTest, RecordsThatCannotMakeATimerAreRefused)
 
     // Off the manager's thread no timer can run: the service says so and the procedure hears nothing.
     zaqResult answer = -1;
-    std::thread worker([&answer] { answer = CallCreate(Info(u"Worker", 5)); });
-    worker.join();
+    ASSERT_TRUE(FinishesOnAnotherThread([&answer] { answer = CallCreate(Info(u"Worker", 5)); }))
+        << "the worker's call answered while this thread runs no events";
     EXPECT_EQ(answer, 0);
     EXPECT_TRUE(g_seen.empty());
     EXPECT_EQ(CallCreate(Info(u"Worker", 5, ZAQ_TIMER_ONE_SHOT)), 1);

@@ -369,8 +369,10 @@ TEST_F(HttpDownloaderTest, ServerAuthenticationWithAndWithoutNamesAndPrompts)
 int DownloadBesideEventLoop(CHttpDownloader& engine)
 {
     auto result = std::async(std::launch::async, [&engine] { return engine.DownloadAll(); });
-    EXPECT_TRUE(WaitFor([&result] { return result.wait_for(0ms) == std::future_status::ready; }, 60000))
-        << "the download through the proxy never ended";
+    if (!WaitFor([&result] { return result.wait_for(0ms) == std::future_status::ready; }, 60000)) {
+        engine.Abort();
+        ADD_FAILURE() << "the download through the proxy did not end within 60 s";
+    }
     return result.get();
 }
 
