@@ -17,6 +17,7 @@
 #include <QMetaObject>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -275,7 +276,8 @@ void CTlenTransfers::OnOffer(const CXmlElement& element, const QString& id, cons
     const uint32_t size = DecimalUnsigned(element.GetAttribute(QStringLiteral("s"), QString()));
     QString name = count == 1 ? element.GetAttribute(QStringLiteral("n"), QString()) : QString();
     DecodeWireText(name);
-    Offer offer{id, from, QStringLiteral("Czy chcesz odebrać %1 od %2?").arg(DescribeOffer(count, name, size), from)};
+    Offer offer{id, from, QStringLiteral("Czy chcesz odebrać %1 od %2?").arg(DescribeOffer(count, name, size), from),
+                static_cast<uint32_t>(std::max(count, 0)), size};
     if (!m_asking && m_waitingOffers.empty()) {
         Ask(offer);
         return;
@@ -311,6 +313,7 @@ void CTlenTransfers::Ask(const Offer& offer)
     SendElement(offer.id, offer.from, QStringLiteral("5"));
     transfer->SetId(offer.id);
     transfer->SetPeer(offer.from);
+    transfer->SetAcceptedOffer(offer.count, offer.size);
     const OwnAddress own = ReadOwnAddress();
     transfer->SetOwnAddress(own.host, own.port);
     OpenTransferRow(*transfer, offer.from, zaqTransferConnecting, zaqTransferReceiving, transfer->TargetFolder());

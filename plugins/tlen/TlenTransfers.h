@@ -20,7 +20,8 @@
 // stream, the questions and rows they ask of the host's transfer window, and the stop of them all at unload.
 // One offer's question is open at a time: the host's question runs an event loop of its own, so offers that arrive
 // meanwhile wait their turn (a bounded number of them; past it they are refused), and each next one is asked from the
-// event loop once the one before is answered, never inside it.
+// event loop once the one before is answered, never inside it. An accepted transfer takes no more files and bytes than
+// its question showed.
 // User-interface thread only; the transfers' workers never touch the list.
 class CTlenTransfers
 {
@@ -82,6 +83,9 @@ private:
         QString id;
         QString from;
         QString question;
+        // What the question shows, the most the accepted transfer takes.
+        uint32_t count = 0;
+        uint32_t size = 0;
     };
 
     std::unique_ptr<CTlenFile> MakeTransfer() const;

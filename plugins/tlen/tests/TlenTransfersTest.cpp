@@ -425,6 +425,53 @@ TEST_F(TlenTransfersTest, AnAcceptedOfferReceivesTheFiles)
     EXPECT_EQ(file.readAll(), "def");
 }
 
+// The accepted transfer takes no more than its question showed: a peer whose list goes beyond the offer's count or
+// total, as the offer was read, gets nothing written; the same list passes under an offer that covers it.
+TEST_F(TlenTransfersTest, AnAcceptedOfferBoundsThePeersList)
+{
+    constexpr uint64_t kMiB = 1 << 20;
+    const std::vector<TlenFilePeer::File> issueList = {{"small.txt", "tiny", 50 * kMiB},
+                                                       {"second.bin", "x", 30 * kMiB}};
+    const struct
+    {
+        const char* offer; // the attributes after `e`
+        std::vector<TlenFilePeer::File> files;
+        bool taken;
+    } cases[] = {
+        {"s=\"10\" c=\"1\" n=\"small.txt\"", issueList, false},
+        {"s=\"83886080\" c=\"1\" n=\"small.txt\"", issueList, false},
+        {"s=\"83886079\" c=\"2\"", issueList, false},
+        {"s=\"83886080\" c=\"2\"", issueList, true},
+        {"s=\"5368709120\" c=\"1\" n=\"five\"", {{"five", "5", 5ull << 30}}, false},
+        {"s=\"5368709120\" c=\"1\" n=\"four\"", {{"four", "4", 4294967295}}, true},
+        {"s=\"100\"", {{"a", "abc", 0}}, false},
+        {"s=\"100\" c=\"-2\"", {{"a", "abc", 0}}, false},
+    };
+    int id = 10;
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.offer);
+        host.chosenFolder = home.path() + QStringLiteral("/in%1/").arg(++id);
+        Receive(QStringLiteral("<f i=\"%1\" f=\"jan@tlen.pl\" e=\"1\" %2/>").arg(id).arg(entry.offer));
+        ASSERT_EQ(transfers->Transfers().size(), static_cast<size_t>(id - 10));
+        const CTlenFile& transfer = *transfers->Transfers().back();
+        TlenFilePeer peer;
+        bool served = false;
+        const uint16_t port = peer.Listen([&](TlenFilePeer::Link& link) {
+            ASSERT_TRUE(link.AnswerHandshake());
+            served = link.SendAll(entry.files);
+            link.WaitForClose();
+        });
+        Receive(QStringLiteral("<f i=\"%1\" f=\"jan@tlen.pl\" e=\"6\" a=\"127.0.0.1\" p=\"%2\"/>").arg(id).arg(port));
+        ASSERT_TRUE(peer.Wait(kNegotiationWaitMs)) << peer.Problem().toStdString();
+        ASSERT_TRUE(WaitFor([&] { return !transfer.Running(); }, kNegotiationWaitMs));
+        EXPECT_EQ(served, entry.taken);
+        EXPECT_EQ(host.Last(transfer.TransferHandle()).state, entry.taken ? zaqTransferFinished : zaqTransferFailed);
+        const QStringList written = QDir(host.chosenFolder).entryList(QDir::Files, QDir::Name);
+        EXPECT_EQ(written.size(), entry.taken ? static_cast<qsizetype>(entry.files.size()) : 0)
+            << written.join(u' ').toStdString();
+    }
+}
+
 // At unload every transfer under way fails with the connection text; a finished one keeps its state.
 TEST_F(TlenTransfersTest, StoppingAllAbortsOnlyTheRunningTransfers)
 {
@@ -441,7 +488,7 @@ TEST_F(TlenTransfersTest, StoppingAllAbortsOnlyTheRunningTransfers)
         link.WaitForClose();
     });
     Receive(QStringLiteral("<f i=\"10\" f=\"jan@tlen.pl\" e=\"1\" s=\"1\" c=\"1\"/>"));
-    Receive(QStringLiteral("<f i=\"20\" f=\"jan@tlen.pl\" e=\"1\" s=\"1\" c=\"1\"/>"));
+    Receive(QStringLiteral("<f i=\"20\" f=\"jan@tlen.pl\" e=\"1\" s=\"1000\" c=\"1\"/>"));
     Receive(QStringLiteral("<f i=\"10\" f=\"jan@tlen.pl\" e=\"6\" a=\"127.0.0.1\" p=\"%1\"/>").arg(finishedPort));
     Receive(QStringLiteral("<f i=\"20\" f=\"jan@tlen.pl\" e=\"6\" a=\"127.0.0.1\" p=\"%1\"/>").arg(stalledPort));
     ASSERT_TRUE(finished.Wait(kNegotiationWaitMs));
