@@ -283,11 +283,27 @@ void CTlenTransfers::OnOffer(const CXmlElement& element, const QString& id, cons
         return;
     }
     if (m_waitingOffers.size() >= kMaxWaitingOffers) {
-        Log(QStringLiteral("Too many file offers wait for an answer, refused offer %1 from %2").arg(id, from), 1);
-        SendElement(id, from, QStringLiteral("4"));
+        RefuseOffer(id, from, QStringLiteral("Too many file offers wait for an answer"));
+        return;
+    }
+    if (WaitingOffersFrom(from) >= kMaxWaitingOffersPerContact) {
+        RefuseOffer(id, from, QStringLiteral("Too many file offers of one contact wait for an answer"));
         return;
     }
     m_waitingOffers.push_back(std::move(offer));
+}
+
+size_t CTlenTransfers::WaitingOffersFrom(const QString& from) const
+{
+    return static_cast<size_t>(std::count_if(m_waitingOffers.begin(), m_waitingOffers.end(),
+                                             [&from](const Offer& offer) { return offer.from == from; }));
+}
+
+// Refused as the user's "no" would be.
+void CTlenTransfers::RefuseOffer(const QString& id, const QString& from, const QString& reason)
+{
+    Log(QStringLiteral("%1, refused offer %2 from %3").arg(reason, id, from), 1);
+    SendElement(id, from, QStringLiteral("4"));
 }
 
 void CTlenTransfers::Ask(const Offer& offer)

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -292,8 +293,9 @@ TEST_F(TlenTransfersTest, TheQuestionShowsTheOfferedTotalAsUnsigned)
     }
 }
 
-// The host's question runs an event loop of its own, in which more offers arrive: they wait for the open question,
-// each is asked only after the one before it was answered, and the ones past the waiting room are refused.
+// The host's question runs an event loop of its own, in which more offers arrive, each from a contact of its own: they
+// wait for the open question, each is asked only after the one before it was answered, and the ones past the waiting
+// room are refused.
 TEST_F(TlenTransfersTest, OffersThatArriveDuringAQuestionWaitTheirTurn)
 {
     constexpr int kOffers = 300;
@@ -316,7 +318,7 @@ TEST_F(TlenTransfersTest, OffersThatArriveDuringAQuestionWaitTheirTurn)
         QMetaObject::invokeMethod(
             qApp,
             [this, offer] {
-                Receive(QStringLiteral("<f i=\"%1\" f=\"jan@tlen.pl\" e=\"1\" s=\"1\" c=\"1\" n=\"n%1\"/>")
+                Receive(QStringLiteral("<f i=\"%1\" f=\"u%1@tlen.pl\" e=\"1\" s=\"1\" c=\"1\" n=\"n%1\"/>")
                             .arg(100 + offer));
             },
             Qt::QueuedConnection);
@@ -337,10 +339,55 @@ TEST_F(TlenTransfersTest, OffersThatArriveDuringAQuestionWaitTheirTurn)
     EXPECT_EQ(asked, expected) << "in the order they came";
     const QStringList sent = Sent();
     ASSERT_EQ(sent.size(), kOffers - kAsked);
-    EXPECT_EQ(sent.front(), QStringLiteral("<f i=\"%1\" t=\"jan@tlen.pl\" e=\"4\"/>").arg(100 + kAsked));
-    EXPECT_EQ(sent.back(), QStringLiteral("<f i=\"%1\" t=\"jan@tlen.pl\" e=\"4\"/>").arg(100 + kOffers - 1));
-    EXPECT_TRUE(host.Logged(QStringLiteral("Too many file offers wait for an answer, refused offer %1 from jan@tlen.pl")
+    EXPECT_EQ(sent.front(), QStringLiteral("<f i=\"%1\" t=\"u%1@tlen.pl\" e=\"4\"/>").arg(100 + kAsked));
+    EXPECT_EQ(sent.back(), QStringLiteral("<f i=\"%1\" t=\"u%1@tlen.pl\" e=\"4\"/>").arg(100 + kOffers - 1));
+    EXPECT_TRUE(host.Logged(QStringLiteral("Too many file offers wait for an answer, refused offer %1 from u%1@tlen.pl")
                                 .arg(100 + kAsked)));
+}
+
+// While the first question is open, one contact (under any case and resource of its id) floods offers and then
+// another contact offers one: the flooder waits with a few offers at most, the rest of its flood is refused as a
+// "no", and the other contact's offer is asked after the flooder's that came before it.
+TEST_F(TlenTransfersTest, AContactFloodingOffersLeavesTheOthersRoom)
+{
+    constexpr int kFlood = 20;
+    constexpr int kWaiting = static_cast<int>(CTlenTransfers::kMaxWaitingOffersPerContact);
+    const QStringList flooderIds{QStringLiteral("jan@tlen.pl"), QStringLiteral("Jan@Tlen.PL/Dom"),
+                                 QStringLiteral("JAN@tlen.pl/praca")};
+    host.answer = ZAQ_TRANSFER_ANSWER_CANCEL;
+    bool flooded = false;
+    host.whileAsking = [&] {
+        if (std::exchange(flooded, true))
+            return;
+        for (int offer = 1; offer <= kFlood; ++offer)
+            Receive(QStringLiteral("<f i=\"%1\" f=\"%2\" e=\"1\" s=\"1\" c=\"1\" n=\"jan%3\"/>")
+                        .arg(100 + offer)
+                        .arg(flooderIds[offer % flooderIds.size()])
+                        .arg(offer));
+        Receive(QStringLiteral("<f i=\"200\" f=\"ola@tlen.pl/dom\" e=\"1\" s=\"1\" c=\"1\" n=\"ola\"/>"));
+    };
+    Receive(QStringLiteral("<f i=\"100\" f=\"jan@tlen.pl\" e=\"1\" s=\"1\" c=\"1\" n=\"jan0\"/>"));
+    ASSERT_TRUE(WaitFor([&] { return host.Questions().size() >= 2 + kWaiting; }, kNegotiationWaitMs))
+        << host.Questions().join(u'\n').toStdString();
+    QCoreApplication::processEvents();
+
+    QStringList asked;
+    for (const QString& question : host.Questions())
+        asked << question.section(u'\'', 1, 1);
+    QStringList expected;
+    for (int offer = 0; offer <= kWaiting; ++offer)
+        expected << QStringLiteral("jan%1").arg(offer);
+    expected << QStringLiteral("ola");
+    EXPECT_EQ(asked.join(u' ').toStdString(), expected.join(u' ').toStdString());
+    QStringList refusals;
+    for (int offer = kWaiting + 1; offer <= kFlood; ++offer)
+        refusals << QStringLiteral("<f i=\"%1\" t=\"jan@tlen.pl\" e=\"4\"/>").arg(100 + offer);
+    EXPECT_EQ(Sent().join(u'\n').toStdString(), refusals.join(u'\n').toStdString());
+    EXPECT_EQ(host.LogTexts().filter(QStringLiteral("Too many file offers of one contact wait for an answer")).size(),
+              kFlood - kWaiting);
+    EXPECT_TRUE(host.Logged(
+        QStringLiteral("Too many file offers of one contact wait for an answer, refused offer %1 from jan@tlen.pl")
+            .arg(100 + kWaiting + 1)));
 }
 
 TEST_F(TlenTransfersTest, OffersStillWaitingWhenTheTransfersStopAreNotAsked)
