@@ -825,13 +825,15 @@ CTlenFile::Step CTlenFile::TakeList(int socket, const QByteArray& payload, Recei
     return NextFileOrEnd(socket, receiving);
 }
 
-// The total may not wrap: a list of enormous sizes counts as the most there is.
+// The total may not wrap: a list of enormous sizes counts as the most there is. An offer's total stops at 4294967295
+// for 4 GiB and more, so an offer of that many bytes bounds the count alone.
 bool CTlenFile::FitsAcceptedOffer(const std::vector<FileLink::Entry>& entries) const
 {
     uint64_t total = 0;
     for (const FileLink::Entry& entry : entries)
         total = entry.size > UINT64_MAX - total ? UINT64_MAX : total + entry.size;
-    if (entries.size() <= m_acceptedCount && total <= m_acceptedTotal)
+    const bool withinTotal = total <= m_acceptedTotal || m_acceptedTotal >= kLargestOfferTotal;
+    if (entries.size() <= m_acceptedCount && withinTotal)
         return true;
     Log(QStringLiteral("The peer's list of %1 files and %2 bytes exceeds the accepted offer of %3 files and %4 bytes, "
                        "transfer refused")

@@ -90,8 +90,10 @@ public:
     void SetTargetFolder(const QString& folder) { m_targetFolder = folder; }
     QString TargetFolder() const { return m_targetFolder; }
     // On the receiver: the file count and the total size of the offer the user accepted, as the question showed
-    // them. The peer's list may announce no more files and no more bytes; until this is set, no file at all.
+    // them. The peer's list may announce no more files and no more bytes (any number of bytes when the offer's total
+    // is kLargestOfferTotal, "4 GiB or more"); until this is set, no file at all.
     void SetAcceptedOffer(uint32_t count, uint64_t total);
+    static constexpr uint64_t kLargestOfferTotal = UINT32_MAX;
     uint32_t CurrentMode() const { return m_mode; }
 
     // Sets the abort flag: a worker stops at its next packet.

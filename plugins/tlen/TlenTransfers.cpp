@@ -32,7 +32,7 @@ constexpr char16_t kFileFilter[] = u"Wszystkie pliki (*.*)|*.*|Grafika|*.jpg;*.j
 constexpr uint32_t kTransferIdEnd = 32768;
 constexpr uint32_t kFirstTwoDigitId = 10;
 constexpr int kStopGraceMs = 100;
-constexpr uint64_t kMaxOfferTotal = UINT32_MAX;
+constexpr uint64_t kMaxOfferTotal = CTlenFile::kLargestOfferTotal;
 
 const char16_t* Utf16(const QString& text)
 {
@@ -54,7 +54,7 @@ uint32_t DecimalUnsigned(const QString& text)
     return static_cast<uint32_t>(std::clamp<long long>(value, 0, UINT32_MAX));
 }
 
-// The offer of a transfer's files; the total counts the low 32 bits of each size.
+// The offer of a transfer's files; the total stops at 4294967295 for 4 GiB and more.
 QString OfferElement(const QString& id, const QString& contact, uint64_t total, const std::vector<TlenFileEntry>& files)
 {
     XmlAttributes offer{{QStringLiteral("i"), id},
@@ -176,7 +176,7 @@ zaqResult CTlenTransfers::OfferFiles(const QString& contact, const QStringList& 
     for (TlenFileEntry& file : transfer->Files()) {
         const QFileInfo info(file.path);
         file.size = info.exists() ? static_cast<uint64_t>(info.size()) : 0;
-        total += file.size & UINT32_MAX;
+        total += file.size;
         zaqTransferFile row{sizeof(zaqTransferFile), Utf16(file.name), file.size, zaqTransferQueued,
                             static_cast<int32_t>(transfer->TransferHandle())};
         file.handle =

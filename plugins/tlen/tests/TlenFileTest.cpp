@@ -528,11 +528,11 @@ TEST_F(TlenFileTest, AListIsTakenOnlyWithinTheAcceptedOffer)
          {{"a", "1", kHalfOf64Bits}, {"b", "2", kHalfOf64Bits + 5}},
          "The peer's list of 2 files and 18446744073709551615 bytes exceeds the accepted offer of 2 files and 10 "
          "bytes, transfer refused"},
-        {"a byte above an offer that stopped at 4294967295",
-         2,
+        {"a file more than an offer that stopped at 4294967295",
+         1,
          kSaturated,
          {{"a", "1", kSaturated}, {"b", "2", 1}},
-         "The peer's list of 2 files and 4294967296 bytes exceeds the accepted offer of 2 files and 4294967295 bytes, "
+         "The peer's list of 2 files and 4294967296 bytes exceeds the accepted offer of 1 files and 4294967295 bytes, "
          "transfer refused"},
         {"a file when none was offered",
          0,
@@ -542,6 +542,7 @@ TEST_F(TlenFileTest, AListIsTakenOnlyWithinTheAcceptedOffer)
         {"the files and bytes offered", 2, 10, {{"a", "12345", 0}, {"b", "67890", 0}}, ""},
         {"fewer files and bytes than offered", 3, 100, {{"a", "abc", 0}}, ""},
         {"all an offer that stopped at 4294967295", 1, kSaturated, {{"big", "x", kSaturated}}, ""},
+        {"5 GiB on an offer that stopped at 4294967295", 1, kSaturated, {{"big", "x", 5ull << 30}}, ""},
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.what);

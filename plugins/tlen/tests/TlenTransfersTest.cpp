@@ -225,11 +225,13 @@ TEST_F(TlenTransfersTest, AOneFileOfferNamesItsFileForTheReceiversQuestion)
 TEST_F(TlenTransfersTest, FilesOver4GiBAreAnnouncedWhole)
 {
     const qint64 kFiveGiB = 5ll << 30;
+    transfers->OfferFiles(QStringLiteral("ola@tlen.pl"), {Sparse(QStringLiteral("alone"), kFiveGiB)});
     transfers->OfferFiles(QStringLiteral("jan@tlen.pl"),
                           {Sparse(QStringLiteral("five"), kFiveGiB), Sparse(QStringLiteral("three"), 3ll << 30)});
-    ASSERT_EQ(Sent().size(), 1);
-    EXPECT_TRUE(Sent()[0].contains(QStringLiteral(" s=\"4294967295\" c=\"2\""))) << Sent()[0].toStdString();
-    CTlenFile& transfer = *transfers->Transfers()[0];
+    ASSERT_EQ(Sent().size(), 2);
+    EXPECT_TRUE(Sent()[0].contains(QStringLiteral(" s=\"4294967295\" c=\"1\""))) << Sent()[0].toStdString();
+    EXPECT_TRUE(Sent()[1].contains(QStringLiteral(" s=\"4294967295\" c=\"2\""))) << Sent()[1].toStdString();
+    CTlenFile& transfer = *transfers->Transfers()[1];
     int ends[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
     std::thread sender([&] { transfer.SendFiles(ends[0]); });
@@ -489,7 +491,7 @@ TEST_F(TlenTransfersTest, AnAcceptedOfferBoundsThePeersList)
         {"s=\"83886080\" c=\"1\" n=\"small.txt\"", issueList, false},
         {"s=\"83886079\" c=\"2\"", issueList, false},
         {"s=\"83886080\" c=\"2\"", issueList, true},
-        {"s=\"5368709120\" c=\"1\" n=\"five\"", {{"five", "5", 5ull << 30}}, false},
+        {"s=\"5368709120\" c=\"1\" n=\"five\"", {{"five", "5", 5ull << 30}}, true},
         {"s=\"5368709120\" c=\"1\" n=\"four\"", {{"four", "4", 4294967295}}, true},
         {"s=\"100\"", {{"a", "abc", 0}}, false},
         {"s=\"100\" c=\"-2\"", {{"a", "abc", 0}}, false},
