@@ -6,6 +6,7 @@
 // and nothing appears beside the folder.
 #include "FuzzFail.h"
 
+#include "FileLink.h"
 #include "TlenFile.h"
 
 #include <QDir>
@@ -82,6 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     transfer.SetId(QStringLiteral("1234"));
     transfer.SetSending(sending);
     transfer.SetTargetFolder(place.folder);
+    // The largest offer there can be, so that the lists within it reach the files and those beyond it are refused.
+    transfer.SetAcceptedOffer(FileLink::kMaxListFiles, UINT32_MAX);
     transfer.AddFile({QStringLiteral("a.txt"), 1, place.first, 5000});
     transfer.AddFile({QStringLiteral("b.bin"), 2, place.second, 40000});
 

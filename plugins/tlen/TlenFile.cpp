@@ -169,6 +169,12 @@ void CTlenFile::SetTransfer(intptr_t handle, zaqUpdateTransferProc progress, int
     m_state = state;
 }
 
+void CTlenFile::SetAcceptedOffer(uint32_t count, uint64_t total)
+{
+    m_acceptedCount = count;
+    m_acceptedTotal = total;
+}
+
 void CTlenFile::SetPeerAddress(const QString& host, uint32_t port)
 {
     m_peerHost = host;
@@ -792,12 +798,18 @@ CTlenFile::Step CTlenFile::Transmission()
     return Step::Failed;
 }
 
+// A list beyond the accepted offer is refused whole, before any row or file is made for it.
 CTlenFile::Step CTlenFile::TakeList(int socket, const QByteArray& payload, Receiving& receiving)
 {
     const uint32_t count = FileLink::ReadWord(payload.constData());
-    for (uint32_t index = 0; index < count; ++index) {
-        const FileLink::Entry entry =
-            FileLink::ReadListEntry(payload.constData() + 4 + static_cast<qsizetype>(index) * FileLink::kEntrySize);
+    std::vector<FileLink::Entry> entries;
+    entries.reserve(count);
+    for (uint32_t index = 0; index < count; ++index)
+        entries.push_back(
+            FileLink::ReadListEntry(payload.constData() + 4 + static_cast<qsizetype>(index) * FileLink::kEntrySize));
+    if (!FitsAcceptedOffer(entries))
+        return Step::Failed;
+    for (const FileLink::Entry& entry : entries) {
         const QString name = FileLink::PlainFileName(i2tow(entry.name));
         zaqTransferFile row{sizeof(zaqTransferFile), reinterpret_cast<const char16_t*>(name.utf16()), entry.size,
                             zaqTransferQueued, static_cast<int32_t>(m_transfer)};
@@ -811,6 +823,26 @@ CTlenFile::Step CTlenFile::TakeList(int socket, const QByteArray& payload, Recei
     if (!Pause(m_environment.pauses.afterListReceivedMs))
         return Step::Failed;
     return NextFileOrEnd(socket, receiving);
+}
+
+// The total may not wrap: a list of enormous sizes counts as the most there is. An offer's total stops at 4294967295
+// for 4 GiB and more, so an offer of that many bytes bounds the count alone.
+bool CTlenFile::FitsAcceptedOffer(const std::vector<FileLink::Entry>& entries) const
+{
+    uint64_t total = 0;
+    for (const FileLink::Entry& entry : entries)
+        total = entry.size > UINT64_MAX - total ? UINT64_MAX : total + entry.size;
+    const bool withinTotal = total <= m_acceptedTotal || m_acceptedTotal >= kLargestOfferTotal;
+    if (entries.size() <= m_acceptedCount && withinTotal)
+        return true;
+    Log(QStringLiteral("The peer's list of %1 files and %2 bytes exceeds the accepted offer of %3 files and %4 bytes, "
+                       "transfer refused")
+            .arg(entries.size())
+            .arg(total)
+            .arg(m_acceptedCount)
+            .arg(m_acceptedTotal),
+        0);
+    return false;
 }
 
 CTlenFile::Step CTlenFile::NextFileOrEnd(int socket, Receiving& receiving)

@@ -89,6 +89,11 @@ public:
     uint32_t OwnPort() const { return m_ownPort; }
     void SetTargetFolder(const QString& folder) { m_targetFolder = folder; }
     QString TargetFolder() const { return m_targetFolder; }
+    // On the receiver: the file count and the total size of the offer the user accepted, as the question showed
+    // them. The peer's list may announce no more files and no more bytes (any number of bytes when the offer's total
+    // is kLargestOfferTotal, "4 GiB or more"); until this is set, no file at all.
+    void SetAcceptedOffer(uint32_t count, uint64_t total);
+    static constexpr uint64_t kLargestOfferTotal = UINT32_MAX;
     uint32_t CurrentMode() const { return m_mode; }
 
     // Sets the abort flag: a worker stops at its next packet.
@@ -178,6 +183,7 @@ private:
     Step TakePacket(int socket, const FileLink::Header& header, const QByteArray& payload, Receiving& receiving);
     Step Transmission();
     Step TakeList(int socket, const QByteArray& payload, Receiving& receiving);
+    bool FitsAcceptedOffer(const std::vector<FileLink::Entry>& entries) const;
     Step TakeData(const QByteArray& payload, Receiving& receiving);
     Step NextFileOrEnd(int socket, Receiving& receiving);
     bool OpenReceivedFile(Receiving& receiving);
@@ -200,6 +206,8 @@ private:
     QString m_ownHost = QStringLiteral("10.0.0.1");
     uint32_t m_ownPort = 448;
     QString m_targetFolder; // ends with "/"
+    uint32_t m_acceptedCount = 0;
+    uint64_t m_acceptedTotal = 0;
     std::vector<ReceivedFile> m_received;
 
     std::thread m_worker;

@@ -17,6 +17,7 @@
 #include <QMetaObject>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -31,7 +32,7 @@ constexpr char16_t kFileFilter[] = u"Wszystkie pliki (*.*)|*.*|Grafika|*.jpg;*.j
 constexpr uint32_t kTransferIdEnd = 32768;
 constexpr uint32_t kFirstTwoDigitId = 10;
 constexpr int kStopGraceMs = 100;
-constexpr uint64_t kMaxOfferTotal = UINT32_MAX;
+constexpr uint64_t kMaxOfferTotal = CTlenFile::kLargestOfferTotal;
 
 const char16_t* Utf16(const QString& text)
 {
@@ -53,7 +54,7 @@ uint32_t DecimalUnsigned(const QString& text)
     return static_cast<uint32_t>(std::clamp<long long>(value, 0, UINT32_MAX));
 }
 
-// The offer of a transfer's files; the total counts the low 32 bits of each size.
+// The offer of a transfer's files; the total stops at 4294967295 for 4 GiB and more.
 QString OfferElement(const QString& id, const QString& contact, uint64_t total, const std::vector<TlenFileEntry>& files)
 {
     XmlAttributes offer{{QStringLiteral("i"), id},
@@ -175,7 +176,7 @@ zaqResult CTlenTransfers::OfferFiles(const QString& contact, const QStringList& 
     for (TlenFileEntry& file : transfer->Files()) {
         const QFileInfo info(file.path);
         file.size = info.exists() ? static_cast<uint64_t>(info.size()) : 0;
-        total += file.size & UINT32_MAX;
+        total += file.size;
         zaqTransferFile row{sizeof(zaqTransferFile), Utf16(file.name), file.size, zaqTransferQueued,
                             static_cast<int32_t>(transfer->TransferHandle())};
         file.handle =
@@ -275,17 +276,34 @@ void CTlenTransfers::OnOffer(const CXmlElement& element, const QString& id, cons
     const uint32_t size = DecimalUnsigned(element.GetAttribute(QStringLiteral("s"), QString()));
     QString name = count == 1 ? element.GetAttribute(QStringLiteral("n"), QString()) : QString();
     DecodeWireText(name);
-    Offer offer{id, from, QStringLiteral("Czy chcesz odebrać %1 od %2?").arg(DescribeOffer(count, name, size), from)};
+    Offer offer{id, from, QStringLiteral("Czy chcesz odebrać %1 od %2?").arg(DescribeOffer(count, name, size), from),
+                static_cast<uint32_t>(std::max(count, 0)), size};
     if (!m_asking && m_waitingOffers.empty()) {
         Ask(offer);
         return;
     }
     if (m_waitingOffers.size() >= kMaxWaitingOffers) {
-        Log(QStringLiteral("Too many file offers wait for an answer, refused offer %1 from %2").arg(id, from), 1);
-        SendElement(id, from, QStringLiteral("4"));
+        RefuseOffer(id, from, QStringLiteral("Too many file offers wait for an answer"));
+        return;
+    }
+    if (WaitingOffersFrom(from) >= kMaxWaitingOffersPerContact) {
+        RefuseOffer(id, from, QStringLiteral("Too many file offers of one contact wait for an answer"));
         return;
     }
     m_waitingOffers.push_back(std::move(offer));
+}
+
+size_t CTlenTransfers::WaitingOffersFrom(const QString& from) const
+{
+    return static_cast<size_t>(std::count_if(m_waitingOffers.begin(), m_waitingOffers.end(),
+                                             [&from](const Offer& offer) { return offer.from == from; }));
+}
+
+// Refused as the user's "no" would be.
+void CTlenTransfers::RefuseOffer(const QString& id, const QString& from, const QString& reason)
+{
+    Log(QStringLiteral("%1, refused offer %2 from %3").arg(reason, id, from), 1);
+    SendElement(id, from, QStringLiteral("4"));
 }
 
 void CTlenTransfers::Ask(const Offer& offer)
@@ -311,6 +329,7 @@ void CTlenTransfers::Ask(const Offer& offer)
     SendElement(offer.id, offer.from, QStringLiteral("5"));
     transfer->SetId(offer.id);
     transfer->SetPeer(offer.from);
+    transfer->SetAcceptedOffer(offer.count, offer.size);
     const OwnAddress own = ReadOwnAddress();
     transfer->SetOwnAddress(own.host, own.port);
     OpenTransferRow(*transfer, offer.from, zaqTransferConnecting, zaqTransferReceiving, transfer->TargetFolder());

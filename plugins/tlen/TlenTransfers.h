@@ -19,8 +19,9 @@
 // them), "PFInitSendFile" that offers files to a contact, the `f` elements of the negotiation that arrive from the
 // stream, the questions and rows they ask of the host's transfer window, and the stop of them all at unload.
 // One offer's question is open at a time: the host's question runs an event loop of its own, so offers that arrive
-// meanwhile wait their turn (a bounded number of them; past it they are refused), and each next one is asked from the
-// event loop once the one before is answered, never inside it.
+// meanwhile wait their turn (a bounded number of them, and fewer of any one contact; past that they are refused), and
+// each next one is asked from the event loop once the one before is answered, never inside it. An accepted transfer
+// takes no more files and bytes than its question showed.
 // User-interface thread only; the transfers' workers never touch the list.
 class CTlenTransfers
 {
@@ -75,6 +76,9 @@ public:
     static constexpr uint32_t kDefaultPort = 448;
     // Offers that may wait while a question is open; the ones past them are refused.
     static constexpr size_t kMaxWaitingOffers = 16;
+    // Of those, the offers of one contact (the sender's bare id); its further ones are refused, so that a contact who
+    // floods leaves the others room.
+    static constexpr size_t kMaxWaitingOffersPerContact = 4;
 
 private:
     struct Offer
@@ -82,10 +86,15 @@ private:
         QString id;
         QString from;
         QString question;
+        // What the question shows, the most the accepted transfer takes.
+        uint32_t count = 0;
+        uint32_t size = 0;
     };
 
     std::unique_ptr<CTlenFile> MakeTransfer() const;
     void OnOffer(const CXmlElement& element, const QString& id, const QString& from);
+    size_t WaitingOffersFrom(const QString& from) const;
+    void RefuseOffer(const QString& id, const QString& from, const QString& reason);
     void Ask(const Offer& offer);
     void AskNextLater();
     void AskNext();

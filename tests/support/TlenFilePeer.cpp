@@ -72,7 +72,7 @@ QByteArray TlenFilePeer::List(const std::vector<File>& files)
 {
     QByteArray list = Word(static_cast<uint32_t>(files.size()));
     for (const File& file : files)
-        list += Entry(file.name, file.data.size());
+        list += Entry(file.name, file.size != 0 ? file.size : static_cast<uint64_t>(file.data.size()));
     return list;
 }
 

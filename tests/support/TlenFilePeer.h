@@ -26,7 +26,7 @@ public:
     {
         QByteArray name;
         QByteArray data;
-        uint64_t size = 0; // as the list announced it
+        uint64_t size = 0; // as the list announced it; to send, what the list announces (0: the data's size)
     };
     struct Packet
     {
@@ -95,7 +95,7 @@ public:
     static uint32_t ReadWord(const char* bytes);
     // A list entry as the link carries it, with the marker and the 64-bit size.
     static QByteArray Entry(const QByteArray& name, uint64_t size);
-    // The file list packet's payload.
+    // The file list packet's payload: each file with its size to announce, else its data's size.
     static QByteArray List(const std::vector<File>& files);
 
     std::atomic<bool> connected{false};

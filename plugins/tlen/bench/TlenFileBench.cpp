@@ -82,6 +82,7 @@ bool SendThroughTheLink(const QString& path, const QString& folder, int sending,
     auto sender = Transfer(true, folder);
     sender->AddFile({QFileInfo(path).fileName(), 1, path, static_cast<uint64_t>(QFileInfo(path).size())});
     auto receiver = Transfer(false, folder);
+    receiver->SetAcceptedOffer(1, static_cast<uint64_t>(QFileInfo(path).size()));
     bool sent = false;
     std::thread worker([&] { sent = sender->SendFiles(sending); });
     const bool received = receiver->ReceiveFiles(receiving);

@@ -8,6 +8,7 @@
 #include "FreePort.h"
 #include "FunctionManager.h"
 #include "PluginManager.h"
+#include "RecordingLogView.h"
 #include "TlenFilePeer.h"
 #include "WndFileTransfers.h"
 #include "ZAQDlg.h"
@@ -86,6 +87,15 @@ protected:
         zaqContactId carol{sizeof(zaqContactId), nullptr, u"carol@tlen.pl", u"TLEN", NetIdOf(0), 0, 0, nullptr};
         const std::u16string service = QStringLiteral("TLEN/%1/PFInitSendFile").arg(NetIdOf(0)).toStdU16String();
         ASSERT_EQ(g_pFunctionManager->CallService(service.c_str(), reinterpret_cast<zaqWParam>(&carol), 0), 0);
+    }
+    // Carol's plug-in sends this element as it stands, as any client of hers could.
+    void SendRawFromCarol(const QString& element)
+    {
+        const std::u16string rawSend = QStringLiteral("TLEN/%1/PFRawSend").arg(NetIdOf(1)).toStdU16String();
+        const QByteArray text = element.toLatin1();
+        const zaqRawPacket packet{sizeof(zaqRawPacket), text.constData(), static_cast<int32_t>(text.size()),
+                                  zaqPacketText};
+        g_pFunctionManager->CallService(rawSend.c_str(), reinterpret_cast<zaqWParam>(&packet), 0);
     }
     void Write(const QString& name, const QByteArray& data)
     {
@@ -237,15 +247,9 @@ TEST_F(CorvetTransferTest, AThirdAccountCannotEndOrLeadAnOffer)
     const QRegularExpressionMatch offer =
         QRegularExpression(QStringLiteral("<f i=\"(\\d+)\" t=\"bob@tlen.pl\"")).match(journal.join(u'\n'));
     ASSERT_TRUE(offer.hasMatch());
-    const std::u16string rawSend = QStringLiteral("TLEN/%1/PFRawSend").arg(NetIdOf(1)).toStdU16String();
     for (const QString& event :
-         {QStringLiteral("e='4'"), QStringLiteral("e='7' a='127.0.0.1' p='9'"), QStringLiteral("e='8'")}) {
-        const QByteArray text =
-            QStringLiteral("<f i='%1' t='alice@tlen.pl' %2/>").arg(offer.captured(1), event).toLatin1();
-        const zaqRawPacket packet{sizeof(zaqRawPacket), text.constData(), static_cast<int32_t>(text.size()),
-                                  zaqPacketText};
-        g_pFunctionManager->CallService(rawSend.c_str(), reinterpret_cast<zaqWParam>(&packet), 0);
-    }
+         {QStringLiteral("e='4'"), QStringLiteral("e='7' a='127.0.0.1' p='9'"), QStringLiteral("e='8'")})
+        SendRawFromCarol(QStringLiteral("<f i='%1' t='alice@tlen.pl' %2/>").arg(offer.captured(1), event));
     ASSERT_TRUE(WaitForJournal(QStringLiteral("e='8' f='carol@tlen.pl'")));
     QTest::qWait(1000);
     EXPECT_EQ(Row(1).first, zaqTransferQueued) << Row(1).second.toStdString();
@@ -270,17 +274,47 @@ TEST_F(CorvetTransferTest, AFloodOfOffersNeverNestsQuestions)
         --depth;
         return ZAQ_TRANSFER_ANSWER_NO;
     });
-    const std::u16string rawSend = QStringLiteral("TLEN/%1/PFRawSend").arg(NetIdOf(1)).toStdU16String();
-    for (int offer = 0; offer < kOffers; ++offer) {
-        const QByteArray text =
-            QStringLiteral("<f i='%1' t='alice@tlen.pl' e='1' s='1' c='1' n='f'/>").arg(100 + offer).toLatin1();
-        const zaqRawPacket packet{sizeof(zaqRawPacket), text.constData(), static_cast<int32_t>(text.size()),
-                                  zaqPacketText};
-        g_pFunctionManager->CallService(rawSend.c_str(), reinterpret_cast<zaqWParam>(&packet), 0);
-    }
+    for (int offer = 0; offer < kOffers; ++offer)
+        SendRawFromCarol(QStringLiteral("<f i='%1' t='alice@tlen.pl' e='1' s='1' c='1' n='f'/>").arg(100 + offer));
     EXPECT_TRUE(WaitForJournal(QStringLiteral("t=\"carol@tlen.pl\" e=\"4\""), kOffers, kTransferWaitMs))
         << journal.filter(QStringLiteral("t=\"carol@tlen.pl\" e=\"4\"")).size() << " refusals";
     EXPECT_EQ(deepest, 1) << "a question was asked inside another";
+}
+
+// Carol's client offers Alice one small file and, once she accepted it, leads her to a peer whose list holds two large
+// files: Alice refuses that list, writes nothing, and her transfer fails.
+TEST_F(CorvetTransferTest, AListLargerThanTheAcceptedOfferIsRefused)
+{
+    constexpr uint64_t kMiB = 1 << 20;
+    RecordingLogView log;
+    TlenFilePeer peer;
+    bool served = false;
+    const uint16_t port = peer.Listen([&](TlenFilePeer::Link& link) {
+        ASSERT_TRUE(link.AnswerHandshake());
+        served = link.SendAll({{"small.txt", "tiny", 50 * kMiB}, {"second.bin", "x", 30 * kMiB}});
+        link.WaitForClose();
+    });
+    SendRawFromCarol(QStringLiteral("<f i='55' t='alice@tlen.pl' e='1' s='10' c='1' n='small.txt'/>"));
+    ASSERT_TRUE(WaitForJournal(QStringLiteral("<f i=\"55\" t=\"carol@tlen.pl\" e=\"5\"/>")))
+        << journal.join(u'\n').toStdString();
+    SendRawFromCarol(QStringLiteral("<f i='55' t='alice@tlen.pl' e='6' a='127.0.0.1' p='%1'/>").arg(port));
+    ASSERT_TRUE(peer.Wait(kTransferWaitMs)) << peer.Problem().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([] { return Row(1).first == zaqTransferFailed || Row(1).first == zaqTransferFinished; },
+                                kTransferWaitMs));
+    EXPECT_EQ(Row(1).first, zaqTransferFailed);
+    EXPECT_FALSE(served);
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(
+        questions[0].startsWith(QStringLiteral("Czy chcesz odebrać plik: 'small.txt' o rozmiarze: 10.00 B od carol")))
+        << questions[0].toStdString();
+    EXPECT_EQ(QDir(inbox).entryList(QDir::Files).join(u' ').toStdString(), "");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !log.LinesWithTag(QStringLiteral("TLFT")).filter(QStringLiteral("Socket closed")).isEmpty(); },
+        kTransferWaitMs));
+    EXPECT_EQ(
+        log.LinesWithTag(QStringLiteral("TLFT")).filter(QStringLiteral("accepted offer")).join(u'\n').toStdString(),
+        "The peer's list of 2 files and 83886080 bytes exceeds the accepted offer of 1 files and 10 bytes, "
+        "transfer refused");
 }
 
 // Both plug-ins stop while a large file is on its way: they return, and no transfer thread is left.

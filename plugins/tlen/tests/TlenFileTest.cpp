@@ -25,6 +25,9 @@
 namespace {
 
 constexpr int kWaitMs = 30000;
+// The offer the receivers below accepted, unless a test says otherwise: room for every list they are sent.
+constexpr uint32_t kRoomyOfferFiles = 10;
+constexpr uint64_t kRoomyOfferBytes = 1 << 30;
 
 QByteArray W(uint32_t value)
 {
@@ -69,6 +72,8 @@ protected:
         transfer->SetPeer(QStringLiteral("jan@tlen.pl"));
         transfer->SetSending(sending);
         transfer->SetTargetFolder(folder);
+        if (!sending)
+            transfer->SetAcceptedOffer(kRoomyOfferFiles, kRoomyOfferBytes);
         transfer->SetTransfer(kTransferRow, TransferHost::ProgressProc(), zaqTransferQueued);
         transfer->SetOwnAddress(QStringLiteral("127.0.0.1"), FreePort());
         return transfer;
@@ -482,6 +487,96 @@ TEST_F(TlenFileTest, APeerSendingMoreThanAnnouncedIsCutOffAtTheAnnouncedSize)
     EXPECT_TRUE(
         host.Logged(QStringLiteral("The peer sent more than the 1024 bytes announced for \"big\", connection dropped")))
         << host.LogTexts().join(u'\n').toStdString();
+}
+
+// The user accepted an offer of so many files and bytes: a list that announces more is refused before anything is
+// acknowledged, listed or written, whatever the peer does next; one within the offer is taken.
+TEST_F(TlenFileTest, AListIsTakenOnlyWithinTheAcceptedOffer)
+{
+    constexpr uint64_t kMiB = 1 << 20;
+    constexpr uint64_t kSaturated = 4294967295;
+    constexpr uint64_t kHalfOf64Bits = 1ull << 63;
+    const struct
+    {
+        const char* what;
+        uint32_t offeredFiles;
+        uint64_t offeredBytes;
+        std::vector<TlenFilePeer::File> files;
+        const char* refusal; // empty when the list is taken
+    } cases[] = {
+        {"a file more than offered",
+         1,
+         10,
+         {{"a", "12345", 0}, {"b", "67890", 0}},
+         "The peer's list of 2 files and 10 bytes exceeds the accepted offer of 1 files and 10 bytes, transfer "
+         "refused"},
+        {"a byte more than offered",
+         1,
+         10,
+         {{"small.txt", "12345678901", 0}},
+         "The peer's list of 1 files and 11 bytes exceeds the accepted offer of 1 files and 10 bytes, transfer "
+         "refused"},
+        {"the small file's offer and a list of 50 and 30 MiB",
+         1,
+         10,
+         {{"small.txt", "tiny", 50 * kMiB}, {"second.bin", "x", 30 * kMiB}},
+         "The peer's list of 2 files and 83886080 bytes exceeds the accepted offer of 1 files and 10 bytes, transfer "
+         "refused"},
+        {"sizes whose sum wraps at 64 bits",
+         2,
+         10,
+         {{"a", "1", kHalfOf64Bits}, {"b", "2", kHalfOf64Bits + 5}},
+         "The peer's list of 2 files and 18446744073709551615 bytes exceeds the accepted offer of 2 files and 10 "
+         "bytes, transfer refused"},
+        {"a file more than an offer that stopped at 4294967295",
+         1,
+         kSaturated,
+         {{"a", "1", kSaturated}, {"b", "2", 1}},
+         "The peer's list of 2 files and 4294967296 bytes exceeds the accepted offer of 1 files and 4294967295 bytes, "
+         "transfer refused"},
+        {"a file when none was offered",
+         0,
+         0,
+         {{"a", "", 0}},
+         "The peer's list of 1 files and 0 bytes exceeds the accepted offer of 0 files and 0 bytes, transfer refused"},
+        {"the files and bytes offered", 2, 10, {{"a", "12345", 0}, {"b", "67890", 0}}, ""},
+        {"fewer files and bytes than offered", 3, 100, {{"a", "abc", 0}}, ""},
+        {"all an offer that stopped at 4294967295", 1, kSaturated, {{"big", "x", kSaturated}}, ""},
+        {"5 GiB on an offer that stopped at 4294967295", 1, kSaturated, {{"big", "x", 5ull << 30}}, ""},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.what);
+        host.Clear();
+        for (const QString& name : QDir(folder).entryList(QDir::Files))
+            QFile::remove(folder + name);
+        auto transfer = Transfer(false);
+        transfer->SetAcceptedOffer(entry.offeredFiles, entry.offeredBytes);
+        const size_t rowsBefore = host.Rows().size();
+        const bool refused = *entry.refusal != '\0';
+        bool served = false;
+        const bool done = OnPair([&](int socket) { return transfer->ReceiveFiles(socket); },
+                                 [&](TlenFilePeer::Link& link) {
+                                     served = link.SendAll(entry.files);
+                                     link.WaitForClose();
+                                 });
+        const QStringList refusals = host.LogTexts().filter(QStringLiteral("accepted offer"));
+        if (refused) {
+            EXPECT_FALSE(done);
+            EXPECT_FALSE(served);
+            EXPECT_EQ(refusals.join(u'\n').toStdString(), entry.refusal);
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files).join(u' ').toStdString(), "");
+            EXPECT_EQ(host.Rows().size(), rowsBefore) << "rows for a refused list";
+            EXPECT_EQ(host.Last(kTransferRow).state, zaqTransferFailed);
+            EXPECT_EQ(host.Last(kTransferRow).text.toStdString(), "Anulowano / połączenie przerwane");
+            continue;
+        }
+        EXPECT_TRUE(done);
+        EXPECT_TRUE(served);
+        EXPECT_EQ(refusals.join(u'\n').toStdString(), "");
+        for (const TlenFilePeer::File& file : entry.files)
+            EXPECT_EQ(Received(QString::fromLatin1(file.name)), file.data) << file.name.constData();
+        EXPECT_EQ(host.Last(kTransferRow).state, zaqTransferFinished);
+    }
 }
 
 // The receiver cannot reach the sender: it asks for the reverse connection (event 7) and takes it.

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -224,11 +225,13 @@ TEST_F(TlenTransfersTest, AOneFileOfferNamesItsFileForTheReceiversQuestion)
 TEST_F(TlenTransfersTest, FilesOver4GiBAreAnnouncedWhole)
 {
     const qint64 kFiveGiB = 5ll << 30;
+    transfers->OfferFiles(QStringLiteral("ola@tlen.pl"), {Sparse(QStringLiteral("alone"), kFiveGiB)});
     transfers->OfferFiles(QStringLiteral("jan@tlen.pl"),
                           {Sparse(QStringLiteral("five"), kFiveGiB), Sparse(QStringLiteral("three"), 3ll << 30)});
-    ASSERT_EQ(Sent().size(), 1);
-    EXPECT_TRUE(Sent()[0].contains(QStringLiteral(" s=\"4294967295\" c=\"2\""))) << Sent()[0].toStdString();
-    CTlenFile& transfer = *transfers->Transfers()[0];
+    ASSERT_EQ(Sent().size(), 2);
+    EXPECT_TRUE(Sent()[0].contains(QStringLiteral(" s=\"4294967295\" c=\"1\""))) << Sent()[0].toStdString();
+    EXPECT_TRUE(Sent()[1].contains(QStringLiteral(" s=\"4294967295\" c=\"2\""))) << Sent()[1].toStdString();
+    CTlenFile& transfer = *transfers->Transfers()[1];
     int ends[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
     std::thread sender([&] { transfer.SendFiles(ends[0]); });
@@ -292,8 +295,9 @@ TEST_F(TlenTransfersTest, TheQuestionShowsTheOfferedTotalAsUnsigned)
     }
 }
 
-// The host's question runs an event loop of its own, in which more offers arrive: they wait for the open question,
-// each is asked only after the one before it was answered, and the ones past the waiting room are refused.
+// The host's question runs an event loop of its own, in which more offers arrive, each from a contact of its own: they
+// wait for the open question, each is asked only after the one before it was answered, and the ones past the waiting
+// room are refused.
 TEST_F(TlenTransfersTest, OffersThatArriveDuringAQuestionWaitTheirTurn)
 {
     constexpr int kOffers = 300;
@@ -316,7 +320,7 @@ TEST_F(TlenTransfersTest, OffersThatArriveDuringAQuestionWaitTheirTurn)
         QMetaObject::invokeMethod(
             qApp,
             [this, offer] {
-                Receive(QStringLiteral("<f i=\"%1\" f=\"jan@tlen.pl\" e=\"1\" s=\"1\" c=\"1\" n=\"n%1\"/>")
+                Receive(QStringLiteral("<f i=\"%1\" f=\"u%1@tlen.pl\" e=\"1\" s=\"1\" c=\"1\" n=\"n%1\"/>")
                             .arg(100 + offer));
             },
             Qt::QueuedConnection);
@@ -337,10 +341,55 @@ TEST_F(TlenTransfersTest, OffersThatArriveDuringAQuestionWaitTheirTurn)
     EXPECT_EQ(asked, expected) << "in the order they came";
     const QStringList sent = Sent();
     ASSERT_EQ(sent.size(), kOffers - kAsked);
-    EXPECT_EQ(sent.front(), QStringLiteral("<f i=\"%1\" t=\"jan@tlen.pl\" e=\"4\"/>").arg(100 + kAsked));
-    EXPECT_EQ(sent.back(), QStringLiteral("<f i=\"%1\" t=\"jan@tlen.pl\" e=\"4\"/>").arg(100 + kOffers - 1));
-    EXPECT_TRUE(host.Logged(QStringLiteral("Too many file offers wait for an answer, refused offer %1 from jan@tlen.pl")
+    EXPECT_EQ(sent.front(), QStringLiteral("<f i=\"%1\" t=\"u%1@tlen.pl\" e=\"4\"/>").arg(100 + kAsked));
+    EXPECT_EQ(sent.back(), QStringLiteral("<f i=\"%1\" t=\"u%1@tlen.pl\" e=\"4\"/>").arg(100 + kOffers - 1));
+    EXPECT_TRUE(host.Logged(QStringLiteral("Too many file offers wait for an answer, refused offer %1 from u%1@tlen.pl")
                                 .arg(100 + kAsked)));
+}
+
+// While the first question is open, one contact (under any case and resource of its id) floods offers and then
+// another contact offers one: the flooder waits with a few offers at most, the rest of its flood is refused as a
+// "no", and the other contact's offer is asked after the flooder's that came before it.
+TEST_F(TlenTransfersTest, AContactFloodingOffersLeavesTheOthersRoom)
+{
+    constexpr int kFlood = 20;
+    constexpr int kWaiting = static_cast<int>(CTlenTransfers::kMaxWaitingOffersPerContact);
+    const QStringList flooderIds{QStringLiteral("jan@tlen.pl"), QStringLiteral("Jan@Tlen.PL/Dom"),
+                                 QStringLiteral("JAN@tlen.pl/praca")};
+    host.answer = ZAQ_TRANSFER_ANSWER_CANCEL;
+    bool flooded = false;
+    host.whileAsking = [&] {
+        if (std::exchange(flooded, true))
+            return;
+        for (int offer = 1; offer <= kFlood; ++offer)
+            Receive(QStringLiteral("<f i=\"%1\" f=\"%2\" e=\"1\" s=\"1\" c=\"1\" n=\"jan%3\"/>")
+                        .arg(100 + offer)
+                        .arg(flooderIds[offer % flooderIds.size()])
+                        .arg(offer));
+        Receive(QStringLiteral("<f i=\"200\" f=\"ola@tlen.pl/dom\" e=\"1\" s=\"1\" c=\"1\" n=\"ola\"/>"));
+    };
+    Receive(QStringLiteral("<f i=\"100\" f=\"jan@tlen.pl\" e=\"1\" s=\"1\" c=\"1\" n=\"jan0\"/>"));
+    ASSERT_TRUE(WaitFor([&] { return host.Questions().size() >= 2 + kWaiting; }, kNegotiationWaitMs))
+        << host.Questions().join(u'\n').toStdString();
+    QCoreApplication::processEvents();
+
+    QStringList asked;
+    for (const QString& question : host.Questions())
+        asked << question.section(u'\'', 1, 1);
+    QStringList expected;
+    for (int offer = 0; offer <= kWaiting; ++offer)
+        expected << QStringLiteral("jan%1").arg(offer);
+    expected << QStringLiteral("ola");
+    EXPECT_EQ(asked.join(u' ').toStdString(), expected.join(u' ').toStdString());
+    QStringList refusals;
+    for (int offer = kWaiting + 1; offer <= kFlood; ++offer)
+        refusals << QStringLiteral("<f i=\"%1\" t=\"jan@tlen.pl\" e=\"4\"/>").arg(100 + offer);
+    EXPECT_EQ(Sent().join(u'\n').toStdString(), refusals.join(u'\n').toStdString());
+    EXPECT_EQ(host.LogTexts().filter(QStringLiteral("Too many file offers of one contact wait for an answer")).size(),
+              kFlood - kWaiting);
+    EXPECT_TRUE(host.Logged(
+        QStringLiteral("Too many file offers of one contact wait for an answer, refused offer %1 from jan@tlen.pl")
+            .arg(100 + kWaiting + 1)));
 }
 
 TEST_F(TlenTransfersTest, OffersStillWaitingWhenTheTransfersStopAreNotAsked)
@@ -425,6 +474,53 @@ TEST_F(TlenTransfersTest, AnAcceptedOfferReceivesTheFiles)
     EXPECT_EQ(file.readAll(), "def");
 }
 
+// The accepted transfer takes no more than its question showed: a peer whose list goes beyond the offer's count or
+// total, as the offer was read, gets nothing written; the same list passes under an offer that covers it.
+TEST_F(TlenTransfersTest, AnAcceptedOfferBoundsThePeersList)
+{
+    constexpr uint64_t kMiB = 1 << 20;
+    const std::vector<TlenFilePeer::File> issueList = {{"small.txt", "tiny", 50 * kMiB},
+                                                       {"second.bin", "x", 30 * kMiB}};
+    const struct
+    {
+        const char* offer; // the attributes after `e`
+        std::vector<TlenFilePeer::File> files;
+        bool taken;
+    } cases[] = {
+        {"s=\"10\" c=\"1\" n=\"small.txt\"", issueList, false},
+        {"s=\"83886080\" c=\"1\" n=\"small.txt\"", issueList, false},
+        {"s=\"83886079\" c=\"2\"", issueList, false},
+        {"s=\"83886080\" c=\"2\"", issueList, true},
+        {"s=\"5368709120\" c=\"1\" n=\"five\"", {{"five", "5", 5ull << 30}}, true},
+        {"s=\"5368709120\" c=\"1\" n=\"four\"", {{"four", "4", 4294967295}}, true},
+        {"s=\"100\"", {{"a", "abc", 0}}, false},
+        {"s=\"100\" c=\"-2\"", {{"a", "abc", 0}}, false},
+    };
+    int id = 10;
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.offer);
+        host.chosenFolder = home.path() + QStringLiteral("/in%1/").arg(++id);
+        Receive(QStringLiteral("<f i=\"%1\" f=\"jan@tlen.pl\" e=\"1\" %2/>").arg(id).arg(entry.offer));
+        ASSERT_EQ(transfers->Transfers().size(), static_cast<size_t>(id - 10));
+        const CTlenFile& transfer = *transfers->Transfers().back();
+        TlenFilePeer peer;
+        bool served = false;
+        const uint16_t port = peer.Listen([&](TlenFilePeer::Link& link) {
+            ASSERT_TRUE(link.AnswerHandshake());
+            served = link.SendAll(entry.files);
+            link.WaitForClose();
+        });
+        Receive(QStringLiteral("<f i=\"%1\" f=\"jan@tlen.pl\" e=\"6\" a=\"127.0.0.1\" p=\"%2\"/>").arg(id).arg(port));
+        ASSERT_TRUE(peer.Wait(kNegotiationWaitMs)) << peer.Problem().toStdString();
+        ASSERT_TRUE(WaitFor([&] { return !transfer.Running(); }, kNegotiationWaitMs));
+        EXPECT_EQ(served, entry.taken);
+        EXPECT_EQ(host.Last(transfer.TransferHandle()).state, entry.taken ? zaqTransferFinished : zaqTransferFailed);
+        const QStringList written = QDir(host.chosenFolder).entryList(QDir::Files, QDir::Name);
+        EXPECT_EQ(written.size(), entry.taken ? static_cast<qsizetype>(entry.files.size()) : 0)
+            << written.join(u' ').toStdString();
+    }
+}
+
 // At unload every transfer under way fails with the connection text; a finished one keeps its state.
 TEST_F(TlenTransfersTest, StoppingAllAbortsOnlyTheRunningTransfers)
 {
@@ -441,7 +537,7 @@ TEST_F(TlenTransfersTest, StoppingAllAbortsOnlyTheRunningTransfers)
         link.WaitForClose();
     });
     Receive(QStringLiteral("<f i=\"10\" f=\"jan@tlen.pl\" e=\"1\" s=\"1\" c=\"1\"/>"));
-    Receive(QStringLiteral("<f i=\"20\" f=\"jan@tlen.pl\" e=\"1\" s=\"1\" c=\"1\"/>"));
+    Receive(QStringLiteral("<f i=\"20\" f=\"jan@tlen.pl\" e=\"1\" s=\"1000\" c=\"1\"/>"));
     Receive(QStringLiteral("<f i=\"10\" f=\"jan@tlen.pl\" e=\"6\" a=\"127.0.0.1\" p=\"%1\"/>").arg(finishedPort));
     Receive(QStringLiteral("<f i=\"20\" f=\"jan@tlen.pl\" e=\"6\" a=\"127.0.0.1\" p=\"%1\"/>").arg(stalledPort));
     ASSERT_TRUE(finished.Wait(kNegotiationWaitMs));
