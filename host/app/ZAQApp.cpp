@@ -520,8 +520,10 @@ int CZAQApp::ExitInstance()
     if (g_pTimerManager != nullptr)
         g_pTimerManager->DestroyTimer(kUpdateTimer);
     DisconnectAll();
-    CSmsController::EndAllSends();
+    // A plug-in's stop ends the sends through its transports, and removing a transport waits for its sends: waiting
+    // for them before the plug-ins stop would wait for whatever the transport awaits (a phone, a server).
     DeletePluginManager();
+    CSmsController::EndAllSends();
 
     if (g_pModulesManager != nullptr)
         g_pModulesManager->RemoveMessageRouter();

@@ -27,7 +27,8 @@ public:
     // only when the contacts' mobile numbers make a text of 4 characters or more.
     static bool OffersSms(const zaqMenuContext& context);
 
-    // Ends every send and waits for it; the shutdown runs it before the plug-ins stop.
+    // Ends every send and waits for it; the shutdown runs it once the plug-ins have stopped (and with them the sends
+    // through their transports).
     static void EndAllSends();
 
 private:

@@ -16,6 +16,10 @@ constexpr int kPollMs = 100;
 constexpr int kStopCheckMs = 20;
 constexpr int kAfterExpectedMs = 1000;
 constexpr size_t kAnswerLimit = 1024 * 1024;
+// 9600 bit/s, ten bits a byte: the slowest link the deadline leaves room for.
+constexpr size_t kSlowestLinkBytesPerSecond = 960;
+static_assert(CMobileCore::kExchangeDeadlineMs / 1000 * kSlowestLinkBytesPerSecond >= kAnswerLimit,
+              "the deadline cuts short an answer that the size bound allows");
 
 // Where the answer proper begins: behind the echo of the command when the answer begins with it (after CR, LF and
 // blanks), else at its start; unknown while what arrived may still be the beginning of the echo.
@@ -49,7 +53,9 @@ bool Contains(const std::string& answer, const std::string& token, size_t& from)
 
 } // namespace
 
-CMobileCore::CMobileCore(int32_t kind) : m_kind(kind) {}
+CMobileCore::CMobileCore(int32_t kind, int exchangeDeadlineMs) : m_kind(kind), m_exchangeDeadlineMs(exchangeDeadlineMs)
+{
+}
 
 CMobileCore::~CMobileCore()
 {
@@ -131,9 +137,12 @@ bool CMobileCore::Exchange(const std::string& command, const std::string& expect
     m_heard.clear();
     if (!IsOpen())
         return false;
+    if (Stopped())
+        return CloseStopped();
     Write(text.data(), static_cast<int>(text.size()), 0);
 
-    int64_t lastData = GetTickCount();
+    const int64_t written = GetTickCount();
+    int64_t lastData = written;
     std::string& received = m_heard;
     size_t arrived = 0;
     bool expectedSeen = false;
@@ -142,9 +151,14 @@ bool CMobileCore::Exchange(const std::string& command, const std::string& expect
     size_t errorFrom = 0;
     for (;;) {
         if (Stopped())
-            return false;
+            return CloseStopped();
         if (!expectedSeen && GetTickCount() - lastData > timeoutMs) {
             GsmLog(5, "No answer of the phone within " + std::to_string(timeoutMs) + " ms");
+            return false;
+        }
+        if (!expectedSeen && GetTickCount() - written > m_exchangeDeadlineMs) {
+            GsmLog(0, "The phone's answer did not end within " + std::to_string(m_exchangeDeadlineMs) +
+                          " ms; the exchange failed");
             return false;
         }
         char buffer[kReadBufferSize] = {};
@@ -192,6 +206,14 @@ bool CMobileCore::Exchange(const std::string& command, const std::string& expect
             return false;
         }
     }
+}
+
+// The job's later exchanges find the link closed and fail at once, without a line of their own.
+bool CMobileCore::CloseStopped()
+{
+    GsmLog(1, "The exchange with the phone was stopped; the link is closed");
+    Close();
+    return false;
 }
 
 int64_t CMobileCore::GetTickCount()

@@ -19,11 +19,17 @@ enum GsmLinkKind : int32_t
 // A phone link of the kind fixed at construction, and the AT-command exchange over it. Close, Write, Read and IsOpen
 // go to the part the kind names; a kind outside 0-2 is never open, writes and reads nothing and closes with true. The
 // caller loads the part's module (LoadModule of that part) before opening. Destroying the object closes the link,
-// then each part frees its module. One object per job, used by the thread that made it.
+// then each part frees its module. One object per job, used by the thread that made it; only the stop flag is set from
+// other threads.
 class CMobileCore : public CBlueCore, public CSerialCore, public CIrCore
 {
 public:
-    explicit CMobileCore(int32_t kind);
+    // The longest an exchange lasts, however the phone keeps talking: room for the largest answer taken (1 MiB) at
+    // 9600 bit/s, some 18 minutes, so that the listing of a full phone on the slowest cable still comes whole.
+    static constexpr int kExchangeDeadlineMs = 20 * 60 * 1000;
+
+    // The tests give a shorter deadline.
+    explicit CMobileCore(int32_t kind, int exchangeDeadlineMs = kExchangeDeadlineMs);
     ~CMobileCore() override;
 
     bool OpenSerial(int32_t port) { return CSerialCore::Open(port); }
@@ -42,8 +48,10 @@ public:
     // error token (false) appears in it, or the phone stays silent longer than timeoutMs (false). An answer that
     // begins with the echo of the command is searched behind the echo, any other from its start. With `answer`, the
     // exchange waits a second after the expected token, reads once more and hands the whole answer out; at an error
-    // token too. An answer growing past 1 MiB (counted as it arrives, zero bytes too) fails the exchange. A link that
-    // the port module reports lost is closed at once and fails the exchange, unless the expected token came already.
+    // token too. An answer growing past 1 MiB (counted as it arrives, zero bytes too) fails the exchange, and so does
+    // an exchange still without its expected token at the deadline, however recently the phone sent anything. A link
+    // that the port module reports lost is closed at once and fails the exchange, unless the expected token came
+    // already.
     bool Exchange(const std::string& command, const std::string& expected, const std::string& lineEnding,
                   const std::string& errorToken, std::string* answer, int timeoutMs);
     // Everything the last exchange read from the phone (zero bytes left out), whatever its outcome, also when it kept
@@ -52,9 +60,12 @@ public:
     // Gives text back to the link: the next reads deliver it before anything the phone sends, as if it arrived now.
     void Unread(const std::string& text) { m_unread += text; }
 
-    // Once `stop` is set (by any thread), an exchange fails at its next look at the link and the object's pauses end
-    // early, so that the thread using the link can be ended while the phone keeps silent. Null: never stopped.
+    // Once `stop` is set (by any thread), an exchange fails at its next look at the link (every 20 ms at most),
+    // closing the link with one log line, and the object's pauses end early, so that the thread using the link can be
+    // ended whatever the phone does. Null: never stopped.
     void SetStopFlag(const std::atomic<bool>* stop) { m_stop = stop; }
+    // A pause of the calling thread that ends early once the stop flag is set.
+    void Pause(int milliseconds) { Sleep(milliseconds); }
 
 protected:
     // The clock of the exchange: milliseconds from any fixed point, and a pause of the calling thread.
@@ -63,8 +74,10 @@ protected:
 
 private:
     bool Stopped() const { return m_stop != nullptr && m_stop->load(); }
+    bool CloseStopped();
 
     int32_t m_kind;
+    int m_exchangeDeadlineMs;
     const std::atomic<bool>* m_stop = nullptr;
     std::string m_heard;
     std::string m_unread;

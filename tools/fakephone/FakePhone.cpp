@@ -150,7 +150,7 @@ int CFakePhone::PollTimeoutMs(Clock::time_point now) const
     // Endless lines come back for their next batch as soon as the last one is written.
     if (m_pending.empty() && m_modem.IsEndless())
         return 0;
-    std::optional<Clock::time_point> wake = m_modem.NextReportDue();
+    std::optional<Clock::time_point> wake = m_modem.NextWriteDue();
     if (const std::optional<Clock::time_point> unplug = m_modem.UnplugDue(); unplug && (!wake || *unplug < *wake))
         wake = unplug;
     // A write already due waits for the line to take it (POLLOUT), not for a time.

@@ -224,6 +224,12 @@ std::string CFakePhoneModem::Execute(const std::string& command)
         m_unplugDue = m_now + std::chrono::milliseconds(m_script.unplugDelayMs);
         m_log("line drops in " + std::to_string(m_script.unplugDelayMs) + " ms");
     }
+    if (IsDripping())
+        return {};
+    if (!m_script.dripCommand.empty() && upper == m_script.dripCommand) {
+        StartDripping();
+        return {};
+    }
     if (!m_script.endlessCommand.empty() && upper == m_script.endlessCommand) {
         m_endless = true;
         m_log("endless lines begin");
@@ -364,6 +370,10 @@ std::string CFakePhoneModem::TakePdu()
     }
     if (const std::optional<std::string> error = ScriptedError(pdu))
         return *error;
+    if (m_script.dripCommand == "PDU") {
+        StartDripping();
+        return {};
+    }
     m_lastReference = m_lastReference % 255 + 1;
     m_log("sent with reference " + std::to_string(m_lastReference));
     const bool reportWanted = (octets[tpdu] & 0x20) != 0;
@@ -398,6 +408,10 @@ std::optional<std::string> CFakePhoneModem::ScriptedError(const std::string& pdu
 std::vector<FakePhoneWrite> CFakePhoneModem::Poll(Clock::time_point now)
 {
     std::vector<FakePhoneWrite> out;
+    if (m_nextDrip && *m_nextDrip <= now) {
+        out.push_back({"."});
+        m_nextDrip = now + std::chrono::milliseconds(m_script.dripIntervalMs);
+    }
     if (!ReportsCanGoOut())
         return out;
     const auto due = [now](const PendingReport& report) { return report.due <= now; };
@@ -409,13 +423,21 @@ std::vector<FakePhoneWrite> CFakePhoneModem::Poll(Clock::time_point now)
     return out;
 }
 
-std::optional<CFakePhoneModem::Clock::time_point> CFakePhoneModem::NextReportDue() const
+std::optional<CFakePhoneModem::Clock::time_point> CFakePhoneModem::NextWriteDue() const
 {
     if (!ReportsCanGoOut() || m_reports.empty())
-        return std::nullopt;
-    return std::min_element(m_reports.begin(), m_reports.end(),
-                            [](const PendingReport& a, const PendingReport& b) { return a.due < b.due; })
-        ->due;
+        return m_nextDrip;
+    const Clock::time_point report =
+        std::min_element(m_reports.begin(), m_reports.end(), [](const PendingReport& a, const PendingReport& b) {
+            return a.due < b.due;
+        })->due;
+    return m_nextDrip ? std::min(report, *m_nextDrip) : report;
+}
+
+void CFakePhoneModem::StartDripping()
+{
+    m_nextDrip = m_now + std::chrono::milliseconds(m_script.dripIntervalMs);
+    m_log("dripping begins, a byte every " + std::to_string(m_script.dripIntervalMs) + " ms");
 }
 
 bool CFakePhoneModem::ReportsCanGoOut() const

@@ -30,11 +30,12 @@ public:
 
     // The phone's writes in answer to `bytes`. Anything received ends endless lines.
     std::vector<FakePhoneWrite> Receive(std::string_view bytes, Clock::time_point now);
-    // The writes of the status reports that fell due by `now` and can go out. The phone waits with them until AT+CNMI
-    // asked for reports (then a report due already comes its delay after the asking) and while a PDU is typed.
+    // The writes that fell due by `now`: the status reports that can go out and the dripped byte. The phone waits with
+    // the reports until AT+CNMI asked for them (then a report due already comes its delay after the asking) and while
+    // a PDU is typed.
     std::vector<FakePhoneWrite> Poll(Clock::time_point now);
-    // When the next status report that can go out falls due.
-    std::optional<Clock::time_point> NextReportDue() const;
+    // When the next status report that can go out, or the next dripped byte, falls due.
+    std::optional<Clock::time_point> NextWriteDue() const;
 
     // When the line drops, once the command that drops it was received.
     std::optional<Clock::time_point> UnplugDue() const { return m_unplugDue; }
@@ -82,6 +83,8 @@ private:
     std::vector<const Stored*> Messages(const std::string& memory) const;
     int Store(const std::string& memory, int stat, const std::string& pdu);
     bool ReportsCanGoOut() const;
+    bool IsDripping() const { return m_nextDrip.has_value(); }
+    void StartDripping();
 
     FakePhoneScript m_script;
     LogFunction m_log;
@@ -97,6 +100,7 @@ private:
     std::vector<PendingReport> m_reports;
     bool m_endless = false;
     std::optional<Clock::time_point> m_unplugDue;
+    std::optional<Clock::time_point> m_nextDrip;
     // When the bytes being answered arrived.
     Clock::time_point m_now;
 };

@@ -150,6 +150,12 @@ std::string ReadSetting(const std::string& line, FakePhoneScript& script)
         script.unplugCommand = Upper(words[1]);
         return {};
     }
+    if (name == "drip") {
+        if (count != 3 || !ReadNumber(words[2], 1, kLongestDelayMs, script.dripIntervalMs))
+            return "drip takes COMMAND|PDU INTERVAL_MS";
+        script.dripCommand = Upper(words[1]);
+        return {};
+    }
     return "unknown setting " + name;
 }
 

@@ -26,6 +26,8 @@
 //   cnmi SETTING                           the phone starts with AT+CNMI=SETTING in force, as an earlier job left it
 //   unplug COMMAND DELAY_MS                the line drops DELAY_MS after the phone received COMMAND: the phone closes
 //                                          its side of the terminal and answers nothing more
+//   drip COMMAND|PDU INTERVAL_MS           once the phone received COMMAND (with PDU: once it accepted a PDU), it
+//                                          answers nothing more and sends a "." every INTERVAL_MS for ever
 enum class FakeEcho
 {
     Whole,
@@ -66,6 +68,8 @@ struct FakePhoneScript
     std::string initialCnmi;
     std::string unplugCommand;
     int unplugDelayMs = 0;
+    std::string dripCommand; // upper case; "PDU" for an accepted PDU
+    int dripIntervalMs = 0;
 };
 
 // Reads a script. On a line it cannot read: false, and `error` says "line N: ..." (what was read before stays in

@@ -22,6 +22,7 @@
 #include "ProgramRunSetup.h"
 #include "ScriptedProfileDialogs.h"
 #include "SettingsStore.h"
+#include "SmsSendThread.h"
 #include "SmsTransportManager.h"
 #include "SharedSection.h"
 #include "SpellChecker.h"
@@ -30,6 +31,7 @@
 #include "TimerManager.h"
 #include "UiSettings.h"
 #include "WndLogWindow.h"
+#include "WaitFor.h"
 #include "WndOptions.h"
 #include "ZAQDlg.h"
 #include "ZAQApp.h"
@@ -322,6 +324,49 @@ TEST_F(AppTest, WithSmsDisabledThereIsNoSmsRegistryAndNoSmsPage)
     EXPECT_EQ(g_pMainWnd->m_pWndOptions->GetEntries().size(), 6u);
     EXPECT_EQ(app->ExitInstance(), 0);
     EXPECT_FALSE(QFileInfo::exists(profile + QStringLiteral("smsProfiles.xml")));
+}
+
+// A send through a plug-in's transport may wait for something that only the plug-in's stop ends (a phone that never
+// stops talking): the shutdown stops the plug-ins before it waits for the sends.
+TEST_F(AppTest, AtShutdownAPluginStopsBeforeTheSendsThroughItsTransportAreAwaited)
+{
+    const QString profile = AddProfile(QStringLiteral("Jan"));
+    ASSERT_TRUE(QDir().mkpath(DataRootPlugins()));
+    ASSERT_TRUE(
+        QFile::copy(qEnvironmentVariable("ZAQ_PLUGIN_TEST_DIR") + QStringLiteral("/zaq_test_sms_transport.plug"),
+                    DataRootPlugins() + QStringLiteral("zaq_test_sms_transport.plug")));
+    WritePlugSettings(profile, {{QStringLiteral("zaq_test_sms_transport.plug"), QStringLiteral("1")}});
+    const QString script = home.Path() + QStringLiteral("/sms-script.txt");
+    QFile scriptFile(script);
+    ASSERT_TRUE(scriptFile.open(QIODevice::WriteOnly));
+    scriptFile.write("transport T-HOLD Telefon\nhold\n");
+    scriptFile.close();
+    const QString journal = home.Path() + QStringLiteral("/sms.txt");
+    qputenv("ZAQ_TEST_SMS_SCRIPT", script.toUtf8());
+    qputenv("ZAQ_TEST_SMS_JOURNAL", journal.toUtf8());
+
+    ASSERT_TRUE(MakeApp({}).InitInstance());
+    ASSERT_NE(g_pSmsTransportManager, nullptr);
+    const CSmsTransportEntry* transport = g_pSmsTransportManager->FindTransport(QStringLiteral("T-HOLD"));
+    ASSERT_NE(transport, nullptr);
+    SmsSendRequest request;
+    request.recipients = QStringLiteral("600123456");
+    request.text = QStringLiteral("Hej");
+    request.transport = *transport;
+    QObject receiver;
+    const SmsSendEvents events{[](const QString&, bool) {}, [](const QString&) {}, [](int) {}};
+    CSmsSendThread send(request, &receiver, events, nullptr);
+    send.Start();
+    ASSERT_TRUE(WaitFor([&] { return ReadJournal(journal).contains(QStringLiteral("send 1 1 Hej")); }, 10000))
+        << "the send never reached the transport";
+
+    EXPECT_EQ(app->ExitInstance(), 0);
+    const QStringList lines = ReadJournal(journal);
+    const qsizetype unload = lines.indexOf(QStringLiteral("pluginUnload 4"));
+    EXPECT_GE(unload, 0) << lines.join(u'\n').toStdString();
+    EXPECT_GT(lines.indexOf(QStringLiteral("send released")), unload) << lines.join(u'\n').toStdString();
+    qunsetenv("ZAQ_TEST_SMS_SCRIPT");
+    qunsetenv("ZAQ_TEST_SMS_JOURNAL");
 }
 
 TEST_F(AppTest, TheProgramPathIsRewrittenOnlyWhenItChanged)

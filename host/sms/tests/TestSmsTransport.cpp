@@ -8,12 +8,16 @@
 //   progress                    every send call writes a progress line to the job's log and completes it
 //   configure TEXT              the configure procedure appends TEXT to the profile's data
 //   keep                        pluginUnload leaves the transports registered (a plug-in that forgets them)
+//   hold                        every send call waits until pluginUnload begins, as a send awaiting a phone ends
+//                               when its plug-in stops, then answers; it waits 10 s at most
 // Every call it receives is appended to the journal file that ZAQ_TEST_SMS_JOURNAL names, one line each
-// ("send 2 1 1 Cześć", "configure 3").
+// ("send 2 1 1 Cześć", "configure 3"); a held call adds "send released" or "send held 10 s" when it goes on.
 #include "TestPluginInfo.h"
 #include "zaq/zaqPlugin.h"
 #include "zaq/zaqSms.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,8 +42,13 @@ std::vector<Answer> g_answers;
 size_t g_calls = 0;
 bool g_progress = false;
 bool g_keep = false;
+bool g_hold = false;
+bool g_stopping = false;
 std::string g_configureText;
 std::mutex g_lock;
+std::condition_variable g_stoppingBegun;
+
+constexpr auto kLongestHold = std::chrono::seconds(10);
 
 std::u16string Wide(const std::string& text)
 {
@@ -79,6 +88,11 @@ int32_t Send(zaqSmsJob* job, void*, int32_t count)
     for (int32_t index = 0; index < count; ++index)
         line += " " + std::to_string(job->pending[index]);
     Journal(line + " " + Narrow(job->text));
+    if (g_hold) {
+        std::unique_lock<std::mutex> lock(g_lock);
+        const bool released = g_stoppingBegun.wait_for(lock, kLongestHold, [] { return g_stopping; });
+        Journal(released ? "send released" : "send held 10 s");
+    }
     if (g_progress && job->logList != nullptr) {
         const std::u16string progress = u"Wysyłanie do " + Wide(std::to_string(count)) + u" odbiorców...";
         job->logList->add(job->logList, progress.c_str(), 0);
@@ -139,6 +153,8 @@ void Run(const std::string& line)
         std::getline(words >> std::ws, g_configureText);
     } else if (command == "keep") {
         g_keep = true;
+    } else if (command == "hold") {
+        g_hold = true;
     }
 }
 
@@ -153,6 +169,8 @@ extern "C" ZAQ_EXPORT int32_t pluginLoad(int32_t reason, const zaqHostTable* hos
     g_calls = 0;
     g_progress = false;
     g_keep = false;
+    g_hold = false;
+    g_stopping = false;
     g_configureText.clear();
     Journal("pluginLoad " + std::to_string(reason));
     if (const char* path = std::getenv("ZAQ_TEST_SMS_SCRIPT")) {
@@ -166,6 +184,11 @@ extern "C" ZAQ_EXPORT int32_t pluginLoad(int32_t reason, const zaqHostTable* hos
 extern "C" ZAQ_EXPORT int32_t pluginUnload(int32_t reason)
 {
     Journal("pluginUnload " + std::to_string(reason));
+    {
+        const std::lock_guard<std::mutex> guard(g_lock);
+        g_stopping = true;
+    }
+    g_stoppingBegun.notify_all();
     if (!g_keep)
         for (const std::u16string& id : g_ids)
             g_host->callService(ZAQ_SERVICE_SMST_UNREGISTER, reinterpret_cast<zaqWParam>(id.c_str()), 0);

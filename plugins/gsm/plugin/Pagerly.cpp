@@ -151,6 +151,7 @@ extern "C" ZAQ_EXPORT int32_t pluginLoad(int32_t, const zaqHostTable* host)
     CPluginHost::Attach(host);
     SetGsmLogProc(&LogGsmLine);
     SetSendPauseDivisor(qEnvironmentVariableIntValue(kPauseDivisorVariable));
+    SetSendsStopped(false);
     PluginLog(kLogTag, QStringLiteral("GSM transport plugin starting up..."), 1);
     OpenSettingsStore();
     if (!CPluginHost::ServiceExists(ZAQ_SERVICE_SMST_REGISTER))
@@ -161,8 +162,10 @@ extern "C" ZAQ_EXPORT int32_t pluginLoad(int32_t, const zaqHostTable* host)
     return 0;
 }
 
+// The sends under way are stopped first: removing the transport waits for them, and so does the program's exit.
 extern "C" ZAQ_EXPORT int32_t pluginUnload(int32_t)
 {
+    SetSendsStopped(true);
     CloseSettingsStore();
     CPluginHost::CallService(ZAQ_SERVICE_SMST_UNREGISTER, reinterpret_cast<zaqWParam>(kTransportId));
     CloseAccessWindow();

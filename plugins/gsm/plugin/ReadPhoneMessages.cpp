@@ -13,14 +13,14 @@ constexpr int kTimeoutMs = 3000;
 class CPhoneReading
 {
 public:
-    CPhoneReading(CMobileCore& phone, const std::function<void(const QString&)>& status, const std::atomic<bool>& stop)
-        : m_phone(phone), m_status(status), m_stop(stop)
+    CPhoneReading(CMobileCore& phone, const std::function<void(const QString&)>& status)
+        : m_phone(phone), m_status(status)
     {
     }
 
     bool Exchange(const std::string& command, std::string* answer = nullptr)
     {
-        return !m_stop.load() && m_phone.Exchange(command, "OK", "\r", "ERROR", answer, kTimeoutMs);
+        return m_phone.Exchange(command, "OK", "\r", "ERROR", answer, kTimeoutMs);
     }
 
     bool SelectMemory(const std::string& memory) { return Exchange("AT+CPMS=\"" + memory + "\""); }
@@ -54,7 +54,6 @@ public:
 private:
     CMobileCore& m_phone;
     const std::function<void(const QString&)>& m_status;
-    const std::atomic<bool>& m_stop;
     std::vector<SmsPduInfo> m_messages;
 };
 
@@ -72,7 +71,7 @@ PhoneReading ReadPhoneMessages(const GsmLinkConfig& link, const std::function<vo
     if (!phone)
         return PhoneReading::NotReached;
     phone->SetStopFlag(&stop);
-    CPhoneReading reading(*phone, status, stop);
+    CPhoneReading reading(*phone, status);
     if (!reading.Exchange("AT"))
         return PhoneReading::NotReached;
     // In text mode the listing would hold texts, not PDUs.

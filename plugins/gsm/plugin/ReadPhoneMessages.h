@@ -21,7 +21,7 @@ enum class PhoneReading
 // Reads every SMS stored in the phone the profile names: opens its link, switches it to PDU mode, lists the memory
 // "MT", or when the phone refuses it "ME" and then "SM", decodes the listings and joins the parts of long messages
 // into `entries` (filled only when a memory was listed). Each step's status text goes to `status` on the calling
-// thread. Setting `stop` from another thread ends the reading within a poll of the link, also while the phone is
-// awaited; what it found then is of no use. Nothing is deleted from the phone.
+// thread. Setting `stop` from another thread ends the reading within a poll of the link, whatever the phone does (the
+// link closed, one log line); what it found then is of no use. Nothing is deleted from the phone.
 PhoneReading ReadPhoneMessages(const GsmLinkConfig& link, const std::function<void(const QString&)>& status,
                                const std::atomic<bool>& stop, std::vector<SmsListEntry>& entries);

@@ -10,10 +10,9 @@
 #include <QRandomGenerator>
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 namespace {
 
@@ -27,11 +26,7 @@ constexpr int kReportEndPauseMs = 4000;
 constexpr int kValidity = 0xAA;
 
 std::atomic<int> g_pauseDivisor{1};
-
-void Pause(int milliseconds)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds / std::max(1, g_pauseDivisor.load())));
-}
+std::atomic<bool> g_sendsStopped{false};
 
 // What the phone sent after it accepted a PDU: its answer from the "+CMGS:" line on (all of it without that line).
 std::string AfterAcceptance(const std::string& answer)
@@ -83,6 +78,7 @@ private:
     {
         return m_phone->Exchange(command, expected, lineEnding, "ERROR", answer, timeoutMs);
     }
+    void Pause(int milliseconds) { m_phone->Pause(milliseconds / std::max(1, g_pauseDivisor.load())); }
 
     bool Connect();
     bool Initialise();
@@ -127,6 +123,8 @@ bool CSmsSend::Connect()
     Add(QStringLiteral("Lączenie... "));
     m_phone = OpenPhoneLink(m_config);
     Append(m_phone ? QStringLiteral("OK") : QStringLiteral("Błąd"));
+    if (m_phone)
+        m_phone->SetStopFlag(&g_sendsStopped);
     return m_phone != nullptr;
 }
 
@@ -339,6 +337,11 @@ void LogProgress(zaqSmsLog* log, const char16_t* text, int32_t append)
 void SetSendPauseDivisor(int divisor)
 {
     g_pauseDivisor.store(std::max(1, divisor));
+}
+
+void SetSendsStopped(bool stopped)
+{
+    g_sendsStopped.store(stopped);
 }
 
 int32_t SendSms(zaqSmsJob* job, void*, int32_t)

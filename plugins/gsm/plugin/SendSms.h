@@ -16,3 +16,8 @@ void LogProgress(zaqSmsLog* log, const char16_t* text, int32_t append);
 
 // The pauses of a send (not the phone's silence time-outs) are divided by this, for the tests; 1 unless set.
 void SetSendPauseDivisor(int divisor);
+
+// While stopped, a send under way ends at its next look at the link (the link closed, one log line) and goes through
+// its remaining steps at once, failing them, and a new send fails at its first exchange: the plug-in's stop sets it, so
+// that the host, which waits for the sends before the module goes, does not wait for the phone. Any thread.
+void SetSendsStopped(bool stopped);

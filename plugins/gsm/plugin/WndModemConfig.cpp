@@ -122,11 +122,11 @@ void CWndModemConfig::OnOK()
         StartReading();
 }
 
-// Closing now would free what the worker reports to.
+// "Zamknij", Escape and the window's close all come here, also while the phone is read.
 void CWndModemConfig::OnCancel()
 {
-    if (!IsReading())
-        CUIWin7Window::OnCancel();
+    StopReading();
+    CUIWin7Window::OnCancel();
 }
 
 void CWndModemConfig::StartReading()
@@ -179,9 +179,10 @@ void CWndModemConfig::SetStatus(const QString& text)
         status->setText(text);
 }
 
+// "Zamknij" stays enabled: it stops a run.
 void CWndModemConfig::EnableControls(bool enable)
 {
-    for (const UINT id : {UINT(IDCANCEL), UINT(IDOK), IDC_PROFILE})
+    for (const UINT id : {UINT(IDOK), IDC_PROFILE})
         EnableDlgItem(*this, id, enable);
 }
 

@@ -44,10 +44,11 @@ struct SmsReadJob
 
 // "Ustawienia" (2004): the choice of the profile whose phone is read, and the reading. "&Pobierz" starts the worker,
 // which reads the phone on a thread of its own; its status texts and its end reach this window as queued calls. While
-// it runs, the profile list and both buttons are disabled and the window refuses to close. A run that listed the
-// phone's messages gives the page its rows and ends the window with OK; one that reached the phone but listed nothing
-// empties the page; one that did not reach the phone says so and leaves the page's rows. Destroying the window stops
-// the worker, also while the phone is awaited. User-interface thread only.
+// it runs, the profile list and "&Pobierz" are disabled; "&Zamknij", Escape and closing the window stop it, whatever
+// the phone does, and close the window, leaving the page's rows as they were. A run that listed the phone's messages
+// gives the page its rows and ends the window with OK; one that reached the phone but listed nothing empties the page;
+// one that did not reach the phone says so and leaves the page's rows. Destroying the window stops the worker too.
+// User-interface thread only.
 class CWndModemConfig : public CUIWin7Window
 {
 public:

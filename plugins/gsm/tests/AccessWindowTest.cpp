@@ -14,6 +14,7 @@
 #include "zaq/zaqArchive.h"
 #include "zaq/zaqMenu.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
@@ -36,6 +37,9 @@
 namespace {
 
 const std::string kHelloFromOrange = "07918406010013F0040BD04F79D87D2E0300005210715144508005E8329BFD06";
+// The longest the reading window waits for its stopped worker: a worker that ends when stopped, as one awaiting the
+// phone does within 20 ms, lets the stop return well before it.
+constexpr int kStopWaitMs = 500;
 
 struct ArchivedSms
 {
@@ -181,6 +185,13 @@ protected:
         const auto* label = qobject_cast<QLabel*>(reading.GetDlgItem(2009));
         return label != nullptr ? label->text() : QString();
     }
+    QAbstractButton* CloseButton(CWnd& reading)
+    {
+        auto* button = dynamic_cast<CWnd*>(reading.GetDlgItem(IDCANCEL));
+        return button != nullptr ? dynamic_cast<QAbstractButton*>(button->GetControl()) : nullptr;
+    }
+    // The lines of the phone code that hold the text.
+    QStringList GsmLines(const QString& text) { return log.LinesWithTag(QStringLiteral("SMSX")).filter(text); }
     bool ControlsEnabled(CWnd& reading)
     {
         return reading.GetDlgItem(IDOK)->isEnabled() && reading.GetDlgItem(IDCANCEL)->isEnabled() &&
@@ -377,8 +388,11 @@ TEST_F(AccessWindowTest, StoppingARunThatAwaitsThePhoneReturnsAtOnceAndLeavesNoT
         QElapsedTimer stopping;
         stopping.start();
         c.stop(entry, *access);
-        EXPECT_LT(stopping.elapsed(), 2000);
+        EXPECT_LT(stopping.elapsed(), kStopWaitMs);
         EXPECT_EQ(Reading(), nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !GsmLines(QStringLiteral("stopped")).isEmpty(); }, 1000));
+        EXPECT_EQ(GsmLines(QStringLiteral("stopped")).size(), 1);
+        EXPECT_TRUE(GsmLines(QStringLiteral("did not end")).isEmpty());
         EXPECT_TRUE(QTest::qWaitFor([&] { return UnnamedThreadCount() <= threadsBefore; }, 1000))
             << UnnamedThreadCount() << " threads, " << threadsBefore << " before the reading";
 
@@ -472,24 +486,57 @@ TEST_F(AccessWindowTest, ProfilesOfOtherTransportsAndShortBlocksAreRefused)
     EXPECT_TRUE(ControlsEnabled(*reading));
 }
 
-TEST_F(AccessWindowTest, TheReadingWindowStaysWhileReadingAndUnloadingWaitsForTheWorker)
+TEST_F(AccessWindowTest, ClosingTheReadingWindowStopsARunThatNeverEndsAndKeepsTheRows)
 {
+    struct Case
+    {
+        const char* name;
+        std::function<void(CWnd& reading, QAbstractButton& closeButton)> close;
+    };
+    const Case cases[] = {
+        {"Zamknij", [](CWnd&, QAbstractButton& button) { QTest::mouseClick(&button, Qt::LeftButton); }},
+        {"Escape",
+         [](CWnd&, QAbstractButton& button) {
+             button.setFocus();
+             QTest::keyClick(&button, Qt::Key_Escape);
+         }},
+        {"the window's close", [](CWnd& reading, QAbstractButton&) { reading.close(); }},
+    };
     StartWithProfiles(ProfileXml("Telefon", ComPortBlock()));
-    StartPhone("echo bytes 200\n" + Stored("SM", kHelloFromOrange));
-    CWnd* access = OpenAccess();
-    Page(*access)->SendMessage(WM_COMMAND, 1000, 0);
-    CWnd* reading = Reading();
-    ASSERT_NE(reading, nullptr);
-    reading->SendMessage(WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return Status(*reading) == u"Łączenie..." || !PhoneLines("command ").empty(); }, 30000));
-    EXPECT_FALSE(ControlsEnabled(*reading));
-    reading->SendMessage(WM_COMMAND, IDCANCEL, 0);
-    reading->SendMessage(WM_CLOSE, 0, 0);
-    EXPECT_EQ(Reading(), reading);
-    entry->Stop(zaqLoadByUser);
-    entry.reset();
-    EXPECT_EQ(TopWindow(QStringLiteral("Komunikacja z telefonem GSM")), nullptr);
-    EXPECT_EQ(Reading(), nullptr);
-    QCoreApplication::processEvents();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartPhone(Stored("SM", kHelloFromOrange));
+        CWnd* access = OpenAccess();
+        EXPECT_EQ(ReadPhone(*access), nullptr);
+        phone.reset();
+        phoneLog.clear();
+        // A byte every 200 ms in answer to AT: the silence time-out of 3 s never comes.
+        StartPhone("drip AT 200\n");
+        CWnd* reading = StartReading(*access);
+        if (reading == nullptr) {
+            ADD_FAILURE() << "no reading window";
+            continue;
+        }
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !PhoneLines("dripping begins").empty() && Status(*reading) == u"Łączenie..."; }, 30000))
+            << Status(*reading).toStdString();
+        QAbstractButton* closeButton = CloseButton(*reading);
+        if (closeButton == nullptr) {
+            ADD_FAILURE() << "no \"Zamknij\"";
+            continue;
+        }
+        log.lines.clear();
+
+        QElapsedTimer stopping;
+        stopping.start();
+        c.close(*reading, *closeButton);
+        EXPECT_LT(stopping.elapsed(), kStopWaitMs);
+        EXPECT_EQ(Reading(), nullptr);
+        EXPECT_EQ(Rows(*access), QStringList({"Orange|2025-01-17 15:44:05|hello"}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !GsmLines(QStringLiteral("stopped")).isEmpty(); }, 1000));
+        EXPECT_EQ(GsmLines(QStringLiteral("stopped")).size(), 1);
+        EXPECT_TRUE(GsmLines(QStringLiteral("did not end")).isEmpty());
+        phone.reset();
+        phoneLog.clear();
+    }
 }

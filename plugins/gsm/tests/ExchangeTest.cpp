@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,13 @@ public:
     LogRecording(const LogRecording&) = delete;
     LogRecording& operator=(const LogRecording&) = delete;
 };
+
+// How many lines of the recorded log hold the text.
+size_t LogLinesWith(const std::string& text)
+{
+    return static_cast<size_t>(std::count_if(
+        g_log.begin(), g_log.end(), [&text](const std::string& line) { return line.find(text) != std::string::npos; }));
+}
 
 std::deque<std::string> ByteByByte(const std::string& text)
 {
@@ -164,8 +172,55 @@ TEST(ExchangeTest, EndlessAnswerFailsPastOneMebibyte)
         std::string answer = "untouched";
         EXPECT_FALSE(phone.Exchange("AT", "OK", "\r", "ERROR", &answer, 500));
         EXPECT_EQ(answer, "untouched");
-        ASSERT_EQ(g_log.size(), 1u);
-        EXPECT_NE(g_log[0].find("1 MiB"), std::string::npos);
+        EXPECT_EQ(g_log.size(), 1u);
+        EXPECT_EQ(LogLinesWith("1 MiB"), 1u);
+    }
+}
+
+TEST(ExchangeTest, APhoneThatNeverStopsTalkingIsCutOffAtTheDeadline)
+{
+    const LogRecording recording;
+    // A byte a second, never the token: the silence time-out never comes.
+    CScriptedPhone phone;
+    phone.endless = ".";
+    phone.endlessEvery = 10;
+    std::string answer = "untouched";
+    EXPECT_FALSE(phone.Exchange("AT+CMGL=4", "OK", "\r", "ERROR", &answer, 3000));
+    EXPECT_EQ(answer, "untouched");
+    EXPECT_GT(phone.now, CMobileCore::kExchangeDeadlineMs);
+    // The deadline is looked at before every read, and a read that finds nothing waits one poll of 100 ms.
+    EXPECT_LE(phone.now, CMobileCore::kExchangeDeadlineMs + 100);
+    EXPECT_EQ(g_log.size(), 1u);
+    EXPECT_EQ(LogLinesWith("did not end"), 1u);
+}
+
+TEST(ExchangeTest, AStopClosesTheLinkWithOneLineAndTheJobsLaterExchangesFailAtOnce)
+{
+    struct Case
+    {
+        const char* name;
+        int64_t stopAt;
+        std::string written;
+    } const cases[] = {
+        {"stopped before the exchange", 0, ""},
+        {"stopped while the phone is awaited", 300, "AT\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LogRecording recording;
+        CScriptedPhone phone;
+        phone.stopAt = c.stopAt;
+        phone.stop = c.stopAt == 0;
+        std::string answer = "untouched";
+        EXPECT_FALSE(phone.Exchange("AT", "OK", "\r", "ERROR", &answer, 45000));
+        EXPECT_EQ(answer, "untouched");
+        EXPECT_EQ(phone.written, c.written);
+        EXPECT_LE(phone.now, c.stopAt + 100);
+        EXPECT_EQ(phone.closes, 1);
+        EXPECT_FALSE(phone.Exchange("AT+CMGF=0", "OK", "\r", "ERROR", nullptr, 500));
+        EXPECT_EQ(phone.written, c.written);
+        EXPECT_EQ(g_log.size(), 1u);
+        EXPECT_EQ(LogLinesWith("stopped"), 1u);
     }
 }
 
@@ -195,8 +250,8 @@ TEST(ExchangeTest, ALostLinkIsClosedAndEndsTheExchangeAtOnce)
         // The next exchange finds the link closed: nothing is written, nothing more logged.
         EXPECT_FALSE(phone.Exchange("AT", "OK", "\r\n", "ERROR", &answer, 500));
         EXPECT_EQ(phone.written, "AT\r\n");
-        ASSERT_EQ(g_log.size(), 1u);
-        EXPECT_NE(g_log[0].find("lost"), std::string::npos);
+        EXPECT_EQ(g_log.size(), 1u);
+        EXPECT_EQ(LogLinesWith("lost"), 1u);
     }
 }
 

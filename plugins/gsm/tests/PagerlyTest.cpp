@@ -9,6 +9,7 @@
 #include "GsmLinkConfig.h"
 #include "HostTable.h"
 #include "LogService.h"
+#include "MobileCore.h"
 #include "PduDecoder.h"
 #include "PluginEntry.h"
 #include "SmsSendThread.h"
@@ -331,6 +332,48 @@ TEST_F(PagerlyTest, TheSendingThreadsSecondCallSendsWhatTheFirstFailed)
     EXPECT_EQ(pdus[2].address, "600333444");
     EXPECT_EQ(pdus[3].address, "600111222");
     EXPECT_EQ(PhoneLines("sent with reference").size(), 2u);
+}
+
+// The plug-in's stop comes before the host waits for the send (when its transport goes, and at the program's exit).
+TEST_F(PagerlyTest, StoppingThePluginEndsASendAwaitingAPhoneThatNeverStopsTalking)
+{
+    Start();
+    // Should the send not end, the line drops 10 s into it.
+    StartPhone("drip PDU 200\nunplug AT+CPMS=\"SM\" 10000\n");
+    const GsmLinkConfig link = ComPort(1);
+    SmsSendRequest request;
+    request.recipients = QStringLiteral("600123456");
+    request.text = QStringLiteral("Hej");
+    request.transport = Transport();
+    request.config = lutBase64Encode(&link, sizeof(link));
+    QObject receiver;
+    QStringList lines;
+    int result = -2;
+    SmsSendEvents events;
+    events.log = [&](const QString& text, bool append) {
+        if (append && !lines.isEmpty())
+            lines.last() += text;
+        else
+            lines << text;
+    };
+    events.error = [](const QString&) {};
+    events.finished = [&](int answer) { result = answer; };
+    CSmsSendThread thread(request, &receiver, events, nullptr);
+    thread.Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !PhoneLines("dripping begins").empty(); }, 30000))
+        << "the phone never took the PDU";
+
+    QElapsedTimer stopping;
+    stopping.start();
+    entry->Stop(zaqLoadByUser);
+    entry.reset();
+    EXPECT_LT(stopping.elapsed(), 1000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return result != -2; }, 1000)) << "the send did not tell its end";
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(lines.contains(QStringLiteral("Wysyłam... Błąd"))) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(log.LinesWithTag(QStringLiteral("SMSX")).filter(QStringLiteral("stopped")).size(), 1);
+    CMobileCore again(kGsmLinkSerial);
+    EXPECT_TRUE(again.CSerialCore::LoadModule() && again.OpenSerial(1)) << "the stopped send left the port open";
 }
 
 TEST_F(PagerlyTest, APortHeldByAnotherJobFails)

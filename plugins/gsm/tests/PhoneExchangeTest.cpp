@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -60,9 +64,9 @@ private:
     std::unique_ptr<CFakePhone> m_phone;
 };
 
-std::unique_ptr<CMobileCore> OpenLink(int32_t kind)
+std::unique_ptr<CMobileCore> OpenLink(int32_t kind, int exchangeDeadlineMs = CMobileCore::kExchangeDeadlineMs)
 {
-    auto link = std::make_unique<CMobileCore>(kind);
+    auto link = std::make_unique<CMobileCore>(kind, exchangeDeadlineMs);
     switch (kind) {
     case kGsmLinkSerial:
         EXPECT_TRUE(link->CSerialCore::LoadModule());
@@ -123,6 +127,34 @@ TEST(PhoneExchangeTest, RefusedPdusFailWithTheirError)
     ASSERT_TRUE(link->Exchange("AT+CMGS=5", ">", "\r", "ERROR", nullptr, 500));
     EXPECT_FALSE(link->Exchange(pdu, "OK", "\x1A", "ERROR", &answer, 45000));
     EXPECT_NE(answer.find("+CMS ERROR: 304"), std::string::npos) << answer;
+}
+
+TEST(PhoneExchangeTest, APhoneDrippingAfterThePduIsLeftAtTheDeadline)
+{
+    constexpr int kDeadlineMs = 1500;
+    // One poll of the link after the deadline, and room for a loaded machine.
+    constexpr int kLateMs = 100 + 300;
+    const std::string pdu = HelloPdu();
+    Phone phone("echo none\ndrip PDU 100\n");
+    const auto link = OpenLink(kGsmLinkSerial, kDeadlineMs);
+    ASSERT_TRUE(link->Exchange("AT+CMGS=" + std::to_string(SubmitTpduLength(pdu)), ">", "\r", "ERROR", nullptr, 500));
+    std::atomic<bool> rescue{false};
+    link->SetStopFlag(&rescue);
+    const auto started = std::chrono::steady_clock::now();
+    std::future<bool> sent = std::async(
+        std::launch::async, [&link, &pdu] { return link->Exchange(pdu, "OK", "\x1A", "ERROR", nullptr, 45000); });
+    const bool ended = sent.wait_for(std::chrono::milliseconds(kDeadlineMs + 10000)) == std::future_status::ready;
+    rescue = true;
+    EXPECT_TRUE(ended) << "the exchange was still running 10 s after its deadline";
+    EXPECT_FALSE(sent.get());
+    if (ended) {
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+        EXPECT_GE(took.count(), kDeadlineMs);
+        EXPECT_LT(took.count(), kDeadlineMs + kLateMs);
+    }
+    const std::vector<std::string> log = phone.Log();
+    EXPECT_NE(std::find(log.begin(), log.end(), "dripping begins, a byte every 100 ms"), log.end());
 }
 
 TEST(PhoneExchangeTest, DirectDeliveryReportIsCaughtWithItsPdu)

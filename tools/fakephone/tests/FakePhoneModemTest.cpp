@@ -183,6 +183,35 @@ TEST_F(FakePhoneModemTest, PrintsEndlessLinesOnCueUntilItHearsMore)
     EXPECT_FALSE(modem->IsEndless());
 }
 
+TEST_F(FakePhoneModemTest, DripsAByteOnCueForEverAndAnswersNothingMore)
+{
+    const struct
+    {
+        const char* script;
+        bool onPdu; // else on AT+CMGL=4
+    } cases[] = {
+        {"echo none\ndrip AT+CMGL=4 250\n", false},
+        {"echo none\ndrip PDU 250\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        Make(c.script);
+        EXPECT_EQ(Say("AT\r"), "\r\nOK\r\n");
+        EXPECT_FALSE(modem->NextWriteDue());
+        EXPECT_EQ(c.onPdu ? Send(kHello) : Say("AT+CMGL=4\r"), "");
+        EXPECT_EQ(modem->NextWriteDue(), now + std::chrono::milliseconds(250));
+        EXPECT_EQ(PollAfter(249), "");
+        EXPECT_EQ(PollAfter(1), ".");
+        EXPECT_EQ(Say("AT\r"), "");
+        EXPECT_EQ(Say("AT+CPMS=\"SM\"\r"), "");
+        std::string dripped;
+        for (int poll = 0; poll < 40; ++poll)
+            dripped += PollAfter(250);
+        EXPECT_EQ(dripped, std::string(40, '.'));
+        EXPECT_EQ(log.back(), "command AT+CPMS=\"SM\"");
+    }
+}
+
 TEST_F(FakePhoneModemTest, AnswersUnknownCommandsWithError)
 {
     Make("echo none");

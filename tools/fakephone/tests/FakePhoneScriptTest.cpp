@@ -16,7 +16,8 @@ TEST(FakePhoneScriptTest, ReadsEverySetting)
                              "stored SM 1 0791AB\n"
                              "endless AT+CMGL=4 +CIEV: 2, 3\n"
                              "cnmi 2,0,0,1,0\n"
-                             "unplug at+cnmi=2,0,0,1,0 150\n";
+                             "unplug at+cnmi=2,0,0,1,0 150\n"
+                             "drip pdu 1000\n";
     FakePhoneScript script;
     std::string error;
     ASSERT_TRUE(ParseFakePhoneScript(text, script, error)) << error;
@@ -43,6 +44,8 @@ TEST(FakePhoneScriptTest, ReadsEverySetting)
     EXPECT_EQ(script.initialCnmi, "2,0,0,1,0");
     EXPECT_EQ(script.unplugCommand, "AT+CNMI=2,0,0,1,0");
     EXPECT_EQ(script.unplugDelayMs, 150);
+    EXPECT_EQ(script.dripCommand, "PDU");
+    EXPECT_EQ(script.dripIntervalMs, 1000);
 }
 
 TEST(FakePhoneScriptTest, NamesTheLineItCannotRead)
@@ -68,6 +71,8 @@ TEST(FakePhoneScriptTest, NamesTheLineItCannotRead)
         {"cnmi\n", "line 1: cnmi takes"},
         {"unplug AT\n", "line 1: unplug takes"},
         {"unplug AT -5\n", "line 1: unplug takes"},
+        {"drip AT\n", "line 1: drip takes"},
+        {"drip AT 0\n", "line 1: drip takes"},
         {"ring twice\n", "line 1: unknown setting ring"},
     };
     for (const auto& c : cases) {
