@@ -131,7 +131,11 @@ bool CMobileCore::Exchange(const std::string& command, const std::string& expect
     m_heard.clear();
     if (!IsOpen())
         return false;
-    Write(text.data(), static_cast<int>(text.size()), 0);
+    if (Write(text.data(), static_cast<int>(text.size()), 0) < static_cast<int>(text.size())) {
+        GsmLog(0, "The command could not be written to the phone; the link is closed");
+        Close();
+        return false;
+    }
 
     int64_t lastData = GetTickCount();
     std::string& received = m_heard;

@@ -43,7 +43,8 @@ public:
     // begins with the echo of the command is searched behind the echo, any other from its start. With `answer`, the
     // exchange waits a second after the expected token, reads once more and hands the whole answer out; at an error
     // token too. An answer growing past 1 MiB (counted as it arrives, zero bytes too) fails the exchange. A link that
-    // the port module reports lost is closed at once and fails the exchange, unless the expected token came already.
+    // the port module reports lost is closed at once and fails the exchange, unless the expected token came already;
+    // so is a link that does not take the whole command.
     bool Exchange(const std::string& command, const std::string& expected, const std::string& lineEnding,
                   const std::string& errorToken, std::string* answer, int timeoutMs);
     // Everything the last exchange read from the phone (zero bytes left out), whatever its outcome, also when it kept

@@ -11,7 +11,7 @@
 // A link whose reads deliver scripted pieces, one per read (an empty piece is a read that finds nothing), on a clock
 // that only the exchange's sleeps move. With `endless` set, every read after the script delivers that text again, up to
 // 4 MiB in all (so that an exchange blind to it still ends, by silence); with `lost` set, every read after the script
-// tells of a lost link.
+// tells of a lost link; with `refusesWrites` set, every write fails.
 class CScriptedPhone : public CMobileCore
 {
 public:
@@ -24,6 +24,7 @@ public:
     int64_t now = 0;
     bool open = true;
     bool lost = false;
+    bool refusesWrites = false;
     int closes = 0;
 
     bool IsOpen() override { return open; }
@@ -36,6 +37,8 @@ public:
 
     int WritePort(const char* data, int length, intptr_t) override
     {
+        if (refusesWrites)
+            return 0;
         written.append(data, length);
         return length;
     }
