@@ -2,11 +2,11 @@
 
 #include "ComboBox.h"
 #include "DescriptionCodec.h"
+#include "PrivateFiles.h"
 #include "UIListBoxEx.h"
 #include "WndDescMan.h"
 #include "XmlFile.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 CDescriptionManager* g_pDescriptionManager = nullptr;
@@ -124,6 +124,6 @@ bool CDescriptionManager::Save()
     if (!IsEscaped())
         SetDescriptions(Descriptions());
     // A profile made before its ".db" folder existed gets the folder now rather than losing the file.
-    QDir().mkpath(QFileInfo(m_strPath).absolutePath());
+    MakePrivateFolder(QFileInfo(m_strPath).absolutePath());
     return SaveXmlFile(m_strPath, m_root, XmlBackup::Keep);
 }

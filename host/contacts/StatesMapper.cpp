@@ -1,9 +1,9 @@
 #include "StatesMapper.h"
 
 #include "ListCtrl.h"
+#include "PrivateFiles.h"
 #include "XmlFile.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -127,6 +127,6 @@ void CStatesMapper::FillMapList(CListCtrl* list, const QString& uuid) const
 bool CStatesMapper::Save()
 {
     // A profile made before its ".db" folder existed gets the folder now rather than losing the file.
-    QDir().mkpath(QFileInfo(m_strPath).absolutePath());
+    MakePrivateFolder(QFileInfo(m_strPath).absolutePath());
     return SaveXmlFile(m_strPath, m_root, XmlBackup::Keep);
 }

@@ -16,6 +16,12 @@ int CPortLink::Read(void* buffer, int capacity)
     return count;
 }
 
+bool CPortLink::IsLost()
+{
+    std::lock_guard guard(m_lock);
+    return m_lost;
+}
+
 void CPortLink::Received(const QByteArray& bytes)
 {
     std::lock_guard guard(m_lock);

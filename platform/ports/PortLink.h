@@ -13,6 +13,8 @@ public:
     // Moves at most `capacity` of the oldest bytes received into `buffer`; answers how many, or kPortLost once the
     // link is lost and every byte received before was taken.
     int Read(void* buffer, int capacity);
+    // True once the device failed and was closed. Any thread.
+    bool IsLost();
 
     virtual void Write(const QByteArray& bytes) = 0;
     // Sends what is still queued, then closes the device.

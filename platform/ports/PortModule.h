@@ -8,7 +8,8 @@
 //   of fathom: the 64-bit device address as libEnumDevices gave it; a handle, -1 when no link opens.
 // - libPortClose(handle): closes the port; the handle is not used again.
 // - libPortWrite(handle, data, length, extra): queues `length` bytes for the port and answers the count queued; it
-//   never waits for the device.
+//   never waits for the device. It fails with 0, nothing queued, for no handle or data, a length below 1, or a port
+//   that a link error closed.
 // - libPortRead(handle, buffer, capacity, extra): copies at most `capacity` bytes that have arrived and answers the
 //   count, 0 when nothing has; it never waits. Once a link error has closed the port and everything that arrived
 //   before it was read, it answers kPortLost: nothing more will come, and the caller closes the handle.

@@ -39,6 +39,8 @@ void CPortThread::Stop()
 
 int32_t CPortThread::Write(CPortLink* link, const void* data, int32_t length)
 {
+    if (link->IsLost())
+        return 0;
     const QByteArray bytes(static_cast<const char*>(data), length);
     Post([link, bytes] { link->Write(bytes); });
     return length;

@@ -47,7 +47,7 @@ public:
         QMetaObject::invokeMethod(m_context.get(), std::move(function), Qt::QueuedConnection);
     }
 
-    // Queues `length` bytes for the link's device and answers the count; never waits.
+    // Queues `length` bytes for the link's device and answers the count, 0 for a lost link; never waits.
     int32_t Write(CPortLink* link, const void* data, int32_t length);
     // Closes the link's device, deletes the link and gives up its hold on the thread (Release).
     void Close(CPortLink* link);

@@ -1,20 +1,19 @@
 #include "SafeFile.h"
 
+#include "PrivateFiles.h"
+
 #include <QFile>
 #include <QSaveFile>
 
-namespace {
-
-// The user's data files are readable by their owner only, as the host's PrivateFiles makes them.
-constexpr QFileDevice::Permissions kPrivateFilePermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-
-} // namespace
+bool OpenPrivately(QSaveFile& file)
+{
+    return file.open(QIODevice::WriteOnly) && file.setPermissions(kPrivateFilePermissions);
+}
 
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
 {
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.setPermissions(kPrivateFilePermissions) &&
-        file.write(bytes) == bytes.size() && file.commit())
+    if (OpenPrivately(file) && file.write(bytes) == bytes.size() && file.commit())
         return true;
     if (error != nullptr)
         *error = file.errorString();
@@ -28,7 +27,7 @@ bool CopyFileAtomically(const QString& from, const QString& to)
     if (!source.open(QIODevice::ReadOnly))
         return false;
     QSaveFile target(to);
-    if (!target.open(QIODevice::WriteOnly) || !target.setPermissions(kPrivateFilePermissions))
+    if (!OpenPrivately(target))
         return false;
     constexpr qint64 kChunk = 64 * 1024;
     while (!source.atEnd()) {

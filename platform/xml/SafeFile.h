@@ -3,8 +3,14 @@
 #include <QByteArray>
 #include <QString>
 
+class QSaveFile;
+
 // Rewriting files without ever leaving half a file: the new content goes to a temporary file beside the old one,
-// which is renamed over it only once everything is written. The files hold the user's data: they end up 0600.
+// which is renamed over it only once everything is written. The files hold the user's data: the temporary file is
+// made 0600 before anything is written to it, whatever the umask and the mode of the file it replaces.
+
+// Opens `file` for writing and makes its temporary file 0600; false when either fails.
+bool OpenPrivately(QSaveFile& file);
 
 // Writes `bytes` as the whole new content of `path`; on failure the old file stays as it was and `error` (when given)
 // says why.

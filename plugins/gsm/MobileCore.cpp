@@ -139,7 +139,11 @@ bool CMobileCore::Exchange(const std::string& command, const std::string& expect
         return false;
     if (Stopped())
         return CloseStopped();
-    Write(text.data(), static_cast<int>(text.size()), 0);
+    if (Write(text.data(), static_cast<int>(text.size()), 0) < static_cast<int>(text.size())) {
+        GsmLog(0, "The command could not be written to the phone; the link is closed");
+        Close();
+        return false;
+    }
 
     const int64_t written = GetTickCount();
     int64_t lastData = written;

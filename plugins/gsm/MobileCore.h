@@ -51,7 +51,7 @@ public:
     // token too. An answer growing past 1 MiB (counted as it arrives, zero bytes too) fails the exchange, and so does
     // an exchange still without its expected token at the deadline, however recently the phone sent anything. A link
     // that the port module reports lost is closed at once and fails the exchange, unless the expected token came
-    // already.
+    // already; so is a link that does not take the whole command.
     bool Exchange(const std::string& command, const std::string& expected, const std::string& lineEnding,
                   const std::string& errorToken, std::string* answer, int timeoutMs);
     // Everything the last exchange read from the phone (zero bytes left out), whatever its outcome, also when it kept

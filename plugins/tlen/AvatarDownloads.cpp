@@ -3,11 +3,11 @@
 #include "AvatarRequest.h"
 
 #include "PluginLog.h"
+#include "PrivateFiles.h"
 #include "SafeFile.h"
 #include "mortar/QueryHttpFile.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
@@ -191,7 +191,7 @@ void CAvatarDownloads::Download(const Job& job)
     const QString user = AvatarRequest::UserPart(job.owner);
     const QString shared = CacheFile(m_cacheFolder, job.md5);
     const QString own = ContactCacheFile(m_cacheFolder, job.md5, job.owner);
-    QDir().mkpath(m_cacheFolder + QStringLiteral(".tlenAvatar"));
+    MakePrivateFolder(m_cacheFolder + QStringLiteral(".tlenAvatar"));
     if (HoldsPictureOf(shared, job.md5)) {
         AvatarLog(user, QStringLiteral("CACHE HIT"), 5);
         ApplyToAll(job, shared);

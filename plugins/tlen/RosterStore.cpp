@@ -4,22 +4,13 @@
 
 #include "PluginHost.h"
 #include "PluginLog.h"
+#include "PrivateFiles.h"
 #include "SafeFile.h"
 #include "XmlFile.h"
 #include "mortar/XmlEscape.h"
 #include "zaq/zaqContactList.h"
 
-#include <QFile>
-
 namespace {
-
-// The cache file exists from the first load on, empty until the first unload writes it.
-void CreateIfMissing(const QString& path)
-{
-    QFile file(path);
-    if (!file.exists())
-        file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
-}
 
 constexpr char16_t kTag[] = u"TLEN";
 constexpr char16_t kNetClass[] = u"TLEN";
@@ -86,7 +77,8 @@ bool CRosterStore::SaveRosterCache(const QString& path) const
 
 void CRosterStore::LoadRosterCache(const QString& path)
 {
-    CreateIfMissing(path);
+    // The cache file exists from the first load on, empty until the first unload writes it.
+    MakePrivateFile(path);
     const CXmlElement root = LoadXmlFile(path, XmlBackup::None);
     for (const CXmlElement& child : root.children) {
         const QString jid = Attribute(child, "jid").toLower();

@@ -54,7 +54,8 @@ public:
 
     // The cache file (UTF-8 XML: `roster` holding one `element` per entry with "name", "jid", "auth" and "group"):
     // written through a temporary file renamed over the old one, a failure logged with the old file kept; read into
-    // the store and the host's contact list, a damaged file kept aside.
+    // the store and the host's contact list, a damaged file kept aside. Loading makes a missing file empty; made
+    // or written, the file is the owner's only (0600).
     bool SaveRosterCache(const QString& path) const;
     void LoadRosterCache(const QString& path);
 

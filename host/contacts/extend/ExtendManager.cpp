@@ -3,12 +3,12 @@
 #include "BuiltinImages.h"
 #include "ContactRef.h"
 #include "FunctionManager.h"
+#include "PrivateFiles.h"
 #include "ProtocolManager.h"
 #include "XmlFile.h"
 #include "mortar/XmlEscape.h"
 #include "zaq/zaqProperties.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -119,7 +119,7 @@ bool CExtendManager::Load()
 bool CExtendManager::Save()
 {
     // A profile made before its ".db" folder existed gets the folder now rather than losing the file.
-    QDir().mkpath(QFileInfo(m_strPath).absolutePath());
+    MakePrivateFolder(QFileInfo(m_strPath).absolutePath());
     return SaveXmlFile(m_strPath, m_root, XmlBackup::Keep);
 }
 

@@ -10,6 +10,7 @@
 #include "FunctionManager.h"
 #include "LogSink.h"
 #include "MessageRouter.h"
+#include "PrivateFiles.h"
 #include "ProtocolManager.h"
 #include "XmlFile.h"
 #include "zaq/zaqMenu.h"
@@ -17,7 +18,6 @@
 
 #include "Menu.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QUuid>
 
@@ -159,7 +159,7 @@ bool CMetaManager::Load()
 bool CMetaManager::Save()
 {
     // A profile made before its ".db" folder existed gets the folder now rather than losing the file.
-    QDir().mkpath(QFileInfo(m_strPath).absolutePath());
+    MakePrivateFolder(QFileInfo(m_strPath).absolutePath());
     return SaveXmlFile(m_strPath, m_root, XmlBackup::Keep);
 }
 

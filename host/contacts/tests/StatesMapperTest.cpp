@@ -1,4 +1,5 @@
 #include "FileContents.h"
+#include "FileModes.h"
 #include "ListCtrl.h"
 #include "RecordingLogView.h"
 #include "StatesMapper.h"
@@ -108,6 +109,17 @@ TEST_F(StatesMapperTest, SavingKeepsABackupThatRestoresAMissingFile)
     const CStatesMapper restored(Path());
     EXPECT_EQ(restored.Translate(QStringLiteral("acc"), 2), 6);
     EXPECT_EQ(restored.Translate(QStringLiteral("acc"), 3), 3);
+}
+
+TEST_F(StatesMapperTest, SavingIntoAMissingFolderMakesItAndTheFileTheOwnersOnly)
+{
+    const UsualUmask usual;
+    const QString path = folder.filePath(QStringLiteral(".db/statusMap.xml"));
+    CStatesMapper map(path);
+    map.SetMapping(QStringLiteral("acc"), 2, 6);
+    ASSERT_TRUE(map.Save());
+    EXPECT_EQ(ModeOf(folder.filePath(QStringLiteral(".db"))), 0700u);
+    EXPECT_EQ(ModeOf(path), 0600u);
 }
 
 TEST_F(StatesMapperTest, AnyRootElementIsTakenAndAMissingFileStartsAnEmptyMap)

@@ -1,7 +1,6 @@
 #include "SettingsStore.h"
 
 #include "LogSink.h"
-#include "PrivateFiles.h"
 #include "SafeFile.h"
 #include "SettingsKeyConfig.h"
 #include "mortar/CRC_32.h"
@@ -388,8 +387,7 @@ void CSettingsStore::WriteFile(const QByteArray& bytes)
             kTag, QStringLiteral("ERROR: SDB file (%1) could not be written: %2").arg(m_path, file.errorString()), 0);
         file.cancelWriting();
     };
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(kPrivateFilePermissions) ||
-        file.write(bytes) != bytes.size() || !file.flush()) {
+    if (!OpenPrivately(file) || file.write(bytes) != bytes.size() || !file.flush()) {
         fail();
         return;
     }

@@ -3,6 +3,7 @@
 #include "FunctionManager.h"
 #include "LogSink.h"
 #include "PrivateFiles.h"
+#include "SafeFile.h"
 #include "zaq/zaqServiceNames.h"
 #include "zaq/zaqSettings.h"
 
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <cstring>
@@ -217,11 +217,7 @@ int CProfileManager::CreateProfile(const CProfileInfo& request)
     if (!QDir().mkdir(folder, kPrivateFolderPermissions))
         return 0;
 
-    QSaveFile nameFile(folder + QStringLiteral("/.name"));
-    if (nameFile.open(QIODevice::WriteOnly) && nameFile.setPermissions(kPrivateFilePermissions)) {
-        nameFile.write(request.name.toUtf8());
-        nameFile.commit();
-    }
+    WriteFileAtomically(folder + QStringLiteral("/.name"), request.name.toUtf8());
     // Linux has no general way to have a file system encrypt or compress one folder.
     if ((request.flags & CProfileInfo::kEncrypted) != 0)
         Log(QStringLiteral("Folder encryption is not available on this system, the profile folder stays as it is"), 0);

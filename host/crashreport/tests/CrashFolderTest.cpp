@@ -1,5 +1,6 @@
 #include "CrashFolder.h"
 #include "CrashZip.h"
+#include "FileModes.h"
 #include "ZipReader.h"
 
 #include <QDir>
@@ -12,13 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-mode_t ModeOf(const QString& path)
-{
-    struct stat status = {};
-    lstat(QFile::encodeName(path).constData(), &status);
-    return status.st_mode & 07777;
-}
 
 void WriteAll(int descriptor, const std::string& data)
 {

@@ -4,6 +4,7 @@
 #include "EventManager.h"
 #include "OptionsEnvironment.h"
 #include "ProfileManager.h"
+#include "SafeFile.h"
 #include "mortar/Md5.h"
 #include "mortar/Sha1.h"
 #include "zaq/zaqOptions.h"
@@ -12,6 +13,7 @@
 #include "Button.h"
 #include "Resources.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 
@@ -139,12 +141,13 @@ void CWndOptAvatar::OptionsSave()
 void CWndOptAvatar::SaveAvatar()
 {
     const QString path = g_pProfileManager->GetProfileDir() + kAvatarFile;
-    m_picture.Image().save(path, "PNG");
+    QByteArray bytes;
+    QBuffer png(&bytes);
+    png.open(QIODevice::WriteOnly);
+    m_picture.Image().save(&png, "PNG");
     g_pProfileManager->SetAvatar(m_picture.Image(), path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!WriteFileAtomically(path, bytes))
         return;
-    const QByteArray bytes = file.readAll();
     const std::u16string name = kAvatarFile.toStdU16String();
     const std::u16string sha1 = lutSHA1(bytes.constData(), static_cast<size_t>(bytes.size())).toStdU16String();
     const std::u16string md5 = lutMD5(bytes.constData(), static_cast<size_t>(bytes.size())).toStdU16String();

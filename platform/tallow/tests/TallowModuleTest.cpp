@@ -139,7 +139,7 @@ TEST_F(TallowModuleTest, APortOpensForOneUserOnly)
     close(alias);
 }
 
-TEST_F(TallowModuleTest, AnUnpluggedPhoneEndsTheLinkWithOneWarning)
+TEST_F(TallowModuleTest, AnUnpluggedPhoneEndsTheLinkWithOneWarningAndRefusesWrites)
 {
     FakePhoneScript script;
     script.unplugCommand = "AT";
@@ -167,7 +167,7 @@ TEST_F(TallowModuleTest, AnUnpluggedPhoneEndsTheLinkWithOneWarning)
     // Time for a port that goes on failing to show it.
     QThread::msleep(300);
     EXPECT_EQ(read(port, buffer, sizeof buffer, 0), kPortLost);
-    EXPECT_EQ(write(port, "AT\r", 3, 0), 3);
+    EXPECT_EQ(write(port, "AT\r", 3, 0), 0) << "nothing is queued for a lost link";
     EXPECT_EQ(close(port), 1);
     const std::vector<QString> caught = warnings.Messages();
     ASSERT_EQ(caught.size(), 1u) << (caught.empty() ? "" : qPrintable(caught.front()));

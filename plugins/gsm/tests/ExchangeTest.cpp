@@ -255,6 +255,21 @@ TEST(ExchangeTest, ALostLinkIsClosedAndEndsTheExchangeAtOnce)
     }
 }
 
+TEST(ExchangeTest, AFailedWriteClosesTheLinkAndEndsTheExchangeAtOnce)
+{
+    const LogRecording recording;
+    CScriptedPhone phone;
+    phone.refusesWrites = true;
+    std::string answer = "untouched";
+    EXPECT_FALSE(phone.Exchange("AT", "OK", "\r\n", "ERROR", &answer, 45000));
+    EXPECT_EQ(answer, "untouched");
+    EXPECT_TRUE(phone.sleeps.empty()) << "no answer is awaited";
+    EXPECT_EQ(phone.closes, 1);
+    EXPECT_FALSE(phone.Exchange("AT", "OK", "\r\n", "ERROR", &answer, 500));
+    ASSERT_EQ(g_log.size(), 1u);
+    EXPECT_NE(g_log[0].find("could not be written"), std::string::npos) << g_log[0];
+}
+
 TEST(ExchangeTest, ZeroByteEndsWhatOneReadDelivers)
 {
     CScriptedPhone phone;

@@ -12,8 +12,8 @@
 // A link whose reads deliver scripted pieces, one per read (an empty piece is a read that finds nothing), on a clock
 // that only the exchange's sleeps move. With `endless` set, every `endlessEvery`th read after the script delivers that
 // text again (the reads between find nothing), up to 4 MiB in all or an hour on its clock (so that an exchange blind to
-// it still ends, by silence); with `lost` set, every read after the script tells of a lost link. Its stop flag is set
-// once the clock reaches `stopAt`.
+// it still ends, by silence); with `lost` set, every read after the script tells of a lost link; with `refusesWrites`
+// set, every write fails. Its stop flag is set once the clock reaches `stopAt`.
 class CScriptedPhone : public CMobileCore
 {
 public:
@@ -27,6 +27,7 @@ public:
     int64_t now = 0;
     bool open = true;
     bool lost = false;
+    bool refusesWrites = false;
     int closes = 0;
     int64_t stopAt = -1;
     std::atomic<bool> stop{false};
@@ -41,6 +42,8 @@ public:
 
     int WritePort(const char* data, int length, intptr_t) override
     {
+        if (refusesWrites)
+            return 0;
         written.append(data, length);
         return length;
     }

@@ -1,10 +1,12 @@
 // Two accounts (two copies of corvet.plug) in the running program talking through our own Tlen server: presences
 // with Polish descriptions, chat and normal messages both ways, typing notices and alerts, a message kept for an
-// account that is offline, and the roster cache that fills the contact list before any connection.
+// account that is offline, the roster cache that fills the contact list before any connection, and a profile that
+// nobody else may read while they run.
 #include "CorvetHostFixture.h"
 
 #include "AvatarHttpServer.h"
 #include "EventManager.h"
+#include "FileModes.h"
 #include "TreeNode.h"
 
 #include "zaq/zaqMessage.h"
@@ -12,6 +14,7 @@
 #include <QBuffer>
 #include <QColor>
 #include <QCryptographicHash>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QTest>
@@ -162,6 +165,23 @@ protected:
         return -1;
     }
 
+    // A small PNG picture, and where alice's avatar cache keeps it.
+    static QByteArray Picture()
+    {
+        QImage image(16, 16, QImage::Format_RGB32);
+        image.fill(QColor(0, 90, 40));
+        QByteArray picture;
+        QBuffer buffer(&picture);
+        EXPECT_TRUE(buffer.open(QIODevice::WriteOnly));
+        EXPECT_TRUE(image.save(&buffer, "PNG"));
+        return picture;
+    }
+    QString CachedAvatar(const QByteArray& picture) const
+    {
+        return profile + QStringLiteral(".cache/.tlenAvatar/L") +
+               QString::fromLatin1(QCryptographicHash::hash(picture, QCryptographicHash::Md5).toHex());
+    }
+
     int32_t alice = 0;
     int32_t bob = 0;
 };
@@ -244,18 +264,12 @@ TEST_F(CorvetTalkTest, AMessageForAnOfflineAccountArrivesAtItsLoginWithItsTime)
 // An avatar that bob uploaded in an earlier session reaches alice's list when both log in.
 TEST_F(CorvetTalkTest, AnAvatarFromAnEarlierSessionReachesTheListAtLogin)
 {
-    QImage image(16, 16, QImage::Format_RGB32);
-    image.fill(QColor(0, 90, 40));
-    QByteArray picture;
-    QBuffer buffer(&picture);
-    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(image.save(&buffer, "PNG"));
+    const QByteArray picture = Picture();
     StartWithHook();
     server->Avatars().SetAvatar(QStringLiteral("bob"), picture);
     LogInBoth();
 
-    const QString cached = profile + QStringLiteral(".cache/.tlenAvatar/L") +
-                           QString::fromLatin1(QCryptographicHash::hash(picture, QCryptographicHash::Md5).toHex());
+    const QString cached = CachedAvatar(picture);
     zaqContactId contact{sizeof(zaqContactId), nullptr, u"bob@tlen.pl", u"TLEN", alice, 0, 0, nullptr};
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
@@ -265,6 +279,31 @@ TEST_F(CorvetTalkTest, AnAvatarFromAnEarlierSessionReachesTheListAtLogin)
         },
         kWaitMs))
         << journal.join(u'\n').toStdString();
+}
+
+// Under the usual umask, what the running program and both copies of the plug-in have made in the profile by the time
+// the accounts are logged in (the roster caches, the avatar cache, the settings, the archive) is the owner's only.
+TEST_F(CorvetTalkTest, NothingInTheProfileIsOpenToOthersWhileTheAccountsRun)
+{
+    const UsualUmask usual;
+    const QByteArray picture = Picture();
+    StartWithHook();
+    server->Avatars().SetAvatar(QStringLiteral("bob"), picture);
+    LogInBoth();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(CachedAvatar(picture)); }, kWaitMs))
+        << "bob's avatar was not cached";
+
+    QStringList open;
+    QDirIterator entries(profile, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QString path = entries.next();
+        if ((ModeOf(path) & 077) != 0)
+            open << QStringLiteral("%1 %2").arg(ModeOf(path), 4, 8, QLatin1Char('0')).arg(path.mid(profile.size()));
+    }
+    for (const char* made : {"corvet.roster", "corvet_work.roster", ".cache/.tlenAvatar"})
+        EXPECT_TRUE(QFileInfo::exists(profile + QLatin1String(made))) << made;
+    EXPECT_TRUE(open.isEmpty()) << open.join(u'\n').toStdString();
 }
 
 TEST_F(CorvetTalkTest, TheRosterCacheFillsTheListBeforeAnyConnection)

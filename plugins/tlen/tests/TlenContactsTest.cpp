@@ -9,6 +9,7 @@
 #include "RosterStore.h"
 #include "TlenSession.h"
 
+#include "FileModes.h"
 #include "XmlParser.h"
 #include "zaq/zaqContactList.h"
 #include "zaq/zaqImages.h"
@@ -586,14 +587,16 @@ TEST_F(TlenContactsTest, TheRosterCacheReaderTakesChildrenOfAnyNameAndKeepsADama
     EXPECT_TRUE(QFile::exists(path + QStringLiteral(".damaged"))) << "kept aside, not overwritten later";
 }
 
-TEST_F(TlenContactsTest, AMissingCacheFileIsMadeEmptyAndLoadsNoContacts)
+TEST_F(TlenContactsTest, AMissingCacheFileIsMadeEmptyForTheOwnerOnlyAndLoadsNoContacts)
 {
+    const UsualUmask usual;
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("corvet.roster"));
     CRosterStore store(kNetId, {});
     store.LoadRosterCache(path);
     EXPECT_TRUE(store.Entries().empty());
     EXPECT_EQ(QFileInfo(path).size(), 0) << "made, and empty";
+    EXPECT_EQ(ModeOf(path), 0600u) << "the session runs with this file until it ends";
     store.LoadRosterCache(path);
     EXPECT_TRUE(store.Entries().empty());
     EXPECT_FALSE(QFile::exists(path + QStringLiteral(".damaged"))) << "an empty file is not damaged";

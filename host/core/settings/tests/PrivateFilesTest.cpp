@@ -1,4 +1,5 @@
 #include "Backup.h"
+#include "FileModes.h"
 #include "PrivateFiles.h"
 #include "SafeFile.h"
 #include "SettingsStore.h"
@@ -9,15 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 namespace {
-
-mode_t PermissionsOf(const QString& path)
-{
-    struct stat status = {};
-    return lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
-}
 
 void WriteTestFile(const QString& path, const QByteArray& bytes)
 {
@@ -27,18 +20,14 @@ void WriteTestFile(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
-// Files and folders made while it lives get the usual 0644 and 0755.
 class PrivateFiles : public testing::Test
 {
 protected:
-    PrivateFiles() : m_savedUmask(umask(022)) {}
-    ~PrivateFiles() override { umask(m_savedUmask); }
-
     QString PathOf(const QString& name) const { return m_folder.filePath(name); }
 
 private:
+    UsualUmask m_usual;
     QTemporaryDir m_folder;
-    mode_t m_savedUmask;
 };
 
 } // namespace
@@ -47,25 +36,25 @@ TEST_F(PrivateFiles, DataFilesAreWrittenForTheOwnerOnlyAlsoOverAFileOthersCouldR
 {
     const QString written = PathOf(QStringLiteral("smsProfiles.xml"));
     WriteTestFile(written, "old");
-    ASSERT_EQ(PermissionsOf(written), 0644u);
+    ASSERT_EQ(ModeOf(written), 0644u);
     ASSERT_TRUE(WriteFileAtomically(written, "new"));
-    EXPECT_EQ(PermissionsOf(written), 0600u);
+    EXPECT_EQ(ModeOf(written), 0600u);
     ASSERT_TRUE(WriteFileAtomically(PathOf(QStringLiteral("sslcache.xml")), "new"));
-    EXPECT_EQ(PermissionsOf(PathOf(QStringLiteral("sslcache.xml"))), 0600u);
+    EXPECT_EQ(ModeOf(PathOf(QStringLiteral("sslcache.xml"))), 0600u);
 
     backupFile(written);
-    EXPECT_EQ(PermissionsOf(written + QStringLiteral(".bak")), 0600u);
+    EXPECT_EQ(ModeOf(written + QStringLiteral(".bak")), 0600u);
 
     const QString config = PathOf(QStringLiteral("zaq.config"));
     WriteTestFile(config, QByteArray());
     CSettingsStore store(config);
     store.SetInt(QStringLiteral("UI/FontSize"), 8);
     ASSERT_EQ(store.Save(), 1);
-    EXPECT_EQ(PermissionsOf(config), 0600u);
+    EXPECT_EQ(ModeOf(config), 0600u);
 
     const QString made = PathOf(QStringLiteral("database.sq3"));
     EXPECT_TRUE(MakePrivateFile(made));
-    EXPECT_EQ(PermissionsOf(made), 0600u);
+    EXPECT_EQ(ModeOf(made), 0600u);
     EXPECT_EQ(QFileInfo(made).size(), 0);
 }
 
@@ -81,13 +70,13 @@ TEST_F(PrivateFiles, TighteningReachesEveryFolderAndFileBelowButNoLinkedOne)
 
     TightenPrivateTree(root + u'/');
     for (const char* folder : {"", "/.archive", "/.db", "/.db/deep", "/.db/deep/er"})
-        EXPECT_EQ(PermissionsOf(root + QLatin1String(folder)), 0700u) << folder;
+        EXPECT_EQ(ModeOf(root + QLatin1String(folder)), 0700u) << folder;
     for (const char* file : {"/zaq.config", "/.archive/database.sq3", "/.db/deep/er/file.xml"})
-        EXPECT_EQ(PermissionsOf(root + QLatin1String(file)), 0600u) << file;
-    EXPECT_EQ(PermissionsOf(PathOf(QStringLiteral("outside"))), 0755u);
-    EXPECT_EQ(PermissionsOf(PathOf(QStringLiteral("outside/file.txt"))), 0644u);
+        EXPECT_EQ(ModeOf(root + QLatin1String(file)), 0600u) << file;
+    EXPECT_EQ(ModeOf(PathOf(QStringLiteral("outside"))), 0755u);
+    EXPECT_EQ(ModeOf(PathOf(QStringLiteral("outside/file.txt"))), 0644u);
 
     EXPECT_TRUE(MakePrivateFolder(PathOf(QStringLiteral("a/b/c/"))));
-    EXPECT_EQ(PermissionsOf(PathOf(QStringLiteral("a/b/c"))), 0700u);
-    EXPECT_EQ(PermissionsOf(PathOf(QStringLiteral("a"))), 0755u) << "only the folder asked for";
+    EXPECT_EQ(ModeOf(PathOf(QStringLiteral("a/b/c"))), 0700u);
+    EXPECT_EQ(ModeOf(PathOf(QStringLiteral("a"))), 0755u) << "only the folder asked for";
 }

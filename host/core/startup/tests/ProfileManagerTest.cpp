@@ -1,5 +1,6 @@
 #include "ProfileManager.h"
 
+#include "FileModes.h"
 #include "RegistryFixture.h"
 #include "TemporaryHome.h"
 #include "zaq/zaqServiceNames.h"
@@ -13,8 +14,6 @@
 
 #include <memory>
 
-#include <sys/stat.h>
-
 namespace {
 
 void WriteFile(const QString& path, const QByteArray& content)
@@ -24,24 +23,6 @@ void WriteFile(const QString& path, const QByteArray& content)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(content);
 }
-
-// The permission bits of what the path names itself.
-mode_t ModeOf(const QString& path)
-{
-    struct stat status = {};
-    return lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
-}
-
-// Files and folders made while it lives get the usual 0644 and 0755.
-class UsualUmask
-{
-public:
-    UsualUmask() : m_saved(umask(022)) {}
-    ~UsualUmask() { umask(m_saved); }
-
-private:
-    mode_t m_saved;
-};
 
 class Profiles : public RegistryFixture
 {

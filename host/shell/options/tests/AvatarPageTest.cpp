@@ -1,3 +1,4 @@
+#include "FileModes.h"
 #include "OptionsFixture.h"
 #include "PageTestSupport.h"
 #include "WndOptAvatar.h"
@@ -93,6 +94,14 @@ TEST_F(AvatarPageTest, ALargePictureIsStoredAt110AndAnnouncedWithTheFilesDigests
     page->OptionsSave();
     ASSERT_EQ(changes.size(), 2u);
     EXPECT_EQ(changes[1].sha1, changes[0].sha1) << "the same picture saved twice has the same digests";
+}
+
+TEST_F(AvatarPageTest, TheStoredPictureIsTheOwnersOnly)
+{
+    const UsualUmask usual;
+    ASSERT_TRUE(page->TakePicture(Picture(64, 64)));
+    page->OptionsSave();
+    EXPECT_EQ(ModeOf(AvatarPath()), 0600u);
 }
 
 TEST_F(AvatarPageTest, ASmallSquarePictureKeepsItsSize)
