@@ -277,8 +277,9 @@ TEST_F(AccessWindowTest, TheListShowsEveryColumnWholeAsFarAsTheScreenAllows)
     ASSERT_TRUE(QTest::qWaitFor([list] { return list->verticalScrollBar()->isVisible(); }, 30000));
     const int widest = access->screen()->availableGeometry().width();
     EXPECT_LE(access->width(), widest);
-    if (list->viewport()->width() < list->header()->length())
+    if (list->viewport()->width() < list->header()->length()) {
         EXPECT_EQ(access->width(), widest) << "only a narrow screen leaves columns out of sight";
+    }
 }
 
 TEST_F(AccessWindowTest, MemoriesAreListedAsThePhoneAllows)

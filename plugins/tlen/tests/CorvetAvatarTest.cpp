@@ -134,8 +134,9 @@ TEST_F(CorvetAvatarTest, APictureUnderAnotherContactsMd5StaysWithTheContactThatS
             kept.write(ewasPicture);
         } else {
             Send(Presence(ewa, md5));
-            if (c.order == Order::OneAfterTheOther)
+            if (c.order == Order::OneAfterTheOther) {
                 ASSERT_TRUE(QTest::qWaitFor([&] { return AvatarOf(ewa).contains(md5); }, kMediaWaitMs));
+            }
         }
         Send(Presence(bob, md5));
         ASSERT_TRUE(QTest::qWaitFor(
