@@ -32,7 +32,9 @@ public:
         int commandId = 0;
     };
 
-    // How the registry reads the modifiers and the foreground window; the platform's by default.
+    // How the registry reads the modifiers and the foreground window; the platform's by default, which reads the
+    // modifiers as the key's own event carried them: a quick hand has often let go of Ctrl by the time the key is
+    // handled.
     struct Input
     {
         std::function<bool()> ctrlPressed;
