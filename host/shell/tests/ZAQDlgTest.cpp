@@ -274,8 +274,9 @@ TEST_F(ZAQDlgTest, KeysReachTheHotKeyRegistryBeforeTheWindowAndATakenKeyGoesNoFu
 }
 
 // Typed quicker than the program reads them: by the time the key is handled Ctrl is up on the keyboard, or already
-// down for a key typed without it; the key's own event decides.
-TEST_F(ZAQDlgTest, TheMainWindowsCtrlKeysGoByTheModifiersTheirEventCarried)
+// down for a key typed without it, and the key's own event decides; or Ctrl is let go before the key (as xdotool
+// does), and the key-up completes the key its key-down began.
+TEST_F(ZAQDlgTest, TheMainWindowsCtrlKeysKeepUpWithAQuickHand)
 {
     struct Case
     {
@@ -322,6 +323,10 @@ TEST_F(ZAQDlgTest, TheMainWindowsCtrlKeysGoByTheModifiersTheirEventCarried)
         }
         QTest::keyClick(&list, Qt::Key_Escape);
         EXPECT_TRUE(chosen.empty()) << test.item << " typed without Ctrl, Ctrl down by then";
+        QTest::keyPress(&list, test.key, Qt::ControlModifier);
+        QTest::sendKeyEvent(QTest::Release, &list, Qt::Key_Control, QString(), Qt::ControlModifier);
+        QTest::keyRelease(&list, test.key);
+        EXPECT_EQ(chosen, std::vector<QString>{test.item}) << test.item << " with Ctrl let go before the key";
     }
 }
 
