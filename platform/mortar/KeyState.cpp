@@ -1,13 +1,14 @@
 #include "KeyState.h"
 
-#include <QGuiApplication>
+#include "Messages.h"
+#include "System.h"
 
 bool lutIsCtrlPressed()
 {
-    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
+    return GetKeyState(VK_CONTROL) < 0;
 }
 
 bool lutIsShiftPressed()
 {
-    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
+    return GetKeyState(VK_SHIFT) < 0;
 }

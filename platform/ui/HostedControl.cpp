@@ -93,7 +93,7 @@ std::unique_ptr<QKeyEvent> MakeKeyEvent(UINT message, WPARAM virtualKey, const Q
     const int key = QtKeyFromVirtualKey(static_cast<UINT>(virtualKey));
     if (key == Qt::Key_unknown)
         return nullptr;
-    return std::make_unique<QKeyEvent>(type, key, QGuiApplication::keyboardModifiers());
+    return std::make_unique<QKeyEvent>(type, key, MessageModifiers());
 }
 
 bool IsButtonPress(UINT message)

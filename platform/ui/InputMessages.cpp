@@ -16,6 +16,12 @@ POINT& LastMessagePoint()
     return point;
 }
 
+Qt::KeyboardModifiers& LastMessageModifiers()
+{
+    static Qt::KeyboardModifiers modifiers;
+    return modifiers;
+}
+
 UINT MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
 {
     UINT flags = 0;
@@ -114,6 +120,18 @@ bool TranslateInput(QWidget* window, QWidget* receiver, QEvent* event, bool doub
 void RememberMessagePoint(const POINT& point)
 {
     LastMessagePoint() = point;
+}
+
+void RememberMessageModifiers(const QInputEvent& event)
+{
+    // A key event's own modifiers count the modifier key it presses and leave out the one it releases.
+    const bool key = event.type() == QEvent::KeyPress || event.type() == QEvent::KeyRelease;
+    LastMessageModifiers() = key ? static_cast<const QKeyEvent&>(event).modifiers() : event.modifiers();
+}
+
+Qt::KeyboardModifiers MessageModifiers()
+{
+    return LastMessageModifiers();
 }
 
 DWORD GetMessagePos()

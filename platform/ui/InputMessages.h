@@ -4,6 +4,7 @@
 
 #include <QEvent>
 
+class QInputEvent;
 class QWidget;
 
 // Window messages of Qt's input events.
@@ -16,3 +17,7 @@ bool IsInputEvent(QEvent::Type type);
 bool TranslateInput(QWidget* window, QWidget* receiver, QEvent* event, bool doubleClicks, MSG* msg);
 // Keeps the screen point of a mouse message for GetMessagePos.
 void RememberMessagePoint(const POINT& point);
+// Keeps the modifiers an input event carried as the key state of its message and of what follows it.
+void RememberMessageModifiers(const QInputEvent& event);
+// The modifiers as of the last input message: held when its event happened, however the keyboard has changed since.
+Qt::KeyboardModifiers MessageModifiers();

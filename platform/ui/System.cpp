@@ -1,6 +1,7 @@
 #include "System.h"
 
 #include "Color.h"
+#include "InputMessages.h"
 #include "Messages.h"
 
 #include <QApplication>
@@ -123,7 +124,7 @@ int GetSystemMetrics(int index)
 
 int16_t GetKeyState(int virtualKey)
 {
-    const Qt::KeyboardModifiers modifiers = QGuiApplication::keyboardModifiers();
+    const Qt::KeyboardModifiers modifiers = MessageModifiers();
     switch (static_cast<UINT>(virtualKey)) {
     case VK_SHIFT:
         return (modifiers & Qt::ShiftModifier) ? kKeyDown : 0;

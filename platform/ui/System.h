@@ -49,8 +49,9 @@ constexpr int SM_CYVIRTUALSCREEN = 79;
 
 ZAQUI_EXPORT int GetSystemMetrics(int index);
 
-// The state of a key as the last input event left it: the high bit (a negative answer) while it is held down.
-// Only the modifier keys (VK_SHIFT, VK_CONTROL, VK_MENU) are known; other keys answer 0.
+// The state of a key as of the last input message, as its event carried it, not as the keyboard holds it by the time
+// the message is handled: the high bit (a negative answer) while it is held down. Only the modifier keys (VK_SHIFT,
+// VK_CONTROL, VK_MENU) are known; other keys answer 0.
 ZAQUI_EXPORT int16_t GetKeyState(int virtualKey);
 
 constexpr int kDefaultDpi = 96;

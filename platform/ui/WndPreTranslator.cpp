@@ -40,6 +40,7 @@ bool CWndPreTranslator::eventFilter(QObject* object, QEvent* event)
     m_lastType = input->type();
     m_lastTime = input->timestamp();
     m_lastKey = key;
+    RememberMessageModifiers(*input);
     // Input on a window's control, or on a part of it, is input on the window.
     auto* receiver = static_cast<QWidget*>(object);
     CWnd* owner = CWnd::ControlOwner(receiver);

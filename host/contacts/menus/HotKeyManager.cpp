@@ -38,18 +38,41 @@ int CHotKeyManager::AddHotKey(HWND window, UINT virtualKey, int ctrl, int shift,
     return 1;
 }
 
+CHotKeyManager::HotKey* CHotKeyManager::TakeHeld(HWND window, UINT virtualKey)
+{
+    if (!m_held)
+        return nullptr;
+    HotKey& held = m_hotKeys[*m_held];
+    if (held.window != window || held.virtualKey != virtualKey)
+        return nullptr;
+    m_held.reset();
+    return &held;
+}
+
 int CHotKeyManager::DispatchKey(const MSG& message)
 {
     const int shift = m_input.shiftPressed() ? 1 : 0;
     const int ctrl = m_input.ctrlPressed() ? 1 : 0;
-    HotKey* hotKey = Find(m_input.foregroundWindow(), static_cast<UINT>(message.wParam), ctrl, shift);
+    const HWND window = m_input.foregroundWindow();
+    const auto virtualKey = static_cast<UINT>(message.wParam);
+    const bool keyUp = message.message == WM_KEYUP;
+    HotKey* hotKey = keyUp ? TakeHeld(window, virtualKey) : nullptr;
+    if (!keyUp)
+        m_held.reset();
+    if (hotKey == nullptr)
+        hotKey = Find(window, virtualKey, ctrl, shift);
     if (hotKey == nullptr)
         return 0;
+    // A procedure that adds keys moves the records.
+    const auto index = static_cast<size_t>(hotKey - m_hotKeys.data());
     const int result = hotKey->proc != nullptr ? hotKey->proc(hotKey, message.message) : 0;
+    if (!keyUp && result > 0)
+        m_held = index;
     if (result == kTakeWithoutCommand)
         return result;
-    if (message.message == WM_KEYUP && hotKey->commandId != 0 && result == kTakeAndCommand) {
-        SendMessage(hotKey->window, WM_COMMAND, static_cast<WPARAM>(hotKey->commandId), 0);
+    const HotKey& taken = m_hotKeys[index];
+    if (keyUp && taken.commandId != 0 && result == kTakeAndCommand) {
+        SendMessage(taken.window, WM_COMMAND, static_cast<WPARAM>(taken.commandId), 0);
         return kTakeWithoutCommand;
     }
     return result;

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 struct MSG;
@@ -32,7 +33,9 @@ public:
         int commandId = 0;
     };
 
-    // How the registry reads the modifiers and the foreground window; the platform's by default.
+    // How the registry reads the modifiers and the foreground window; the platform's by default, which reads the
+    // modifiers as the key's own event carried them: a quick hand has often let go of Ctrl by the time the key is
+    // handled.
     struct Input
     {
         std::function<bool()> ctrlPressed;
@@ -46,14 +49,19 @@ public:
     // 0, and nothing added, when the window already has the key with the same modifiers.
     int AddHotKey(HWND window, UINT virtualKey, int ctrl, int shift, HotKeyProc proc, const QString& name,
                   void* userData, int commandId);
-    // For key-down and key-up messages; above 0 when the message is taken.
+    // For key-down and key-up messages; above 0 when the message is taken. The key-up of a key whose key-down a hot
+    // key took goes to that hot key, whatever modifier went up first: a quick hand lets go of Ctrl before the key.
     int DispatchKey(const MSG& message);
 
 private:
     HotKey* Find(HWND window, UINT virtualKey, int ctrl, int shift);
+    // The hot key that took the key-down of `virtualKey` in `window`, forgotten as the key goes up; null for none.
+    HotKey* TakeHeld(HWND window, UINT virtualKey);
 
     Input m_input;
     std::vector<HotKey> m_hotKeys;
+    // The hot key that took the last key-down, until its key goes up; records never go, so the index stays.
+    std::optional<size_t> m_held;
 };
 
 extern CHotKeyManager* g_pHotKeyManager;

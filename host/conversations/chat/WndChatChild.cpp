@@ -19,7 +19,6 @@
 #include "System.h"
 #include "sys/Module.h"
 
-#include <QApplication>
 #include <QMessageBox>
 
 namespace {
@@ -373,8 +372,7 @@ BOOL CWndChatChild::PreTranslateMessage(MSG* msg)
     const bool keyUp = msg->message == WM_KEYUP;
     if ((keyDown || keyUp) && msg->wParam == VK_TAB)
         return TRUE;
-    if (keyUp && msg->wParam >= '1' && msg->wParam <= '9' &&
-        (QApplication::keyboardModifiers() & Qt::ControlModifier)) {
+    if (keyUp && msg->wParam >= '1' && msg->wParam <= '9' && GetKeyState(VK_CONTROL) < 0) {
         if (m_links.selectTab)
             m_links.selectTab(static_cast<int>(msg->wParam - '1'));
         return TRUE;

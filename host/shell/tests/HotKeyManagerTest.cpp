@@ -109,6 +109,42 @@ TEST_F(HotKeyManagerTest, ProcedureResultsDecideWhetherTheKeyIsTakenAndTheComman
     EXPECT_EQ(g_procMessages[1], WM_KEYUP);
 }
 
+// A quick hand lets go of Ctrl before the key: the key-up still goes to the hot key that took its key-down, and only
+// to one that took it.
+TEST_F(HotKeyManagerTest, AKeyUpAfterCtrlWentUpGoesToTheHotKeyThatTookItsKeyDown)
+{
+    struct Case
+    {
+        const char* name;
+        int downResult;
+        int upAnswer;
+        size_t commands;
+        size_t procCalls;
+    };
+    const Case cases[] = {
+        {"key-down taken", 1, 2, 1, 2},
+        {"key-down let pass", 0, 0, 0, 1},
+    };
+    for (const Case& test : cases) {
+        window.commands.clear();
+        g_procMessages.clear();
+        CHotKeyManager keys = Manager();
+        keys.AddHotKey(window.m_hWnd, kKeyE, 1, 0, KeyProc, "k", nullptr, 100);
+        foreground = window.m_hWnd;
+        ctrl = true;
+        g_procResult = test.downResult;
+        keys.DispatchKey(Key(WM_KEYDOWN, VK_CONTROL));
+        keys.DispatchKey(Key(WM_KEYDOWN));
+        ctrl = false;
+        g_procResult = 1;
+        keys.DispatchKey(Key(WM_KEYUP, VK_CONTROL));
+        EXPECT_EQ(keys.DispatchKey(Key(WM_KEYUP)), test.upAnswer) << test.name;
+        EXPECT_EQ(window.commands.size(), test.commands) << test.name;
+        EXPECT_EQ(g_procMessages.size(), test.procCalls) << test.name;
+        EXPECT_EQ(keys.DispatchKey(Key(WM_KEYUP)), 0) << test.name << ": a later key-up without Ctrl is typing";
+    }
+}
+
 TEST_F(HotKeyManagerTest, KeysPassWhenModifiersWindowOrProcedureDoNotMatch)
 {
     CHotKeyManager keys = Manager();

@@ -1,5 +1,6 @@
 #include "AppPreTranslate.h"
 #include "HostMenus.h"
+#include "LiveModifiers.h"
 #include "MenuBar.h"
 #include "Menu.h"
 #include "MenuManager.h"
@@ -40,6 +41,12 @@ int32_t ChosenProc(const zaqMenuItem*, const zaqMenuContext* context, void*)
     return 0;
 }
 
+int32_t ItemIdProc(const zaqMenuItem* item, const zaqMenuContext*, void*)
+{
+    g_chosen->push_back(QString::fromUtf16(item->itemId));
+    return 0;
+}
+
 class ZAQDlgTest : public RegistryFixture
 {
 protected:
@@ -60,6 +67,8 @@ protected:
     }
     void TearDown() override
     {
+        SetAppPreTranslate(nullptr);
+        g_pMainWnd = nullptr;
         window.reset();
         g_pHotKeyManager = nullptr;
         hotKeys.reset();
@@ -262,6 +271,63 @@ TEST_F(ZAQDlgTest, KeysReachTheHotKeyRegistryBeforeTheWindowAndATakenKeyGoesNoFu
     SetAppPreTranslate(nullptr);
     EXPECT_NE(std::find(seen.begin(), seen.end(), WM_KEYDOWN), seen.end());
     EXPECT_EQ(chosen, std::vector<QString>{"ZAQ/Loc/MainWND:"});
+}
+
+// Typed quicker than the program reads them: by the time the key is handled Ctrl is up on the keyboard, or already
+// down for a key typed without it, and the key's own event decides; or Ctrl is let go before the key (as xdotool
+// does), and the key-up completes the key its key-down began.
+TEST_F(ZAQDlgTest, TheMainWindowsCtrlKeysKeepUpWithAQuickHand)
+{
+    struct Case
+    {
+        const char* menu;
+        const char* item;
+        Qt::Key key;
+    };
+    const Case cases[] = {
+        {"ZAQ/Menu/Main/Opt", "ZAQ/Options", Qt::Key_O},
+        {"ZAQ/Menu/Main/Opt", "ZAQ/Console", Qt::Key_K},
+        {"ZAQ/Menu/Contact", "ZAQ/Contact/Edit", Qt::Key_E},
+    };
+    std::vector<std::unique_ptr<ItemRecord>> items;
+    for (const Case& test : cases) {
+        menus->RemoveItemsById(test.item);
+        items.push_back(std::make_unique<ItemRecord>(test.menu, test.item, test.item, 0));
+        items.back()->record.proc = ItemIdProc;
+        menus->AddItem(items.back()->record);
+    }
+    Create();
+    g_pMainWnd = window.get();
+    SetAppPreTranslate([](MSG* msg) -> BOOL {
+        const bool key = msg->message == WM_KEYDOWN || msg->message == WM_KEYUP;
+        return key && g_pHotKeyManager->DispatchKey(*msg) > 0;
+    });
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    CContactCtrl& list = window->ContactList();
+    list.setFocus();
+    ASSERT_TRUE(list.hasFocus());
+
+    for (const Case& test : cases) {
+        chosen.clear();
+        {
+            LiveModifiersOnKey quickHand(test.key, Qt::NoModifier);
+            QTest::keyClick(&list, test.key, Qt::ControlModifier);
+        }
+        EXPECT_EQ(chosen, std::vector<QString>{test.item}) << test.item << " with Ctrl up by then";
+        chosen.clear();
+        {
+            LiveModifiersOnKey quickHand(test.key, Qt::ControlModifier);
+            QTest::keyClick(&list, test.key);
+        }
+        QTest::keyClick(&list, Qt::Key_Escape);
+        EXPECT_TRUE(chosen.empty()) << test.item << " typed without Ctrl, Ctrl down by then";
+        QTest::keyPress(&list, test.key, Qt::ControlModifier);
+        QTest::sendKeyEvent(QTest::Release, &list, Qt::Key_Control, QString(), Qt::ControlModifier);
+        QTest::keyRelease(&list, test.key);
+        EXPECT_EQ(chosen, std::vector<QString>{test.item}) << test.item << " with Ctrl let go before the key";
+    }
 }
 
 TEST_F(ZAQDlgTest, LogindSleepNoticesMapToSuspendAndResume)

@@ -1,4 +1,5 @@
 #include "Color.h"
+#include "LiveModifiers.h"
 #include "PaintDC.h"
 #include "System.h"
 #include "WindowClass.h"
@@ -33,6 +34,8 @@ public:
     UINT_PTR timer = 0;
     std::vector<UINT> scrollCodes;
     std::vector<UINT> preTranslated;
+    // Whether Ctrl was held, by GetKeyState, at each key message of O.
+    std::vector<bool> ctrlAtO;
     bool swallowKeys = false;
     COLORREF paintColor = 0xFFFFFFFF;
     COLORREF seenUnder = 0xFFFFFFFF;
@@ -57,6 +60,8 @@ protected:
     BOOL PreTranslateMessage(MSG* msg) override
     {
         preTranslated.push_back(msg->message);
+        if ((msg->message == WM_KEYDOWN || msg->message == WM_KEYUP) && msg->wParam == 'O')
+            ctrlAtO.push_back(GetKeyState(VK_CONTROL) < 0);
         return swallowKeys && msg->message == WM_KEYDOWN;
     }
     BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
@@ -185,6 +190,31 @@ TEST(WindowMessages, AKeyPressedWithAModifierIsPreTranslatedAfterTheModifier)
     std::copy_if(windows.child.preTranslated.begin(), windows.child.preTranslated.end(), std::back_inserter(seen),
                  [](UINT message) { return message == WM_KEYDOWN; });
     EXPECT_EQ(seen, keyDowns);
+}
+
+// A quick hand lets go of Ctrl before the program reads its key, or presses it after: a key's messages see Ctrl as
+// the key's own event had it.
+TEST(WindowMessages, KeyMessagesSeeTheModifiersTheirEventCarriedNotTheKeyboardsStateNow)
+{
+    struct Case
+    {
+        const char* name;
+        Qt::KeyboardModifiers typed;
+        Qt::KeyboardModifiers live;
+        bool ctrl;
+    };
+    const Case cases[] = {
+        {"Ctrl+O with Ctrl up by then", Qt::ControlModifier, Qt::NoModifier, true},
+        {"O with Ctrl down by then", Qt::NoModifier, Qt::ControlModifier, false},
+    };
+    for (const Case& test : cases) {
+        Windows windows;
+        {
+            LiveModifiersOnKey quickHand(Qt::Key_O, test.live);
+            QTest::keyClick(&windows.child, Qt::Key_O, test.typed);
+        }
+        EXPECT_EQ(windows.child.ctrlAtO, (std::vector<bool>{test.ctrl, test.ctrl})) << test.name;
+    }
 }
 
 TEST(WindowMessages, TimersTickWithTheirIds)

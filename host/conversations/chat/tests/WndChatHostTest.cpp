@@ -2,6 +2,8 @@
 #include "EventManager.h"
 #include "FunctionManager.h"
 #include "HotKeyManager.h"
+#include "InkwellControl.h"
+#include "LiveModifiers.h"
 #include "RecordingLogView.h"
 #include "SettingsStore.h"
 #include "TreeNode.h"
@@ -466,6 +468,30 @@ TEST_F(WndChatHostTest, TabHotKeysActOnTheChatWindow)
     EXPECT_EQ(TabTitles(), QStringList{u"a"_qs});
     ctrl = false;
     EXPECT_EQ(key(WM_KEYUP, 'W'), 0) << "W without Ctrl is typing";
+}
+
+// Typed quicker than the program reads it: by the time the key is handled Ctrl is up on the keyboard, or already down
+// for a digit typed without it; the key's own event decides.
+TEST_F(WndChatHostTest, CtrlAndADigitInTheInputSelectsThatTabByTheModifiersItsEventCarried)
+{
+    for (const char16_t* contactId : {u"a", u"b", u"c"})
+        Receive(contactId);
+    host->ShowAndFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    const auto typeInTheLastTab = [this](Qt::Key digit, Qt::KeyboardModifiers typed, Qt::KeyboardModifiers live) {
+        host->SelectTab(2);
+        CChatEdit& input = host->Conversations()[2]->Input();
+        input.Focus();
+        if (!WaitUntil([&] { return input.isAncestorOf(QApplication::focusWidget()); }))
+            return false;
+        LiveModifiersOnKey quickHand(digit, live);
+        QTest::keyClick(input.Editor(), digit, typed);
+        return true;
+    };
+    ASSERT_TRUE(typeInTheLastTab(Qt::Key_1, Qt::ControlModifier, Qt::NoModifier)) << "the input takes the focus";
+    EXPECT_EQ(host->Tabs().GetCurSel(), 0) << "Ctrl+1 with Ctrl up by then";
+    ASSERT_TRUE(typeInTheLastTab(Qt::Key_2, Qt::NoModifier, Qt::ControlModifier)) << "the input takes the focus";
+    EXPECT_EQ(host->Tabs().GetCurSel(), 2) << "2 typed without Ctrl, Ctrl down by then";
 }
 
 TEST_F(WndChatHostTest, CtrlCCopiesTheInputBoxWhenItHasTheFocusElseTheViewsSelection)
