@@ -1054,7 +1054,7 @@ BOOL CContactCtrl::PreTranslateMessage(MSG* msg)
 {
     if (msg->message != WM_KEYDOWN && msg->message != WM_KEYUP)
         return CWnd::PreTranslateMessage(msg);
-    if ((GetKeyState(VK_CONTROL) & 0x8000) == 0)
+    if (!m_ctrlKeys.WithCtrl(*msg))
         return CWnd::PreTranslateMessage(msg);
     if (msg->message == WM_KEYUP && msg->wParam == kKeyF)
         ShowFilterBar(!m_bFilterShown);

@@ -4,6 +4,7 @@
 #include "TreeNode.h"
 #include "XmlElement.h"
 
+#include "CtrlKeyChord.h"
 #include "Font.h"
 #include "Wnd.h"
 #include "XImage.h"
@@ -234,6 +235,7 @@ private:
     QString m_strNetFilter;
     int32_t m_nAccountFilter = 0;
     bool m_bFilterShown = false;
+    CCtrlKeyChord m_ctrlKeys;
     CComboBox* m_pNetworkCombo = nullptr;
     CComboBox* m_pAccountCombo = nullptr;
     CButton* m_pFilterOk = nullptr;

@@ -503,6 +503,21 @@ TEST_F(ContactCtrlTest, CtrlFTogglesTheFilterBarAndOtherCtrlKeysStayInTheList)
     EXPECT_EQ(list.SearchText(), QStringLiteral("f"));
 }
 
+// A quick hand (or xdotool) lets go of Ctrl before F: the key-up still completes the Ctrl+F its key-down began.
+TEST_F(ContactCtrlTest, CtrlFTogglesTheFilterBarAlsoWhenCtrlGoesUpBeforeF)
+{
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    list.setFocus();
+    QTest::keyPress(&list, Qt::Key_F, Qt::ControlModifier);
+    QTest::sendKeyEvent(QTest::Release, &list, Qt::Key_Control, QString(), Qt::ControlModifier);
+    QTest::keyRelease(&list, Qt::Key_F);
+    EXPECT_TRUE(list.FilterBarShown());
+    EXPECT_TRUE(list.SearchText().isEmpty());
+    QTest::keyClick(&list, Qt::Key_F);
+    EXPECT_TRUE(list.FilterBarShown()) << "F alone afterwards is typing";
+}
+
 // Counts the paint events of the widget it watches and runs `onFirstPaint` when the first arrives, before the widget
 // paints.
 class PaintCounter : public QObject

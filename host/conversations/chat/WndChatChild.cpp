@@ -372,7 +372,8 @@ BOOL CWndChatChild::PreTranslateMessage(MSG* msg)
     const bool keyUp = msg->message == WM_KEYUP;
     if ((keyDown || keyUp) && msg->wParam == VK_TAB)
         return TRUE;
-    if (keyUp && msg->wParam >= '1' && msg->wParam <= '9' && GetKeyState(VK_CONTROL) < 0) {
+    const bool withCtrl = (keyDown || keyUp) && m_ctrlKeys.WithCtrl(*msg);
+    if (keyUp && msg->wParam >= '1' && msg->wParam <= '9' && withCtrl) {
         if (m_links.selectTab)
             m_links.selectTab(static_cast<int>(msg->wParam - '1'));
         return TRUE;

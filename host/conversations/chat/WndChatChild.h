@@ -9,6 +9,7 @@
 #include "UILexEditContextMenuInterface.h"
 
 #include "ComboBox.h"
+#include "CtrlKeyChord.h"
 #include "Dialog.h"
 #include "ImageList.h"
 #include "ToolBarCtrl.h"
@@ -111,6 +112,7 @@ private:
 
     CChatConversation m_conversation;
     HostLinks m_links;
+    CCtrlKeyChord m_ctrlKeys;
     CUIChatHdr m_wndHeader;
     CWebBrowser m_wndView;
     CUICommandBar m_wndCommandBar;

@@ -492,6 +492,11 @@ TEST_F(WndChatHostTest, CtrlAndADigitInTheInputSelectsThatTabByTheModifiersItsEv
     EXPECT_EQ(host->Tabs().GetCurSel(), 0) << "Ctrl+1 with Ctrl up by then";
     ASSERT_TRUE(typeInTheLastTab(Qt::Key_2, Qt::NoModifier, Qt::ControlModifier)) << "the input takes the focus";
     EXPECT_EQ(host->Tabs().GetCurSel(), 2) << "2 typed without Ctrl, Ctrl down by then";
+    QWidget* editor = host->Conversations()[2]->Input().Editor();
+    QTest::keyPress(editor, Qt::Key_2, Qt::ControlModifier);
+    QTest::sendKeyEvent(QTest::Release, editor, Qt::Key_Control, QString(), Qt::ControlModifier);
+    QTest::keyRelease(editor, Qt::Key_2);
+    EXPECT_EQ(host->Tabs().GetCurSel(), 1) << "Ctrl+2 with Ctrl let go before the 2";
 }
 
 TEST_F(WndChatHostTest, CtrlCCopiesTheInputBoxWhenItHasTheFocusElseTheViewsSelection)
