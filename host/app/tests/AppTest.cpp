@@ -21,6 +21,7 @@
 #include "RecordingLogView.h"
 #include "ProgramRunSetup.h"
 #include "ScriptedProfileDialogs.h"
+#include "ScopedEnvironmentVariable.h"
 #include "SettingsStore.h"
 #include "SmsSendThread.h"
 #include "SmsTransportManager.h"
@@ -142,6 +143,28 @@ protected:
         EXPECT_EQ(g_pArchive, nullptr);
     }
 
+    // One of the test plug-ins (`plug`) in the user's plug-in folder, started with `profile`, reading `scriptText`
+    // from the file its variable `scriptVariable` names and writing the journal `journalVariable` names; answers that
+    // journal's path. The variables are put back as the test ends.
+    QString AddScriptedPlugin(const QString& profile, const QString& plug, const char* scriptVariable,
+                              const char* journalVariable, const QByteArray& scriptText)
+    {
+        EXPECT_TRUE(QDir().mkpath(DataRootPlugins()));
+        EXPECT_TRUE(QFile::copy(qEnvironmentVariable("ZAQ_PLUGIN_TEST_DIR") + u'/' + plug, DataRootPlugins() + plug));
+        WritePlugSettings(profile, {{plug, QStringLiteral("1")}});
+        const QString script = home.Path() + u'/' + plug + QStringLiteral(".script");
+        QFile scriptFile(script);
+        EXPECT_TRUE(scriptFile.open(QIODevice::WriteOnly));
+        scriptFile.write(scriptText);
+        scriptFile.close();
+        const QString journal = home.Path() + u'/' + plug + QStringLiteral(".journal");
+        m_environment.push_back(std::make_unique<ScopedEnvironmentVariable>(scriptVariable));
+        m_environment.back()->Set(script.toUtf8());
+        m_environment.push_back(std::make_unique<ScopedEnvironmentVariable>(journalVariable));
+        m_environment.back()->Set(journal.toUtf8());
+        return journal;
+    }
+
     QString ProfilesRoot() const { return home.DataHome() + QStringLiteral("/zaq/profiles/"); }
     QString DataRootPlugins() const { return home.DataHome() + QStringLiteral("/zaq/plugins/"); }
     QString RuntimeDir() const { return home.Path() + QStringLiteral("/run"); }
@@ -151,6 +174,7 @@ protected:
     std::unique_ptr<CZAQApp> app;
 
 private:
+    std::vector<std::unique_ptr<ScopedEnvironmentVariable>> m_environment;
     std::vector<QByteArray> m_arguments;
     std::vector<char*> m_argv;
     int m_argc = 0;
@@ -331,19 +355,9 @@ TEST_F(AppTest, WithSmsDisabledThereIsNoSmsRegistryAndNoSmsPage)
 TEST_F(AppTest, AtShutdownAPluginStopsBeforeTheSendsThroughItsTransportAreAwaited)
 {
     const QString profile = AddProfile(QStringLiteral("Jan"));
-    ASSERT_TRUE(QDir().mkpath(DataRootPlugins()));
-    ASSERT_TRUE(
-        QFile::copy(qEnvironmentVariable("ZAQ_PLUGIN_TEST_DIR") + QStringLiteral("/zaq_test_sms_transport.plug"),
-                    DataRootPlugins() + QStringLiteral("zaq_test_sms_transport.plug")));
-    WritePlugSettings(profile, {{QStringLiteral("zaq_test_sms_transport.plug"), QStringLiteral("1")}});
-    const QString script = home.Path() + QStringLiteral("/sms-script.txt");
-    QFile scriptFile(script);
-    ASSERT_TRUE(scriptFile.open(QIODevice::WriteOnly));
-    scriptFile.write("transport T-HOLD Telefon\nhold\n");
-    scriptFile.close();
-    const QString journal = home.Path() + QStringLiteral("/sms.txt");
-    qputenv("ZAQ_TEST_SMS_SCRIPT", script.toUtf8());
-    qputenv("ZAQ_TEST_SMS_JOURNAL", journal.toUtf8());
+    const QString journal =
+        AddScriptedPlugin(profile, QStringLiteral("zaq_test_sms_transport.plug"), "ZAQ_TEST_SMS_SCRIPT",
+                          "ZAQ_TEST_SMS_JOURNAL", "transport T-HOLD Telefon\nhold\n");
 
     ASSERT_TRUE(MakeApp({}).InitInstance());
     ASSERT_NE(g_pSmsTransportManager, nullptr);
@@ -365,8 +379,6 @@ TEST_F(AppTest, AtShutdownAPluginStopsBeforeTheSendsThroughItsTransportAreAwaite
     const qsizetype unload = lines.indexOf(QStringLiteral("pluginUnload 4"));
     EXPECT_GE(unload, 0) << lines.join(u'\n').toStdString();
     EXPECT_GT(lines.indexOf(QStringLiteral("send released")), unload) << lines.join(u'\n').toStdString();
-    qunsetenv("ZAQ_TEST_SMS_SCRIPT");
-    qunsetenv("ZAQ_TEST_SMS_JOURNAL");
 }
 
 TEST_F(AppTest, TheProgramPathIsRewrittenOnlyWhenItChanged)
@@ -421,18 +433,9 @@ TEST_F(AppTest, AnArchiveThatCannotOpenIsReportedAndTheStartUpGoesOn)
 TEST_F(AppTest, ProtocolManagersStartInTheirPlacesAndTheAccountsGoUnavailableBeforeThePluginsStop)
 {
     const QString profile = AddProfile(QStringLiteral("Jan"));
-    ASSERT_TRUE(QDir().mkpath(DataRootPlugins()));
-    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("ZAQ_PLUGIN_TEST_DIR") + QStringLiteral("/zaq_test_protocol.plug"),
-                            DataRootPlugins() + QStringLiteral("zaq_test_protocol.plug")));
-    WritePlugSettings(profile, {{QStringLiteral("zaq_test_protocol.plug"), QStringLiteral("1")}});
-    const QString script = home.Path() + QStringLiteral("/script.txt");
-    QFile scriptFile(script);
-    ASSERT_TRUE(scriptFile.open(QIODevice::WriteOnly));
-    scriptFile.write("account TLEN Tlen uuid-a 0\naccount GG Gadu uuid-b 0\n");
-    scriptFile.close();
-    const QString journal = home.Path() + QStringLiteral("/protocol.txt");
-    qputenv("ZAQ_TEST_PROTOCOL_SCRIPT", script.toUtf8());
-    qputenv("ZAQ_TEST_PROTOCOL_JOURNAL", journal.toUtf8());
+    const QString journal =
+        AddScriptedPlugin(profile, QStringLiteral("zaq_test_protocol.plug"), "ZAQ_TEST_PROTOCOL_SCRIPT",
+                          "ZAQ_TEST_PROTOCOL_JOURNAL", "account TLEN Tlen uuid-a 0\naccount GG Gadu uuid-b 0\n");
     {
         CSettingsStore store(profile + QStringLiteral("zaq.config"));
         store.SetInt(QStringLiteral("ZAQ/Init/Init"), 1);
@@ -498,23 +501,13 @@ TEST_F(AppTest, ProtocolManagersStartInTheirPlacesAndTheAccountsGoUnavailableBef
     EXPECT_EQ(description, QStringLiteral("pogadamy"));
     EXPECT_TRUE(QFile::exists(profile + QStringLiteral(".db/statusMap.xml")));
     EXPECT_TRUE(QFile::exists(profile + QStringLiteral(".db/descs.xml")));
-    qunsetenv("ZAQ_TEST_PROTOCOL_SCRIPT");
-    qunsetenv("ZAQ_TEST_PROTOCOL_JOURNAL");
 }
 
 TEST_F(AppTest, AProtocolFillsTheMainWindowsListWhoseGroupsAreSavedAtShutdownAndThenTheServicesFindNoList)
 {
     const QString profile = AddProfile(QStringLiteral("Jan"));
-    ASSERT_TRUE(QDir().mkpath(DataRootPlugins()));
-    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("ZAQ_PLUGIN_TEST_DIR") + QStringLiteral("/zaq_test_protocol.plug"),
-                            DataRootPlugins() + QStringLiteral("zaq_test_protocol.plug")));
-    WritePlugSettings(profile, {{QStringLiteral("zaq_test_protocol.plug"), QStringLiteral("1")}});
-    const QString script = home.Path() + QStringLiteral("/script.txt");
-    QFile scriptFile(script);
-    ASSERT_TRUE(scriptFile.open(QIODevice::WriteOnly));
-    scriptFile.write("account TEST Test - 0\ncontacts 0 6 2\n");
-    scriptFile.close();
-    qputenv("ZAQ_TEST_PROTOCOL_SCRIPT", script.toUtf8());
+    AddScriptedPlugin(profile, QStringLiteral("zaq_test_protocol.plug"), "ZAQ_TEST_PROTOCOL_SCRIPT",
+                      "ZAQ_TEST_PROTOCOL_JOURNAL", "account TEST Test - 0\ncontacts 0 6 2\n");
 
     ASSERT_TRUE(MakeApp({}).InitInstance());
     ASSERT_NE(g_pMainWnd, nullptr);
@@ -571,7 +564,6 @@ TEST_F(AppTest, AProtocolFillsTheMainWindowsListWhoseGroupsAreSavedAtShutdownAnd
     EXPECT_EQ(g_pFunctionManager->CallService(u"ZAQ/CTL/FndContact", reinterpret_cast<zaqWParam>(&contact), 0), 0);
     g_pMainWnd = window;
     EXPECT_EQ(app->ExitInstance(), 0);
-    qunsetenv("ZAQ_TEST_PROTOCOL_SCRIPT");
 
     QFile state(profile + QStringLiteral(".db/groups.xml"));
     ASSERT_TRUE(state.open(QIODevice::ReadOnly));

@@ -33,7 +33,41 @@
 
 namespace {
 
-using PagerlyTest = PagerlyFixture;
+// What the host's sending thread tells its window: the log as the window shows it, and the result (-2 until the end).
+struct ThreadOutcome
+{
+    QStringList lines;
+    int result = -2;
+
+    SmsSendEvents Events()
+    {
+        SmsSendEvents events;
+        events.log = [this](const QString& text, bool append) {
+            if (append && !lines.isEmpty())
+                lines.last() += text;
+            else
+                lines << text;
+        };
+        events.error = [this](const QString& text) { lines << QStringLiteral("error: ") + text; };
+        events.finished = [this](int answer) { result = answer; };
+        return events;
+    }
+};
+
+class PagerlyTest : public PagerlyFixture
+{
+protected:
+    SmsSendRequest RequestThroughComPort1(const QString& recipients)
+    {
+        const GsmLinkConfig link = ComPort(1);
+        SmsSendRequest request;
+        request.recipients = recipients;
+        request.text = QStringLiteral("Hej");
+        request.transport = Transport();
+        request.config = lutBase64Encode(&link, sizeof(link));
+        return request;
+    }
+};
 
 } // namespace
 
@@ -291,28 +325,14 @@ TEST_F(PagerlyTest, TheSendingThreadsSecondCallSendsWhatTheFirstFailed)
 {
     Start();
     StartPhone("cms-error 38 * 2\n");
-    const GsmLinkConfig link = ComPort(1);
-    SmsSendRequest request;
-    request.recipients = QStringLiteral("600111222;600333444");
-    request.text = QStringLiteral("Hej");
-    request.transport = Transport();
-    request.config = lutBase64Encode(&link, sizeof(link));
     QObject receiver;
-    QStringList lines;
-    int result = -2;
-    SmsSendEvents events;
-    events.log = [&](const QString& text, bool append) {
-        if (append && !lines.isEmpty())
-            lines.last() += text;
-        else
-            lines << text;
-    };
-    events.error = [&](const QString& text) { lines << QStringLiteral("error: ") + text; };
-    events.finished = [&](int answer) { result = answer; };
+    ThreadOutcome outcome;
+    const QStringList& lines = outcome.lines;
+    const int& result = outcome.result;
     std::mutex archivedLock;
     QStringList archived;
     CSmsSendThread thread(
-        request, &receiver, events,
+        RequestThroughComPort1(QStringLiteral("600111222;600333444")), &receiver, outcome.Events(),
         [&](const QString& number, const QString&) {
             const std::lock_guard<std::mutex> guard(archivedLock);
             archived << number;
@@ -340,25 +360,11 @@ TEST_F(PagerlyTest, StoppingThePluginEndsASendAwaitingAPhoneThatNeverStopsTalkin
     Start();
     // Should the send not end, the line drops 10 s into it.
     StartPhone("drip PDU 200\nunplug AT+CPMS=\"SM\" 10000\n");
-    const GsmLinkConfig link = ComPort(1);
-    SmsSendRequest request;
-    request.recipients = QStringLiteral("600123456");
-    request.text = QStringLiteral("Hej");
-    request.transport = Transport();
-    request.config = lutBase64Encode(&link, sizeof(link));
     QObject receiver;
-    QStringList lines;
-    int result = -2;
-    SmsSendEvents events;
-    events.log = [&](const QString& text, bool append) {
-        if (append && !lines.isEmpty())
-            lines.last() += text;
-        else
-            lines << text;
-    };
-    events.error = [](const QString&) {};
-    events.finished = [&](int answer) { result = answer; };
-    CSmsSendThread thread(request, &receiver, events, nullptr);
+    ThreadOutcome outcome;
+    const QStringList& lines = outcome.lines;
+    const int& result = outcome.result;
+    CSmsSendThread thread(RequestThroughComPort1(QStringLiteral("600123456")), &receiver, outcome.Events(), nullptr);
     thread.Start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !PhoneLines("dripping begins").empty(); }, 30000))
         << "the phone never took the PDU";
