@@ -56,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CTlenTransfers transfers({});
     CTlenSession::Environment environment;
     environment.filePacket = [&transfers](const CXmlElement& element) { transfers.OnFilePacket(element); };
+    environment.readDispatched = [&transfers] { transfers.OnReadDispatched(); };
     CAvatars avatars({});
     CPictureTransfer pictures({});
     environment.avatars = &avatars;

@@ -180,6 +180,7 @@ void CCorvetPlugin::Start()
     environment.avatars = m_avatars.get();
     environment.pictures = m_pictures.get();
     environment.filePacket = [this](const CXmlElement& element) { m_transfers->OnFilePacket(element); };
+    environment.readDispatched = [this] { m_transfers->OnReadDispatched(); };
     m_session = std::make_unique<CTlenSession>(std::move(environment));
     CTlenTransfers::Environment transfers;
     transfers.netId = m_netId;

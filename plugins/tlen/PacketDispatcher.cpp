@@ -30,6 +30,8 @@ void CPacketDispatcher::DispatchPacket(const std::vector<CXmlElement>& elements)
 {
     for (const CXmlElement& element : elements)
         DispatchElement(element);
+    if (m_session.Env().readDispatched)
+        m_session.Env().readDispatched();
 }
 
 void CPacketDispatcher::DispatchElement(const CXmlElement& element)

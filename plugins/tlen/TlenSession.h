@@ -45,6 +45,7 @@ public:
         CAvatars* avatars = nullptr;                        // the avatar token and the contacts' avatars
         CPictureTransfer* pictures = nullptr;               // the picture server's notices
         std::function<void(const CXmlElement&)> filePacket; // the file-transfer negotiation (`f`)
+        std::function<void()> readDispatched;               // after the elements of one read
     };
 
     explicit CTlenSession(Environment environment);

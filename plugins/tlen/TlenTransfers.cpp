@@ -22,6 +22,7 @@
 #include <climits>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -278,8 +279,8 @@ void CTlenTransfers::OnOffer(const CXmlElement& element, const QString& id, cons
     DecodeWireText(name);
     Offer offer{id, from, QStringLiteral("Czy chcesz odebrać %1 od %2?").arg(DescribeOffer(count, name, size), from),
                 static_cast<uint32_t>(std::max(count, 0)), size};
-    if (!m_asking && m_waitingOffers.empty()) {
-        Ask(offer);
+    if (!m_asking && !m_heldOffer && m_waitingOffers.empty()) {
+        m_heldOffer = std::move(offer);
         return;
     }
     if (m_waitingOffers.size() >= kMaxWaitingOffers) {
@@ -343,17 +344,27 @@ void CTlenTransfers::AskNextLater()
             m_postContext.get(), [this] { AskNext(); }, Qt::QueuedConnection);
 }
 
+void CTlenTransfers::OnReadDispatched()
+{
+    AskNext();
+}
+
 void CTlenTransfers::AskNext()
 {
-    if (m_asking || m_waitingOffers.empty())
+    if (m_asking || (!m_heldOffer && m_waitingOffers.empty()))
         return;
-    const Offer offer = std::move(m_waitingOffers.front());
-    m_waitingOffers.pop_front();
-    Ask(offer);
+    // The held offer came before every waiting one.
+    std::optional<Offer> next = std::exchange(m_heldOffer, std::nullopt);
+    if (!next) {
+        next = std::move(m_waitingOffers.front());
+        m_waitingOffers.pop_front();
+    }
+    Ask(*next);
 }
 
 void CTlenTransfers::StopAllTransfers()
 {
+    m_heldOffer.reset();
     m_waitingOffers.clear();
     for (const std::unique_ptr<CTlenFile>& transfer : m_transfers)
         transfer->RequestAbort();

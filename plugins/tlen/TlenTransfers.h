@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The account's file transfers: the list of transfer objects (kept until the plug-in stops, whatever became of
@@ -20,8 +21,10 @@
 // stream, the questions and rows they ask of the host's transfer window, and the stop of them all at unload.
 // One offer's question is open at a time: the host's question runs an event loop of its own, so offers that arrive
 // meanwhile wait their turn (a bounded number of them, and fewer of any one contact; past that they are refused), and
-// each next one is asked from the event loop once the one before is answered, never inside it. An accepted transfer
-// takes no more files and bytes than its question showed.
+// each next one is asked from the event loop once the one before is answered, never inside it. Nor is a question
+// asked while the elements of the read that brought its offer are handled: they would wait for the user's answer
+// behind later packets that the question's event loop reads. An accepted transfer takes no more files and bytes than
+// its question showed.
 // User-interface thread only; the transfers' workers never touch the list.
 class CTlenTransfers
 {
@@ -53,6 +56,8 @@ public:
     // Offers the files at these paths to the contact (event 1); 0.
     zaqResult OfferFiles(const QString& contact, const QStringList& paths);
     void OnFilePacket(const CXmlElement& element);
+    // The elements of one read are handled: the question of an offer among them is asked now.
+    void OnReadDispatched();
     // The first transfer with that id (and that peer, when one is given).
     CTlenFile* FindTransfer(const QString& id, const QString& peer = QString()) const;
     void AddTransfer(std::unique_ptr<CTlenFile> transfer);
@@ -105,6 +110,8 @@ private:
 
     Environment m_environment;
     std::vector<std::unique_ptr<CTlenFile>> m_transfers;
+    // The offer that found no question open, asked once its read is handled; the ones behind it wait.
+    std::optional<Offer> m_heldOffer;
     std::deque<Offer> m_waitingOffers;
     bool m_asking = false;
     // The receiver of the calls posted to the event loop: they are dropped with it.

@@ -7,9 +7,11 @@
 #include "AvatarHttpServer.h"
 #include "EventManager.h"
 #include "FileModes.h"
+#include "FileTransferServices.h"
 #include "TreeNode.h"
 
 #include "zaq/zaqMessage.h"
+#include "zaq/zaqTransfer.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -22,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -330,6 +333,32 @@ TEST_F(CorvetTalkTest, TheRosterCacheFillsTheListBeforeAnyConnection)
 }
 
 } // namespace
+
+// A contact's client sends a file offer and a chat message in one packet, which alice's plug-in reads in one piece: the
+// message reaches the program before the offer's question is asked, not once the user has answered it.
+TEST_F(CorvetTalkTest, AMessageReadWithAFileOfferComesBeforeItsQuestion)
+{
+    StartWithHook();
+    SetStatus(alice, 1);
+    ASSERT_TRUE(WaitForJournal(QStringLiteral(" roster alice 1")));
+    auto messagesAtQuestions = std::make_shared<QStringList>();
+    SetFolderQuestion([messagesAtQuestions](const QString&, QString&) {
+        QStringList messages;
+        for (const SeenEvent& seen : g_seen)
+            if (seen.type == zaqEventMessageIn && seen.phase == zaqPhaseBefore)
+                messages << seen.text;
+        messagesAtQuestions->append(messages.join(u'|'));
+        return ZAQ_TRANSFER_ANSWER_NO;
+    });
+    EXPECT_EQ(server->RunCommand(QStringLiteral("send alice <f i='55' f='bob@tlen.pl' e='1' s='5' c='1' n='a.txt'/>"
+                                                "<message from='bob@tlen.pl/Tlen' type='chat'><body>za plikiem</body>"
+                                                "</message>")),
+              QStringLiteral("ok"));
+    const bool answered = WaitForJournal(QStringLiteral("<f i=\"55\" t=\"bob@tlen.pl\" e=\"4\"/>"));
+    SetFolderQuestion({});
+    ASSERT_TRUE(answered) << journal.join(u'\n').toStdString();
+    EXPECT_EQ(messagesAtQuestions->join(u'\n').toStdString(), "za plikiem");
+}
 
 int main(int argc, char** argv)
 {

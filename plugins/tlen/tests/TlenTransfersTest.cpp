@@ -64,7 +64,12 @@ protected:
         std::lock_guard guard(m_sentLock);
         return m_sent;
     }
-    void Receive(const QString& element) { transfers->OnFilePacket(Element(element)); }
+    // A read of this one element.
+    void Receive(const QString& element)
+    {
+        transfers->OnFilePacket(Element(element));
+        transfers->OnReadDispatched();
+    }
     QString Write(const QString& name, const QByteArray& data)
     {
         QFile file(home.path() + u'/' + name);
