@@ -2,8 +2,16 @@
 
 #include "ports/PortModule.h"
 
+#include <QLoggingCategory>
+
 #include <algorithm>
 #include <cstring>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcPorts, "zaq.ports")
+
+} // namespace
 
 int CPortLink::Read(void* buffer, int capacity)
 {
@@ -13,6 +21,8 @@ int CPortLink::Read(void* buffer, int capacity)
     const int count = static_cast<int>(std::min<qsizetype>(std::max(capacity, 0), m_received.size()));
     std::memcpy(buffer, m_received.constData(), static_cast<size_t>(count));
     m_received.remove(0, count);
+    if (m_received.isEmpty())
+        m_dropping = false;
     return count;
 }
 
@@ -25,7 +35,13 @@ bool CPortLink::IsLost()
 void CPortLink::Received(const QByteArray& bytes)
 {
     std::lock_guard guard(m_lock);
-    m_received.append(bytes);
+    const qsizetype room = kUnreadLimit - m_received.size();
+    m_received.append(bytes.constData(), std::min(room, bytes.size()));
+    if (bytes.size() > room && !m_dropping) {
+        m_dropping = true;
+        qCWarning(lcPorts, "the unread input reached %lld bytes; more is dropped until it is read",
+                  static_cast<long long>(kUnreadLimit));
+    }
 }
 
 void CPortLink::Lost()

@@ -10,6 +10,10 @@
 class CPortLink : public QObject
 {
 public:
+    // The most received bytes kept for the reader, as much as a phone's answer may hold: what arrives beyond it while
+    // nobody reads is dropped, with one log line until the reader has taken everything.
+    static constexpr qsizetype kUnreadLimit = 1024 * 1024;
+
     // Moves at most `capacity` of the oldest bytes received into `buffer`; answers how many, or kPortLost once the
     // link is lost and every byte received before was taken.
     int Read(void* buffer, int capacity);
@@ -21,7 +25,7 @@ public:
     virtual void Close() = 0;
 
 protected:
-    // Keeps bytes the device received. Port thread.
+    // Keeps bytes the device received, up to kUnreadLimit unread. Port thread.
     void Received(const QByteArray& bytes);
     // Marks the link lost: the device failed and was closed. Port thread.
     void Lost();
@@ -30,4 +34,5 @@ private:
     std::mutex m_lock;
     QByteArray m_received;
     bool m_lost = false;
+    bool m_dropping = false;
 };

@@ -137,8 +137,10 @@ bool CMobileCore::Exchange(const std::string& command, const std::string& expect
     m_heard.clear();
     if (!IsOpen())
         return false;
-    if (Stopped())
-        return CloseStopped();
+    if (Stopped()) {
+        CloseStopped();
+        return false;
+    }
     if (Write(text.data(), static_cast<int>(text.size()), 0) < static_cast<int>(text.size())) {
         GsmLog(0, "The command could not be written to the phone; the link is closed");
         Close();
@@ -154,8 +156,12 @@ bool CMobileCore::Exchange(const std::string& command, const std::string& expect
     size_t expectedFrom = 0;
     size_t errorFrom = 0;
     for (;;) {
-        if (Stopped())
-            return CloseStopped();
+        // A stop after the expected token undoes nothing the phone did: the pause ends, the read after it takes what
+        // came before the stop, and the exchange succeeds.
+        if (Stopped() && !expectedSeen) {
+            CloseStopped();
+            return false;
+        }
         if (!expectedSeen && GetTickCount() - lastData > timeoutMs) {
             GsmLog(5, "No answer of the phone within " + std::to_string(timeoutMs) + " ms");
             return false;
@@ -198,6 +204,8 @@ bool CMobileCore::Exchange(const std::string& command, const std::string& expect
                 return true;
             if (expectedSeen) {
                 *answer = received;
+                if (Stopped())
+                    CloseStopped();
                 return true;
             }
             Sleep(kAfterExpectedMs);
@@ -213,11 +221,10 @@ bool CMobileCore::Exchange(const std::string& command, const std::string& expect
 }
 
 // The job's later exchanges find the link closed and fail at once, without a line of their own.
-bool CMobileCore::CloseStopped()
+void CMobileCore::CloseStopped()
 {
     GsmLog(1, "The exchange with the phone was stopped; the link is closed");
     Close();
-    return false;
 }
 
 int64_t CMobileCore::GetTickCount()

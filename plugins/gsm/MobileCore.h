@@ -62,7 +62,9 @@ public:
 
     // Once `stop` is set (by any thread), an exchange fails at its next look at the link (every 20 ms at most),
     // closing the link with one log line, and the object's pauses end early, so that the thread using the link can be
-    // ended whatever the phone does. Null: never stopped.
+    // ended whatever the phone does. An exchange whose expected token came already succeeds instead, with the answer
+    // read up to the stop, and closes the link the same way: a stop never undoes what the phone did. Null: never
+    // stopped.
     void SetStopFlag(const std::atomic<bool>* stop) { m_stop = stop; }
     // A pause of the calling thread that ends early once the stop flag is set.
     void Pause(int milliseconds) { Sleep(milliseconds); }
@@ -74,7 +76,7 @@ protected:
 
 private:
     bool Stopped() const { return m_stop != nullptr && m_stop->load(); }
-    bool CloseStopped();
+    void CloseStopped();
 
     int32_t m_kind;
     int m_exchangeDeadlineMs;

@@ -320,6 +320,10 @@ std::string CFakePhoneModem::List(const std::string& argument) const
 {
     if (m_textMode)
         return CmsError(302);
+    if (m_script.refusedListings.count(m_readMemory) != 0) {
+        m_log("listing of " + m_readMemory + " refused");
+        return CmsError(302);
+    }
     int wanted = 0;
     if (!ReadNumber(argument, 0, 4, wanted))
         return kError;

@@ -83,12 +83,13 @@ std::string ReadSetting(const std::string& line, FakePhoneScript& script)
         script.textOnly = words[1] == "text-only";
         return {};
     }
-    if (name == "refuse-memory") {
+    if (name == "refuse-memory" || name == "refuse-listing") {
+        std::set<std::string>& refused = name == "refuse-memory" ? script.refusedMemories : script.refusedListings;
         for (size_t i = 1; i < count; ++i) {
             const std::string memory = Upper(words[i]);
             if (!IsMemory(memory))
                 return "unknown memory " + words[i] + " (MT, ME, SM or SR)";
-            script.refusedMemories.insert(memory);
+            refused.insert(memory);
         }
         return {};
     }

@@ -12,6 +12,7 @@
 //   mode pdu | text | text-only            message format at the start; text mode holds until AT+CMGF=0, which
 //                                          a text-only phone refuses with ERROR
 //   refuse-memory NAME...                  AT+CPMS of these memories (MT, ME, SM, SR) answers +CMS ERROR: 302
+//   refuse-listing NAME...                 AT+CMGL while one of these memories is selected answers +CMS ERROR: 302
 //   refuse-cnmi SETTING...                 AT+CNMI=SETTING (as "2,0,0,1,0") answers ERROR
 //   cms-error CODE PDU|* [TIMES]           that PDU (any PDU for "*") is refused with +CMS ERROR: CODE, TIMES times
 //                                          or always
@@ -56,6 +57,7 @@ struct FakePhoneScript
     bool textMode = false;
     bool textOnly = false;
     std::set<std::string> refusedMemories;
+    std::set<std::string> refusedListings;
     std::set<std::string> refusedCnmi;
     std::vector<FakeCmsError> cmsErrors;
     bool report = false;

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -24,6 +25,8 @@ public:
     }
 
     bool SelectMemory(const std::string& memory) { return Exchange("AT+CPMS=\"" + memory + "\""); }
+    // A lost link fails every later exchange too: it is no refusal of the phone.
+    bool LinkLost() { return !m_phone.IsOpen(); }
 
     // Lists the selected memory into the messages; true when the listing came.
     bool ListMemory(const std::string& memory, const QString& listingStatus)
@@ -37,16 +40,29 @@ public:
         return true;
     }
 
-    bool ListMemories()
+    // A memory the phone refuses to select is passed over; a listing that fails ends the reading, which would
+    // otherwise show part of the phone's messages as all of them.
+    PhoneReading ListMemories()
     {
         if (SelectMemory("MT"))
-            return ListMemory("MT", QStringLiteral("Pobieram listę z urządzenia..."));
+            return ListMemory("MT", QStringLiteral("Pobieram listę z urządzenia...")) ? PhoneReading::Listed
+                                                                                      : PhoneReading::ListingFailed;
+        const std::pair<std::string, QString> memories[] = {
+            {"ME", QStringLiteral("Pobieram listę z telefonu...")},
+            {"SM", QStringLiteral("Pobieram listę z karty SIM...")},
+        };
         bool listed = false;
-        if (SelectMemory("ME"))
-            listed |= ListMemory("ME", QStringLiteral("Pobieram listę z telefonu..."));
-        if (SelectMemory("SM"))
-            listed |= ListMemory("SM", QStringLiteral("Pobieram listę z karty SIM..."));
-        return listed;
+        for (const auto& [memory, listingStatus] : memories) {
+            if (!SelectMemory(memory)) {
+                if (LinkLost())
+                    return PhoneReading::ListingFailed;
+                continue;
+            }
+            if (!ListMemory(memory, listingStatus))
+                return PhoneReading::ListingFailed;
+            listed = true;
+        }
+        return listed ? PhoneReading::Listed : PhoneReading::NothingListed;
     }
 
     const std::vector<SmsPduInfo>& Messages() const { return m_messages; }
@@ -75,8 +91,11 @@ PhoneReading ReadPhoneMessages(const GsmLinkConfig& link, const std::function<vo
     if (!reading.Exchange("AT"))
         return PhoneReading::NotReached;
     // In text mode the listing would hold texts, not PDUs.
-    if (!reading.Exchange("AT+CMGF=0") || !reading.ListMemories())
-        return PhoneReading::NothingListed;
+    if (!reading.Exchange("AT+CMGF=0"))
+        return reading.LinkLost() ? PhoneReading::ListingFailed : PhoneReading::NothingListed;
+    const PhoneReading listing = reading.ListMemories();
+    if (listing != PhoneReading::Listed)
+        return listing;
     status(QStringLiteral("Łączenie długich wiadomości..."));
     entries = JoinLongMessages(reading.Messages());
     return PhoneReading::Listed;

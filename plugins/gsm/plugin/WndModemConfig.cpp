@@ -195,6 +195,9 @@ void CWndModemConfig::FinishReading(PhoneReading outcome)
     case PhoneReading::NotReached:
         SetStatus(QStringLiteral("Nie można połączyć z telefonem."));
         break;
+    case PhoneReading::ListingFailed:
+        SetStatus(QStringLiteral("Nie można pobrać listy z telefonu."));
+        break;
     case PhoneReading::NothingListed:
         m_page.ClearEntries();
         SetStatus(QStringLiteral("Zakończono."));

@@ -46,9 +46,9 @@ struct SmsReadJob
 // which reads the phone on a thread of its own; its status texts and its end reach this window as queued calls. While
 // it runs, the profile list and "&Pobierz" are disabled; "&Zamknij", Escape and closing the window stop it, whatever
 // the phone does, and close the window, leaving the page's rows as they were. A run that listed the phone's messages
-// gives the page its rows and ends the window with OK; one that reached the phone but listed nothing empties the page;
-// one that did not reach the phone says so and leaves the page's rows. Destroying the window stops the worker too.
-// User-interface thread only.
+// gives the page its rows and ends the window with OK; one that reached the phone but could select no memory empties
+// the page; one that did not reach the phone, or whose listing failed, says so and leaves the page's rows. Destroying
+// the window stops the worker too. User-interface thread only.
 class CWndModemConfig : public CUIWin7Window
 {
 public:

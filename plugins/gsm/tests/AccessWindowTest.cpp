@@ -317,9 +317,12 @@ TEST_F(AccessWindowTest, MemoriesAreListedAsThePhoneAllows)
     }
 }
 
-TEST_F(AccessWindowTest, AFailedRunKeepsTheReadingWindowOpenAndTheRowsOnlyWhenThePhoneWasNotReached)
+// A run that could not tell what the phone holds keeps the rows; one whose phone lets no memory be selected empties
+// them.
+TEST_F(AccessWindowTest, AFailedRunKeepsTheReadingWindowOpenAndTheRowsUnlessThePhoneListedNothing)
 {
     const QString notReached = QStringLiteral("Nie można połączyć z telefonem.");
+    const QString listingFailed = QStringLiteral("Nie można pobrać listy z telefonu.");
     const QString finished = QStringLiteral("Zakończono.");
     struct Case
     {
@@ -334,7 +337,13 @@ TEST_F(AccessWindowTest, AFailedRunKeepsTheReadingWindowOpenAndTheRowsOnlyWhenTh
         {"no OK to AT", 0, "endless AT RING\n", notReached, 1},
         {"PDU mode refused", 0, "mode text-only\n" + Stored("SM", kHelloFromOrange), finished, 0},
         {"every memory refused", 0, "refuse-memory MT ME SM\n" + Stored("SM", kHelloFromOrange), finished, 0},
-        {"listing never ends", 0, "endless AT+CMGL=4 +CMGL: 1,1,,5\n" + Stored("SM", kHelloFromOrange), finished, 0},
+        {"listing never ends", 0, "endless AT+CMGL=4 +CMGL: 1,1,,5\n" + Stored("SM", kHelloFromOrange), listingFailed,
+         1},
+        {"listing refused", 0, "refuse-listing MT\n" + Stored("SM", kHelloFromOrange), listingFailed, 1},
+        {"the phone's memory listed, the SIM's refused", 0,
+         "refuse-memory MT\nrefuse-listing SM\n" + Stored("ME", kHelloFromOrange), listingFailed, 1},
+        {"line lost during the listing", 0, "drip AT+CMGL=4 100\nunplug AT+CMGL=4 500\n", listingFailed, 1},
+        {"line lost after the memory was refused", 0, "refuse-memory MT\nunplug AT+CPMS=\"MT\" 0\n", listingFailed, 1},
     };
     StartWithProfiles(ProfileXml("Telefon", ComPortBlock()) + ProfileXml("Brak", ComPortBlock(9)));
     for (const Case& c : cases) {

@@ -194,28 +194,41 @@ TEST(ExchangeTest, APhoneThatNeverStopsTalkingIsCutOffAtTheDeadline)
     EXPECT_EQ(LogLinesWith("did not end"), 1u);
 }
 
+// A stop after the expected token keeps the exchange's success and the answer read up to it, as a lost link does.
 TEST(ExchangeTest, AStopClosesTheLinkWithOneLineAndTheJobsLaterExchangesFailAtOnce)
 {
     struct Case
     {
         const char* name;
         int64_t stopAt;
+        std::deque<std::string> pieces;
         std::string written;
+        bool result;
+        std::string answer;
+        int64_t endsBy;
     } const cases[] = {
-        {"stopped before the exchange", 0, ""},
-        {"stopped while the phone is awaited", 300, "AT\r"},
+        {"stopped before the exchange", 0, {}, "", false, "untouched", 100},
+        {"stopped while the phone is awaited", 300, {}, "AT\r", false, "untouched", 400},
+        {"stopped in the pause after the token, a report read before",
+         300,
+         {"AT\r\r\n+CMGS: 5\r\n\r\nOK\r\n", "\r\n+CDS: 25\r\n"},
+         "AT\r",
+         true,
+         "AT\r\r\n+CMGS: 5\r\n\r\nOK\r\n\r\n+CDS: 25\r\n",
+         1100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const LogRecording recording;
         CScriptedPhone phone;
+        phone.pieces = c.pieces;
         phone.stopAt = c.stopAt;
         phone.stop = c.stopAt == 0;
         std::string answer = "untouched";
-        EXPECT_FALSE(phone.Exchange("AT", "OK", "\r", "ERROR", &answer, 45000));
-        EXPECT_EQ(answer, "untouched");
+        EXPECT_EQ(phone.Exchange("AT", "OK", "\r", "ERROR", &answer, 45000), c.result);
+        EXPECT_EQ(answer, c.answer);
         EXPECT_EQ(phone.written, c.written);
-        EXPECT_LE(phone.now, c.stopAt + 100);
+        EXPECT_LE(phone.now, c.endsBy);
         EXPECT_EQ(phone.closes, 1);
         EXPECT_FALSE(phone.Exchange("AT+CMGF=0", "OK", "\r", "ERROR", nullptr, 500));
         EXPECT_EQ(phone.written, c.written);

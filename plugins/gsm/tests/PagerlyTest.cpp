@@ -57,9 +57,9 @@ struct ThreadOutcome
 class PagerlyTest : public PagerlyFixture
 {
 protected:
-    SmsSendRequest RequestThroughComPort1(const QString& recipients)
+    SmsSendRequest RequestThroughComPort1(const QString& recipients, bool report = false)
     {
-        const GsmLinkConfig link = ComPort(1);
+        const GsmLinkConfig link = ComPort(1, report);
         SmsSendRequest request;
         request.recipients = recipients;
         request.text = QStringLiteral("Hej");
@@ -380,6 +380,60 @@ TEST_F(PagerlyTest, StoppingThePluginEndsASendAwaitingAPhoneThatNeverStopsTalkin
     EXPECT_EQ(log.LinesWithTag(QStringLiteral("SMSX")).filter(QStringLiteral("stopped")).size(), 1);
     CMobileCore again(kGsmLinkSerial);
     EXPECT_TRUE(again.CSerialCore::LoadModule() && again.OpenSerial(1)) << "the stopped send left the port open";
+}
+
+// A stop in the second the exchange reads on after the phone's OK to the PDU: the message the phone took is shown
+// sent and archived; the steps after it (the report's wait, the next recipient) are cut.
+TEST_F(PagerlyTest, AMessageThePhoneTookStaysSentWhenThePluginStopsRightAfter)
+{
+    constexpr int kOkReadMs = 300;
+    struct Case
+    {
+        const char* name;
+        QString recipients;
+        bool report;
+        QStringList archived;
+        int result;
+    };
+    const Case cases[] = {
+        {"a report asked", QStringLiteral("600123456"), true, {"600123456"}, 0},
+        {"a second recipient", QStringLiteral("600111222;600333444"), false, {"600111222"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start();
+        StartPhone("report 100 0\n");
+        QObject receiver;
+        ThreadOutcome outcome;
+        const QStringList& lines = outcome.lines;
+        const int& result = outcome.result;
+        std::mutex archivedLock;
+        QStringList archived;
+        CSmsSendThread thread(RequestThroughComPort1(c.recipients, c.report), &receiver, outcome.Events(),
+                              [&](const QString& number, const QString&) {
+                                  const std::lock_guard<std::mutex> guard(archivedLock);
+                                  archived << number;
+                              });
+        thread.Start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !PhoneLines("sent with reference").empty(); }, 30000))
+            << "the phone never took the PDU";
+        // The exchange looks at the link every 100 ms: by now it has read the OK and pauses for its second.
+        QTest::qWait(kOkReadMs);
+        entry->Stop(zaqLoadByUser);
+        entry.reset();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return result != -2; }, 1000)) << "the send did not tell its end";
+        thread.Join();
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(lines.filter(QStringLiteral("Wysyłam... ")).value(0), QStringLiteral("Wysyłam... OK"))
+            << lines.join(u'\n').toStdString();
+        EXPECT_EQ(archived, c.archived);
+        EXPECT_EQ(PhoneLines("sent with reference").size(), 1u);
+        EXPECT_EQ(log.LinesWithTag(QStringLiteral("SMSX")).filter(QStringLiteral("stopped")).size(), 1);
+        DeleteRegistry();
+        phone.reset();
+        phoneLog.clear();
+        log.lines.clear();
+    }
 }
 
 TEST_F(PagerlyTest, APortHeldByAnotherJobFails)

@@ -152,6 +152,12 @@ TEST_F(FakePhoneModemTest, ListsTheMemoriesItAccepts)
     Make("echo none\nstored ME 1 0011AA\nstored SM 1 0011BB\n");
     EXPECT_EQ(Say("AT+CPMS=\"MT\"\r"), "\r\n+CPMS: 2,30,2,30,2,30\r\n\r\nOK\r\n");
     EXPECT_EQ(Say("AT+CMGL=4\r"), "\r\n+CMGL: 1,1,,2\r\n0011AA\r\n+CMGL: 1,1,,2\r\n0011BB\r\n\r\nOK\r\n");
+
+    Make("echo none\nrefuse-listing ME\nstored ME 1 0011AA\nstored SM 1 0011BB\n");
+    EXPECT_EQ(Say("AT+CPMS=\"ME\"\r"), "\r\n+CPMS: 1,30,1,30,1,30\r\n\r\nOK\r\n");
+    EXPECT_EQ(Say("AT+CMGL=4\r"), "\r\n+CMS ERROR: 302\r\n");
+    EXPECT_EQ(Say("AT+CPMS=\"SM\"\r"), "\r\n+CPMS: 1,30,1,30,1,30\r\n\r\nOK\r\n");
+    EXPECT_EQ(Say("AT+CMGL=4\r"), "\r\n+CMGL: 1,1,,2\r\n0011BB\r\n\r\nOK\r\n");
 }
 
 TEST_F(FakePhoneModemTest, StaysInTextModeUntilPduModeIsChosen)

@@ -9,6 +9,7 @@ TEST(FakePhoneScriptTest, ReadsEverySetting)
                              "mode text\n"
                              " \v\f \n"
                              "refuse-memory mt SR\n"
+                             "refuse-listing me\n"
                              "refuse-cnmi 2,0,0,1,0 1,0,0,2,1\n"
                              "cms-error 38 0011aa 2\n"
                              "cms-error 42 *\n"
@@ -25,6 +26,7 @@ TEST(FakePhoneScriptTest, ReadsEverySetting)
     EXPECT_EQ(script.echoPauseMs, 3);
     EXPECT_TRUE(script.textMode);
     EXPECT_EQ(script.refusedMemories, (std::set<std::string>{"MT", "SR"}));
+    EXPECT_EQ(script.refusedListings, (std::set<std::string>{"ME"}));
     EXPECT_EQ(script.refusedCnmi, (std::set<std::string>{"2,0,0,1,0", "1,0,0,2,1"}));
     ASSERT_EQ(script.cmsErrors.size(), 2u);
     EXPECT_EQ(script.cmsErrors[0].code, 38);
