@@ -53,7 +53,8 @@ public:
     // Offers the files at these paths to the contact (event 1); 0.
     zaqResult OfferFiles(const QString& contact, const QStringList& paths);
     void OnFilePacket(const CXmlElement& element);
-    // The first transfer with that id (and that peer, when one is given).
+    // The first transfer with that id (and that peer, when one is given) that is still under way, else the first that
+    // has ended.
     CTlenFile* FindTransfer(const QString& id, const QString& peer = QString()) const;
     void AddTransfer(std::unique_ptr<CTlenFile> transfer);
     // The plug-in stops: every transfer still under way is aborted, and the list is emptied.
