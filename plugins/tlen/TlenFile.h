@@ -103,7 +103,8 @@ public:
     // Whether the transfer is still under way: neither finished nor failed.
     bool Running() const;
     // Whether the transfer is over for good: finished, failed (refused and aborted too) or stopped at unload. An
-    // ended transfer takes no connection, asked for by the peer or coming to its listener, and holds no socket.
+    // ended transfer takes no connection, asked for by the peer or coming to its listener, and once its worker
+    // returned it holds no socket.
     bool Ended() const { return m_abort || !Running(); }
 
     // After the peer's address came (events 6 and 7): connect to it, on the receiver also listen for the reverse.
@@ -215,7 +216,7 @@ private:
     QString m_targetFolder; // ends with "/"
     uint32_t m_acceptedCount = 0;
     uint64_t m_acceptedTotal = 0;
-    // What the lists of the transfer's earlier connections announced: the offer bounds them all together.
+    // What the transfer's lists announced so far, on all its connections: the offer bounds them together.
     uint64_t m_listedCount = 0;
     uint64_t m_listedTotal = 0;
     std::vector<ReceivedFile> m_received; // the last list's
