@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
+#include <QMetaObject>
 #include <QTcpServer>
 
 #include <algorithm>
@@ -147,6 +148,12 @@ QByteArray Packet(uint32_t code, const QByteArray& payload = {})
     return FileLink::HeaderBytes(code, static_cast<uint32_t>(payload.size())) + payload;
 }
 
+// Sizes that would wrap count as the most there is.
+uint64_t SaturatingSum(uint64_t first, uint64_t second)
+{
+    return second > UINT64_MAX - first ? UINT64_MAX : first + second;
+}
+
 } // namespace
 
 CTlenFile::CTlenFile(Environment environment)
@@ -245,7 +252,7 @@ QString CTlenFile::OwnAddressText() const
 // A worker that still runs serves a connection that is not the peer's, who now asks for one of its own.
 void CTlenFile::StartConnect()
 {
-    if (m_abort)
+    if (Ended())
         return;
     EndWorker();
     DropAccepted();
@@ -262,7 +269,7 @@ void CTlenFile::StartConnect()
 
 void CTlenFile::StartListen()
 {
-    if (m_abort || !m_workerDone)
+    if (Ended() || !m_workerDone)
         return;
     if (!Listen()) {
         Log(QStringLiteral("Sending error, abort"));
@@ -319,7 +326,7 @@ void CTlenFile::OnAccept(intptr_t socket)
     const int descriptor = static_cast<int>(socket);
     // While a worker still tries its own connection, or once the transfer is over, a connection is nobody's the
     // transfer waits for.
-    if ((!m_workerDone && !m_reversing) || !Running()) {
+    if ((!m_workerDone && !m_reversing) || Ended()) {
         close(descriptor);
         return;
     }
@@ -340,7 +347,26 @@ void CTlenFile::StartWorker()
         pthread_setname_np(pthread_self(), "corvet-file");
         Work();
         m_workerDone = true;
+        if (Ended())
+            LetGoLater();
     });
+}
+
+// The receiver's listener for the reverse connection stays open while its own connection works; once the transfer
+// has ended nobody may take the port from the next transfer. The listener is the user-interface thread's, and the
+// worker cannot join itself.
+void CTlenFile::LetGoLater()
+{
+    QMetaObject::invokeMethod(
+        m_postContext.get(),
+        [this] {
+            if (!Ended() || !m_workerDone)
+                return;
+            JoinWorker();
+            CloseListener();
+            DropAccepted();
+        },
+        Qt::QueuedConnection);
 }
 
 void CTlenFile::JoinWorker()
@@ -798,7 +824,8 @@ CTlenFile::Step CTlenFile::Transmission()
     return Step::Failed;
 }
 
-// A list beyond the accepted offer is refused whole, before any row or file is made for it.
+// A list beyond the accepted offer is refused whole, before any row or file is made for it. A list on a later
+// connection of the transfer replaces the earlier one, which the offer still counts.
 CTlenFile::Step CTlenFile::TakeList(int socket, const QByteArray& payload, Receiving& receiving)
 {
     const uint32_t count = FileLink::ReadWord(payload.constData());
@@ -807,8 +834,14 @@ CTlenFile::Step CTlenFile::TakeList(int socket, const QByteArray& payload, Recei
     for (uint32_t index = 0; index < count; ++index)
         entries.push_back(
             FileLink::ReadListEntry(payload.constData() + 4 + static_cast<qsizetype>(index) * FileLink::kEntrySize));
-    if (!FitsAcceptedOffer(entries))
+    uint64_t total = 0;
+    for (const FileLink::Entry& entry : entries)
+        total = SaturatingSum(total, entry.size);
+    if (!FitsAcceptedOffer(entries, total))
         return Step::Failed;
+    m_listedCount += entries.size();
+    m_listedTotal = SaturatingSum(m_listedTotal, total);
+    m_received.clear();
     for (const FileLink::Entry& entry : entries) {
         const QString name = FileLink::PlainFileName(i2tow(entry.name));
         zaqTransferFile row{sizeof(zaqTransferFile), reinterpret_cast<const char16_t*>(name.utf16()), entry.size,
@@ -827,18 +860,22 @@ CTlenFile::Step CTlenFile::TakeList(int socket, const QByteArray& payload, Recei
 
 // The total may not wrap: a list of enormous sizes counts as the most there is. An offer's total stops at 4294967295
 // for 4 GiB and more, so an offer of that many bytes bounds the count alone.
-bool CTlenFile::FitsAcceptedOffer(const std::vector<FileLink::Entry>& entries) const
+bool CTlenFile::FitsAcceptedOffer(const std::vector<FileLink::Entry>& entries, uint64_t total) const
 {
-    uint64_t total = 0;
-    for (const FileLink::Entry& entry : entries)
-        total = entry.size > UINT64_MAX - total ? UINT64_MAX : total + entry.size;
-    const bool withinTotal = total <= m_acceptedTotal || m_acceptedTotal >= kLargestOfferTotal;
-    if (entries.size() <= m_acceptedCount && withinTotal)
+    const uint64_t together = SaturatingSum(m_listedTotal, total);
+    const bool withinTotal = together <= m_acceptedTotal || m_acceptedTotal >= kLargestOfferTotal;
+    if (m_listedCount + entries.size() <= m_acceptedCount && withinTotal)
         return true;
-    Log(QStringLiteral("The peer's list of %1 files and %2 bytes exceeds the accepted offer of %3 files and %4 bytes, "
-                       "transfer refused")
+    const QString earlier =
+        m_listedCount == 0
+            ? QString()
+            : QStringLiteral(" after %1 files and %2 bytes listed before").arg(m_listedCount).arg(m_listedTotal);
+    Log(QStringLiteral(
+            "The peer's list of %1 files and %2 bytes%3 exceeds the accepted offer of %4 files and %5 bytes, "
+            "transfer refused")
             .arg(entries.size())
             .arg(total)
+            .arg(earlier)
             .arg(m_acceptedCount)
             .arg(m_acceptedTotal),
         0);

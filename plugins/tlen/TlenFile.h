@@ -5,6 +5,7 @@
 #include "zaq/zaqTransfer.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 
 #include <atomic>
@@ -34,7 +35,8 @@ struct TlenFileEntry
 //
 // Threads: the user-interface thread makes the object, sets it up, starts, accepts and aborts. One worker
 // (std::thread, blocking sockets) runs at a time; it reads the set-up fields, sends `f` elements and reports
-// progress. The mode and the abort flag are atomics; the worker's socket is shut down by Abort under a lock.
+// progress. The mode and the abort flag are atomics; the worker's socket is shut down by Abort under a lock. A worker
+// that ends the transfer leaves the listener and its own thread to the user-interface thread, through its event loop.
 class CTlenFile
 {
 public:
@@ -100,6 +102,10 @@ public:
     void RequestAbort() { m_abort = 1; }
     // Whether the transfer is still under way: neither finished nor failed.
     bool Running() const;
+    // Whether the transfer is over for good: finished, failed (refused and aborted too) or stopped at unload. An
+    // ended transfer takes no connection, asked for by the peer or coming to its listener, and once its worker
+    // returned it holds no socket.
+    bool Ended() const { return m_abort || !Running(); }
 
     // After the peer's address came (events 6 and 7): connect to it, on the receiver also listen for the reverse.
     void StartConnect();
@@ -157,6 +163,8 @@ private:
     void DropAccepted();
     void OnAccept(intptr_t socket);
     void StartWorker();
+    // Closes what an ended transfer still holds, once the worker that ended it returned.
+    void LetGoLater();
     void JoinWorker();
     // Wakes the worker from its pauses and its socket and waits for it to end.
     void EndWorker();
@@ -183,7 +191,7 @@ private:
     Step TakePacket(int socket, const FileLink::Header& header, const QByteArray& payload, Receiving& receiving);
     Step Transmission();
     Step TakeList(int socket, const QByteArray& payload, Receiving& receiving);
-    bool FitsAcceptedOffer(const std::vector<FileLink::Entry>& entries) const;
+    bool FitsAcceptedOffer(const std::vector<FileLink::Entry>& entries, uint64_t total) const;
     Step TakeData(const QByteArray& payload, Receiving& receiving);
     Step NextFileOrEnd(int socket, Receiving& receiving);
     bool OpenReceivedFile(Receiving& receiving);
@@ -208,7 +216,10 @@ private:
     QString m_targetFolder; // ends with "/"
     uint32_t m_acceptedCount = 0;
     uint64_t m_acceptedTotal = 0;
-    std::vector<ReceivedFile> m_received;
+    // What the transfer's lists announced so far, on all its connections: the offer bounds them together.
+    uint64_t m_listedCount = 0;
+    uint64_t m_listedTotal = 0;
+    std::vector<ReceivedFile> m_received; // the last list's
 
     std::thread m_worker;
     std::atomic<bool> m_workerDone{true};
@@ -219,4 +230,6 @@ private:
     std::mutex m_pauseLock;
     std::condition_variable m_pauseWake;
     std::atomic<bool> m_stopping{false}; // written under m_pauseLock
+    // The receiver of the calls the worker posts to the event loop: they are dropped with it.
+    std::unique_ptr<QObject> m_postContext = std::make_unique<QObject>();
 };

@@ -209,12 +209,20 @@ void CTlenTransfers::OpenTransferRow(CTlenFile& transfer, const QString& contact
     transfer.SetTransfer(static_cast<intptr_t>(handle), row.updateTransfer, state);
 }
 
+// An ended transfer stays in the list, so its id is answered before that of a later transfer only when no transfer of
+// that id is still under way.
 CTlenFile* CTlenTransfers::FindTransfer(const QString& id, const QString& peer) const
 {
-    for (const std::unique_ptr<CTlenFile>& transfer : m_transfers)
-        if (transfer->GetId() == id && (peer.isNull() || SplitJid(transfer->GetPeer()).bare == peer))
+    CTlenFile* ended = nullptr;
+    for (const std::unique_ptr<CTlenFile>& transfer : m_transfers) {
+        if (transfer->GetId() != id || (!peer.isNull() && SplitJid(transfer->GetPeer()).bare != peer))
+            continue;
+        if (!transfer->Ended())
             return transfer.get();
-    return nullptr;
+        if (ended == nullptr)
+            ended = transfer.get();
+    }
+    return ended;
 }
 
 void CTlenTransfers::AddTransfer(std::unique_ptr<CTlenFile> transfer)
@@ -259,6 +267,12 @@ void CTlenTransfers::OnFilePacket(const CXmlElement& element)
     }
     if (event == 4 || event == 8) {
         transfer->Abort(event == 4);
+    } else if (transfer->Ended()) {
+        // Another connection would write the files again, or read them afresh from the disk.
+        Log(QStringLiteral("Connection request (event %1) for the ended transfer %2 of %3, ignored")
+                .arg(event)
+                .arg(id, from),
+            1);
     } else if (event == 5) {
         transfer->StartListen();
     } else {

@@ -58,7 +58,8 @@ public:
     void OnFilePacket(const CXmlElement& element);
     // The elements of one read are handled: the question of an offer among them is asked now.
     void OnReadDispatched();
-    // The first transfer with that id (and that peer, when one is given).
+    // The first transfer with that id (and that peer, when one is given) that is still under way, else the first that
+    // has ended.
     CTlenFile* FindTransfer(const QString& id, const QString& peer = QString()) const;
     void AddTransfer(std::unique_ptr<CTlenFile> transfer);
     // The plug-in stops: every transfer still under way is aborted, and the list is emptied.

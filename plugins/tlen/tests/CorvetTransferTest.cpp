@@ -317,6 +317,54 @@ TEST_F(CorvetTransferTest, AListLargerThanTheAcceptedOfferIsRefused)
         "transfer refused");
 }
 
+// Carol's client offers Alice one file and serves it once she accepted; then it asks for a connection again and again,
+// each time to a peer of its own with another file of the same name and size: each request is logged and dropped, and
+// Alice's file and row stay as they were. Her listener for the reverse connection went with the ended transfer, so she
+// sends a file back to Carol on the same port.
+TEST_F(CorvetTransferTest, AFinishedReceiveTakesNoMoreConnectionsAndLeavesItsPort)
+{
+    constexpr int kRepeats = 5;
+    RecordingLogView log;
+    TlenFilePeer sender;
+    const uint16_t port = sender.Listen([](TlenFilePeer::Link& link) {
+        ASSERT_TRUE(link.AnswerHandshake());
+        EXPECT_TRUE(link.SendAll({{"a.txt", "0123456789", 0}}));
+        link.WaitForClose();
+    });
+    SendRawFromCarol(QStringLiteral("<f i='55' t='alice@tlen.pl' e='1' s='10' c='1' n='a.txt'/>"));
+    ASSERT_TRUE(WaitForJournal(QStringLiteral("<f i=\"55\" t=\"carol@tlen.pl\" e=\"5\"/>")))
+        << journal.join(u'\n').toStdString();
+    SendRawFromCarol(QStringLiteral("<f i='55' t='alice@tlen.pl' e='6' a='127.0.0.1' p='%1'/>").arg(port));
+    ASSERT_TRUE(WaitForRow(1, zaqTransferFinished)) << Row(1).second.toStdString();
+    ASSERT_TRUE(sender.Wait(kTransferWaitMs)) << sender.Problem().toStdString();
+
+    TlenFilePeer hostile;
+    const uint16_t hostilePort = hostile.Listen([](TlenFilePeer::Link& link) {
+        link.AnswerHandshake();
+        link.SendAll({{"a.txt", "overwrite!", 0}});
+        link.WaitForClose();
+    });
+    for (int repeat = 0; repeat < kRepeats; ++repeat)
+        SendRawFromCarol(QStringLiteral("<f i='55' t='alice@tlen.pl' e='6' a='127.0.0.1' p='%1'/>").arg(hostilePort));
+    const QString ignored =
+        QStringLiteral("Connection request (event 6) for the ended transfer 55 of carol@tlen.pl, ignored");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return log.LinesWithTag(QStringLiteral("TLFT")).filter(ignored).size() >= kRepeats; }, kTransferWaitMs))
+        << log.LinesWithTag(QStringLiteral("TLFT")).join(u'\n').toStdString();
+    EXPECT_FALSE(hostile.connected) << "a connection was made";
+    EXPECT_EQ(Received(QStringLiteral("a.txt")), "0123456789");
+    EXPECT_EQ(QDir(inbox).entryList(QDir::Files).join(u' ').toStdString(), "a.txt");
+    EXPECT_EQ(Row(1).first, zaqTransferFinished);
+
+    Write(QStringLiteral("back.txt"), "thanks");
+    SendFromAlice({QStringLiteral("back.txt")});
+    ASSERT_TRUE(WaitForJournal(QStringLiteral("' e='6' a='127.0.0.1' p='%1'").arg(alicePort)))
+        << journal.join(u'\n').toStdString();
+    ASSERT_TRUE(WaitForRow(5, zaqTransferFinished)) << Row(3).second.toStdString();
+    EXPECT_EQ(Received(QStringLiteral("back.txt")), "thanks");
+    EXPECT_TRUE(WaitForRow(3, zaqTransferFinished)) << Row(3).second.toStdString();
+}
+
 // Both plug-ins stop while a large file is on its way: they return, and no transfer thread is left.
 TEST_F(CorvetTransferTest, UnloadInTheMiddleOfATransfer)
 {

@@ -434,7 +434,11 @@ TEST_F(TlenFileTest, TheReceiverConnectsAndWritesTheFiles)
     });
     transfer->SetPeerAddress(QStringLiteral("127.0.0.1"), port);
     transfer->StartConnect();
-    EXPECT_EQ(host.Last(kTransferRow).text, QStringLiteral("127.0.0.1:%1").arg(port));
+    // The worker, which starts at once here, may already have reported more.
+    const std::vector<TransferHost::Report> reports = host.Reports();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.front().state, zaqTransferConnecting);
+    EXPECT_EQ(reports.front().text, QStringLiteral("127.0.0.1:%1").arg(port));
     ASSERT_TRUE(peer.Wait(kWaitMs));
     ASSERT_TRUE(WaitFor([&] { return !transfer->Running(); }, kWaitMs));
     EXPECT_EQ(session, 1234u);

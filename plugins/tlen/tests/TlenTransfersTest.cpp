@@ -4,6 +4,7 @@
 #include "TransferHost.h"
 
 #include "FileDialog.h"
+#include "FreePort.h"
 #include "TlenFilePeer.h"
 #include "WaitFor.h"
 #include "XmlParser.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <utility>
 
@@ -29,6 +31,24 @@
 namespace {
 
 constexpr int kNegotiationWaitMs = 30000;
+// How long a connection that must not come is given to come.
+constexpr int kQuietMs = 500;
+
+// Whether someone listens on the port of every address: a listener that reuses the address, as the transfers' do,
+// could not have it. The connections a listener accepted do not count.
+bool PortTaken(uint16_t port)
+{
+    const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int reuse = 1;
+    setsockopt(probe, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(port);
+    const bool taken = bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0;
+    close(probe);
+    return taken;
+}
 
 CXmlElement Element(const QString& text)
 {
@@ -76,6 +96,12 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(data);
         return file.fileName();
+    }
+    // Transfers listen on this port of 127.0.0.1 and announce it.
+    void UseOwnPort(uint16_t port)
+    {
+        host.ints[QStringLiteral("Tlen/P2P/Auto")] = 0;
+        host.strings[QStringLiteral("Tlen/P2P/Host")] = QStringLiteral("127.0.0.1:%1").arg(port);
     }
     QString Sparse(const QString& name, qint64 size)
     {
@@ -447,7 +473,8 @@ TEST_F(TlenTransfersTest, ElementsThatFitNoTransferAreDropped)
     EXPECT_EQ(host.Last(1).text, QStringLiteral("Użytkownik odmówił przyjęcia plików"));
 }
 
-TEST_F(TlenTransfersTest, EventsGoToTheFirstTransferOfTheirId)
+// An ended transfer keeps its id, and a later transfer of the same id still gets its events.
+TEST_F(TlenTransfersTest, EventsGoToTheFirstTransferOfTheirIdStillUnderWay)
 {
     host.chosenFolder = home.path() + QStringLiteral("/in/");
     Receive(QStringLiteral("<f i=\"55\" f=\"jan@tlen.pl\" e=\"1\" s=\"1\" c=\"1\" n=\"a\"/>"));
@@ -456,6 +483,8 @@ TEST_F(TlenTransfersTest, EventsGoToTheFirstTransferOfTheirId)
     Receive(QStringLiteral("<f i=\"55\" f=\"jan@tlen.pl\" e=\"8\"/>"));
     EXPECT_FALSE(transfers->Transfers()[0]->Running());
     EXPECT_TRUE(transfers->Transfers()[1]->Running());
+    Receive(QStringLiteral("<f i=\"55\" f=\"jan@tlen.pl\" e=\"8\"/>"));
+    EXPECT_FALSE(transfers->Transfers()[1]->Running());
 }
 
 // The whole negotiation of a receiver with a sending peer: accepted offer, the sender's address (event 6), the
@@ -554,4 +583,253 @@ TEST_F(TlenTransfersTest, StoppingAllAbortsOnlyTheRunningTransfers)
     EXPECT_EQ(host.Last(2).state, zaqTransferFailed);
     EXPECT_EQ(host.Last(2).text, QStringLiteral("Nie można ustawnowić połaczenia"));
     EXPECT_TRUE(stalled.Wait(kNegotiationWaitMs));
+}
+
+// Once a transfer has ended, the peer asks again and again for a connection (event 6 to an address where files wait
+// to be served or taken, event 5 for our own address): each request is logged and dropped, nobody connects, nothing
+// is sent, written or read, no port stays taken, and the row keeps its outcome. An offer answered "no" made no
+// transfer at all.
+TEST_F(TlenTransfersTest, AnEndedTransferTakesNoFurtherConnectionRequest)
+{
+    constexpr int kRounds = 5;
+    const QByteArray kAccepted = "0123456789";
+    const struct
+    {
+        const char* what;
+        bool sending;
+        int32_t answer;
+        std::vector<TlenFilePeer::File> list; // what the first connection's peer lists, when receiving
+        int32_t outcome;
+        QStringList written; // in the target folder
+        const char* log;     // for each request
+    } cases[] = {
+        {"a finished receive",
+         false,
+         ZAQ_TRANSFER_ANSWER_YES,
+         {{"a", kAccepted, 0}},
+         zaqTransferFinished,
+         {"a"},
+         "Connection request (event %1) for the ended transfer %2 of jan@tlen.pl, ignored"},
+        {"a list refused for exceeding the offer",
+         false,
+         ZAQ_TRANSFER_ANSWER_YES,
+         {{"a", kAccepted, 0}, {"b", "x", 0}},
+         zaqTransferFailed,
+         {},
+         "Connection request (event %1) for the ended transfer %2 of jan@tlen.pl, ignored"},
+        {"a finished send",
+         true,
+         ZAQ_TRANSFER_ANSWER_YES,
+         {},
+         zaqTransferFinished,
+         {},
+         "Connection request (event %1) for the ended transfer %2 of jan@tlen.pl, ignored"},
+        {"an offer answered no", false, ZAQ_TRANSFER_ANSWER_NO, {}, 0, {}, "Invalid packet received (no valid id)"},
+    };
+    int round = 0;
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.what);
+        host.Clear();
+        host.answer = entry.answer;
+        host.chosenFolder = home.path() + QStringLiteral("/in%1/").arg(++round);
+        const uint16_t ownPort = FreePort();
+        UseOwnPort(ownPort);
+        QString id = QString::number(100 + round);
+        intptr_t row = 0;
+        if (entry.sending) {
+            transfers->OfferFiles(QStringLiteral("jan@tlen.pl"), {Write(QStringLiteral("a"), kAccepted)});
+            id = transfers->Transfers().back()->GetId();
+            row = transfers->Transfers().back()->TransferHandle();
+            Receive(QStringLiteral("<f i=\"%1\" f=\"jan@tlen.pl\" e=\"5\"/>").arg(id));
+            TlenFilePeer receiver;
+            std::vector<TlenFilePeer::File> files;
+            receiver.Connect(ownPort, [&](TlenFilePeer::Link& link) {
+                ASSERT_TRUE(link.Handshake(id.toUInt(), "jan@tlen.pl"));
+                EXPECT_TRUE(link.ReceiveAll(files));
+            });
+            ASSERT_TRUE(receiver.Wait(kNegotiationWaitMs)) << receiver.Problem().toStdString();
+            ASSERT_EQ(files.size(), 1u);
+            EXPECT_EQ(files[0].data, kAccepted);
+        } else {
+            Receive(QStringLiteral("<f i=\"%1\" f=\"jan@tlen.pl\" e=\"1\" s=\"10\" c=\"1\" n=\"a\"/>").arg(id));
+            if (entry.answer == ZAQ_TRANSFER_ANSWER_YES) {
+                row = transfers->Transfers().back()->TransferHandle();
+                TlenFilePeer sender;
+                const uint16_t port = sender.Listen([&](TlenFilePeer::Link& link) {
+                    ASSERT_TRUE(link.AnswerHandshake());
+                    link.SendAll(entry.list);
+                    link.WaitForClose();
+                });
+                Receive(QStringLiteral("<f i=\"%1\" f=\"jan@tlen.pl\" e=\"6\" a=\"127.0.0.1\" p=\"%2\"/>")
+                            .arg(id)
+                            .arg(port));
+                ASSERT_TRUE(sender.Wait(kNegotiationWaitMs)) << sender.Problem().toStdString();
+            }
+        }
+        if (row != 0) {
+            ASSERT_TRUE(WaitFor([&] { return host.Last(row).state == entry.outcome; }, kNegotiationWaitMs))
+                << host.Last(row).state;
+        }
+        const CTlenFile* transfer =
+            entry.answer == ZAQ_TRANSFER_ANSWER_YES ? transfers->Transfers().back().get() : nullptr;
+        ASSERT_TRUE(transfer == nullptr || WaitFor([&] { return transfer->Ended(); }, kNegotiationWaitMs));
+        const qsizetype sent = Sent().size();
+        host.Clear();
+
+        TlenFilePeer waiting;
+        const uint16_t port = waiting.Listen([](TlenFilePeer::Link& link) {
+            link.AnswerHandshake();
+            link.SendAll({{"a", "overwrite!", 0}});
+            link.WaitForClose();
+        });
+        for (int request = 0; request < kRounds; ++request) {
+            Receive(QStringLiteral("<f i=\"%1\" f=\"jan@tlen.pl/dom\" e=\"6\" a=\"127.0.0.1\" p=\"%2\"/>")
+                        .arg(id)
+                        .arg(port));
+            Receive(QStringLiteral("<f i=\"%1\" f=\"jan@tlen.pl\" e=\"5\"/>").arg(id));
+        }
+        EXPECT_FALSE(WaitFor([&] { return waiting.connected.load(); }, kQuietMs)) << "a connection was made";
+        const QString log = QString::fromLatin1(entry.log);
+        QStringList logged;
+        for (int request = 0; request < kRounds; ++request)
+            for (const int event : {6, 5})
+                logged << (log.contains(u'%') ? log.arg(event).arg(id) : log);
+        EXPECT_EQ(host.LogTexts().join(u'\n').toStdString(), logged.join(u'\n').toStdString());
+        EXPECT_EQ(Sent().size(), sent) << Sent().last().toStdString();
+        EXPECT_EQ(host.Reports().size(), 0u) << "a row changed";
+        EXPECT_FALSE(PortTaken(ownPort)) << "still listening";
+        const QStringList written = QDir(host.chosenFolder).entryList(QDir::Files, QDir::Name);
+        EXPECT_EQ(written.join(u' ').toStdString(), entry.written.join(u' ').toStdString());
+        for (const QString& name : entry.written) {
+            QFile file(host.chosenFolder + name);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), kAccepted);
+        }
+    }
+}
+
+// The sender's client leads the receiver, in the middle of a file, to a second peer with a list of its own: that list
+// replaces the first, whose files are not fetched again, and the offer bounds both lists together.
+TEST_F(TlenTransfersTest, ASecondConnectionsListReplacesTheFirstWithinTheOffer)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<TlenFilePeer::File> list;
+        std::vector<uint32_t> requests; // of the second peer
+        int32_t outcome;
+        QStringList written;
+        const char* refusal;
+    } cases[] = {
+        {"a file within what the first list left", {{"b", "bbbbbbbbbb", 0}}, {0}, zaqTransferFinished, {"a", "b"}, ""},
+        {"one file more than the first list left",
+         {{"b", "bbbbb", 0}, {"c", "ccccc", 0}},
+         {},
+         zaqTransferFailed,
+         {"a"},
+         "The peer's list of 2 files and 10 bytes after 1 files and 10 bytes listed before exceeds the accepted offer "
+         "of 2 files and 20 bytes, transfer refused"},
+        {"one byte more than the first list left",
+         {{"b", "bbbbbbbbbbb", 0}},
+         {},
+         zaqTransferFailed,
+         {"a"},
+         "The peer's list of 1 files and 11 bytes after 1 files and 10 bytes listed before exceeds the accepted offer "
+         "of 2 files and 20 bytes, transfer refused"},
+    };
+    int id = 10;
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.what);
+        host.Clear();
+        host.chosenFolder = home.path() + QStringLiteral("/in%1/").arg(++id);
+        Receive(QStringLiteral("<f i=\"%1\" f=\"jan@tlen.pl\" e=\"1\" s=\"20\" c=\"2\"/>").arg(id));
+        const CTlenFile& transfer = *transfers->Transfers().back();
+        std::atomic<bool> halfSent{false};
+        TlenFilePeer first;
+        const uint16_t firstPort = first.Listen([&](TlenFilePeer::Link& link) {
+            ASSERT_TRUE(link.AnswerHandshake());
+            TlenFilePeer::Packet packet;
+            ASSERT_TRUE(link.SendPacket(50, TlenFilePeer::List({{"a", "aaaaaaaaaa", 0}})));
+            ASSERT_TRUE(link.Read(packet) && packet.code == 51);
+            ASSERT_TRUE(link.Read(packet) && packet.code == 52);
+            ASSERT_TRUE(link.SendPacket(53, QByteArray(8, '\0') + "aaaaa"));
+            halfSent = true;
+            link.WaitForClose();
+        });
+        Receive(
+            QStringLiteral("<f i=\"%1\" f=\"jan@tlen.pl\" e=\"6\" a=\"127.0.0.1\" p=\"%2\"/>").arg(id).arg(firstPort));
+        ASSERT_TRUE(WaitFor([&] { return halfSent.load(); }, kNegotiationWaitMs)) << first.Problem().toStdString();
+
+        std::vector<uint32_t> requests;
+        TlenFilePeer second;
+        const uint16_t secondPort = second.Listen([&](TlenFilePeer::Link& link) {
+            ASSERT_TRUE(link.AnswerHandshake());
+            TlenFilePeer::Packet packet;
+            ASSERT_TRUE(link.SendPacket(50, TlenFilePeer::List(entry.list)));
+            while (link.Read(packet)) {
+                if (packet.code != 52)
+                    continue;
+                const uint32_t index = TlenFilePeer::ReadWord(packet.payload.constData());
+                requests.push_back(index);
+                if (index >= entry.list.size() || !link.SendPacket(53, QByteArray(8, '\0') + entry.list[index].data) ||
+                    !link.SendPacket(55, TlenFilePeer::Word(index)))
+                    break;
+            }
+        });
+        Receive(
+            QStringLiteral("<f i=\"%1\" f=\"jan@tlen.pl\" e=\"6\" a=\"127.0.0.1\" p=\"%2\"/>").arg(id).arg(secondPort));
+        ASSERT_TRUE(first.Wait(kNegotiationWaitMs)) << first.Problem().toStdString();
+        ASSERT_TRUE(second.Wait(kNegotiationWaitMs)) << second.Problem().toStdString();
+        ASSERT_TRUE(WaitFor([&] { return transfer.Ended(); }, kNegotiationWaitMs));
+        EXPECT_EQ(requests, entry.requests);
+        EXPECT_EQ(host.Last(transfer.TransferHandle()).state, entry.outcome);
+        EXPECT_EQ(host.LogTexts().filter(QStringLiteral("accepted offer")).join(u'\n').toStdString(), entry.refusal);
+        EXPECT_EQ(QDir(host.chosenFolder).entryList(QDir::Files, QDir::Name).join(u' ').toStdString(),
+                  entry.written.join(u' ').toStdString());
+        for (const TlenFilePeer::File& file : entry.list) {
+            QFile written(host.chosenFolder + QString::fromLatin1(file.name));
+            if (written.open(QIODevice::ReadOnly)) {
+                EXPECT_EQ(written.readAll(), file.data) << file.name.constData();
+            }
+        }
+    }
+}
+
+// The receiver listened for the reverse connection while its own connection brought the file: once the transfer
+// has ended, the port is free for the file the user sends back.
+TEST_F(TlenTransfersTest, AFinishedReceiveLeavesItsPortToTheNextTransfer)
+{
+    const uint16_t ownPort = FreePort();
+    UseOwnPort(ownPort);
+    host.chosenFolder = home.path() + QStringLiteral("/in/");
+    Receive(QStringLiteral("<f i=\"44\" f=\"jan@tlen.pl\" e=\"1\" s=\"5\" c=\"1\" n=\"a\"/>"));
+    TlenFilePeer sender;
+    const uint16_t port = sender.Listen([](TlenFilePeer::Link& link) {
+        ASSERT_TRUE(link.AnswerHandshake());
+        EXPECT_TRUE(link.SendAll({{"a", "hello", 0}}));
+    });
+    Receive(QStringLiteral("<f i=\"44\" f=\"jan@tlen.pl\" e=\"6\" a=\"127.0.0.1\" p=\"%1\"/>").arg(port));
+    ASSERT_TRUE(sender.Wait(kNegotiationWaitMs)) << sender.Problem().toStdString();
+    const CTlenFile& received = *transfers->Transfers().back();
+    ASSERT_TRUE(WaitFor([&] { return received.Ended(); }, kNegotiationWaitMs));
+    EXPECT_EQ(host.Last(received.TransferHandle()).state, zaqTransferFinished);
+    ASSERT_TRUE(WaitFor([&] { return !PortTaken(ownPort); }, kNegotiationWaitMs)) << "the listener stays";
+
+    transfers->OfferFiles(QStringLiteral("jan@tlen.pl"), {Write(QStringLiteral("back.txt"), "thanks")});
+    const CTlenFile& sent = *transfers->Transfers().back();
+    Receive(QStringLiteral("<f i=\"%1\" f=\"jan@tlen.pl\" e=\"5\"/>").arg(sent.GetId()));
+    EXPECT_EQ(Sent().last(), QStringLiteral("<f i=\"%1\" t=\"jan@tlen.pl\" e=\"6\" a=\"127.0.0.1\" p=\"%2\"/>")
+                                 .arg(sent.GetId())
+                                 .arg(ownPort));
+    TlenFilePeer receiver;
+    std::vector<TlenFilePeer::File> files;
+    receiver.Connect(ownPort, [&](TlenFilePeer::Link& link) {
+        ASSERT_TRUE(link.Handshake(sent.GetId().toUInt(), "jan@tlen.pl"));
+        EXPECT_TRUE(link.ReceiveAll(files));
+    });
+    ASSERT_TRUE(receiver.Wait(kNegotiationWaitMs)) << receiver.Problem().toStdString();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].data, "thanks");
+    EXPECT_TRUE(
+        WaitFor([&] { return host.Last(sent.TransferHandle()).state == zaqTransferFinished; }, kNegotiationWaitMs));
 }
