@@ -255,6 +255,9 @@ void CTlenFile::StartConnect()
     if (Ended())
         return;
     EndWorker();
+    // The worker may have finished the transfer since the request came.
+    if (m_state == zaqTransferFinished)
+        return;
     DropAccepted();
     if (m_sending)
         CloseListener();

@@ -265,14 +265,14 @@ void CTlenTransfers::OnFilePacket(const CXmlElement& element)
         Log(QStringLiteral("Invalid packet received (no valid id)"), 0);
         return;
     }
+    // An end would turn a finished row into a failed one, another connection would write the files again or read them
+    // afresh from the disk.
+    if (transfer->Ended()) {
+        Log(QStringLiteral("Event %1 for the ended transfer %2 of %3, ignored").arg(event).arg(id, from), 1);
+        return;
+    }
     if (event == 4 || event == 8) {
         transfer->Abort(event == 4);
-    } else if (transfer->Ended()) {
-        // Another connection would write the files again, or read them afresh from the disk.
-        Log(QStringLiteral("Connection request (event %1) for the ended transfer %2 of %3, ignored")
-                .arg(event)
-                .arg(id, from),
-            1);
     } else if (event == 5) {
         transfer->StartListen();
     } else {

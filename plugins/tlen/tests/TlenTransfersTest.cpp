@@ -586,10 +586,10 @@ TEST_F(TlenTransfersTest, StoppingAllAbortsOnlyTheRunningTransfers)
 }
 
 // Once a transfer has ended, the peer asks again and again for a connection (event 6 to an address where files wait
-// to be served or taken, event 5 for our own address): each request is logged and dropped, nobody connects, nothing
-// is sent, written or read, no port stays taken, and the row keeps its outcome. An offer answered "no" made no
-// transfer at all.
-TEST_F(TlenTransfersTest, AnEndedTransferTakesNoFurtherConnectionRequest)
+// to be served or taken, event 5 for our own address) and then ends it (events 4 and 8): each request is logged and
+// dropped, nobody connects, nothing is sent, written or read, no port stays taken, and the row keeps its outcome. An
+// offer answered "no" made no transfer at all.
+TEST_F(TlenTransfersTest, AnEndedTransferTakesNoFurtherRequestOfItsPeer)
 {
     constexpr int kRounds = 5;
     const QByteArray kAccepted = "0123456789";
@@ -609,21 +609,21 @@ TEST_F(TlenTransfersTest, AnEndedTransferTakesNoFurtherConnectionRequest)
          {{"a", kAccepted, 0}},
          zaqTransferFinished,
          {"a"},
-         "Connection request (event %1) for the ended transfer %2 of jan@tlen.pl, ignored"},
+         "Event %1 for the ended transfer %2 of jan@tlen.pl, ignored"},
         {"a list refused for exceeding the offer",
          false,
          ZAQ_TRANSFER_ANSWER_YES,
          {{"a", kAccepted, 0}, {"b", "x", 0}},
          zaqTransferFailed,
          {},
-         "Connection request (event %1) for the ended transfer %2 of jan@tlen.pl, ignored"},
+         "Event %1 for the ended transfer %2 of jan@tlen.pl, ignored"},
         {"a finished send",
          true,
          ZAQ_TRANSFER_ANSWER_YES,
          {},
          zaqTransferFinished,
          {},
-         "Connection request (event %1) for the ended transfer %2 of jan@tlen.pl, ignored"},
+         "Event %1 for the ended transfer %2 of jan@tlen.pl, ignored"},
         {"an offer answered no", false, ZAQ_TRANSFER_ANSWER_NO, {}, 0, {}, "Invalid packet received (no valid id)"},
     };
     int round = 0;
@@ -688,12 +688,17 @@ TEST_F(TlenTransfersTest, AnEndedTransferTakesNoFurtherConnectionRequest)
                         .arg(port));
             Receive(QStringLiteral("<f i=\"%1\" f=\"jan@tlen.pl\" e=\"5\"/>").arg(id));
         }
+        // Nor does an end from the peer turn a finished row into a failed one.
+        for (const int event : {4, 8})
+            Receive(QStringLiteral("<f i=\"%1\" f=\"jan@tlen.pl\" e=\"%2\"/>").arg(id).arg(event));
         EXPECT_FALSE(WaitFor([&] { return waiting.connected.load(); }, kQuietMs)) << "a connection was made";
         const QString log = QString::fromLatin1(entry.log);
         QStringList logged;
         for (int request = 0; request < kRounds; ++request)
             for (const int event : {6, 5})
                 logged << (log.contains(u'%') ? log.arg(event).arg(id) : log);
+        for (const int event : {4, 8})
+            logged << (log.contains(u'%') ? log.arg(event).arg(id) : log);
         EXPECT_EQ(host.LogTexts().join(u'\n').toStdString(), logged.join(u'\n').toStdString());
         EXPECT_EQ(Sent().size(), sent) << Sent().last().toStdString();
         EXPECT_EQ(host.Reports().size(), 0u) << "a row changed";
