@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <future>
-#include <thread>
 
 namespace {
 
@@ -116,14 +115,13 @@ TEST(WndCrashDump, PromisesNoSendingOfItsOwnAndEnterAtTheQuestionSendsNothing)
 TEST(WndCrashDump, PresetAnswerAnswersItselfAndEndsTheDialogWithOkAtTheEnd)
 {
     CWndCrashDump window(false);
-    std::promise<bool> answer;
-    std::thread job([&window, &answer] {
+    auto job = OnOtherThread([&window] {
         window.SetStatus(QStringLiteral("Memory dump compressed, done."));
-        answer.set_value(window.AskConsent());
+        const bool answer = window.AskConsent();
         window.Finished();
+        return answer;
     });
     EXPECT_EQ(window.DoModal(), IDOK);
-    job.join();
-    EXPECT_FALSE(answer.get_future().get());
+    EXPECT_FALSE(job.get());
     EXPECT_FALSE(window.IsWindowVisible());
 }
