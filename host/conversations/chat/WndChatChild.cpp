@@ -373,8 +373,10 @@ BOOL CWndChatChild::PreTranslateMessage(MSG* msg)
     if ((keyDown || keyUp) && msg->wParam == VK_TAB)
         return TRUE;
     const bool withCtrl = (keyDown || keyUp) && m_ctrlKeys.WithCtrl(*msg);
-    if (keyUp && msg->wParam >= '1' && msg->wParam <= '9' && withCtrl) {
-        if (m_links.selectTab)
+    // Ctrl and a digit is the window's, never typing: X11 gives Ctrl+1, Ctrl+9 and Ctrl+0 the digit's text, which
+    // the input would take from the key-down (and each repeat). The tab switches on the key-up; Ctrl+0 has none.
+    if (withCtrl && msg->wParam >= '0' && msg->wParam <= '9') {
+        if (keyUp && msg->wParam != '0' && m_links.selectTab)
             m_links.selectTab(static_cast<int>(msg->wParam - '1'));
         return TRUE;
     }

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <future>
-#include <thread>
 
 namespace {
 
@@ -41,11 +40,11 @@ TEST(WndCrashDump, ShowsTheJobsProgressAndEnablesOkOnlyAtTheEnd)
     ASSERT_NE(ok, nullptr);
     EXPECT_FALSE(ok->isEnabled());
 
-    ASSERT_TRUE(FinishesOnAnotherThread([&window] {
+    FinishOnAnotherThread("the job's reports return while this thread runs no events", [&window] {
         window.SetProgressRange(0, 1000);
         window.SetProgress(400);
         window.SetStatus(QStringLiteral("Memory dump saved, compressing..."));
-    })) << "the job's reports return while this thread runs no events";
+    });
     QApplication::processEvents();
     EXPECT_EQ(Status(window), QStringLiteral("Memory dump saved, compressing..."));
     EXPECT_EQ(qobject_cast<QProgressBar*>(window.GetDlgItem(CWndCrashDump::IDC_PROGRESS))->value(), 400);
@@ -79,9 +78,7 @@ TEST(WndCrashDump, AsksBeforeSendingAndPassesTheAnswerToTheJob)
         ASSERT_TRUE(QTest::qWaitFor([&] { return sendButton->isVisible(); }, 5000));
         EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
         QTest::mouseClick(send ? sendButton : dontSend, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 5000))
-            << "the click answers the question";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.Ended(); }, 5000)) << "the click answers the question";
         EXPECT_EQ(answer.get(), send);
         EXPECT_FALSE(sendButton->isVisible());
     }
@@ -109,9 +106,7 @@ TEST(WndCrashDump, PromisesNoSendingOfItsOwnAndEnterAtTheQuestionSendsNothing)
         ASSERT_TRUE(QTest::qWaitFor([&] { return dontSend->isVisible(); }, 5000));
         EXPECT_TRUE(dontSend->isDefault());
         QTest::keyClick(toFocus ? QApplication::focusWidget() : &window, Qt::Key_Return);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 5000))
-            << "Enter answers the question";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.Ended(); }, 5000)) << "Enter answers the question";
         EXPECT_FALSE(answer.get());
         EXPECT_TRUE(window.IsWindowVisible()) << "the work goes on";
     }
@@ -120,14 +115,13 @@ TEST(WndCrashDump, PromisesNoSendingOfItsOwnAndEnterAtTheQuestionSendsNothing)
 TEST(WndCrashDump, PresetAnswerAnswersItselfAndEndsTheDialogWithOkAtTheEnd)
 {
     CWndCrashDump window(false);
-    std::promise<bool> answer;
-    std::thread job([&window, &answer] {
+    auto job = OnOtherThread([&window] {
         window.SetStatus(QStringLiteral("Memory dump compressed, done."));
-        answer.set_value(window.AskConsent());
+        const bool answer = window.AskConsent();
         window.Finished();
+        return answer;
     });
     EXPECT_EQ(window.DoModal(), IDOK);
-    job.join();
-    EXPECT_FALSE(answer.get_future().get());
+    EXPECT_FALSE(job.get());
     EXPECT_FALSE(window.IsWindowVisible());
 }

@@ -2,6 +2,7 @@
 #include "NetEventRecorder.h"
 #include "NetLib.h"
 #include "NetLibSock.h"
+#include "OtherThread.h"
 #include "RegistryFixture.h"
 
 #include "zaq/zaqNet.h"
@@ -264,14 +265,14 @@ TEST_F(NetLibTest, SendsFromWorkersLeaveWholeInEachWorkersOrder)
     constexpr int kWorkers = 4;
     constexpr int kMessages = 300;
     std::atomic<int> done{0};
-    std::vector<std::thread> workers;
+    std::vector<OtherThread<void>> workers;
     for (int worker = 0; worker < kWorkers; ++worker)
-        workers.emplace_back([this, worker, &done] {
+        workers.push_back(OnOtherThread([this, worker, &done] {
             for (int message = 0; message < kMessages; ++message)
                 Send(QByteArray(1000, static_cast<char>('A' + worker)) +
                      QByteArray::number(message).rightJustified(6, '0') + '\n');
             ++done;
-        });
+        }));
     QByteArray got;
     const qsizetype total = kWorkers * kMessages * 1007;
     ASSERT_TRUE(WaitFor(
@@ -281,8 +282,8 @@ TEST_F(NetLibTest, SendsFromWorkersLeaveWholeInEachWorkersOrder)
             return done == kWorkers && got.size() >= total;
         },
         20000));
-    for (std::thread& worker : workers)
-        worker.join();
+    for (OtherThread<void>& worker : workers)
+        worker.get();
     std::vector<int> next(kWorkers, 0);
     for (const QByteArray& line : got.split('\n')) {
         if (line.isEmpty())
@@ -301,14 +302,14 @@ TEST_F(NetLibTest, WorkersSendFailureReachesTheOwnerOnceOnTheUserInterfaceThread
     const linger abortive{1, 0};
     ::setsockopt(static_cast<int>(peer->socketDescriptor()), SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
     peer->close();
-    std::thread worker([this] {
+    auto worker = OnOtherThread([this] {
         for (int attempt = 0; attempt < 200; ++attempt) {
             Send(QByteArray(1000, 'w'));
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     });
     ASSERT_TRUE(WaitFor([] { return g_events.size() >= 2; }));
-    worker.join();
+    worker.get();
     QTest::qWait(50);
     EXPECT_EQ(Codes(), (std::vector<uint32_t>{zaqNetConnected, zaqNetClosed}));
     EXPECT_TRUE(g_events[1].onUserInterfaceThread);

@@ -310,11 +310,11 @@ TEST_F(TraySupportTest, AWorkerThreadsCallIsAnsweredAtOnceAndThePopupIsMadeOnThe
 {
     zaqResult result = -1;
     // The user-interface thread waits for the worker without turning its event loop.
-    ASSERT_TRUE(FinishesOnAnotherThread([&result] {
+    FinishOnAnotherThread("the worker's call answered while this thread runs no events", [&result] {
         std::u16string title = u"Z wątku";
         result = Notify(title.c_str(), u"tekst", 0, RecordingProc);
         title.assign(title.size(), u'#');
-    })) << "the worker's call answered while this thread runs no events";
+    });
     EXPECT_EQ(result, 1);
     EXPECT_TRUE(support->OpenPopups().empty());
     QCoreApplication::processEvents();
@@ -323,8 +323,8 @@ TEST_F(TraySupportTest, AWorkerThreadsCallIsAnsweredAtOnceAndThePopupIsMadeOnThe
     EXPECT_EQ(Last()->thread(), QCoreApplication::instance()->thread());
 
     store->SetInt("IF/TN/Disable", 1);
-    ASSERT_TRUE(FinishesOnAnotherThread([&result] { result = Notify(u"nie", nullptr); }))
-        << "the suppressed call answered while this thread runs no events";
+    FinishOnAnotherThread("the suppressed call answered while this thread runs no events",
+                          [&result] { result = Notify(u"nie", nullptr); });
     EXPECT_EQ(result, 0);
 }
 

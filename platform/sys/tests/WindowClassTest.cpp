@@ -3,6 +3,7 @@
 #include "sys/RemoteWindow.h"
 #include "sys/WindowClassServer.h"
 
+#include "OtherThread.h"
 #include "ScopedEnvironmentVariable.h"
 #include "WaitFor.h"
 
@@ -15,9 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include <sys/socket.h>
@@ -64,16 +63,15 @@ TEST_F(WindowClass, RequestsReachTheHandlerInOrderAndItsAnswerComesBack)
     });
     ASSERT_TRUE(server.Register(windowClass));
 
-    std::atomic<bool> done{false};
     qintptr answer = 0;
-    std::thread otherProcess([&] {
+    auto otherProcess = OnOtherThread([&] {
         std::unique_ptr<CRemoteWindow> window = CRemoteWindow::Find(windowClass);
         if (window != nullptr && window->Show() && window->Restore() && window->SetForeground())
             answer = window->SendMessage(QStringLiteral("ZAQ.OPENURI test"), 7, -1);
-        done = true;
     });
-    ASSERT_TRUE(WaitFor([&done] { return done.load(); }, 30000)) << "the other process's requests were never answered";
-    otherProcess.join();
+    ASSERT_TRUE(WaitFor([&otherProcess] { return otherProcess.Ended(); }, 30000))
+        << "the other process's requests were never answered";
+    otherProcess.get();
 
     EXPECT_EQ(answer, 42);
     ASSERT_EQ(received.size(), 4u);
@@ -180,17 +178,16 @@ TEST_F(WindowClass, AWindowThatHasAnsweredGetsTheLongerTimeForEachLaterRequest)
     });
     ASSERT_TRUE(server.Register(windowClass));
 
-    std::atomic<bool> done{false};
     bool shown = false;
     bool restored = false;
-    std::thread otherProcess([&] {
+    auto otherProcess = OnOtherThread([&] {
         std::unique_ptr<CRemoteWindow> window = CRemoteWindow::Find(windowClass);
         shown = window != nullptr && window->Show();
         restored = shown && window->Restore();
-        done = true;
     });
-    ASSERT_TRUE(WaitFor([&done] { return done.load(); }, 30000)) << "the other process's requests never ended";
-    otherProcess.join();
+    ASSERT_TRUE(WaitFor([&otherProcess] { return otherProcess.Ended(); }, 30000))
+        << "the other process's requests never ended";
+    otherProcess.get();
 
     EXPECT_TRUE(shown) << "the first answer came within its time";
     EXPECT_TRUE(restored) << "a window that has answered is waited for longer";

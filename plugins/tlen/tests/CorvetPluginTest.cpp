@@ -1,10 +1,17 @@
 #include "FakeHost.h"
+#include "FileModes.h"
 
 #include "CorvetPlugin.h"
 
 #include "zaq/zaqContactList.h"
+#include "zaq/zaqSettings.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 TEST(CorvetPlugin, PageCaptionOfCopies)
 {
@@ -96,6 +103,33 @@ TEST_F(CorvetLoaded, TheUuidStaysFromLoadToLoad)
     CCorvetPlugin::Unload();
     Load();
     EXPECT_EQ(host.strings.value(QStringLiteral("protoUUID")), uuid);
+}
+
+// The roster cache tells whom the user talks with: one left readable by others (by an older copy, or by hand) is
+// the owner's alone from the load on, with what it holds.
+TEST_F(CorvetLoaded, AnExistingRosterCacheIsTightenedToTheOwnerAtLoad)
+{
+    CCorvetPlugin::Unload();
+    const UsualUmask usual;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("corvet.roster"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<roster><element name=\"Ola\" jid=\"ola@tlen.pl\" auth=\"both\" group=\"Znajomi\"/></roster>");
+    file.close();
+    ASSERT_EQ(ModeOf(path), 0644u);
+    host.onCall = [this, &path](const QString& service, zaqWParam wParam, zaqLParam) {
+        if (service != QString::fromUtf16(ZAQ_SERVICE_SETTINGS_GET_MY_CONFIG_FILE))
+            return;
+        auto* request = reinterpret_cast<zaqPathRequest*>(wParam);
+        const bool roster = request->suffix != nullptr && QString::fromUtf16(request->suffix) == u"roster";
+        if (roster)
+            std::copy_n(path.utf16(), path.size() + 1, request->buffer);
+        host.answers[service] = roster ? path.size() : 0;
+    };
+    Load();
+    EXPECT_EQ(ModeOf(path), 0600u);
+    EXPECT_NE(CCorvetPlugin::Instance()->Roster().Find(QStringLiteral("ola@tlen.pl")), nullptr) << "and read whole";
 }
 
 TEST_F(CorvetLoaded, StatusMenuInOrderThenTheDescriptionItem)

@@ -101,10 +101,9 @@ TEST(ProtoConsoleView, WorkerPacketsWaitForTheWindowAndKopiujCopiesTheSelection)
     console.ShowWindow(SW_SHOW);
     qobject_cast<QCheckBox*>(console.GetDlgItem(CWndProtoConsole::IDC_ENABLED))->setChecked(true);
 
-    const std::future<void> posted =
+    const OtherThread<void> posted =
         OnOtherThread([&] { Post(console, "<from-worker/>", u"TLEN", 1, zaqEventDataReceived); });
-    ASSERT_TRUE(WaitUntil([&] { return posted.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }))
-        << "the worker's packet posted";
+    ASSERT_TRUE(WaitUntil([&] { return posted.Ended(); })) << "the worker's packet posted";
 
     CWebBrowser* browser = console.Browser();
     Evaluate(*browser, QStringLiteral("window.getSelection().selectAllChildren(document.body); 0"));

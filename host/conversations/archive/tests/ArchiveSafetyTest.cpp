@@ -85,7 +85,7 @@ TEST_F(ArchiveBracketTest, RollbackOfAWorkersBracketTakesNoOtherThreadsLine)
 {
     std::promise<void> begun;
     std::promise<void> mayEnd;
-    std::thread worker([&] {
+    auto worker = OnOtherThread([&] {
         archive.BeginTransaction();
         WriteConversation(u"import", u"undone", 1);
         begun.set_value();
@@ -100,7 +100,7 @@ TEST_F(ArchiveBracketTest, RollbackOfAWorkersBracketTakesNoOtherThreadsLine)
     });
     EXPECT_EQ(own.wait_for(50ms), std::future_status::timeout) << "the other thread waits for the bracket";
     mayEnd.set_value();
-    worker.join();
+    worker.get();
     ASSERT_EQ(own.wait_for(30s), std::future_status::ready) << "the bracket never let the other thread in";
     own.get();
     EXPECT_EQ(LinesOf(archive, QStringLiteral("import")), 0);
@@ -116,11 +116,11 @@ TEST_F(ArchiveBracketTest, BracketLeftByAnExceptionIsRolledBackAndReleasesTheArc
     } catch (const std::runtime_error&) {
     }
     EXPECT_EQ(LinesOf(archive, QStringLiteral("a")), 0);
-    EXPECT_TRUE(FinishesOnAnotherThread([&] {
+    FinishOnAnotherThread("another thread's bracket", [&] {
         CArchiveTransaction bracket(archive);
         WriteConversation(u"b", u"whole", 2);
         bracket.Commit();
-    }));
+    });
     EXPECT_EQ(LinesOf(archive, QStringLiteral("b")), 1);
 }
 
@@ -128,15 +128,17 @@ TEST_F(ArchiveBracketTest, EndingABracketNeedsOneOfThisThreadAndAnOpenArchive)
 {
     EXPECT_THROW(archive.CommitTransaction(), database_error);
     archive.BeginTransaction();
-    EXPECT_TRUE(FinishesOnAnotherThread([&] { EXPECT_THROW(archive.RollbackTransaction(), database_error); }));
+    FinishOnAnotherThread("another thread's rollback",
+                          [&] { EXPECT_THROW(archive.RollbackTransaction(), database_error); });
     EXPECT_THROW(archive.BeginTransaction(), database_error) << "one bracket at a time";
     archive.CommitTransaction();
-    EXPECT_TRUE(FinishesOnAnotherThread([&] { WriteConversation(u"a", u"x", 1); })) << "the archive is free again";
+    FinishOnAnotherThread("the archive is free again", [&] { WriteConversation(u"a", u"x", 1); });
 
     archive.Close();
     EXPECT_THROW(archive.BeginTransaction(), database_error);
     EXPECT_THROW(archive.CommitTransaction(), database_error);
-    EXPECT_TRUE(FinishesOnAnotherThread([&] { EXPECT_THROW(WriteConversation(u"a", u"x", 1), database_error); }));
+    FinishOnAnotherThread("a write to a closed archive",
+                          [&] { EXPECT_THROW(WriteConversation(u"a", u"x", 1), database_error); });
 }
 
 TEST_F(ArchiveBracketTest, ClosingDiscardsThisThreadsOpenBracketAndFreesTheArchive)
@@ -145,10 +147,10 @@ TEST_F(ArchiveBracketTest, ClosingDiscardsThisThreadsOpenBracketAndFreesTheArchi
     WriteConversation(u"a", u"never committed", 1);
     archive.Close();
     EXPECT_EQ(RawInt("select count(*) from zaq_chat_data;"), 0);
-    EXPECT_TRUE(FinishesOnAnotherThread([&] {
+    FinishOnAnotherThread("another thread opening the archive again", [&] {
         archive.Open(File());
         WriteConversation(u"b", u"after", 2);
-    }));
+    });
     EXPECT_EQ(LinesOf(archive, QStringLiteral("b")), 1);
 }
 

@@ -604,6 +604,71 @@ TEST_F(WndChatHostTest, KeyReleasesInTheInputSendOneTypingNoticeAndItsTimeoutThe
     g_typing = nullptr;
 }
 
+// X11 gives Ctrl+1, Ctrl+9 and Ctrl+0 the text of the digit: the chord belongs to the chat window and never types,
+// however the keys go up and while it repeats, so no typing notice goes out either. Only the key-up switches the tab.
+TEST_F(WndChatHostTest, CtrlAndADigitNeverTypesIntoTheInputNorSendsATypingNotice)
+{
+    std::vector<zaqLParam> typing;
+    g_typing = &typing;
+    g_pFunctionManager->AddService(u"TLEN/1/PFTNSend", TypingSend);
+    for (const char16_t* contactId : {u"a", u"b", u"c"})
+        Receive(contactId);
+    host->ShowAndFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    enum class Release
+    {
+        DigitFirst,
+        CtrlFirst
+    };
+    struct Case
+    {
+        const char* name;
+        Qt::Key digit;
+        Release release;
+        int repeats;
+        int selectedAfter;
+    };
+    const Case cases[] = {
+        {"Ctrl+1", Qt::Key_1, Release::DigitFirst, 0, 0},
+        {"Ctrl+2 with Ctrl let go first", Qt::Key_2, Release::CtrlFirst, 0, 1},
+        {"Ctrl+1 held until it repeats", Qt::Key_1, Release::DigitFirst, 3, 0},
+        {"Ctrl+9 with no ninth tab", Qt::Key_9, Release::DigitFirst, 0, 2},
+        {"Ctrl+0", Qt::Key_0, Release::CtrlFirst, 0, 2},
+    };
+    CChatEdit& input = host->Conversations()[2]->Input();
+    QWidget* editor = input.Editor();
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        host->SelectTab(2);
+        input.Focus();
+        ASSERT_TRUE(WaitUntil([&] { return input.isAncestorOf(QApplication::focusWidget()); }));
+        const QString text(QChar(u'0' + (test.digit - Qt::Key_0)));
+        QTest::keyPress(editor, Qt::Key_Control, Qt::ControlModifier);
+        QTest::simulateEvent(editor, true, test.digit, Qt::ControlModifier, text, false);
+        EXPECT_EQ(host->Tabs().GetCurSel(), 2) << "the key-down switches nothing";
+        for (int repeat = 0; repeat < test.repeats; ++repeat) {
+            QTest::simulateEvent(editor, false, test.digit, Qt::ControlModifier, text, true);
+            QTest::simulateEvent(editor, true, test.digit, Qt::ControlModifier, text, true);
+        }
+        if (test.release == Release::CtrlFirst) {
+            QTest::keyRelease(editor, Qt::Key_Control);
+            QTest::simulateEvent(editor, false, test.digit, Qt::NoModifier, text, false);
+        } else {
+            QTest::simulateEvent(editor, false, test.digit, Qt::ControlModifier, text, false);
+            QTest::keyRelease(editor, Qt::Key_Control);
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(host->Tabs().GetCurSel(), test.selectedAfter);
+        EXPECT_EQ(input.GetText(), QString());
+        EXPECT_TRUE(typing.empty()) << "no typing notice";
+    }
+    host->SelectTab(2);
+    QTest::keyClick(editor, Qt::Key_1);
+    EXPECT_EQ(input.GetText(), u"1"_qs) << "a digit alone types";
+    EXPECT_TRUE(WaitUntil([&] { return !typing.empty(); })) << "and is typing";
+    g_typing = nullptr;
+}
+
 TEST_F(WndChatHostTest, NoHeaderSettingHidesTheHeader)
 {
     store->SetInt(QStringLiteral("IF/CH/NoHeader"), 1);

@@ -1,5 +1,6 @@
 #include "TransferFixture.h"
 
+#include "OtherThread.h"
 #include "WaitFor.h"
 
 #include <QDir>
@@ -9,8 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <atomic>
-#include <thread>
 
 namespace {
 
@@ -85,13 +84,10 @@ TEST_F(FileTransferServicesTest, PrepareWndMakesTheWindowOnceAndShowsItFromAnyTh
     EXPECT_TRUE(transfers->isVisible());
     EXPECT_EQ(transfers->windowTitle(), QStringLiteral("Transfery plików "));
     transfers->ShowWindow(SW_HIDE);
-    std::atomic<bool> done = false;
-    std::thread caller([this, &done] {
-        Call(ZAQ_SERVICE_FT_PREPARE_WND, nullptr);
-        done = true;
-    });
-    ASSERT_TRUE(WaitFor([&done] { return done.load(); }, 30000)) << "the call from the other thread never returned";
-    caller.join();
+    auto caller = OnOtherThread([this] { Call(ZAQ_SERVICE_FT_PREPARE_WND, nullptr); });
+    ASSERT_TRUE(WaitFor([&caller] { return caller.Ended(); }, 30000))
+        << "the call from the other thread never returned";
+    caller.get();
     EXPECT_TRUE(transfers->isVisible());
     EXPECT_EQ(log.LinesWithTag(QStringLiteral("MWND")), QStringList{QStringLiteral("Creating FT window")});
 }

@@ -1,13 +1,12 @@
 #include "ImageStoreFixture.h"
+#include "OtherThread.h"
 
 #include "sys/Library.h"
 
 #include <QDeadlineTimer>
 
 #include <array>
-#include <atomic>
 #include <chrono>
-#include <thread>
 
 namespace {
 
@@ -368,21 +367,19 @@ TEST_F(ImageStore, SetsAreCopiedSafelyWhileAnotherThreadAddsSetsAndImages)
     ASSERT_EQ(store->LoadImageFile(ProfileDir(), QString(), QStringLiteral("open.png"), QStringLiteral("IC/Open")), 0);
     store->AddIconSet(QStringLiteral("IC/Open"), 2, nullptr);
 
-    std::atomic<bool> done = false;
-    std::thread adder([&] {
+    auto adder = OnOtherThread([&] {
         for (int i = 0; i < 2000; ++i) {
             const QString name = QStringLiteral("Set/%1").arg(i);
             store->AddIconSet(name, 1, nullptr);
             store->AddImageToIconSet(QStringLiteral("IC/Open"), QStringLiteral("IC/Open"));
             store->LoadImageFile(ProfileDir(), QString(), QStringLiteral("open.png"), name);
         }
-        done = true;
     });
     const QDeadlineTimer deadline(std::chrono::seconds(60));
     size_t copies = 0;
     size_t lastImages = 0;
     bool setAlwaysThere = true;
-    while (!done && !deadline.hasExpired()) {
+    while (!adder.Ended() && !deadline.hasExpired()) {
         const std::optional<CIconSet> copy = store->CopyIconSet(QStringLiteral("IC/Open"));
         setAlwaysThere = setAlwaysThere && copy.has_value();
         if (!copy)
@@ -391,12 +388,8 @@ TEST_F(ImageStore, SetsAreCopiedSafelyWhileAnotherThreadAddsSetsAndImages)
         lastImages = copy->statusImages.size();
         ++copies;
     }
-    if (!done) {
-        // Left behind, so that the test fails instead of waiting for a thread that hangs.
-        adder.detach();
-        FAIL() << "the other thread did not add its 2000 sets within 60 s";
-    }
-    adder.join();
+    ASSERT_TRUE(adder.Ended()) << "the other thread did not add its 2000 sets within 60 s";
+    adder.get();
     EXPECT_TRUE(setAlwaysThere) << "every copy finds the set";
     EXPECT_GT(copies, 0u);
     EXPECT_EQ(store->CopyIconSet(QStringLiteral("IC/Open"))->statusImages.size(), 2000u);

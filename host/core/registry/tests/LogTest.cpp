@@ -56,14 +56,14 @@ TEST(LogSink, WorkerLinesArriveInOrderWithoutWaitingForTheUserInterfaceThread)
 {
     RecordingLogView view;
     constexpr int kLinesPerWorker = 200;
-    std::vector<std::future<void>> workers;
+    std::vector<OtherThread<void>> workers;
     for (int worker = 0; worker < 3; ++worker)
         workers.push_back(OnOtherThread([worker] {
             for (int i = 0; i < kLinesPerWorker; ++i)
                 CLogSink::WriteLog(QString::number(worker), QString::number(i), 0);
         }));
     // The user-interface thread does not run its event loop while it waits: the workers must still finish.
-    for (std::future<void>& worker : workers)
+    for (const OtherThread<void>& worker : workers)
         ASSERT_EQ(worker.wait_for(std::chrono::seconds(30)), std::future_status::ready)
             << "a worker's lines written while this thread runs no events";
     EXPECT_TRUE(view.lines.empty());
@@ -81,9 +81,8 @@ TEST(LogSink, WorkerLinesArriveInOrderWithoutWaitingForTheUserInterfaceThread)
 TEST(LogSink, QueuedWorkerLinesAreShownByTheEventLoop)
 {
     RecordingLogView view;
-    ASSERT_TRUE(FinishesOnAnotherThread([] {
-        CLogSink::WriteLog(QStringLiteral("WORK"), QStringLiteral("from a worker"), 1);
-    })) << "a worker's line written while this thread runs no events";
+    FinishOnAnotherThread("a worker's line written while this thread runs no events",
+                          [] { CLogSink::WriteLog(QStringLiteral("WORK"), QStringLiteral("from a worker"), 1); });
     WaitFor([&] { return !view.lines.empty(); });
     ASSERT_EQ(view.lines.size(), 1u);
     EXPECT_EQ(view.lines[0].text, QStringLiteral("from a worker"));

@@ -163,8 +163,8 @@ TEST_F(TimerManagerTest, RecordsThatCannotMakeATimerAreRefused)
 
     // Off the manager's thread no timer can run: the service says so and the procedure hears nothing.
     zaqResult answer = -1;
-    ASSERT_TRUE(FinishesOnAnotherThread([&answer] { answer = CallCreate(Info(u"Worker", 5)); }))
-        << "the worker's call answered while this thread runs no events";
+    FinishOnAnotherThread("the worker's call answered while this thread runs no events",
+                          [&answer] { answer = CallCreate(Info(u"Worker", 5)); });
     EXPECT_EQ(answer, 0);
     EXPECT_TRUE(g_seen.empty());
     EXPECT_EQ(CallCreate(Info(u"Worker", 5, ZAQ_TIMER_ONE_SHOT)), 1);

@@ -18,9 +18,30 @@
 
 #include <atomic>
 #include <functional>
+#include <ostream>
 
 #include <signal.h>
 #include <unistd.h>
+
+// A failed comparison names the outcome.
+static void PrintTo(EHandOver result, std::ostream* out)
+{
+    switch (result) {
+    case EHandOver::WindowRaised:
+        *out << "WindowRaised";
+        return;
+    case EHandOver::StaleCopyEnded:
+        *out << "StaleCopyEnded";
+        return;
+    case EHandOver::StaleIdIgnored:
+        *out << "StaleIdIgnored";
+        return;
+    case EHandOver::Nothing:
+        *out << "Nothing";
+        return;
+    }
+    *out << "EHandOver(" << static_cast<int>(result) << ')';
+}
 
 namespace {
 
@@ -365,4 +386,9 @@ TEST_F(SecondStart, NoWindowAndNoStoredIdEndsQuietly)
                   section, kHelper, [&](const QString&, const QString&) { messageShown = true; }, windowClass),
               EHandOver::Nothing);
     EXPECT_FALSE(messageShown);
+}
+
+TEST(SecondStartOutcome, AFailedComparisonNamesTheOutcome)
+{
+    EXPECT_EQ(testing::PrintToString(EHandOver::StaleIdIgnored), "StaleIdIgnored");
 }

@@ -2,6 +2,7 @@
 
 #include "FileContents.h"
 #include "LoopbackHttpServer.h"
+#include "OtherThread.h"
 #include "TestAuthority.h"
 #include "TestProxyServer.h"
 #include "WaitFor.h"
@@ -368,12 +369,14 @@ TEST_F(HttpDownloaderTest, ServerAuthenticationWithAndWithoutNamesAndPrompts)
 // The engine runs on a thread of its own while this one serves the proxy's event loop.
 int DownloadBesideEventLoop(CHttpDownloader& engine)
 {
-    auto result = std::async(std::launch::async, [&engine] { return engine.DownloadAll(); });
-    if (!WaitFor([&result] { return result.wait_for(0ms) == std::future_status::ready; }, 60000)) {
-        engine.Abort();
+    auto download = OnOtherThread([&engine] { return engine.DownloadAll(); });
+    const auto ended = [&download] { return download.Ended(); };
+    if (!WaitFor(ended, 60000)) {
         ADD_FAILURE() << "the download through the proxy did not end within 60 s";
+        engine.Abort();
+        WaitFor(ended);
     }
-    return result.get();
+    return download.get();
 }
 
 TEST_F(HttpDownloaderTest, ProxyAuthenticationThroughAnHttpProxy)
@@ -538,7 +541,7 @@ TEST_F(HttpDownloaderTest, ChallengeWithAnEndlessBodyIsLeftAfterItsFirstPart)
         engine.m_strPassword = QStringLiteral("secret");
         return engine.SetServerCredentials();
     };
-    auto result = std::async(std::launch::async, [&engine] { return engine.DownloadAll(); });
+    auto result = OnOtherThread([&engine] { return engine.DownloadAll(); });
     if (result.wait_for(5s) != std::future_status::ready) {
         engine.Abort();
         FAIL() << "the challenge's body is still being read";
@@ -559,7 +562,7 @@ TEST_F(HttpDownloaderTest, AbortWhileReadingEndsTheRunAndTouchesNoLaterItem)
                         QString::fromStdString(server.Address("/next"))};
     engine.m_arrFiles = {Local("big"), Local("next")};
     engine.m_dMaxRate = 100;
-    auto result = std::async(std::launch::async, [&engine] { return engine.DownloadAll(); });
+    auto result = OnOtherThread([&engine] { return engine.DownloadAll(); });
     std::this_thread::sleep_for(300ms);
     const auto abortedAt = std::chrono::steady_clock::now();
     engine.Abort();
@@ -578,7 +581,7 @@ TEST_F(HttpDownloaderTest, AbortReachesAWorkerWaitingOnASilentServer)
     server.StaySilent();
     RecordingDownloader engine;
     OneItem(engine, server.Address("/quiet"), Local("quiet"));
-    auto result = std::async(std::launch::async, [&engine] { return engine.DownloadAll(); });
+    auto result = OnOtherThread([&engine] { return engine.DownloadAll(); });
     ASSERT_TRUE(server.WaitForRequest(2s));
     const auto abortedAt = std::chrono::steady_clock::now();
     engine.Abort();

@@ -1,4 +1,5 @@
 #include "AutoUpdateService.h"
+#include "OtherThread.h"
 #include "RecordingLogView.h"
 #include "SettingsStore.h"
 #include "UpdateUiCalls.h"
@@ -67,14 +68,14 @@ TEST(UpdateUiCalls, RunOnTheUserInterfaceThreadAndACancelReleasesTheWaitingThrea
     CUpdateUiCalls calls;
     std::atomic<bool> onUiThread{false};
     std::atomic<int> answer{-1};
-    std::thread worker([&] {
+    auto worker = OnOtherThread([&] {
         answer = calls.Run([&](QPointer<QWidget>&) {
             onUiThread = QThread::currentThread() == QApplication::instance()->thread();
             return true;
         });
     });
     ASSERT_TRUE(PumpUntil([&] { return answer != -1; }));
-    worker.join();
+    worker.get();
     EXPECT_TRUE(onUiThread);
     EXPECT_EQ(answer, 1);
 
@@ -89,7 +90,7 @@ TEST(UpdateUiCalls, RunOnTheUserInterfaceThreadAndACancelReleasesTheWaitingThrea
     });
     cancelWhenShown.start(20);
     answer = -1;
-    worker = std::thread([&] {
+    auto cancelled = OnOtherThread([&] {
         answer = calls.Run([&](QPointer<QWidget>& window) {
             QDialog dialog;
             window = &dialog;
@@ -98,7 +99,7 @@ TEST(UpdateUiCalls, RunOnTheUserInterfaceThreadAndACancelReleasesTheWaitingThrea
         });
     });
     ASSERT_TRUE(PumpUntil([&] { return answer != -1 && !shown; }));
-    worker.join();
+    cancelled.get();
     EXPECT_EQ(answer, 0);
 
     bool called = false;
@@ -106,9 +107,9 @@ TEST(UpdateUiCalls, RunOnTheUserInterfaceThreadAndACancelReleasesTheWaitingThrea
     EXPECT_FALSE(called);
     calls.Reset();
     answer = -1;
-    worker = std::thread([&] { answer = calls.Run([](QPointer<QWidget>&) { return true; }); });
+    auto afterReset = OnOtherThread([&] { answer = calls.Run([](QPointer<QWidget>&) { return true; }); });
     ASSERT_TRUE(PumpUntil([&] { return answer != -1; }));
-    worker.join();
+    afterReset.get();
     EXPECT_EQ(answer, 1);
 }
 
