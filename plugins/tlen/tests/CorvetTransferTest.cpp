@@ -346,8 +346,7 @@ TEST_F(CorvetTransferTest, AFinishedReceiveTakesNoMoreConnectionsAndLeavesItsPor
     });
     for (int repeat = 0; repeat < kRepeats; ++repeat)
         SendRawFromCarol(QStringLiteral("<f i='55' t='alice@tlen.pl' e='6' a='127.0.0.1' p='%1'/>").arg(hostilePort));
-    const QString ignored =
-        QStringLiteral("Event 6 for the ended transfer 55 of carol@tlen.pl, ignored");
+    const QString ignored = QStringLiteral("Event 6 for the ended transfer 55 of carol@tlen.pl, ignored");
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return log.LinesWithTag(QStringLiteral("TLFT")).filter(ignored).size() >= kRepeats; }, kTransferWaitMs))
         << log.LinesWithTag(QStringLiteral("TLFT")).join(u'\n').toStdString();
