@@ -54,6 +54,28 @@ struct ThreadOutcome
     }
 };
 
+// The numbers the host's sending thread writes into the archive, in order.
+class ArchivedNumbers
+{
+public:
+    SmsArchiveWriter Writer()
+    {
+        return [this](const QString& number, const QString&) {
+            const std::lock_guard<std::mutex> guard(m_lock);
+            m_numbers << number;
+        };
+    }
+    QStringList Numbers()
+    {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        return m_numbers;
+    }
+
+private:
+    std::mutex m_lock;
+    QStringList m_numbers;
+};
+
 class PagerlyTest : public PagerlyFixture
 {
 protected:
@@ -329,15 +351,9 @@ TEST_F(PagerlyTest, TheSendingThreadsSecondCallSendsWhatTheFirstFailed)
     ThreadOutcome outcome;
     const QStringList& lines = outcome.lines;
     const int& result = outcome.result;
-    std::mutex archivedLock;
-    QStringList archived;
-    CSmsSendThread thread(
-        RequestThroughComPort1(QStringLiteral("600111222;600333444")), &receiver, outcome.Events(),
-        [&](const QString& number, const QString&) {
-            const std::lock_guard<std::mutex> guard(archivedLock);
-            archived << number;
-        },
-        50);
+    ArchivedNumbers archived;
+    CSmsSendThread thread(RequestThroughComPort1(QStringLiteral("600111222;600333444")), &receiver, outcome.Events(),
+                          archived.Writer(), 50);
     thread.Start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return result != -2; }, 60000)) << lines.join(u'\n').toStdString();
     thread.Join();
@@ -346,7 +362,7 @@ TEST_F(PagerlyTest, TheSendingThreadsSecondCallSendsWhatTheFirstFailed)
     EXPECT_EQ(lines.filter(QStringLiteral("Adresat: 600333444")).size(), 1);
     EXPECT_TRUE(lines.contains(QStringLiteral("Wystąpił błąd (1), ponownie za 4s...")));
     EXPECT_EQ(lines.filter(QStringLiteral("Lączenie... OK")).size(), 2);
-    EXPECT_EQ(archived, QStringList({"600111222", "600333444"}));
+    EXPECT_EQ(archived.Numbers(), QStringList({"600111222", "600333444"}));
     const std::vector<SmsPduInfo> pdus = SentPdus();
     ASSERT_EQ(pdus.size(), 4u);
     EXPECT_EQ(pdus[2].address, "600333444");
@@ -407,13 +423,9 @@ TEST_F(PagerlyTest, AMessageThePhoneTookStaysSentWhenThePluginStopsRightAfter)
         ThreadOutcome outcome;
         const QStringList& lines = outcome.lines;
         const int& result = outcome.result;
-        std::mutex archivedLock;
-        QStringList archived;
+        ArchivedNumbers archived;
         CSmsSendThread thread(RequestThroughComPort1(c.recipients, c.report), &receiver, outcome.Events(),
-                              [&](const QString& number, const QString&) {
-                                  const std::lock_guard<std::mutex> guard(archivedLock);
-                                  archived << number;
-                              });
+                              archived.Writer());
         thread.Start();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !PhoneLines("sent with reference").empty(); }, 30000))
             << "the phone never took the PDU";
@@ -426,7 +438,7 @@ TEST_F(PagerlyTest, AMessageThePhoneTookStaysSentWhenThePluginStopsRightAfter)
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(lines.filter(QStringLiteral("Wysyłam... ")).value(0), QStringLiteral("Wysyłam... OK"))
             << lines.join(u'\n').toStdString();
-        EXPECT_EQ(archived, c.archived);
+        EXPECT_EQ(archived.Numbers(), c.archived);
         EXPECT_EQ(PhoneLines("sent with reference").size(), 1u);
         EXPECT_EQ(log.LinesWithTag(QStringLiteral("SMSX")).filter(QStringLiteral("stopped")).size(), 1);
         DeleteRegistry();
