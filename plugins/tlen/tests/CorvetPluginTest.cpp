@@ -1,4 +1,5 @@
 #include "FakeHost.h"
+#include "FileContents.h"
 #include "FileModes.h"
 
 #include "CorvetPlugin.h"
@@ -6,7 +7,6 @@
 #include "zaq/zaqContactList.h"
 #include "zaq/zaqSettings.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -113,10 +113,7 @@ TEST_F(CorvetLoaded, AnExistingRosterCacheIsTightenedToTheOwnerAtLoad)
     const UsualUmask usual;
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("corvet.roster"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("<roster><element name=\"Ola\" jid=\"ola@tlen.pl\" auth=\"both\" group=\"Znajomi\"/></roster>");
-    file.close();
+    WriteFile(path, "<roster><element name=\"Ola\" jid=\"ola@tlen.pl\" auth=\"both\" group=\"Znajomi\"/></roster>");
     ASSERT_EQ(ModeOf(path), 0644u);
     host.onCall = [this, &path](const QString& service, zaqWParam wParam, zaqLParam) {
         if (service != QString::fromUtf16(ZAQ_SERVICE_SETTINGS_GET_MY_CONFIG_FILE))
