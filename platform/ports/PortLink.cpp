@@ -1,7 +1,6 @@
 #include "ports/PortLink.h"
 
 #include <QLoggingCategory>
-
 #include <QString>
 
 #include <algorithm>
