@@ -113,8 +113,15 @@ PORT_MODULE_EXPORT int32_t libPortRead(intptr_t handle, void* buffer, int32_t ca
     return Link(handle)->Read(buffer, capacity);
 }
 
+PORT_MODULE_EXPORT void libPortSetLog(intptr_t handle, PortLogProc proc)
+{
+    if (IsOpen(handle))
+        Link(handle)->SetLogProc(proc);
+}
+
 static_assert(std::is_same_v<decltype(&libEnumDevices), LibEnumDevicesFunc>);
 static_assert(std::is_same_v<decltype(&libPortOpen), LibBluetoothPortOpenFunc>);
 static_assert(std::is_same_v<decltype(&libPortClose), LibPortCloseFunc>);
 static_assert(std::is_same_v<decltype(&libPortWrite), LibPortWriteFunc>);
 static_assert(std::is_same_v<decltype(&libPortRead), LibPortReadFunc>);
+static_assert(std::is_same_v<decltype(&libPortSetLog), LibPortSetLogFunc>);

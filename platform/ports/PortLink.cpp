@@ -1,8 +1,7 @@
 #include "ports/PortLink.h"
 
-#include "ports/PortModule.h"
-
 #include <QLoggingCategory>
+#include <QString>
 
 #include <algorithm>
 #include <cstring>
@@ -34,14 +33,23 @@ bool CPortLink::IsLost()
 
 void CPortLink::Received(const QByteArray& bytes)
 {
-    std::lock_guard guard(m_lock);
-    const qsizetype room = kUnreadLimit - m_received.size();
-    m_received.append(bytes.constData(), std::min(room, bytes.size()));
-    if (bytes.size() > room && !m_dropping) {
+    {
+        std::lock_guard guard(m_lock);
+        const qsizetype room = kUnreadLimit - m_received.size();
+        m_received.append(bytes.constData(), std::min(room, bytes.size()));
+        if (bytes.size() <= room || m_dropping)
+            return;
         m_dropping = true;
-        qCWarning(lcPorts, "the unread input reached %lld bytes; more is dropped until it is read",
-                  static_cast<long long>(kUnreadLimit));
     }
+    Log(QStringLiteral("the unread input reached %1 bytes; more is dropped until it is read").arg(kUnreadLimit));
+}
+
+void CPortLink::Log(const QString& text)
+{
+    if (const PortLogProc proc = m_logProc.load())
+        proc(text.toUtf8().constData());
+    else
+        qCWarning(lcPorts, "%s", qPrintable(text));
 }
 
 void CPortLink::Lost()

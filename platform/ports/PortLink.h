@@ -1,8 +1,11 @@
 #pragma once
 
+#include "ports/PortModule.h"
+
 #include <QByteArray>
 #include <QObject>
 
+#include <atomic>
 #include <mutex>
 
 // One open port of a module. Its device lives on the module's port thread (CPortThread), which calls Write and Close;
@@ -19,6 +22,8 @@ public:
     int Read(void* buffer, int capacity);
     // True once the device failed and was closed. Any thread.
     bool IsLost();
+    // Where the line about dropped input goes; null: the standard error stream. Any thread.
+    void SetLogProc(PortLogProc proc) { m_logProc.store(proc); }
 
     virtual void Write(const QByteArray& bytes) = 0;
     // Sends what is still queued, then closes the device.
@@ -31,8 +36,11 @@ protected:
     void Lost();
 
 private:
+    void Log(const QString& text);
+
     std::mutex m_lock;
     QByteArray m_received;
     bool m_lost = false;
     bool m_dropping = false;
+    std::atomic<PortLogProc> m_logProc{nullptr};
 };

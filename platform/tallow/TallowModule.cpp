@@ -90,8 +90,15 @@ PORT_MODULE_EXPORT int32_t libPortRead(intptr_t handle, void* buffer, int32_t ca
     return Link(handle)->Read(buffer, capacity);
 }
 
+PORT_MODULE_EXPORT void libPortSetLog(intptr_t handle, PortLogProc proc)
+{
+    if (handle != 0)
+        Link(handle)->SetLogProc(proc);
+}
+
 static_assert(std::is_same_v<decltype(&libEnumPorts), LibEnumPortsFunc>);
 static_assert(std::is_same_v<decltype(&libPortOpen), LibPortOpenFunc>);
 static_assert(std::is_same_v<decltype(&libPortClose), LibPortCloseFunc>);
 static_assert(std::is_same_v<decltype(&libPortWrite), LibPortWriteFunc>);
 static_assert(std::is_same_v<decltype(&libPortRead), LibPortReadFunc>);
+static_assert(std::is_same_v<decltype(&libPortSetLog), LibPortSetLogFunc>);

@@ -135,6 +135,7 @@ bool CMobileCore::Exchange(const std::string& command, const std::string& expect
 {
     const std::string text = command + lineEnding;
     m_heard.clear();
+    m_refused = false;
     if (!IsOpen())
         return false;
     if (Stopped()) {
@@ -215,6 +216,7 @@ bool CMobileCore::Exchange(const std::string& command, const std::string& expect
         if (Contains(received, errorToken, errorFrom)) {
             if (answer)
                 *answer = received;
+            m_refused = true;
             return false;
         }
     }

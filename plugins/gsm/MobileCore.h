@@ -57,6 +57,9 @@ public:
     // Everything the last exchange read from the phone (zero bytes left out), whatever its outcome, also when it kept
     // no answer.
     const std::string& Heard() const { return m_heard; }
+    // True when the last exchange failed on the error token: the phone refused the command. Silence, a lost link, a
+    // stop or an answer out of bounds are no refusal.
+    bool Refused() const { return m_refused; }
     // Gives text back to the link: the next reads deliver it before anything the phone sends, as if it arrived now.
     void Unread(const std::string& text) { m_unread += text; }
 
@@ -82,5 +85,6 @@ private:
     int m_exchangeDeadlineMs;
     const std::atomic<bool>* m_stop = nullptr;
     std::string m_heard;
+    bool m_refused = false;
     std::string m_unread;
 };

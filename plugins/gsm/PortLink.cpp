@@ -1,5 +1,16 @@
 #include "PortLink.h"
 
+#include "GsmLog.h"
+
+namespace {
+
+void LogPortLine(const char* text)
+{
+    GsmLog(0, text);
+}
+
+} // namespace
+
 CPortLink::CPortLink(const char* moduleFile, intptr_t notOpen)
     : m_moduleFile(moduleFile), m_notOpen(notOpen), m_handle(notOpen)
 {
@@ -15,13 +26,18 @@ bool CPortLink::LoadModule()
     m_libPortClose = Export<LibPortCloseFunc>("libPortClose");
     m_libPortWrite = Export<LibPortWriteFunc>("libPortWrite");
     m_libPortRead = Export<LibPortReadFunc>("libPortRead");
+    m_libPortSetLog = Export<LibPortSetLogFunc>("libPortSetLog");
     return true;
 }
 
 bool CPortLink::SetHandle(intptr_t handle)
 {
     m_handle = handle;
-    return IsOpen();
+    if (!IsOpen())
+        return false;
+    if (m_libPortSetLog)
+        m_libPortSetLog(m_handle, &LogPortLine);
+    return true;
 }
 
 bool CPortLink::Close()

@@ -27,7 +27,8 @@ public:
         return m_module ? m_module->GetProc<Function>(name) : nullptr;
     }
 
-    // Keeps an open's answer, also a failure; true when it is not the "not open" value.
+    // Keeps an open's answer, also a failure; true when it is not the "not open" value. An open port's lines go to the
+    // phone code's log where the module lets them.
     bool SetHandle(intptr_t handle);
     bool Close();
     int Write(const char* data, int length, intptr_t extra);
@@ -41,5 +42,6 @@ private:
     LibPortCloseFunc m_libPortClose = nullptr;
     LibPortWriteFunc m_libPortWrite = nullptr;
     LibPortReadFunc m_libPortRead = nullptr;
+    LibPortSetLogFunc m_libPortSetLog = nullptr;
     intptr_t m_handle;
 };

@@ -224,10 +224,15 @@ std::string CFakePhoneModem::Execute(const std::string& command)
         m_unplugDue = m_now + std::chrono::milliseconds(m_script.unplugDelayMs);
         m_log("line drops in " + std::to_string(m_script.unplugDelayMs) + " ms");
     }
-    if (IsDripping())
+    if (IsDripping() || m_silent)
         return {};
     if (!m_script.dripCommand.empty() && upper == m_script.dripCommand) {
         StartDripping();
+        return {};
+    }
+    if (!m_script.silentCommand.empty() && upper == m_script.silentCommand) {
+        m_silent = true;
+        m_log("silent from now on");
         return {};
     }
     if (!m_script.endlessCommand.empty() && upper == m_script.endlessCommand) {

@@ -101,6 +101,7 @@ private:
     bool m_endless = false;
     std::optional<Clock::time_point> m_unplugDue;
     std::optional<Clock::time_point> m_nextDrip;
+    bool m_silent = false;
     // When the bytes being answered arrived.
     Clock::time_point m_now;
 };

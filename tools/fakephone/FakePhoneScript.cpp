@@ -157,6 +157,12 @@ std::string ReadSetting(const std::string& line, FakePhoneScript& script)
         script.dripCommand = Upper(words[1]);
         return {};
     }
+    if (name == "silent") {
+        if (count != 2)
+            return "silent takes COMMAND";
+        script.silentCommand = Upper(words[1]);
+        return {};
+    }
     return "unknown setting " + name;
 }
 

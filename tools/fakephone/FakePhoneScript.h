@@ -29,6 +29,8 @@
 //                                          its side of the terminal and answers nothing more
 //   drip COMMAND|PDU INTERVAL_MS           once the phone received COMMAND (with PDU: once it accepted a PDU), it
 //                                          answers nothing more and sends a "." every INTERVAL_MS for ever
+//   silent COMMAND                         once the phone received COMMAND, it answers nothing more (it still
+//                                          echoes what it receives), as a phone that hung
 enum class FakeEcho
 {
     Whole,
@@ -72,6 +74,7 @@ struct FakePhoneScript
     int unplugDelayMs = 0;
     std::string dripCommand; // upper case; "PDU" for an accepted PDU
     int dripIntervalMs = 0;
+    std::string silentCommand; // upper case
 };
 
 // Reads a script. On a line it cannot read: false, and `error` says "line N: ..." (what was read before stays in

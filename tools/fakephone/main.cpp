@@ -1,4 +1,4 @@
-// zaq-fakephone [--script FILE] [--log FILE]
+// zaq-fakephone [--script FILE] [--log FILE] [--help]
 //
 // A GSM phone on a pseudo-terminal for the tests and for trying the SMS plug-in by hand. It prints the path of the
 // terminal's slave side (the "serial port" to open, e.g. through ZAQ_SERIAL_PORTS="1=/dev/pts/5") on the first line
@@ -20,10 +20,35 @@
 
 namespace {
 
+constexpr char kUsage[] = "usage: zaq-fakephone [--script FILE] [--log FILE] [--help]\n";
+
+constexpr char kHelp[] =
+    "A GSM phone on a pseudo-terminal for the tests and for trying the SMS plug-in by hand. It prints the path of the\n"
+    "terminal (e.g. /dev/pts/5, which zaq takes as a serial port through ZAQ_SERIAL_PORTS=\"1=/dev/pts/5\") and\n"
+    "answers AT commands and PDUs there as its script says.\n"
+    "\n"
+    "Options:\n"
+    "  --script FILE   the phone's settings, one a line (tools/fakephone/FakePhoneScript.h lists them)\n"
+    "  --log FILE      where every command and PDU it receives is logged, one line each (appended; without it the\n"
+    "                  standard error)\n"
+    "  --help          this text\n"
+    "\n"
+    "It runs until SIGTERM or Ctrl+C, and ends with the process that started it, so that a test's phone never "
+    "outlives\n"
+    "its test: started with \"&\" from a script that then exits, it ends with the script, without a word. Start it\n"
+    "from a terminal of its own, or let the script wait for it.\n";
+
 int Usage()
 {
-    std::fprintf(stderr, "usage: zaq-fakephone [--script FILE] [--log FILE]\n");
+    std::fputs(kUsage, stderr);
     return 2;
+}
+
+int Help()
+{
+    std::fputs(kUsage, stdout);
+    std::fputs(kHelp, stdout);
+    return 0;
 }
 
 bool ReadFile(const char* path, std::string& text)
@@ -48,6 +73,8 @@ int main(int argc, char** argv)
             scriptPath = argv[++i];
         else if (std::strcmp(argv[i], "--log") == 0 && i + 1 < argc)
             logPath = argv[++i];
+        else if (std::strcmp(argv[i], "--help") == 0)
+            return Help();
         else
             return Usage();
     }
@@ -74,7 +101,7 @@ int main(int argc, char** argv)
     }
     std::ostream& log = logPath != nullptr ? static_cast<std::ostream&>(logFile) : std::cerr;
 
-    // A test peer ends with its test.
+    // A test peer ends with its test: the kernel sends SIGTERM when the process that started it ends.
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     sigset_t endSignals;
     sigemptyset(&endSignals);

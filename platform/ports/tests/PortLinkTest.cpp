@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -69,6 +71,35 @@ TEST(PortLinkTest, UnreadInputStopsAtTheBoundWithOneLineUntilTheReaderTookEveryt
     const std::vector<QString> caught = warnings.Messages();
     ASSERT_EQ(caught.size(), 2u) << "a new overflow once the reader took everything";
     EXPECT_TRUE(caught.back().contains(QStringLiteral("dropped"))) << qPrintable(caught.back());
+}
+
+std::mutex g_loggedLock;
+std::vector<std::string> g_logged;
+
+void RecordLine(const char* text)
+{
+    const std::lock_guard guard(g_loggedLock);
+    g_logged.emplace_back(text);
+}
+
+TEST(PortLinkTest, TheOverflowLineGoesToTheLinksLogProcedureInsteadOfTheStandardError)
+{
+    const CCategoryMessages warnings("zaq.ports");
+    g_logged.clear();
+    CTestLink link;
+    link.SetLogProc(&RecordLine);
+    for (int index = 0; index <= CPortLink::kUnreadLimit / kChunk; ++index)
+        link.Received(Chunk(index));
+    ASSERT_EQ(g_logged.size(), 1u);
+    EXPECT_NE(g_logged[0].find("reached 1048576 bytes"), std::string::npos) << g_logged[0];
+    EXPECT_TRUE(warnings.Messages().empty());
+
+    ReadAll(link);
+    link.SetLogProc(nullptr);
+    for (int index = 0; index <= CPortLink::kUnreadLimit / kChunk; ++index)
+        link.Received(Chunk(index));
+    EXPECT_EQ(g_logged.size(), 1u);
+    EXPECT_EQ(warnings.Messages().size(), 1u);
 }
 
 } // namespace

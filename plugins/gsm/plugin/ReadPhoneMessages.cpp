@@ -25,8 +25,8 @@ public:
     }
 
     bool SelectMemory(const std::string& memory) { return Exchange("AT+CPMS=\"" + memory + "\""); }
-    // A lost link fails every later exchange too: it is no refusal of the phone.
-    bool LinkLost() { return !m_phone.IsOpen(); }
+    // The last exchange failed on the phone's ERROR. Silence or a lost link tells nothing of what the phone holds.
+    bool Refused() const { return m_phone.Refused(); }
 
     // Lists the selected memory into the messages; true when the listing came.
     bool ListMemory(const std::string& memory, const QString& listingStatus)
@@ -40,13 +40,15 @@ public:
         return true;
     }
 
-    // A memory the phone refuses to select is passed over; a listing that fails ends the reading, which would
-    // otherwise show part of the phone's messages as all of them.
+    // A memory the phone refuses to select is passed over; a selection left unanswered or a listing that fails ends
+    // the reading, which would otherwise show part of the phone's messages as all of them.
     PhoneReading ListMemories()
     {
         if (SelectMemory("MT"))
             return ListMemory("MT", QStringLiteral("Pobieram listę z urządzenia...")) ? PhoneReading::Listed
                                                                                       : PhoneReading::ListingFailed;
+        if (!Refused())
+            return PhoneReading::ListingFailed;
         const std::pair<std::string, QString> memories[] = {
             {"ME", QStringLiteral("Pobieram listę z telefonu...")},
             {"SM", QStringLiteral("Pobieram listę z karty SIM...")},
@@ -54,7 +56,7 @@ public:
         bool listed = false;
         for (const auto& [memory, listingStatus] : memories) {
             if (!SelectMemory(memory)) {
-                if (LinkLost())
+                if (!Refused())
                     return PhoneReading::ListingFailed;
                 continue;
             }
@@ -92,7 +94,7 @@ PhoneReading ReadPhoneMessages(const GsmLinkConfig& link, const std::function<vo
         return PhoneReading::NotReached;
     // In text mode the listing would hold texts, not PDUs.
     if (!reading.Exchange("AT+CMGF=0"))
-        return reading.LinkLost() ? PhoneReading::ListingFailed : PhoneReading::NothingListed;
+        return reading.Refused() ? PhoneReading::NothingListed : PhoneReading::ListingFailed;
     const PhoneReading listing = reading.ListMemories();
     if (listing != PhoneReading::Listed)
         return listing;

@@ -29,6 +29,7 @@
 
 #include <cstring>
 #include <functional>
+#include <ostream>
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -317,54 +318,74 @@ TEST_F(AccessWindowTest, MemoriesAreListedAsThePhoneAllows)
     }
 }
 
-// A run that could not tell what the phone holds keeps the rows; one whose phone lets no memory be selected empties
-// them.
-TEST_F(AccessWindowTest, AFailedRunKeepsTheReadingWindowOpenAndTheRowsUnlessThePhoneListedNothing)
+namespace {
+
+// A run that could not tell what the phone holds keeps the rows; one whose phone refused PDU mode or every memory
+// empties them.
+struct FailedRun
 {
-    const QString notReached = QStringLiteral("Nie można połączyć z telefonem.");
-    const QString listingFailed = QStringLiteral("Nie można pobrać listy z telefonu.");
-    const QString finished = QStringLiteral("Zakończono.");
-    struct Case
-    {
-        const char* name;
-        int profile; // 0: the phone on COM 1, 1: COM 9, where nothing is
-        std::string script;
-        QString status;
-        int rowsLeft; // of the one read before
-    };
-    const Case cases[] = {
-        {"no phone on the port", 1, "", notReached, 1},
-        {"no OK to AT", 0, "endless AT RING\n", notReached, 1},
-        {"PDU mode refused", 0, "mode text-only\n" + Stored("SM", kHelloFromOrange), finished, 0},
-        {"every memory refused", 0, "refuse-memory MT ME SM\n" + Stored("SM", kHelloFromOrange), finished, 0},
-        {"listing never ends", 0, "endless AT+CMGL=4 +CMGL: 1,1,,5\n" + Stored("SM", kHelloFromOrange), listingFailed,
-         1},
-        {"listing refused", 0, "refuse-listing MT\n" + Stored("SM", kHelloFromOrange), listingFailed, 1},
-        {"the phone's memory listed, the SIM's refused", 0,
-         "refuse-memory MT\nrefuse-listing SM\n" + Stored("ME", kHelloFromOrange), listingFailed, 1},
-        {"line lost during the listing", 0, "drip AT+CMGL=4 100\nunplug AT+CMGL=4 500\n", listingFailed, 1},
-        {"line lost after the memory was refused", 0, "refuse-memory MT\nunplug AT+CPMS=\"MT\" 0\n", listingFailed, 1},
-    };
-    StartWithProfiles(ProfileXml("Telefon", ComPortBlock()) + ProfileXml("Brak", ComPortBlock(9)));
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        StartPhone(Stored("SM", kHelloFromOrange));
-        CWnd* access = OpenAccess();
-        ASSERT_EQ(ReadPhone(*access), nullptr);
-        ASSERT_EQ(Rows(*access).size(), 1);
-        phone.reset();
-        if (!c.script.empty())
-            StartPhone(c.script);
-        CWnd* reading = ReadPhone(*access, c.profile);
-        ASSERT_NE(reading, nullptr);
-        EXPECT_EQ(Status(*reading), c.status);
-        EXPECT_TRUE(ControlsEnabled(*reading));
-        EXPECT_EQ(Rows(*access).size(), c.rowsLeft);
-        reading->SendMessage(WM_COMMAND, IDCANCEL, 0);
-        EXPECT_EQ(Reading(), nullptr);
-        phone.reset();
-    }
+    const char* name;
+    int profile; // 0: the phone on COM 1, 1: COM 9, where nothing is
+    std::string script;
+    const char* status;
+    int rowsLeft; // of the one read before
+};
+
+void PrintTo(const FailedRun& run, std::ostream* out)
+{
+    *out << run.name;
 }
+
+constexpr char kNotReached[] = "Nie można połączyć z telefonem.";
+constexpr char kListingFailed[] = "Nie można pobrać listy z telefonu.";
+constexpr char kFinished[] = "Zakończono.";
+
+const FailedRun kFailedRuns[] = {
+    {"NoPhoneOnThePort", 1, "", kNotReached, 1},
+    {"NoOkToAt", 0, "endless AT RING\n", kNotReached, 1},
+    {"PduModeRefused", 0, "mode text-only\n" + Stored("SM", kHelloFromOrange), kFinished, 0},
+    {"PduModeUnanswered", 0, "silent AT+CMGF=0\n" + Stored("SM", kHelloFromOrange), kListingFailed, 1},
+    {"EveryMemoryRefused", 0, "refuse-memory MT ME SM\n" + Stored("SM", kHelloFromOrange), kFinished, 0},
+    {"EveryMemoryUnanswered", 0, "silent AT+CPMS=\"MT\"\n" + Stored("SM", kHelloFromOrange), kListingFailed, 1},
+    {"TheSimUnansweredAfterThePhonesMemoryWasRefused", 0,
+     "refuse-memory MT ME\nsilent AT+CPMS=\"SM\"\n" + Stored("SM", kHelloFromOrange), kListingFailed, 1},
+    {"ListingNeverEnds", 0, "endless AT+CMGL=4 +CMGL: 1,1,,5\n" + Stored("SM", kHelloFromOrange), kListingFailed, 1},
+    {"ListingRefused", 0, "refuse-listing MT\n" + Stored("SM", kHelloFromOrange), kListingFailed, 1},
+    {"ThePhonesMemoryListedTheSimsRefused", 0, "refuse-memory MT\nrefuse-listing SM\n" + Stored("ME", kHelloFromOrange),
+     kListingFailed, 1},
+    {"LineLostDuringTheListing", 0, "drip AT+CMGL=4 100\nunplug AT+CMGL=4 500\n", kListingFailed, 1},
+    {"LineLostAfterTheMemoryWasRefused", 0, "refuse-memory MT\nunplug AT+CPMS=\"MT\" 0\n", kListingFailed, 1},
+};
+
+class AFailedRun : public AccessWindowTest, public testing::WithParamInterface<FailedRun>
+{
+};
+
+} // namespace
+
+TEST_P(AFailedRun, KeepsTheReadingWindowOpenAndTheRowsUnlessThePhoneRefused)
+{
+    const FailedRun& run = GetParam();
+    StartWithProfiles(ProfileXml("Telefon", ComPortBlock()) + ProfileXml("Brak", ComPortBlock(9)));
+    StartPhone(Stored("SM", kHelloFromOrange));
+    CWnd* access = OpenAccess();
+    ASSERT_NE(access, nullptr);
+    ASSERT_EQ(ReadPhone(*access), nullptr);
+    ASSERT_EQ(Rows(*access).size(), 1);
+    phone.reset();
+    if (!run.script.empty())
+        StartPhone(run.script);
+    CWnd* reading = ReadPhone(*access, run.profile);
+    ASSERT_NE(reading, nullptr);
+    EXPECT_EQ(Status(*reading), QString::fromUtf8(run.status));
+    EXPECT_TRUE(ControlsEnabled(*reading));
+    EXPECT_EQ(Rows(*access).size(), run.rowsLeft);
+    reading->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(Reading(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(AccessWindowTest, AFailedRun, testing::ValuesIn(kFailedRuns),
+                         [](const testing::TestParamInfo<FailedRun>& info) { return std::string(info.param.name); });
 
 TEST_F(AccessWindowTest, StoppingARunThatAwaitsThePhoneReturnsAtOnceAndLeavesNoThread)
 {

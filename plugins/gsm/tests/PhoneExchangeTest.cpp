@@ -1,7 +1,9 @@
 #include "FakePhone.h"
+#include "GsmLog.h"
 #include "MobileCore.h"
 #include "PduDecoder.h"
 #include "PduEncoder.h"
+#include "WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -155,6 +157,38 @@ TEST(PhoneExchangeTest, APhoneDrippingAfterThePduIsLeftAtTheDeadline)
     }
     const std::vector<std::string> log = phone.Log();
     EXPECT_NE(std::find(log.begin(), log.end(), "dripping begins, a byte every 100 ms"), log.end());
+}
+
+std::mutex g_logLock;
+std::vector<std::string> g_log;
+
+void RecordLog(int, const char* text)
+{
+    const std::lock_guard<std::mutex> lock(g_logLock);
+    g_log.emplace_back(text);
+}
+
+size_t LogLinesWith(const std::string& text)
+{
+    const std::lock_guard<std::mutex> lock(g_logLock);
+    return static_cast<size_t>(std::count_if(
+        g_log.begin(), g_log.end(), [&text](const std::string& line) { return line.find(text) != std::string::npos; }));
+}
+
+// The serial port's one line about input dropped while nobody read reaches the phone code's log, which the plug-in
+// hands on to the program's log.
+TEST(PhoneExchangeTest, InputDroppedByTheSerialPortIsLoggedOnceWithThePhoneCode)
+{
+    g_log.clear();
+    SetGsmLogProc(&RecordLog);
+    {
+        Phone phone("echo none\nendless AT RING\n");
+        const auto link = OpenLink(kGsmLinkSerial);
+        ASSERT_EQ(link->Write("AT\r", 3, 0), 3);
+        EXPECT_TRUE(WaitFor([] { return LogLinesWith("dropped") > 0; }, 30000));
+        EXPECT_EQ(LogLinesWith("the unread input reached 1048576 bytes; more is dropped until it is read"), 1u);
+    }
+    SetGsmLogProc(nullptr);
 }
 
 TEST(PhoneExchangeTest, DirectDeliveryReportIsCaughtWithItsPdu)

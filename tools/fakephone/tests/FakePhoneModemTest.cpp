@@ -218,6 +218,18 @@ TEST_F(FakePhoneModemTest, DripsAByteOnCueForEverAndAnswersNothingMore)
     }
 }
 
+TEST_F(FakePhoneModemTest, FallsSilentOnCueAndSendsNothingButEchoesAfter)
+{
+    Make("echo whole\nstored SM 1 0791AB\nsilent AT+CPMS=\"MT\"\n");
+    EXPECT_EQ(Say("AT+CMGF=0\r"), "AT+CMGF=0\r\r\nOK\r\n");
+    EXPECT_EQ(Say("AT+CPMS=\"MT\"\r"), "AT+CPMS=\"MT\"\r");
+    for (const char* command : {"AT", "AT+CPMS=\"SM\"", "AT+CMGL=4"})
+        EXPECT_EQ(Say(std::string(command) + "\r"), std::string(command) + "\r");
+    EXPECT_FALSE(modem->NextWriteDue());
+    EXPECT_EQ(PollAfter(60000), "");
+    EXPECT_EQ(log.back(), "command AT+CMGL=4");
+}
+
 TEST_F(FakePhoneModemTest, AnswersUnknownCommandsWithError)
 {
     Make("echo none");

@@ -18,7 +18,8 @@ TEST(FakePhoneScriptTest, ReadsEverySetting)
                              "endless AT+CMGL=4 +CIEV: 2, 3\n"
                              "cnmi 2,0,0,1,0\n"
                              "unplug at+cnmi=2,0,0,1,0 150\n"
-                             "drip pdu 1000\n";
+                             "drip pdu 1000\n"
+                             "silent at+cpms=\"MT\"\n";
     FakePhoneScript script;
     std::string error;
     ASSERT_TRUE(ParseFakePhoneScript(text, script, error)) << error;
@@ -48,6 +49,7 @@ TEST(FakePhoneScriptTest, ReadsEverySetting)
     EXPECT_EQ(script.unplugDelayMs, 150);
     EXPECT_EQ(script.dripCommand, "PDU");
     EXPECT_EQ(script.dripIntervalMs, 1000);
+    EXPECT_EQ(script.silentCommand, "AT+CPMS=\"MT\"");
 }
 
 TEST(FakePhoneScriptTest, NamesTheLineItCannotRead)
@@ -75,6 +77,8 @@ TEST(FakePhoneScriptTest, NamesTheLineItCannotRead)
         {"unplug AT -5\n", "line 1: unplug takes"},
         {"drip AT\n", "line 1: drip takes"},
         {"drip AT 0\n", "line 1: drip takes"},
+        {"silent\n", "line 1: silent takes"},
+        {"silent AT 100\n", "line 1: silent takes"},
         {"ring twice\n", "line 1: unknown setting ring"},
     };
     for (const auto& c : cases) {

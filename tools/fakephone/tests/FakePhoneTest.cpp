@@ -258,8 +258,11 @@ TEST_F(FakePhoneProgramTest, RefusesAScriptItCannotReadNamingTheLine)
     EXPECT_EQ(phone.End(0), 1);
 
     Program usage({"--scrip"});
-    EXPECT_EQ(usage.Line(), "usage: zaq-fakephone [--script FILE] [--log FILE]");
+    EXPECT_EQ(usage.Line(), "usage: zaq-fakephone [--script FILE] [--log FILE] [--help]");
     EXPECT_EQ(usage.End(0), 2);
+    Program help({"--help"});
+    EXPECT_EQ(help.Line(), "usage: zaq-fakephone [--script FILE] [--log FILE] [--help]");
+    EXPECT_EQ(help.End(0), 0);
 }
 
 } // namespace
