@@ -138,9 +138,10 @@ function(zaq_add_test_plugin name)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
 endfunction()
 
-# A program: NAME in the program folder, finding the program's shared libraries in libs/ beside it.
+# A program: NAME in the program folder, finding the program's shared libraries in libs/ beside it. In a sanitizer
+# build it carries the sanitizer settings that the web tests have in their environment (ZAQ_SANITIZER_DEFAULTS).
 function(zaq_add_program name)
-    add_executable(${name} ${ARGN})
+    add_executable(${name} ${ARGN} ${ZAQ_SANITIZER_DEFAULTS})
     set_target_properties(${name} PROPERTIES
         RUNTIME_OUTPUT_DIRECTORY ${ZAQ_PROGRAM_DIR}
         BUILD_RPATH "$ORIGIN/libs"
@@ -148,26 +149,35 @@ function(zaq_add_program name)
 endfunction()
 
 # Under LeakSanitizer, the web tests keep the software GL driver (which the engine loads) loaded to the end: the leak
-# check runs at exit, after the driver would be unloaded, and could then no longer tell its memory from ours.
+# check runs at exit, after the driver would be unloaded, and could then no longer tell its memory from ours. The
+# programs let through the engine's faults as the web tests do (cmake/SanitizerDefaults.cpp.in).
 if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=[^ ]*address")
     find_file(ZAQ_SOFTWARE_GL_DRIVER swrast_dri.so PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri NO_DEFAULT_PATH)
+    file(READ ${PROJECT_SOURCE_DIR}/tests/support/lsan.supp ZAQ_LSAN_SUPPRESSIONS)
+    set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                 ${PROJECT_SOURCE_DIR}/tests/support/lsan.supp)
+    set(ZAQ_SANITIZER_DEFAULTS ${CMAKE_BINARY_DIR}/SanitizerDefaults.cpp)
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/SanitizerDefaults.cpp.in ${ZAQ_SANITIZER_DEFAULTS} @ONLY)
 endif()
 if(ZAQ_SOFTWARE_GL_DRIVER)
     set(ZAQ_WEB_TEST_LAUNCHER ${CMAKE_COMMAND} -E env LD_PRELOAD=${ZAQ_SOFTWARE_GL_DRIVER})
 endif()
 
-# A GoogleTest executable that needs the web engine, which draws nothing offscreen: it runs on a virtual X display.
-# Such tests take turns, since xvfb-run picks its display number racily. Under the sanitizers the engine's own faults
-# are let through: its objects without type information (tests/support/webengine-ubsan.supp), a mismatched delete
-# inside the engine at page teardown, and its leaks (tests/support/lsan.supp). Modal windows are watched as in
-# zaq_add_test.
+# The environment of a test that needs the web engine, which draws nothing offscreen: a virtual X display. Under the
+# sanitizers the engine's own faults are let through: a mismatched delete inside the engine at page teardown, and its
+# leaks (tests/support/lsan.supp).
+set(ZAQ_WEB_TEST_ENVIRONMENT
+    "QT_QPA_PLATFORM=xcb;QT_FONT_DPI=96;${ZAQ_TEST_SESSION_BUS};ASAN_OPTIONS=detect_leaks=1:new_delete_type_mismatch=0;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1")
+
+# A GoogleTest executable that needs the web engine: it runs on a virtual X display (ZAQ_WEB_TEST_ENVIRONMENT). Such
+# tests take turns, since xvfb-run picks its display number racily. Modal windows are watched as in zaq_add_test.
 function(zaq_add_web_test name)
     zaq_add_test_executable(${name} ${ARGN})
     target_link_libraries(${name} PRIVATE GTest::gtest zaq_webtest_main zaq_modal_watch)
     zaq_print_qt_values(${name})
     add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x800x24" ${ZAQ_WEB_TEST_LAUNCHER} $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=xcb;QT_FONT_DPI=96;${ZAQ_TEST_SESSION_BUS};ASAN_OPTIONS=detect_leaks=1:new_delete_type_mismatch=0;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:suppressions=${PROJECT_SOURCE_DIR}/tests/support/webengine-ubsan.supp"
+        ENVIRONMENT "${ZAQ_WEB_TEST_ENVIRONMENT}"
         RESOURCE_LOCK xvfb
         TIMEOUT 150)
 endfunction()

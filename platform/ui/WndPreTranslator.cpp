@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QInputEvent>
+#include <QWidget>
 
 void CWndPreTranslator::Install()
 {
@@ -30,7 +31,7 @@ BOOL CWndPreTranslator::Walk(QWidget* target, MSG* msg)
 
 bool CWndPreTranslator::eventFilter(QObject* object, QEvent* event)
 {
-    if (!object->isWidgetType() || !event->spontaneous() || !IsInputEvent(event->type()))
+    if (!IsWidget(object) || !event->spontaneous() || !IsInputEvent(event->type()))
         return false;
     const auto* input = static_cast<QInputEvent*>(event);
     const int key = IsKeyEvent(event->type()) ? static_cast<QKeyEvent*>(event)->key() : 0;
@@ -59,6 +60,15 @@ bool CWndPreTranslator::eventFilter(QObject* object, QEvent* event)
         RememberMessagePoint(msg.pt);
     window->Dispatch(msg.message, msg.wParam, msg.lParam, nullptr);
     return true;
+}
+
+// Every object of the application passes here, the web engine's among them, and some of those come from code built
+// without type information (the view's scene item, RenderWidgetHostViewQtDelegateItem), which the sanitizer's dynamic
+// type check takes for no object at all. This one look at an object of any kind therefore goes unchecked; it asks the
+// meta-object, since the inline QObject::isWidgetType would be checked on its own. Widgets all carry their type.
+__attribute__((no_sanitize("vptr"))) bool CWndPreTranslator::IsWidget(const QObject* object)
+{
+    return object->metaObject()->inherits(&QWidget::staticMetaObject);
 }
 
 bool CWndPreTranslator::IsKeyEvent(QEvent::Type type)

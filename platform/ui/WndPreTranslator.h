@@ -26,6 +26,7 @@ protected:
 private:
     using QObject::QObject;
 
+    static bool IsWidget(const QObject* object);
     static bool SameMessage(const MSG& a, const MSG& b);
     static bool IsKeyEvent(QEvent::Type type);
 

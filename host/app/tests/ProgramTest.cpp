@@ -70,6 +70,26 @@ protected:
         EXPECT_TRUE(process.waitForFinished(kWaitMs));
     }
 
+    // Sets up the test protocol plug-in to start with the profile and run SCRIPT; returns its journal's path.
+    QString UseTestProtocol(const QByteArray& script)
+    {
+        EXPECT_TRUE(QDir().mkpath(ProfileDir()));
+        const QString plugins = home.DataHome() + QStringLiteral("/zaq/plugins/");
+        EXPECT_TRUE(QDir().mkpath(plugins));
+        EXPECT_TRUE(QFile::copy(qEnvironmentVariable("ZAQ_PLUGIN_TEST_DIR") + QStringLiteral("/zaq_test_protocol.plug"),
+                                plugins + QStringLiteral("zaq_test_protocol.plug")));
+        WritePlugSettings(ProfileDir(), {{QStringLiteral("zaq_test_protocol.plug"), QStringLiteral("1")}});
+        const QString scriptPath = home.Path() + QStringLiteral("/script.txt");
+        QFile scriptFile(scriptPath);
+        EXPECT_TRUE(scriptFile.open(QIODevice::WriteOnly));
+        scriptFile.write(script);
+        scriptFile.close();
+        const QString journal = home.Path() + QStringLiteral("/protocol.txt");
+        environment.insert(QStringLiteral("ZAQ_TEST_PROTOCOL_SCRIPT"), scriptPath);
+        environment.insert(QStringLiteral("ZAQ_TEST_PROTOCOL_JOURNAL"), journal);
+        return journal;
+    }
+
     QStringList Journal() const { return ReadJournal(JournalPath()); }
     QString Program() const { return programDir + QStringLiteral("zaq"); }
     QString RuntimeDir() const { return home.Path() + QStringLiteral("/run"); }
@@ -111,20 +131,8 @@ TEST_F(ProgramTest, WithOneProfileItRunsItsPluginsHandsOverToASecondStartAndEnds
 
 TEST_F(ProgramTest, AProtocolStartedWithTheProgramIsSetUnavailableBeforeItStops)
 {
-    ASSERT_TRUE(QDir().mkpath(ProfileDir()));
-    const QString plugins = home.DataHome() + QStringLiteral("/zaq/plugins/");
-    ASSERT_TRUE(QDir().mkpath(plugins));
-    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("ZAQ_PLUGIN_TEST_DIR") + QStringLiteral("/zaq_test_protocol.plug"),
-                            plugins + QStringLiteral("zaq_test_protocol.plug")));
-    WritePlugSettings(ProfileDir(), {{QStringLiteral("zaq_test_protocol.plug"), QStringLiteral("1")}});
-    const QString script = home.Path() + QStringLiteral("/script.txt");
-    QFile scriptFile(script);
-    ASSERT_TRUE(scriptFile.open(QIODevice::WriteOnly));
-    scriptFile.write("account TLEN Tlen uuid-a 0\n");
-    scriptFile.close();
-    const QString journal = home.Path() + QStringLiteral("/protocol.txt");
-    environment.insert(QStringLiteral("ZAQ_TEST_PROTOCOL_SCRIPT"), script);
-    environment.insert(QStringLiteral("ZAQ_TEST_PROTOCOL_JOURNAL"), journal);
+    const QString journal = UseTestProtocol("account TLEN Tlen uuid-a 0\n");
+    ASSERT_FALSE(HasFailure());
 
     std::unique_ptr<QProcess> program = Start();
     ASSERT_TRUE(WaitFor([&] { return ReadJournal(journal).contains(QStringLiteral("ProtocolAdd TLEN 1 1")); }, kWaitMs))
@@ -136,6 +144,24 @@ TEST_F(ProgramTest, AProtocolStartedWithTheProgramIsSetUnavailableBeforeItStops)
     ASSERT_GE(shutdown, 0) << lines.join(u'\n').toStdString();
     EXPECT_LT(shutdown, lines.indexOf(QStringLiteral("pluginUnload 4")));
     EXPECT_TRUE(lines.contains(QStringLiteral("ProtocolDel TLEN 1 1")));
+}
+
+// The chat window shows the line in a view of the web engine, whose own objects (built without type information) pass
+// through the program's input filter as well; a sanitizer build must take them as they are.
+TEST_F(ProgramTest, AChatLineOpensItsChatWindowAndTheProgramRunsOnToACleanEnd)
+{
+    const QString journal =
+        UseTestProtocol("account TLEN Tlen uuid-a 0\ncontacts 0 1 1\nchat 0 kontakt0@test dzien dobry\n");
+    ASSERT_FALSE(HasFailure());
+
+    std::unique_ptr<QProcess> program = Start();
+    ASSERT_TRUE(
+        WaitFor([&] { return ReadJournal(journal).contains(QStringLiteral("message TLEN 1 kontakt0@test 5 veto 0")); },
+                kWaitMs))
+        << ReadJournal(journal).join(u'\n').toStdString();
+    Quit(*program);
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program->exitCode(), 0);
 }
 
 TEST_F(ProgramTest, ASecondStartWhileTheProfileChooserWaitsLeavesTheFirstCopyRunning)

@@ -635,10 +635,15 @@ TEST_F(WndChatHostTest, CtrlAndADigitNeverTypesIntoTheInputNorSendsATypingNotice
         {"Ctrl+9 with no ninth tab", Qt::Key_9, Release::DigitFirst, 0, 2},
         {"Ctrl+0", Qt::Key_0, Release::CtrlFirst, 0, 2},
     };
-    CChatEdit& input = host->Conversations()[2]->Input();
+    CWndChatChild& last = *host->Conversations()[2];
+    CChatEdit& input = last.Input();
     QWidget* editor = input.Editor();
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
+        // Each row starts from an empty input with no typing under way, so that it reports only what it typed.
+        input.SetText(QString());
+        last.SendMessage(WM_TIMER, CWndChatChild::kTypingTimer, 0);
+        typing.clear();
         host->SelectTab(2);
         input.Focus();
         ASSERT_TRUE(WaitUntil([&] { return input.isAncestorOf(QApplication::focusWidget()); }));
