@@ -31,7 +31,7 @@ BOOL CWndPreTranslator::Walk(QWidget* target, MSG* msg)
 
 bool CWndPreTranslator::eventFilter(QObject* object, QEvent* event)
 {
-    if (!IsWidget(object) || !event->spontaneous() || !IsInputEvent(event->type()))
+    if (!event->spontaneous() || !IsInputEvent(event->type()) || !IsWidget(object))
         return false;
     const auto* input = static_cast<QInputEvent*>(event);
     const int key = IsKeyEvent(event->type()) ? static_cast<QKeyEvent*>(event)->key() : 0;
