@@ -351,6 +351,11 @@ void CTlenFile::Abort(bool refused)
 // A connection accepted for a worker that was ended before it took it: nobody would ever answer it.
 void CTlenFile::DropAccepted()
 {
+    for (const int waiting : m_waitingConnections) {
+        shutdown(waiting, SHUT_WR);
+        close(waiting);
+    }
+    m_waitingConnections.clear();
     if (m_accepted < 0)
         return;
     shutdown(m_accepted, SHUT_WR);
@@ -381,6 +386,11 @@ void CTlenFile::CloseListener()
 void CTlenFile::OnAccept(intptr_t socket)
 {
     const int descriptor = static_cast<int>(socket);
+    // The listener stops taking connections while one's handshake runs, but may have taken several at once.
+    if (!Ended() && !m_workerDone && m_mode == UseAccepted && m_waitingConnections.size() < kBacklog) {
+        m_waitingConnections.push_back(descriptor);
+        return;
+    }
     // While a worker still tries its own connection, or once the transfer is over, a connection is nobody's the
     // transfer waits for.
     if ((!m_workerDone && !m_reversing) || Ended()) {
@@ -392,8 +402,21 @@ void CTlenFile::OnAccept(intptr_t socket)
     m_mode = UseAccepted;
     m_accepted = descriptor;
     // Further connections wait in the backlog until this one's handshake has passed or failed.
-    m_listener->pauseAccepting();
+    if (m_listener)
+        m_listener->pauseAccepting();
     StartWorker();
+}
+
+void CTlenFile::TakeNextConnection()
+{
+    if (m_waitingConnections.empty()) {
+        if (m_listener)
+            m_listener->resumeAccepting();
+        return;
+    }
+    const int next = m_waitingConnections.front();
+    m_waitingConnections.pop_front();
+    OnAccept(next);
 }
 
 void CTlenFile::AfterHandshakeLater(uint32_t mode, bool linked)
@@ -403,12 +426,18 @@ void CTlenFile::AfterHandshakeLater(uint32_t mode, bool linked)
         [this, mode, linked] {
             if (linked && m_mode == Transferring)
                 m_waitBound->stop();
-            if (mode != UseAccepted || !m_listener)
+            if (mode != UseAccepted)
                 return;
-            if (linked || Ended())
+            if (linked || Ended()) {
                 CloseListener();
-            else
-                m_listener->resumeAccepting();
+                DropAccepted();
+                return;
+            }
+            // Unless a request of the peer has moved the transfer on since, the worker that failed is ending.
+            if (m_mode != UseAccepted)
+                return;
+            JoinWorker();
+            TakeNextConnection();
         },
         Qt::QueuedConnection);
 }

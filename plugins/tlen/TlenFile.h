@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -177,13 +178,15 @@ private:
 
     bool Listen();
     void CloseListener();
-    // Closes the accepted connection that no worker took; the worker is ended first.
+    // Closes the accepted connections that no worker took; the worker is ended first.
     void DropAccepted();
     void OnAccept(intptr_t socket);
     // A link ends the wait for the peer. The listener waited while an accepted connection's handshake ran: the peer's
     // link closes it, a stranger's failure lets it take the next connection.
     void AfterHandshakeLater(uint32_t mode, bool linked);
     void OnWaitedTooLong();
+    // The next connection that waited for a failed handshake, else the listener's next one.
+    void TakeNextConnection();
     void StartWorker();
     // Closes what an ended transfer still holds, once the worker that ended it returned.
     void LetGoLater();
@@ -232,6 +235,7 @@ private:
     std::atomic<int32_t> m_state{zaqTransferQueued};
     std::unique_ptr<QTcpServer> m_listener;
     int m_accepted = -1;
+    std::deque<int> m_waitingConnections; // accepted while another's handshake ran
     QString m_peerHost;
     uint32_t m_peerPort = 0;
     QString m_ownHost = QStringLiteral("10.0.0.1");
