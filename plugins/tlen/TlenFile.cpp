@@ -279,7 +279,6 @@ QString CTlenFile::OwnAddressText() const
     return QStringLiteral("%1:%2").arg(m_ownHost).arg(m_ownPort);
 }
 
-// A worker that still runs serves a connection that is not the peer's, who now asks for one of its own.
 void CTlenFile::WaitForPeer()
 {
     if (!m_waitBound->isActive())
@@ -302,6 +301,7 @@ void CTlenFile::OnWaitedTooLong()
     ReportTransfer(zaqTransferFailed, QString::fromUtf16(m_sending ? kSenderNoConnectionText : kNoConnectionText), 0);
 }
 
+// A worker that still runs serves a connection that is not the peer's, who now asks for one of its own.
 void CTlenFile::StartConnect()
 {
     if (Ended())

@@ -887,27 +887,27 @@ TEST_F(TlenTransfersTest, EveryWaitForThePeerEndsAtTheBound)
             Receive(QStringLiteral("<f i=\"%1\" f=\"jan@tlen.pl\" e=\"1\" s=\"3\" c=\"1\" n=\"a\"/>").arg(id));
         }
         const CTlenFile& transfer = *transfers->Transfers().back();
-        std::vector<std::unique_ptr<TlenFilePeer>> strangers;
-        std::vector<bool> thrownOut(64, false);
-        const bool ended = WaitFor(
-            [&] {
-                if (transfer.Ended())
-                    return true;
-                if (entry.deadAddresses)
-                    Receive(QStringLiteral("<f i=\"%1\" f=\"jan@tlen.pl\" e=\"6\" a=\"127.0.0.1\" p=\"%2\"/>")
-                                .arg(id)
-                                .arg(FreePort()));
-                if (entry.strangers && PortTaken(ownPort) && strangers.size() < thrownOut.size()) {
-                    const size_t index = strangers.size();
-                    strangers.push_back(std::make_unique<TlenFilePeer>());
-                    strangers.back()->Connect(ownPort, [&thrownOut, index](TlenFilePeer::Link& link) {
-                        thrownOut[index] = link.WaitForClose();
-                    });
-                }
-                return WaitFor([&] { return transfer.Ended(); }, kRetryMs);
-            },
-            kNegotiationWaitMs);
-        ASSERT_TRUE(ended) << host.LogTexts().join(u'\n').toStdString();
+        // What the peer tries, every kRetryMs until the transfer ends.
+        struct Stranger
+        {
+            TlenFilePeer peer;
+            bool thrownOut = false;
+        };
+        std::vector<std::unique_ptr<Stranger>> strangers;
+        while (!transfer.Ended() && waited.elapsed() < kNegotiationWaitMs) {
+            if (entry.deadAddresses)
+                Receive(QStringLiteral("<f i=\"%1\" f=\"jan@tlen.pl\" e=\"6\" a=\"127.0.0.1\" p=\"%2\"/>")
+                            .arg(id)
+                            .arg(FreePort()));
+            if (entry.strangers && PortTaken(ownPort)) {
+                strangers.push_back(std::make_unique<Stranger>());
+                Stranger& stranger = *strangers.back();
+                stranger.peer.Connect(
+                    ownPort, [&stranger](TlenFilePeer::Link& link) { stranger.thrownOut = link.WaitForClose(); });
+            }
+            WaitFor([&] { return transfer.Ended(); }, kRetryMs);
+        }
+        ASSERT_TRUE(transfer.Ended()) << host.LogTexts().join(u'\n').toStdString();
         EXPECT_GE(waited.elapsed(), kConnectionMs);
         const TransferHost::Report last = host.Last(transfer.TransferHandle());
         EXPECT_EQ(last.state, zaqTransferFailed);
@@ -915,9 +915,9 @@ TEST_F(TlenTransfersTest, EveryWaitForThePeerEndsAtTheBound)
         EXPECT_TRUE(host.Logged(QStringLiteral("No link with the peer within 1500 ms, transfer failed")));
         EXPECT_EQ(Sent().last(), QStringLiteral("<f i=\"%1\" t=\"jan@tlen.pl\" e=\"8\"/>").arg(id));
         EXPECT_FALSE(PortTaken(ownPort)) << "still listening";
-        for (size_t index = 0; index < strangers.size(); ++index) {
-            ASSERT_TRUE(strangers[index]->Wait(kNegotiationWaitMs));
-            EXPECT_TRUE(thrownOut[index]) << "stranger " << index << ": " << strangers[index]->Problem().toStdString();
+        for (const std::unique_ptr<Stranger>& stranger : strangers) {
+            ASSERT_TRUE(stranger->peer.Wait(kNegotiationWaitMs));
+            EXPECT_TRUE(stranger->thrownOut) << stranger->peer.Problem().toStdString();
         }
         EXPECT_EQ(entry.strangers, !strangers.empty());
 
