@@ -27,6 +27,8 @@
 namespace {
 
 constexpr int kWaitMs = 30000;
+// How long a connection that must not come is given to come.
+constexpr int kUnwantedConnectionMs = 500;
 // The offer the receivers below accepted, unless a test says otherwise: room for every list they are sent.
 constexpr uint32_t kRoomyOfferFiles = 10;
 constexpr uint64_t kRoomyOfferBytes = 1 << 30;
@@ -785,9 +787,9 @@ TEST_F(TlenFileTest, ALinkThatGoesQuietFailsAtTheIdleBound)
 // transfer as the request stops it, and the finished transfer is not started again.
 TEST_F(TlenFileTest, ATransferItsWorkerFinishedDuringARequestIsNotStartedAgain)
 {
-    auto transfer = Transfer(false);
     std::atomic<bool> lastFileDone{false};
     std::atomic<bool> workerStopped{false};
+    auto transfer = Transfer(false);
     host.afterReport = [&](const TransferHost::Report& report) {
         if (report.handle == kTransferRow || report.state != zaqTransferFinished)
             return;
@@ -817,7 +819,6 @@ TEST_F(TlenFileTest, ATransferItsWorkerFinishedDuringARequestIsNotStartedAgain)
     ASSERT_TRUE(sender.Wait(kWaitMs)) << sender.Problem().toStdString();
     EXPECT_TRUE(workerStopped);
     EXPECT_EQ(host.Last(kTransferRow).state, zaqTransferFinished);
-    EXPECT_FALSE(WaitFor([&] { return again.connected.load(); }, 500)) << "connected again";
+    EXPECT_FALSE(WaitFor([&] { return again.connected.load(); }, kUnwantedConnectionMs)) << "connected again";
     EXPECT_EQ(Received(QStringLiteral("a.txt")), "first");
-    host.afterReport = nullptr;
 }
