@@ -10,6 +10,7 @@
 #include <QHostAddress>
 #include <QMetaObject>
 #include <QTcpServer>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
@@ -23,6 +24,7 @@
 #include <pthread.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace {
@@ -62,6 +64,30 @@ bool ReadExactly(int socket, char* buffer, size_t length)
     while (length > 0) {
         const ssize_t got = recv(socket, buffer, length, 0);
         if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        buffer += got;
+        length -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+// Like ReadExactly, but false also when the bytes have not all come by the deadline.
+bool ReadBefore(int socket, char* buffer, size_t length, Clock::time_point deadline)
+{
+    while (length > 0) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return false;
+        pollfd waiting{socket, POLLIN, 0};
+        const int ready = poll(&waiting, 1, static_cast<int>(std::min<int64_t>(left, INT32_MAX)));
+        if (ready < 0 && errno != EINTR)
+            return false;
+        if (ready <= 0)
+            continue;
+        const ssize_t got = recv(socket, buffer, length, MSG_DONTWAIT);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
             continue;
         if (got <= 0)
             return false;
@@ -157,8 +183,12 @@ uint64_t SaturatingSum(uint64_t first, uint64_t second)
 } // namespace
 
 CTlenFile::CTlenFile(Environment environment)
-    : m_environment(std::move(environment)), m_targetFolder(QDir::homePath() + QStringLiteral("/_zaq_files/"))
+    : m_environment(std::move(environment)), m_targetFolder(QDir::homePath() + QStringLiteral("/_zaq_files/")),
+      m_waitBound(new QTimer(m_postContext.get()))
 {
+    m_waitBound->setSingleShot(true);
+    m_waitBound->setTimerType(Qt::PreciseTimer);
+    QObject::connect(m_waitBound, &QTimer::timeout, m_postContext.get(), [this] { OnWaitedTooLong(); });
 }
 
 CTlenFile::~CTlenFile()
@@ -249,11 +279,34 @@ QString CTlenFile::OwnAddressText() const
     return QStringLiteral("%1:%2").arg(m_ownHost).arg(m_ownPort);
 }
 
+void CTlenFile::WaitForPeer()
+{
+    if (!m_waitBound->isActive())
+        m_waitBound->start(m_environment.bounds.connectionMs);
+}
+
+// The wait ends with the first link whose handshake passed; a transfer without one by now fails as one whose peer
+// could not be reached.
+void CTlenFile::OnWaitedTooLong()
+{
+    if (Ended() || m_mode == Transferring)
+        return;
+    Log(QStringLiteral("No link with the peer within %1 ms, transfer failed").arg(m_environment.bounds.connectionMs),
+        0);
+    m_abort = 1;
+    EndWorker();
+    CloseListener();
+    DropAccepted();
+    SendElement(QStringLiteral("8"));
+    ReportTransfer(zaqTransferFailed, QString::fromUtf16(m_sending ? kSenderNoConnectionText : kNoConnectionText), 0);
+}
+
 // A worker that still runs serves a connection that is not the peer's, who now asks for one of its own.
 void CTlenFile::StartConnect()
 {
     if (Ended())
         return;
+    WaitForPeer();
     EndWorker();
     // The worker may have finished the transfer since the request came.
     if (m_state == zaqTransferFinished)
@@ -274,6 +327,7 @@ void CTlenFile::StartListen()
 {
     if (Ended() || !m_workerDone)
         return;
+    WaitForPeer();
     if (!Listen()) {
         Log(QStringLiteral("Sending error, abort"));
         SendElement(QStringLiteral("8"));
@@ -297,6 +351,11 @@ void CTlenFile::Abort(bool refused)
 // A connection accepted for a worker that was ended before it took it: nobody would ever answer it.
 void CTlenFile::DropAccepted()
 {
+    for (const int waiting : m_waitingConnections) {
+        shutdown(waiting, SHUT_WR);
+        close(waiting);
+    }
+    m_waitingConnections.clear();
     if (m_accepted < 0)
         return;
     shutdown(m_accepted, SHUT_WR);
@@ -327,6 +386,11 @@ void CTlenFile::CloseListener()
 void CTlenFile::OnAccept(intptr_t socket)
 {
     const int descriptor = static_cast<int>(socket);
+    // The listener stops taking connections while one's handshake runs, but may have taken several at once.
+    if (!Ended() && !m_workerDone && m_mode == UseAccepted && m_waitingConnections.size() < kBacklog) {
+        m_waitingConnections.push_back(descriptor);
+        return;
+    }
     // While a worker still tries its own connection, or once the transfer is over, a connection is nobody's the
     // transfer waits for.
     if ((!m_workerDone && !m_reversing) || Ended()) {
@@ -337,8 +401,45 @@ void CTlenFile::OnAccept(intptr_t socket)
     JoinWorker();
     m_mode = UseAccepted;
     m_accepted = descriptor;
-    CloseListener();
+    // Further connections wait in the backlog until this one's handshake has passed or failed.
+    if (m_listener)
+        m_listener->pauseAccepting();
     StartWorker();
+}
+
+void CTlenFile::TakeNextConnection()
+{
+    if (m_waitingConnections.empty()) {
+        if (m_listener)
+            m_listener->resumeAccepting();
+        return;
+    }
+    const int next = m_waitingConnections.front();
+    m_waitingConnections.pop_front();
+    OnAccept(next);
+}
+
+void CTlenFile::AfterHandshakeLater(uint32_t mode, bool linked)
+{
+    QMetaObject::invokeMethod(
+        m_postContext.get(),
+        [this, mode, linked] {
+            if (linked && m_mode == Transferring)
+                m_waitBound->stop();
+            if (mode != UseAccepted)
+                return;
+            if (linked || Ended()) {
+                CloseListener();
+                DropAccepted();
+                return;
+            }
+            // Unless a request of the peer has moved the transfer on since, the worker that failed is ending.
+            if (m_mode != UseAccepted)
+                return;
+            JoinWorker();
+            TakeNextConnection();
+        },
+        Qt::QueuedConnection);
 }
 
 void CTlenFile::StartWorker()
@@ -439,18 +540,31 @@ void CTlenFile::Work()
     } else {
         Log(QStringLiteral("Invalid connection state"));
     }
+    if (connected)
+        m_mode = Transferring;
+    AfterHandshakeLater(mode, connected);
     if (!connected) {
         CloseWorkerSocket(socket);
         OnHandshakeFailed(mode);
         return;
     }
+    SetIdleBound(socket);
     if (m_sending)
         SendFiles(socket);
     else
         ReceiveFiles(socket);
 }
 
-int CTlenFile::ConnectToPeer()
+// A read or send that moves nothing for the idle bound fails as a lost connection does.
+void CTlenFile::SetIdleBound(int socket) const
+{
+    const int idleMs = m_environment.bounds.idleMs;
+    const timeval idle{idleMs / 1000, (idleMs % 1000) * 1000};
+    setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &idle, sizeof(idle));
+    setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &idle, sizeof(idle));
+}
+
+int CTlenFile::ConnectToPeer(Clock::time_point deadline)
 {
     if (m_peerPort > UINT16_MAX)
         return -1;
@@ -469,7 +583,7 @@ int CTlenFile::ConnectToPeer()
         if (socket < 0)
             continue;
         SetWorkerSocket(socket);
-        if (Connected(socket, address)) {
+        if (Connected(socket, address, deadline)) {
             SetBlocking(socket);
             connected = socket;
         } else {
@@ -480,15 +594,15 @@ int CTlenFile::ConnectToPeer()
     return connected;
 }
 
-// A connection that Abort can end while it is being made.
-bool CTlenFile::Connected(int socket, const addrinfo* address)
+// A connection that Abort can end while it is being made, and that is given up at the deadline.
+bool CTlenFile::Connected(int socket, const addrinfo* address, Clock::time_point deadline)
 {
     if (connect(socket, address->ai_addr, address->ai_addrlen) == 0)
         return true;
     if (errno != EINPROGRESS)
         return false;
     pollfd waiting{socket, POLLOUT, 0};
-    while (!m_stopping) {
+    while (!m_stopping && Clock::now() < deadline) {
         const int ready = poll(&waiting, 1, kConnectPollMs);
         if (ready < 0 && errno != EINTR)
             return false;
@@ -503,7 +617,8 @@ bool CTlenFile::Connected(int socket, const addrinfo* address)
 
 bool CTlenFile::ConnectingHandshake(int& socket)
 {
-    socket = ConnectToPeer();
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(m_environment.bounds.attemptMs);
+    socket = ConnectToPeer(deadline);
     if (socket < 0) {
         Log(QStringLiteral("Connection error"));
         return false;
@@ -513,7 +628,7 @@ bool CTlenFile::ConnectingHandshake(int& socket)
         return false;
     char answer[FileLink::kHeaderSize + 4];
     if (!SendBytes(socket, FileLink::HandshakePacket(session, m_environment.userName)) ||
-        !ReadExactly(socket, answer, FileLink::kHeaderSize)) {
+        !ReadBefore(socket, answer, FileLink::kHeaderSize, deadline)) {
         Log(QStringLiteral("Socket error"));
         return false;
     }
@@ -522,7 +637,7 @@ bool CTlenFile::ConnectingHandshake(int& socket)
         Log(QStringLiteral("Protocol error"));
         return false;
     }
-    if (!ReadExactly(socket, answer + FileLink::kHeaderSize, 4)) {
+    if (!ReadBefore(socket, answer + FileLink::kHeaderSize, 4, deadline)) {
         Log(QStringLiteral("Socket error"));
         return false;
     }
@@ -536,9 +651,10 @@ bool CTlenFile::ConnectingHandshake(int& socket)
 // The session id must be this transfer's: whoever else connects first gets nothing.
 bool CTlenFile::AcceptingHandshake(int socket)
 {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(m_environment.bounds.attemptMs);
     SetBlocking(socket);
     char bytes[FileLink::kHeaderSize + FileLink::kHandshakeSize];
-    if (!ReadExactly(socket, bytes, FileLink::kHeaderSize)) {
+    if (!ReadBefore(socket, bytes, FileLink::kHeaderSize, deadline)) {
         Log(QStringLiteral("Socket error"));
         return false;
     }
@@ -548,7 +664,7 @@ bool CTlenFile::AcceptingHandshake(int socket)
         return false;
     }
     char* payload = bytes + FileLink::kHeaderSize;
-    if (!ReadExactly(socket, payload, FileLink::kHandshakeSize)) {
+    if (!ReadBefore(socket, payload, FileLink::kHandshakeSize, deadline)) {
         Log(QStringLiteral("Socket error"));
         return false;
     }

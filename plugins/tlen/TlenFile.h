@@ -9,8 +9,10 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -18,6 +20,7 @@
 #include <vector>
 
 class QTcpServer;
+class QTimer;
 struct addrinfo;
 
 // A file the sender offers.
@@ -49,6 +52,17 @@ public:
         int afterEntryMs = 200;
         int afterListReceivedMs = 1000;
     };
+    // How long a transfer waits for its peer; tests shorten them.
+    struct Bounds
+    {
+        // From the accepted offer (or the sender's listening) to a link whose handshake passed, over every address,
+        // connection and reversal the peer brings: a user who sees nothing move for two minutes has given up.
+        int connectionMs = 120000;
+        // One connection: its connect and handshake, made or accepted. Short enough to leave the reversal its time.
+        int attemptMs = 20000;
+        // A working link on which no byte arrives, or none can be sent, for this long is dead.
+        int idleMs = 120000;
+    };
     struct Environment
     {
         // Sends an `f` element built as text on the Tlen stream; any thread.
@@ -56,6 +70,7 @@ public:
         // The account's user name ("Tlen/User") in 8-bit text, for the session digest.
         QByteArray userName;
         Pauses pauses;
+        Bounds bounds;
     };
 
     enum Mode : uint32_t
@@ -107,6 +122,10 @@ public:
     // returned it holds no socket.
     bool Ended() const { return m_abort || !Running(); }
 
+    // From now on the transfer waits for its peer: unless a link's handshake has passed within the connection bound, it
+    // fails, lets go of its listener and tells the peer (event 8). A call while it waits changes nothing: the bound
+    // holds for the whole wait, whatever addresses and connections the peer tries meanwhile.
+    void WaitForPeer();
     // After the peer's address came (events 6 and 7): connect to it, on the receiver also listen for the reverse.
     void StartConnect();
     // On the sender, after the offer was accepted: listen and announce the own address (event 6).
@@ -159,9 +178,15 @@ private:
 
     bool Listen();
     void CloseListener();
-    // Closes the accepted connection that no worker took; the worker is ended first.
+    // Closes the accepted connections that no worker took; the worker is ended first.
     void DropAccepted();
     void OnAccept(intptr_t socket);
+    // A link ends the wait for the peer. The listener waited while an accepted connection's handshake ran: the peer's
+    // link closes it, a stranger's failure lets it take the next connection.
+    void AfterHandshakeLater(uint32_t mode, bool linked);
+    void OnWaitedTooLong();
+    // The next connection that waited for a failed handshake, else the listener's next one.
+    void TakeNextConnection();
     void StartWorker();
     // Closes what an ended transfer still holds, once the worker that ended it returned.
     void LetGoLater();
@@ -174,10 +199,11 @@ private:
     void CloseWorkerSocket(int socket);
 
     void Work();
-    int ConnectToPeer();
-    bool Connected(int socket, const addrinfo* address);
+    int ConnectToPeer(std::chrono::steady_clock::time_point deadline);
+    bool Connected(int socket, const addrinfo* address, std::chrono::steady_clock::time_point deadline);
     bool ConnectingHandshake(int& socket);
     bool AcceptingHandshake(int socket);
+    void SetIdleBound(int socket) const;
     void OnHandshakeFailed(uint32_t mode);
     // One packet: the header, the length its code allows, the payload (an unknown code's is read and dropped).
     ReadResult ReadPacket(int socket, FileLink::Header& header, QByteArray& payload);
@@ -209,6 +235,7 @@ private:
     std::atomic<int32_t> m_state{zaqTransferQueued};
     std::unique_ptr<QTcpServer> m_listener;
     int m_accepted = -1;
+    std::deque<int> m_waitingConnections; // accepted while another's handshake ran
     QString m_peerHost;
     uint32_t m_peerPort = 0;
     QString m_ownHost = QStringLiteral("10.0.0.1");
@@ -232,4 +259,5 @@ private:
     std::atomic<bool> m_stopping{false}; // written under m_pauseLock
     // The receiver of the calls the worker posts to the event loop: they are dropped with it.
     std::unique_ptr<QObject> m_postContext = std::make_unique<QObject>();
+    QTimer* m_waitBound; // a child of m_postContext: the connection bound of the wait for the peer
 };

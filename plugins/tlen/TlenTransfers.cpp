@@ -101,6 +101,7 @@ std::unique_ptr<CTlenFile> CTlenTransfers::MakeTransfer() const
     environment.sendText = m_environment.sendText;
     environment.userName = wtoi2(Setting(u"Tlen/User", QString()));
     environment.pauses = m_environment.pauses;
+    environment.bounds = m_environment.bounds;
     return std::make_unique<CTlenFile>(std::move(environment));
 }
 
@@ -227,6 +228,8 @@ CTlenFile* CTlenTransfers::FindTransfer(const QString& id, const QString& peer) 
 
 void CTlenTransfers::AddTransfer(std::unique_ptr<CTlenFile> transfer)
 {
+    if (!transfer->Sending())
+        transfer->WaitForPeer();
     m_transfers.push_back(std::move(transfer));
 }
 
@@ -260,6 +263,8 @@ void CTlenTransfers::OnFilePacket(const CXmlElement& element)
         Log(QStringLiteral("We don't understand this packet"), 1);
         return;
     }
+    if ((event == 4 || event == 8) && WithdrawOffer(id, from))
+        return;
     CTlenFile* transfer = FindTransfer(id, from);
     if (transfer == nullptr) {
         Log(QStringLiteral("Invalid packet received (no valid id)"), 0);
@@ -319,6 +324,23 @@ void CTlenTransfers::RefuseOffer(const QString& id, const QString& from, const Q
 {
     Log(QStringLiteral("%1, refused offer %2 from %3").arg(reason, id, from), 1);
     SendElement(id, from, QStringLiteral("4"));
+}
+
+// An offer its sender ended before the user was asked about it is never asked: accepted, it would wait for a peer
+// that has gone.
+bool CTlenTransfers::WithdrawOffer(const QString& id, const QString& from)
+{
+    const auto isIt = [&](const Offer& offer) { return offer.id == id && offer.from == from; };
+    if (m_heldOffer && isIt(*m_heldOffer)) {
+        m_heldOffer.reset();
+    } else {
+        const auto waiting = std::find_if(m_waitingOffers.begin(), m_waitingOffers.end(), isIt);
+        if (waiting == m_waitingOffers.end())
+            return false;
+        m_waitingOffers.erase(waiting);
+    }
+    Log(QStringLiteral("Offer %1 of %2 withdrawn before it was asked").arg(id, from), 1);
+    return true;
 }
 
 void CTlenTransfers::Ask(const Offer& offer)

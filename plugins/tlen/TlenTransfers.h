@@ -37,6 +37,7 @@ public:
         // The address best-server detection found for this machine; empty while none is known.
         std::function<QString()> detectedAddress;
         CTlenFile::Pauses pauses;
+        CTlenFile::Bounds bounds;
     };
     struct OwnAddress
     {
@@ -61,6 +62,7 @@ public:
     // The first transfer with that id (and that peer, when one is given) that is still under way, else the first that
     // has ended.
     CTlenFile* FindTransfer(const QString& id, const QString& peer = QString()) const;
+    // Takes the transfer into the list; an accepted receive waits for its peer's address from now on.
     void AddTransfer(std::unique_ptr<CTlenFile> transfer);
     // The plug-in stops: every transfer still under way is aborted, and the list is emptied.
     void StopAllTransfers();
@@ -101,6 +103,8 @@ private:
     void OnOffer(const CXmlElement& element, const QString& id, const QString& from);
     size_t WaitingOffersFrom(const QString& from) const;
     void RefuseOffer(const QString& id, const QString& from, const QString& reason);
+    // Drops the offer of that id and sender that waits to be asked; whether there was one.
+    bool WithdrawOffer(const QString& id, const QString& from);
     void Ask(const Offer& offer);
     void AskNextLater();
     void AskNext();

@@ -1,5 +1,6 @@
 // File transfers between two accounts of corvet.plug in the running program, through our own Tlen server, which
-// routes the `f` elements: a direct transfer, the reverse connection, a transfer that fails both ways, a refused one,
+// routes the `f` elements: a direct transfer, intruders on the listeners, the reverse connection, a transfer that
+// fails both ways, a refused one,
 // and an unload in the middle of a transfer. The host's transfer window shows each row's state.
 #include "CorvetHostFixture.h"
 
@@ -33,6 +34,8 @@
 namespace {
 
 constexpr int kTransferWaitMs = 60000;
+// How long a connection that must not come is given to come: a transfer's worker pauses a second before it connects.
+constexpr int kQuietMs = 2500;
 
 // Alice and Carol, each on a copy of corvet.plug that listens for file transfers on a port of its own.
 class CorvetTransferTest : public CorvetHostTest
@@ -116,9 +119,14 @@ protected:
         const CFTNode* row = window->m_list.RowOf(handle);
         return row != nullptr ? std::pair{row->state, row->statusText} : std::pair{0, QStringLiteral("(no row)")};
     }
-    bool WaitForRow(uint32_t handle, int32_t state)
+    // Whether the row reaches the state in time; else the row, its state and its text.
+    static testing::AssertionResult WaitForRow(uint32_t handle, int32_t state)
     {
-        return QTest::qWaitFor([&] { return Row(handle).first == state; }, kTransferWaitMs);
+        if (QTest::qWaitFor([&] { return Row(handle).first == state; }, kTransferWaitMs))
+            return testing::AssertionSuccess();
+        const auto [shown, text] = Row(handle);
+        return testing::AssertionFailure() << "row " << handle << " stays in state " << shown << " \""
+                                           << text.toStdString() << "\", not " << state << "; ";
     }
     // Someone else who connects to the address of the first `f` element of an event (6 or 7) with another session id.
     struct Intruder
@@ -189,34 +197,65 @@ TEST_F(CorvetTransferTest, AliceSendsTwoFilesToCarol)
     EXPECT_FALSE(journal.filter(QStringLiteral("f='alice@tlen.pl'/>")).isEmpty()) << "the server names the sender";
 }
 
-// An intruder takes Alice's listening socket first: it gets nothing, Carol cannot connect, asks for the reverse
-// connection (event 7), and Alice connects to her.
-TEST_F(CorvetTransferTest, TheReverseConnectionAfterAnIntruder)
+// An intruder reaches Alice's listener first, with another session id: it is thrown out alone, and Carol's connection,
+// which waited meanwhile, brings her the file; nobody needs the reverse connection.
+TEST_F(CorvetTransferTest, AnIntruderOnTheListenerLeavesItToThePeer)
 {
     Intruder& intruder = IntrudeAt(QStringLiteral("6"));
-    Write(QStringLiteral("a.txt"), "reversed");
+    Write(QStringLiteral("a.txt"), "direct");
     SendFromAlice({QStringLiteral("a.txt")});
-    ASSERT_TRUE(WaitForJournal(QStringLiteral("' e='7' a='127.0.0.1' p='%1'").arg(carolPort)));
     ASSERT_TRUE(WaitForRow(3, zaqTransferFinished)) << journal.join(u'\n').toStdString();
-    EXPECT_EQ(Received(QStringLiteral("a.txt")), "reversed");
+    EXPECT_EQ(Received(QStringLiteral("a.txt")), "direct");
     EXPECT_TRUE(WaitForRow(1, zaqTransferFinished));
+    ExpectThrownOut(intruder);
+    EXPECT_TRUE(journal.filter(QStringLiteral("' e='7'")).isEmpty()) << "reversed";
+}
+
+// Carol's client names a dead address for the file it offers Alice: Alice asks for the reverse connection (event 7),
+// an intruder reaches her listener first and is thrown out alone, and the sender's connection after it brings the
+// file.
+TEST_F(CorvetTransferTest, TheReverseConnectionAfterADeadAddressAndAnIntruder)
+{
+    Intruder& intruder = IntrudeAt(QStringLiteral("7"));
+    SendRawFromCarol(QStringLiteral("<f i='56' t='alice@tlen.pl' e='1' s='8' c='1' n='r.txt'/>"));
+    ASSERT_TRUE(WaitForJournal(QStringLiteral("<f i=\"56\" t=\"carol@tlen.pl\" e=\"5\"/>")))
+        << journal.join(u'\n').toStdString();
+    SendRawFromCarol(QStringLiteral("<f i='56' t='alice@tlen.pl' e='6' a='127.0.0.1' p='%1'/>").arg(FreePort()));
+    ASSERT_TRUE(WaitForJournal(QStringLiteral("' e='7' a='127.0.0.1' p='%1'").arg(alicePort)))
+        << journal.join(u'\n').toStdString();
+    ASSERT_TRUE(intruder.came);
+    TlenFilePeer sender;
+    sender.Connect(alicePort, [](TlenFilePeer::Link& link) {
+        ASSERT_TRUE(link.Handshake(56, "carol@tlen.pl")) << link.Problem().toStdString();
+        EXPECT_TRUE(link.SendAll({{"r.txt", "reversed", 0}}));
+    });
+    ASSERT_TRUE(sender.connected) << sender.Problem().toStdString();
+    ASSERT_TRUE(sender.Wait(kTransferWaitMs)) << sender.Problem().toStdString();
+    ASSERT_TRUE(WaitForRow(1, zaqTransferFinished));
+    EXPECT_EQ(Received(QStringLiteral("r.txt")), "reversed");
     ExpectThrownOut(intruder);
 }
 
-// Both listening sockets are taken by intruders: Alice gives up (event 8) and both rows fail.
+// Carol's client names a dead address for the file it offers Alice and cannot connect back either (event 8): Alice's
+// row fails, and her listener for the reverse connection goes with it, so that her next send listens on its port.
 TEST_F(CorvetTransferTest, ATransferThatFailsBothWays)
 {
-    Intruder& first = IntrudeAt(QStringLiteral("6"));
-    Intruder& second = IntrudeAt(QStringLiteral("7"));
-    Write(QStringLiteral("a.txt"), "never");
-    SendFromAlice({QStringLiteral("a.txt")});
+    SendRawFromCarol(QStringLiteral("<f i='57' t='alice@tlen.pl' e='1' s='5' c='1' n='a.txt'/>"));
+    ASSERT_TRUE(WaitForJournal(QStringLiteral("<f i=\"57\" t=\"carol@tlen.pl\" e=\"5\"/>")))
+        << journal.join(u'\n').toStdString();
+    SendRawFromCarol(QStringLiteral("<f i='57' t='alice@tlen.pl' e='6' a='127.0.0.1' p='%1'/>").arg(FreePort()));
+    ASSERT_TRUE(WaitForJournal(QStringLiteral("<f i='57' e='7' a='127.0.0.1' p='%1'").arg(alicePort)))
+        << journal.join(u'\n').toStdString();
+    SendRawFromCarol(QStringLiteral("<f i='57' t='alice@tlen.pl' e='8'/>"));
     ASSERT_TRUE(WaitForRow(1, zaqTransferFailed)) << journal.join(u'\n').toStdString();
-    EXPECT_EQ(Row(1).second, QStringLiteral("Nie można było nawiązać połączenia"));
-    ASSERT_TRUE(WaitForRow(3, zaqTransferFailed));
-    EXPECT_EQ(Row(3).second, QStringLiteral("Nie można ustawnowić połaczenia"));
+    EXPECT_EQ(Row(1).second, QStringLiteral("Nie można ustawnowić połaczenia"));
     EXPECT_EQ(Received(QStringLiteral("a.txt")), "(missing)");
-    ExpectThrownOut(first);
-    ExpectThrownOut(second);
+
+    Write(QStringLiteral("back.txt"), "back");
+    SendFromAlice({QStringLiteral("back.txt")});
+    ASSERT_TRUE(WaitForRow(4, zaqTransferFinished)) << journal.join(u'\n').toStdString();
+    EXPECT_EQ(Received(QStringLiteral("back.txt")), "back");
+    EXPECT_TRUE(journal.filter(QStringLiteral("e='6' a='127.0.0.1' p='%1'").arg(alicePort)).size() == 1);
 }
 
 // Carol's question names the one file it offers, Polish letters and all, as the server passed it on.
@@ -335,7 +374,7 @@ TEST_F(CorvetTransferTest, AFinishedReceiveTakesNoMoreConnectionsAndLeavesItsPor
     ASSERT_TRUE(WaitForJournal(QStringLiteral("<f i=\"55\" t=\"carol@tlen.pl\" e=\"5\"/>")))
         << journal.join(u'\n').toStdString();
     SendRawFromCarol(QStringLiteral("<f i='55' t='alice@tlen.pl' e='6' a='127.0.0.1' p='%1'/>").arg(port));
-    ASSERT_TRUE(WaitForRow(1, zaqTransferFinished)) << Row(1).second.toStdString();
+    ASSERT_TRUE(WaitForRow(1, zaqTransferFinished));
     ASSERT_TRUE(sender.Wait(kTransferWaitMs)) << sender.Problem().toStdString();
 
     TlenFilePeer hostile;
@@ -350,7 +389,7 @@ TEST_F(CorvetTransferTest, AFinishedReceiveTakesNoMoreConnectionsAndLeavesItsPor
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return log.LinesWithTag(QStringLiteral("TLFT")).filter(ignored).size() >= kRepeats; }, kTransferWaitMs))
         << log.LinesWithTag(QStringLiteral("TLFT")).join(u'\n').toStdString();
-    EXPECT_FALSE(hostile.connected) << "a connection was made";
+    EXPECT_FALSE(QTest::qWaitFor([&] { return hostile.connected.load(); }, kQuietMs)) << "a connection was made";
     EXPECT_EQ(Received(QStringLiteral("a.txt")), "0123456789");
     EXPECT_EQ(QDir(inbox).entryList(QDir::Files).join(u' ').toStdString(), "a.txt");
     EXPECT_EQ(Row(1).first, zaqTransferFinished);
@@ -359,9 +398,9 @@ TEST_F(CorvetTransferTest, AFinishedReceiveTakesNoMoreConnectionsAndLeavesItsPor
     SendFromAlice({QStringLiteral("back.txt")});
     ASSERT_TRUE(WaitForJournal(QStringLiteral("' e='6' a='127.0.0.1' p='%1'").arg(alicePort)))
         << journal.join(u'\n').toStdString();
-    ASSERT_TRUE(WaitForRow(5, zaqTransferFinished)) << Row(3).second.toStdString();
+    ASSERT_TRUE(WaitForRow(5, zaqTransferFinished));
     EXPECT_EQ(Received(QStringLiteral("back.txt")), "thanks");
-    EXPECT_TRUE(WaitForRow(3, zaqTransferFinished)) << Row(3).second.toStdString();
+    EXPECT_TRUE(WaitForRow(3, zaqTransferFinished));
 }
 
 // Both plug-ins stop while a large file is on its way: they return, and no transfer thread is left.

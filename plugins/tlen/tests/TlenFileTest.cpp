@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -25,6 +27,8 @@
 namespace {
 
 constexpr int kWaitMs = 30000;
+// How long a connection that must not come is given to come.
+constexpr int kUnwantedConnectionMs = 500;
 // The offer the receivers below accepted, unless a test says otherwise: room for every list they are sent.
 constexpr uint32_t kRoomyOfferFiles = 10;
 constexpr uint64_t kRoomyOfferBytes = 1 << 30;
@@ -58,9 +62,10 @@ protected:
     }
 
     std::unique_ptr<CTlenFile> Transfer(bool sending, const QString& id = QStringLiteral("1234"),
-                                        CTlenFile::Pauses pauses = {0, 0, 0, 0, 0})
+                                        CTlenFile::Pauses pauses = {0, 0, 0, 0, 0}, CTlenFile::Bounds bounds = {})
     {
         CTlenFile::Environment environment;
+        environment.bounds = bounds;
         environment.sendText = [this](const QString& text) {
             std::lock_guard guard(m_sentLock);
             m_sent << text;
@@ -677,4 +682,143 @@ TEST_F(TlenFileTest, AbortEndsAWorkerWaitingForThePeer)
     EXPECT_TRUE(peer.Wait(kWaitMs));
     EXPECT_EQ(host.Last(kTransferRow).text, QStringLiteral("Nie można ustawnowić połaczenia"));
     EXPECT_TRUE(host.Logged(QStringLiteral("File transfer error, or emergency shutdown ;)")));
+}
+
+// Strangers reach the listener before the peer, one with another session id and one that sends nothing: each is
+// closed alone, and the peer, whose connection waited meanwhile, gets its link, on the sender's listener as on the
+// receiver's for the reverse connection.
+TEST_F(TlenFileTest, AStrangerOnTheListenerLeavesItToThePeer)
+{
+    constexpr CTlenFile::Bounds kBounds{10 * kWaitMs, 300, 10 * kWaitMs};
+    const struct
+    {
+        const char* what;
+        bool sending;
+        bool silent; // else another session id
+    } cases[] = {
+        {"another session on the sender's listener", true, false},
+        {"a silent connection on the sender's listener", true, true},
+        {"another session on the reverse listener", false, false},
+        {"a silent connection on the reverse listener", false, true},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.what);
+        host.Clear();
+        auto transfer = Transfer(entry.sending, QStringLiteral("1234"), {0, 0, 0, 0, 0}, kBounds);
+        if (entry.sending) {
+            AddFile(*transfer, QStringLiteral("s.txt"), "sent", 7);
+            transfer->StartListen();
+        } else {
+            transfer->SetPeerAddress(QStringLiteral("127.0.0.1"), FreePort());
+            transfer->StartConnect();
+            ASSERT_TRUE(WaitFor([&] { return host.Logged(QStringLiteral("Reversing connection")); }, kWaitMs));
+        }
+        const auto port = static_cast<uint16_t>(transfer->OwnPort());
+        TlenFilePeer stranger;
+        bool shaken = true;
+        bool closed = false;
+        stranger.Connect(port, [&](TlenFilePeer::Link& link) {
+            shaken = !entry.silent && link.Handshake(4321, "eve@tlen.pl");
+            closed = link.WaitForClose();
+        });
+        ASSERT_TRUE(stranger.connected) << stranger.Problem().toStdString();
+        ASSERT_TRUE(WaitFor([&] { return host.Logged(QStringLiteral("Icoming connection")); }, kWaitMs));
+        TlenFilePeer peer;
+        std::vector<TlenFilePeer::File> files;
+        peer.Connect(port, [&](TlenFilePeer::Link& link) {
+            ASSERT_TRUE(link.Handshake(1234, "jan@tlen.pl")) << link.Problem().toStdString();
+            if (entry.sending)
+                EXPECT_TRUE(link.ReceiveAll(files));
+            else
+                EXPECT_TRUE(link.SendAll({{"r.txt", "reversed", 0}}));
+        });
+        ASSERT_TRUE(stranger.Wait(kWaitMs));
+        EXPECT_FALSE(shaken);
+        EXPECT_TRUE(closed) << stranger.Problem().toStdString();
+        ASSERT_TRUE(peer.connected) << peer.Problem().toStdString();
+        ASSERT_TRUE(peer.Wait(kWaitMs)) << peer.Problem().toStdString();
+        ASSERT_TRUE(WaitFor([&] { return !transfer->Running(); }, kWaitMs));
+        EXPECT_EQ(host.Last(kTransferRow).state, zaqTransferFinished) << host.Last(kTransferRow).text.toStdString();
+        if (entry.sending) {
+            ASSERT_EQ(files.size(), 1u);
+            EXPECT_EQ(files[0].data, "sent");
+        } else {
+            EXPECT_EQ(Received(QStringLiteral("r.txt")), "reversed");
+        }
+    }
+}
+
+// A link whose handshake passed and on which the peer then moves nothing fails at the idle bound, on either side.
+TEST_F(TlenFileTest, ALinkThatGoesQuietFailsAtTheIdleBound)
+{
+    constexpr CTlenFile::Bounds kBounds{10 * kWaitMs, 10 * kWaitMs, 300};
+    for (const bool sending : {false, true}) {
+        SCOPED_TRACE(sending ? "sending" : "receiving");
+        host.Clear();
+        auto transfer = Transfer(sending, QStringLiteral("1234"), {0, 0, 0, 0, 0}, kBounds);
+        TlenFilePeer peer;
+        bool closed = false;
+        if (sending) {
+            AddFile(*transfer, QStringLiteral("a"), "abc", 7);
+            transfer->StartListen();
+            peer.Connect(static_cast<uint16_t>(transfer->OwnPort()), [&](TlenFilePeer::Link& link) {
+                ASSERT_TRUE(link.Handshake(1234, "jan@tlen.pl"));
+                TlenFilePeer::Packet list;
+                ASSERT_TRUE(link.Read(list));
+                closed = link.WaitForClose();
+            });
+        } else {
+            const uint16_t port = peer.Listen([&](TlenFilePeer::Link& link) {
+                ASSERT_TRUE(link.AnswerHandshake());
+                closed = link.WaitForClose();
+            });
+            transfer->SetPeerAddress(QStringLiteral("127.0.0.1"), port);
+            transfer->StartConnect();
+        }
+        ASSERT_TRUE(peer.Wait(kWaitMs)) << peer.Problem().toStdString();
+        EXPECT_TRUE(closed);
+        ASSERT_TRUE(WaitFor([&] { return !transfer->Running(); }, kWaitMs));
+        EXPECT_EQ(host.Last(kTransferRow).state, zaqTransferFailed);
+        EXPECT_EQ(host.Last(kTransferRow).text, QStringLiteral("Anulowano / połączenie przerwane"));
+    }
+}
+
+// The peer asks for a new connection (event 6) while the worker takes the last file's end: the worker finishes the
+// transfer as the request stops it, and the finished transfer is not started again.
+TEST_F(TlenFileTest, ATransferItsWorkerFinishedDuringARequestIsNotStartedAgain)
+{
+    std::atomic<bool> lastFileDone{false};
+    std::atomic<bool> workerStopped{false};
+    auto transfer = Transfer(false);
+    host.afterReport = [&](const TransferHost::Report& report) {
+        if (report.handle == kTransferRow || report.state != zaqTransferFinished)
+            return;
+        lastFileDone = true;
+        // The worker holds here until the request's stop reached its socket, which the peer sees close.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (!workerStopped && std::chrono::steady_clock::now() < end)
+            std::this_thread::yield();
+    };
+    TlenFilePeer sender;
+    const uint16_t port = sender.Listen([&](TlenFilePeer::Link& link) {
+        ASSERT_TRUE(link.AnswerHandshake());
+        EXPECT_TRUE(link.SendAll({{"a.txt", "first", 0}}));
+        workerStopped = link.WaitForClose();
+    });
+    transfer->SetPeerAddress(QStringLiteral("127.0.0.1"), port);
+    transfer->StartConnect();
+    ASSERT_TRUE(WaitFor([&] { return lastFileDone.load(); }, kWaitMs)) << sender.Problem().toStdString();
+
+    TlenFilePeer again;
+    const uint16_t againPort = again.Listen([](TlenFilePeer::Link& link) {
+        link.AnswerHandshake();
+        link.SendAll({{"a.txt", "second", 0}});
+    });
+    transfer->SetPeerAddress(QStringLiteral("127.0.0.1"), againPort);
+    transfer->StartConnect();
+    ASSERT_TRUE(sender.Wait(kWaitMs)) << sender.Problem().toStdString();
+    EXPECT_TRUE(workerStopped);
+    EXPECT_EQ(host.Last(kTransferRow).state, zaqTransferFinished);
+    EXPECT_FALSE(WaitFor([&] { return again.connected.load(); }, kUnwantedConnectionMs)) << "connected again";
+    EXPECT_EQ(Received(QStringLiteral("a.txt")), "first");
 }

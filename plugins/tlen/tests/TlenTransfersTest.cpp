@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
@@ -63,6 +64,11 @@ protected:
     {
         ASSERT_TRUE(home.isValid());
         host.strings[QStringLiteral("Tlen/User")] = QStringLiteral("ala@tlen.pl");
+        MakeTransfers({});
+    }
+    void MakeTransfers(CTlenFile::Bounds bounds)
+    {
+        transfers.reset();
         CTlenTransfers::Environment environment;
         environment.netId = 3;
         environment.sendText = [this](const QString& text) {
@@ -71,6 +77,7 @@ protected:
         };
         environment.detectedAddress = [this] { return detected; };
         environment.pauses = {0, 0, 0, 0, 0};
+        environment.bounds = bounds;
         transfers = std::make_unique<CTlenTransfers>(std::move(environment));
     }
     void TearDown() override
@@ -688,10 +695,10 @@ TEST_F(TlenTransfersTest, AnEndedTransferTakesNoFurtherRequestOfItsPeer)
                         .arg(port));
             Receive(QStringLiteral("<f i=\"%1\" f=\"jan@tlen.pl\" e=\"5\"/>").arg(id));
         }
+        EXPECT_FALSE(WaitFor([&] { return waiting.connected.load(); }, kQuietMs)) << "a connection was made";
         // Nor does an end from the peer turn a finished row into a failed one.
         for (const int event : {4, 8})
             Receive(QStringLiteral("<f i=\"%1\" f=\"jan@tlen.pl\" e=\"%2\"/>").arg(id).arg(event));
-        EXPECT_FALSE(WaitFor([&] { return waiting.connected.load(); }, kQuietMs)) << "a connection was made";
         const QString log = QString::fromLatin1(entry.log);
         QStringList logged;
         for (int request = 0; request < kRounds; ++request)
@@ -837,4 +844,144 @@ TEST_F(TlenTransfersTest, AFinishedReceiveLeavesItsPortToTheNextTransfer)
     EXPECT_EQ(files[0].data, "thanks");
     EXPECT_TRUE(
         WaitFor([&] { return host.Last(sent.TransferHandle()).state == zaqTransferFinished; }, kNegotiationWaitMs));
+}
+
+// The transfer waits for its peer, who brings nothing that works, again and again: at the connection bound, measured
+// over the whole wait, the transfer fails, its row says so, the peer hears of it (event 8), every connection it
+// accepted is closed and its port is free for the next transfer.
+TEST_F(TlenTransfersTest, EveryWaitForThePeerEndsAtTheBound)
+{
+    constexpr int kConnectionMs = 1500;
+    constexpr int kRetryMs = 200;
+    MakeTransfers({kConnectionMs, 300, kNegotiationWaitMs});
+    const struct
+    {
+        const char* what;
+        bool sending;
+        bool deadAddresses; // the peer names a new address where nobody listens, over and over
+        bool strangers;     // connections that send nothing come to the own port, over and over
+        const char* text;
+    } cases[] = {
+        {"a receive whose peer never names its address", false, false, false, "Nie można ustawnowić połaczenia"},
+        {"a receive led to dead addresses, its reverse listener reached by silent strangers", false, true, true,
+         "Nie można ustawnowić połaczenia"},
+        {"a send whose listener nobody reaches", true, false, false, "Nie można było nawiązać połączenia"},
+        {"a send whose listener silent strangers reach", true, false, true, "Nie można było nawiązać połączenia"},
+    };
+    int round = 0;
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.what);
+        host.Clear();
+        host.chosenFolder = home.path() + QStringLiteral("/in%1/").arg(++round);
+        const uint16_t ownPort = FreePort();
+        UseOwnPort(ownPort);
+        QElapsedTimer waited;
+        QString id = QString::number(100 + round);
+        if (entry.sending) {
+            transfers->OfferFiles(QStringLiteral("jan@tlen.pl"), {Write(QStringLiteral("a"), "abc")});
+            id = transfers->Transfers().back()->GetId();
+            waited.start();
+            Receive(QStringLiteral("<f i=\"%1\" f=\"jan@tlen.pl\" e=\"5\"/>").arg(id));
+        } else {
+            waited.start();
+            Receive(QStringLiteral("<f i=\"%1\" f=\"jan@tlen.pl\" e=\"1\" s=\"3\" c=\"1\" n=\"a\"/>").arg(id));
+        }
+        const CTlenFile& transfer = *transfers->Transfers().back();
+        // What the peer tries, every kRetryMs until the transfer ends.
+        struct Stranger
+        {
+            TlenFilePeer peer;
+            bool thrownOut = false;
+        };
+        std::vector<std::unique_ptr<Stranger>> strangers;
+        while (!transfer.Ended() && waited.elapsed() < kNegotiationWaitMs) {
+            if (entry.deadAddresses)
+                Receive(QStringLiteral("<f i=\"%1\" f=\"jan@tlen.pl\" e=\"6\" a=\"127.0.0.1\" p=\"%2\"/>")
+                            .arg(id)
+                            .arg(FreePort()));
+            if (entry.strangers && PortTaken(ownPort)) {
+                strangers.push_back(std::make_unique<Stranger>());
+                Stranger& stranger = *strangers.back();
+                stranger.peer.Connect(
+                    ownPort, [&stranger](TlenFilePeer::Link& link) { stranger.thrownOut = link.WaitForClose(); });
+            }
+            WaitFor([&] { return transfer.Ended(); }, kRetryMs);
+        }
+        ASSERT_TRUE(transfer.Ended()) << host.LogTexts().join(u'\n').toStdString();
+        EXPECT_GE(waited.elapsed(), kConnectionMs);
+        const TransferHost::Report last = host.Last(transfer.TransferHandle());
+        EXPECT_EQ(last.state, zaqTransferFailed);
+        EXPECT_EQ(last.text.toStdString(), entry.text);
+        EXPECT_TRUE(host.Logged(QStringLiteral("No link with the peer within 1500 ms, transfer failed")));
+        EXPECT_EQ(Sent().last(), QStringLiteral("<f i=\"%1\" t=\"jan@tlen.pl\" e=\"8\"/>").arg(id));
+        EXPECT_FALSE(PortTaken(ownPort)) << "still listening";
+        for (const std::unique_ptr<Stranger>& stranger : strangers) {
+            ASSERT_TRUE(stranger->peer.Wait(kNegotiationWaitMs));
+            EXPECT_TRUE(stranger->thrownOut) << stranger->peer.Problem().toStdString();
+        }
+        EXPECT_EQ(entry.strangers, !strangers.empty());
+
+        transfers->OfferFiles(QStringLiteral("jan@tlen.pl"), {Write(QStringLiteral("next"), "next")});
+        const QString next = transfers->Transfers().back()->GetId();
+        Receive(QStringLiteral("<f i=\"%1\" f=\"jan@tlen.pl\" e=\"5\"/>").arg(next));
+        EXPECT_EQ(
+            Sent().last(),
+            QStringLiteral("<f i=\"%1\" t=\"jan@tlen.pl\" e=\"6\" a=\"127.0.0.1\" p=\"%2\"/>").arg(next).arg(ownPort))
+            << "the next send cannot listen";
+        Receive(QStringLiteral("<f i=\"%1\" f=\"jan@tlen.pl\" e=\"8\"/>").arg(next));
+    }
+}
+
+// The sender ends its offer (event 4 or 8) before the user was asked: in the read that brought the offer, or while
+// the offer waits behind an open question. It is never asked, and nothing is sent for it.
+TEST_F(TlenTransfersTest, AWithdrawnOfferIsNotAsked)
+{
+    const struct
+    {
+        const char* what;
+        int event;
+        bool behindAQuestion;
+    } cases[] = {
+        {"withdrawn in the offer's read", 4, false},
+        {"ended in the offer's read", 8, false},
+        {"withdrawn while waiting behind a question", 4, true},
+    };
+    host.answer = ZAQ_TRANSFER_ANSWER_YES;
+    host.chosenFolder = home.path() + QStringLiteral("/in/");
+    int id = 10;
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.what);
+        host.Clear();
+        const QString withdrawn = QString::number(++id);
+        const QString offer =
+            QStringLiteral("<f i=\"%1\" f=\"jan@tlen.pl/dom\" e=\"1\" s=\"1\" c=\"1\" n=\"w\"/>").arg(withdrawn);
+        const QString end = QStringLiteral("<f i=\"%1\" f=\"jan@tlen.pl\" e=\"%2\"/>").arg(withdrawn).arg(entry.event);
+        const qsizetype sent = Sent().size();
+        const size_t made = transfers->Transfers().size();
+        if (entry.behindAQuestion) {
+            host.answer = ZAQ_TRANSFER_ANSWER_CANCEL;
+            bool first = true;
+            host.whileAsking = [&] {
+                if (!std::exchange(first, false))
+                    return;
+                Receive(offer);
+                Receive(end);
+            };
+            Receive(QStringLiteral("<f i=\"%1\" f=\"ola@tlen.pl\" e=\"1\" s=\"1\" c=\"1\" n=\"first\"/>").arg(++id));
+            QCoreApplication::processEvents();
+            host.whileAsking = nullptr;
+            host.answer = ZAQ_TRANSFER_ANSWER_YES;
+        } else {
+            transfers->OnFilePacket(Element(offer));
+            transfers->OnFilePacket(Element(end));
+            transfers->OnReadDispatched();
+        }
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(host.Questions().filter(QStringLiteral("'w'")).isEmpty())
+            << host.Questions().join(u'\n').toStdString();
+        EXPECT_EQ(Sent().size(), sent) << Sent().last().toStdString();
+        EXPECT_EQ(transfers->Transfers().size(), made);
+        EXPECT_TRUE(
+            host.Logged(QStringLiteral("Offer %1 of jan@tlen.pl withdrawn before it was asked").arg(withdrawn)));
+    }
 }

@@ -59,6 +59,8 @@ public:
     QString chosenFolder;
     // What happens while the question is open, before it is answered: the real one runs an event loop.
     std::function<void()> whileAsking;
+    // Runs on the reporting thread (a transfer's worker) after each progress report is kept.
+    std::function<void(const Report&)> afterReport;
 
     // The progress function the host writes into transfer records.
     static zaqUpdateTransferProc ProgressProc() { return &Progress; }
@@ -125,8 +127,13 @@ private:
 
     static int32_t Progress(intptr_t handle, const zaqTransferState* state)
     {
-        std::lock_guard guard(s_current->m_lock);
-        s_current->m_reports.push_back({handle, state->state, Text(state->statusText), state->bytes});
+        const Report report{handle, state->state, Text(state->statusText), state->bytes};
+        {
+            std::lock_guard guard(s_current->m_lock);
+            s_current->m_reports.push_back(report);
+        }
+        if (s_current->afterReport)
+            s_current->afterReport(report);
         return 0;
     }
 
