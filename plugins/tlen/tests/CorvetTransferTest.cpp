@@ -24,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
@@ -383,16 +384,16 @@ TEST_F(CorvetTransferTest, TheExitAcceptsNoOfferAndWaitsForNoQuestion)
     bool signalled = false;
     bool exiting = false;
     int questionsDuringExit = 0;
+    QPointer<QWidget> seen;
     QElapsedTimer questionOpen;
     // Everything happens from this timer, which the open question's own event loop runs too.
     QTimer look;
     QObject::connect(&look, &QTimer::timeout, [&] {
         auto* question = dynamic_cast<CWnd*>(QApplication::activeModalWidget());
-        if (question == nullptr) {
-            questionOpen.invalidate();
+        if (question == nullptr)
             return;
-        }
-        if (!questionOpen.isValid()) {
+        if (question != seen) {
+            seen = question;
             questionOpen.start();
             questionsDuringExit += exiting ? 1 : 0;
         }
@@ -410,8 +411,9 @@ TEST_F(CorvetTransferTest, TheExitAcceptsNoOfferAndWaitsForNoQuestion)
             qobject_cast<QAbstractButton*>(question->GetDlgItem(CWndFileFolder::IDC_YES))->click();
     });
     look.start(20);
-    QTimer::singleShot(
-        0, [this] { SendRawFromCarol(QStringLiteral("<f i='61' t='alice@tlen.pl' e='1' s='1' c='1' n='first'/>")); });
+    QTimer::singleShot(0, &look, [this] {
+        SendRawFromCarol(QStringLiteral("<f i='61' t='alice@tlen.pl' e='1' s='1' c='1' n='first'/>"));
+    });
     QTimer::singleShot(kTransferWaitMs, &look, [&] {
         if (!signalled)
             QCoreApplication::exit(1);
