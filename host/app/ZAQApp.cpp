@@ -76,6 +76,8 @@
 #include "sys/QuitSignal.h"
 #include "sys/WindowClassServer.h"
 #include "sys/XdgDirs.h"
+#include "YesNoBox.h"
+#include "ProgramExit.h"
 
 #include <QEventLoop>
 #include <QDesktopServices>
@@ -515,8 +517,11 @@ void CZAQApp::DisconnectAll()
     wait.exec();
 }
 
+// No question opens while the program is taken down: the exit has ended the event loop that a question waits in, and
+// one opened now would hold the exit until somebody clicks.
 int CZAQApp::ExitInstance()
 {
+    const CProgramExit exiting;
     if (g_pTimerManager != nullptr)
         g_pTimerManager->DestroyTimer(kUpdateTimer);
     DisconnectAll();
@@ -694,11 +699,7 @@ HostMenuActions CZAQApp::MenuActions()
     actions.quit = [this] { QTimer::singleShot(0, this, [] { QCoreApplication::exit(0); }); };
     actions.requestRestart = [](const QString& program) { g_strRestartPath = program; };
     actions.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-    actions.askYesNo = [](const QString& title, const QString& text) {
-        QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, g_pMainWnd);
-        box.setTextFormat(Qt::PlainText);
-        return box.exec() != QMessageBox::No;
-    };
+    actions.askYesNo = [](const QString& title, const QString& text) { return AskYesNo(g_pMainWnd, title, text); };
     actions.showLogWindow = [] {
         if (g_pLogWindow == nullptr)
             return;

@@ -83,6 +83,13 @@ BOOL CWndCrashDump::Create()
     return CDialog::Create(IDD, nullptr);
 }
 
+INT_PTR CWndCrashDump::DoModal()
+{
+    const INT_PTR result = CDialog::DoModal();
+    Answer(false);
+    return result;
+}
+
 void CWndCrashDump::SetStatus(const QString& text)
 {
     QMetaObject::invokeMethod(

@@ -32,6 +32,9 @@ public:
 
     // Creates the modeless window, hidden, without a parent.
     BOOL Create();
+    // A question still open when the dialog ends (the program's exit ends its event loop) is answered "Nie wysyłaj",
+    // so that the job goes on to remove the dump and its thread ends.
+    INT_PTR DoModal() override;
 
     void SetStatus(const QString& text) override;
     void SetProgressRange(int minimum, int maximum) override;

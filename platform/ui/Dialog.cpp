@@ -2,6 +2,7 @@
 
 #include "Button.h"
 #include "Color.h"
+#include "ProgramExit.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -92,7 +93,7 @@ INT_PTR CDialog::DoModal()
                                                ? FindDialogTemplate(m_hTemplateModule, m_nIDTemplate)
                                                : FindDialogTemplate(m_strTemplateName);
     m_nModalResult = -1;
-    if (!CreateFromTemplate(dialogTemplate, m_pParentWnd))
+    if (CProgramExit::Begun() || !CreateFromTemplate(dialogTemplate, m_pParentWnd))
         return -1;
     // A dialog whose OnInitDialog already ended it is never shown.
     if (m_nModalResult == -1) {

@@ -14,7 +14,8 @@ struct CDataExchange
 // own; modal through DoModal. Enter and Escape inside the dialog send IDOK and IDCANCEL, which call OnOK and
 // OnCancel, except where the focused control takes them: a control whose WM_GETDLGCODE asks for every key gets both,
 // a multi-line text box gets Enter, and Escape while it can be edited. Closing the window is IDCANCEL. The
-// background is the brush that OnCtlColor answers for CTLCOLOR_DLG.
+// background is the brush that OnCtlColor answers for CTLCOLOR_DLG. DoModal answers -1 when the dialog ends without
+// EndDialog (the program's exit ends every event loop) and, without showing it, once the exit has begun.
 class ZAQUI_EXPORT CDialog : public CWnd
 {
 public:

@@ -567,15 +567,16 @@ int32_t CTlenSession::OnAuthAnswer(const QString& contactId, int32_t answer)
     if (!loggedIn || !streamOpen || m_environment.roster == nullptr)
         return 1;
     CRosterStore& roster = *m_environment.roster;
-    if ((answer & zaqAuthGrant) != 0) {
+    // Only the host's own answers count: any other value (a window that ended without one) grants and denies nothing.
+    if (answer == zaqAuthGrant || answer == zaqAuthGrantAndAdd) {
         roster.SendPresenceTo(contactId, QStringLiteral("subscribed"));
-        if ((answer & 1) != 0) {
+        if (answer == zaqAuthGrantAndAdd) {
             const RosterEntry* entry = roster.Find(contactId);
             roster.SendRosterSet(contactId, entry != nullptr ? entry->name : QString(),
                                  entry != nullptr ? entry->group : QString());
             roster.SendPresenceTo(contactId, QStringLiteral("subscribe"));
         }
-    } else if ((answer & zaqAuthDeny) != 0) {
+    } else if (answer == zaqAuthDeny) {
         roster.SendPresenceTo(contactId, QStringLiteral("unsubscribed"));
     }
     return 0;

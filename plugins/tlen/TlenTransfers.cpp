@@ -7,6 +7,7 @@
 #include "PluginHost.h"
 #include "PluginLog.h"
 #include "PluginSettings.h"
+#include "ProgramExit.h"
 #include "WireText.h"
 #include "mortar/CodePage.h"
 #include "mortar/XmlEscape.h"
@@ -357,12 +358,13 @@ void CTlenTransfers::Ask(const Offer& offer)
     m_asking = false;
     AskNextLater();
     transfer->SetTargetFolder(QString::fromUtf16(folder.data()));
-    if (answer == ZAQ_TRANSFER_ANSWER_CANCEL)
-        return;
     if (answer == ZAQ_TRANSFER_ANSWER_NO) {
         SendElement(offer.id, offer.from, QStringLiteral("4"));
         return;
     }
+    // Only the user's own yes accepts; a cancel, and a question that ended without an answer, tell the sender nothing.
+    if (answer != ZAQ_TRANSFER_ANSWER_YES)
+        return;
     SendElement(offer.id, offer.from, QStringLiteral("5"));
     transfer->SetId(offer.id);
     transfer->SetPeer(offer.from);
@@ -389,6 +391,10 @@ void CTlenTransfers::AskNext()
 {
     if (m_asking || (!m_heldOffer && m_waitingOffers.empty()))
         return;
+    if (CProgramExit::Begun()) {
+        DropOffersAtExit();
+        return;
+    }
     // The held offer came before every waiting one.
     std::optional<Offer> next = std::exchange(m_heldOffer, std::nullopt);
     if (!next) {
@@ -396,6 +402,15 @@ void CTlenTransfers::AskNext()
         m_waitingOffers.pop_front();
     }
     Ask(*next);
+}
+
+// Nobody is left to answer them, and the sender is told nothing, as after a cancel.
+void CTlenTransfers::DropOffersAtExit()
+{
+    const size_t dropped = (m_heldOffer ? 1 : 0) + m_waitingOffers.size();
+    m_heldOffer.reset();
+    m_waitingOffers.clear();
+    Log(QStringLiteral("The program is closing, file offers not asked: %1").arg(dropped), 1);
 }
 
 void CTlenTransfers::StopAllTransfers()

@@ -24,7 +24,8 @@
 // each next one is asked from the event loop once the one before is answered, never inside it. Nor is a question
 // asked while the elements of the read that brought its offer are handled: they would wait for the user's answer
 // behind later packets that the question's event loop reads. An accepted transfer takes no more files and bytes than
-// its question showed.
+// its question showed. Only the user's yes accepts an offer; once the program's exit has begun no question is asked
+// and the offers that wait are dropped.
 // User-interface thread only; the transfers' workers never touch the list.
 class CTlenTransfers
 {
@@ -108,6 +109,7 @@ private:
     void Ask(const Offer& offer);
     void AskNextLater();
     void AskNext();
+    void DropOffersAtExit();
     void OpenTransferRow(CTlenFile& transfer, const QString& contact, int32_t state, int32_t direction,
                          const QString& folder);
     void SendElement(const QString& id, const QString& to, const QString& event) const;

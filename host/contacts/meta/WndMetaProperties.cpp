@@ -11,6 +11,7 @@
 #include "ComboBox.h"
 #include "ListCtrl.h"
 #include "Resources.h"
+#include "YesNoBox.h"
 
 #include <QCursor>
 #include <QGroupBox>
@@ -38,7 +39,7 @@ CTreeNode* ChooseContact(CWnd* parent)
 
 bool Ask(CWnd* parent, const QString& title, const QString& text)
 {
-    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return AskYesNo(parent, title, text);
 }
 
 void Tell(CWnd* parent, const QString& title, const QString& text)

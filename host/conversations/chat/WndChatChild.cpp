@@ -18,8 +18,7 @@
 #include "Resources.h"
 #include "System.h"
 #include "sys/Module.h"
-
-#include <QMessageBox>
+#include "YesNoBox.h"
 
 namespace {
 
@@ -220,9 +219,8 @@ bool CWndChatChild::ConfirmClear()
 {
     if (m_links.confirmClear)
         return m_links.confirmClear();
-    return QMessageBox::question(this, QStringLiteral("Potwierdź"),
-                                 QStringLiteral("Jesteś pewien, że chcesz wyczyścić okno rozmowy?"),
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return AskYesNo(this, QStringLiteral("Potwierdź"),
+                    QStringLiteral("Jesteś pewien, że chcesz wyczyścić okno rozmowy?"));
 }
 
 void CWndChatChild::Clear()

@@ -6,6 +6,7 @@
 
 #include "FunctionManager.h"
 #include "LogSink.h"
+#include "ProgramExit.h"
 
 #include "zaq/zaqTransfer.h"
 #include "mortar/TextConvert.h"
@@ -29,6 +30,13 @@ int AskWithDialog(const QString& text, QString& folder)
 }
 
 FolderQuestion s_question = AskWithDialog;
+
+// Only the dialog's own buttons answer: a dialog that ended otherwise (the program's exit ends its event loop) or was
+// never shown is a cancel, which tells the sender nothing.
+int TransferAnswer(int result)
+{
+    return result == ZAQ_TRANSFER_ANSWER_YES || result == ZAQ_TRANSFER_ANSWER_NO ? result : ZAQ_TRANSFER_ANSWER_CANCEL;
+}
 
 CWndFileTransfers* Window()
 {
@@ -88,11 +96,16 @@ zaqResult AskForConfirmationService(zaqWParam wParam, zaqLParam, void*)
     auto* confirm = reinterpret_cast<zaqTransferConfirm*>(wParam);
     if (confirm == nullptr || confirm->folder == nullptr)
         return ZAQ_TRANSFER_ANSWER_CANCEL;
+    if (CProgramExit::Begun()) {
+        CLogSink::WriteLog(QStringLiteral("FTMN"), QStringLiteral("The program is closing; a file offer is not asked"),
+                           0);
+        return ZAQ_TRANSFER_ANSWER_CANCEL;
+    }
     const QString sender = FromUtf16(confirm->sender);
     const QString text = FromUtf16(confirm->text);
     QString folder = ProposedFolder(QString::fromUtf16(confirm->folder), sender);
     int result = ZAQ_TRANSFER_ANSWER_CANCEL;
-    OnUiThread([&] { result = s_question(text, folder); });
+    OnUiThread([&] { result = TransferAnswer(s_question(text, folder)); });
     folder = WithTrailingSeparator(folder);
     const FolderCopy copy = CopyFolderBack(folder, confirm->folder, confirm->capacity);
     if (copy == FolderCopy::Copied)

@@ -7,10 +7,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <future>
+#include <optional>
 
 namespace {
 
@@ -124,4 +126,31 @@ TEST(WndCrashDump, PresetAnswerAnswersItselfAndEndsTheDialogWithOkAtTheEnd)
     EXPECT_EQ(window.DoModal(), IDOK);
     EXPECT_FALSE(job.get());
     EXPECT_FALSE(window.IsWindowVisible());
+}
+
+// The dialog waits in the program's event loop as zaq-crashreport runs it; the exit ends that loop while the question
+// is open: the job hears "no" at once, so its thread ends and the program with it.
+TEST(WndCrashDump, TheProgramsExitAnswersAnOpenQuestionNo)
+{
+    CWndCrashDump window;
+    std::optional<OtherThread<bool>> answer;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (!window.IsWindowVisible())
+            return;
+        if (!answer) {
+            answer.emplace(OnOtherThread([&window] { return window.AskConsent(); }));
+            return;
+        }
+        const QPushButton* send = Button(window, QStringLiteral("Wyślij"));
+        if (send != nullptr && send->isVisible())
+            QCoreApplication::exit(0);
+    });
+    look.start(10);
+    QTimer::singleShot(0, &window, [&window] { window.DoModal(); });
+    QTimer::singleShot(10000, &look, [] { QCoreApplication::exit(1); });
+    ASSERT_EQ(QApplication::exec(), 0) << "the question never showed";
+    ASSERT_TRUE(answer.has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer->Ended(); }, 5000)) << "the job still waits for an answer";
+    EXPECT_FALSE(answer->get());
 }

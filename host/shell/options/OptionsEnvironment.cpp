@@ -1,5 +1,7 @@
 #include "OptionsEnvironment.h"
 
+#include "YesNoBox.h"
+
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -40,9 +42,7 @@ OptionsEnvironment Defaults()
         box.exec();
     };
     environment.askYesNo = [](QWidget* parent, const QString& text, const QString& caption) {
-        QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
-        box.setTextFormat(Qt::PlainText);
-        return box.exec() == QMessageBox::Yes;
+        return AskYesNo(parent, caption, text);
     };
     environment.chooseFile = [](QWidget* parent, const QString& filter) {
         return QFileDialog::getOpenFileName(parent, QString(), QString(), QtFilter(filter));

@@ -219,3 +219,47 @@ TEST_F(CorvetLoaded, NullRecordsAreAnsweredWithoutActing)
     EXPECT_TRUE(host.events.empty());
     EXPECT_TRUE(host.calls.isEmpty()) << host.calls.join(u',').toStdString();
 }
+
+// The host answers an authorization request with one of its four values; any other value is no answer (a window that
+// ended without its buttons) and neither grants nor denies.
+TEST_F(CorvetLoaded, OnlyTheHostsOwnAuthorizationAnswersGrantOrDeny)
+{
+    zaqProtocol protocol{};
+    host.onCall = [&protocol](const QString& service, zaqWParam wParam, zaqLParam) {
+        if (service == QStringLiteral("ZAQ/ProtocolAdd"))
+            protocol = *reinterpret_cast<const zaqProtocol*>(wParam);
+    };
+    CCorvetPlugin::Unload();
+    Load();
+    host.onCall = nullptr;
+    CTlenSession& session = CCorvetPlugin::Instance()->Session();
+    session.streamOpen = true;
+    session.loggedIn = true;
+    ASSERT_NE(protocol.authAnswer, nullptr);
+    const struct
+    {
+        int32_t answer;
+        std::vector<QByteArray> sent;
+    } cases[] = {
+        {zaqAuthGrant, {"<presence to=\"ola@tlen.pl\" type=\"subscribed\"/>"}},
+        {zaqAuthGrantAndAdd,
+         {"<presence to=\"ola@tlen.pl\" type=\"subscribed\"/>",
+          "<iq id=\"1\" type=\"set\"><query xmlns=\"jabber:iq:roster\"><item jid=\"ola@tlen.pl\" "
+          "name=\"\"><group></group>"
+          "</item></query></iq>",
+          "<presence to=\"ola@tlen.pl\" type=\"subscribe\"/>"}},
+        {zaqAuthDeny, {"<presence to=\"ola@tlen.pl\" type=\"unsubscribed\"/>"}},
+        {zaqAuthCancelled, {}},
+        {-1, {}},
+        {0, {}},
+        {1, {}},
+        {6, {}},
+        {7, {}},
+    };
+    for (const auto& entry : cases) {
+        host.sent.clear();
+        zaqContactId contact{sizeof(zaqContactId), nullptr, u"ola@tlen.pl", u"TLEN", 0, 0, 0, nullptr};
+        protocol.authAnswer(&contact, entry.answer);
+        EXPECT_EQ(host.sent, entry.sent) << entry.answer;
+    }
+}

@@ -11,6 +11,7 @@
 #include "PluginManager.h"
 #include "RecordingLogView.h"
 #include "TlenFilePeer.h"
+#include "WndFileFolder.h"
 #include "WndFileTransfers.h"
 #include "ZAQDlg.h"
 
@@ -18,9 +19,13 @@
 #include "zaq/zaqProtocol.h"
 #include "zaq/zaqTransfer.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
@@ -28,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <memory>
 #include <vector>
 
@@ -401,6 +407,72 @@ TEST_F(CorvetTransferTest, AFinishedReceiveTakesNoMoreConnectionsAndLeavesItsPor
     ASSERT_TRUE(WaitForRow(5, zaqTransferFinished));
     EXPECT_EQ(Received(QStringLiteral("back.txt")), "thanks");
     EXPECT_TRUE(WaitForRow(3, zaqTransferFinished));
+}
+
+// SIGTERM while Alice's question for Carol's first offer is open and a second offer waits behind it: the exit ends the
+// question's event loop, which is no answer, so Carol is told nothing, and the waiting offer is dropped unasked, so the
+// exit waits for no click. A question that opens all the same is answered "Tak" after a while, as the user of the
+// stuck program did.
+TEST_F(CorvetTransferTest, TheExitAcceptsNoOfferAndWaitsForNoQuestion)
+{
+    constexpr int kLateClickMs = 3000;
+    constexpr int kExitBoundMs = 2000;
+    RecordingLogView log;
+    SetFolderQuestion({});
+    bool secondSent = false;
+    bool signalled = false;
+    bool exiting = false;
+    int questionsDuringExit = 0;
+    QPointer<QWidget> seen;
+    QElapsedTimer questionOpen;
+    // Everything happens from this timer, which the open question's own event loop runs too.
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* question = dynamic_cast<CWnd*>(QApplication::activeModalWidget());
+        if (question == nullptr)
+            return;
+        if (question != seen) {
+            seen = question;
+            questionOpen.start();
+            questionsDuringExit += exiting ? 1 : 0;
+        }
+        if (!std::exchange(secondSent, true)) {
+            SendRawFromCarol(QStringLiteral("<f i='62' t='alice@tlen.pl' e='1' s='1' c='1' n='second'/>"));
+            // The same stream brings this after the second offer, and Alice logs it.
+            SendRawFromCarol(QStringLiteral("<f i='6' t='alice@tlen.pl' e='4'/>"));
+        }
+        if (!signalled &&
+            log.LinesWithTag(QStringLiteral("TLFT")).contains(QStringLiteral("Invalid packet received (no id)"))) {
+            signalled = true;
+            ::raise(SIGTERM);
+        }
+        if (exiting && questionOpen.elapsed() > kLateClickMs)
+            qobject_cast<QAbstractButton*>(question->GetDlgItem(CWndFileFolder::IDC_YES))->click();
+    });
+    look.start(20);
+    QTimer::singleShot(0, &look, [this] {
+        SendRawFromCarol(QStringLiteral("<f i='61' t='alice@tlen.pl' e='1' s='1' c='1' n='first'/>"));
+    });
+    QTimer::singleShot(kTransferWaitMs, &look, [&] {
+        if (!signalled)
+            QCoreApplication::exit(1);
+    });
+    ASSERT_EQ(QApplication::exec(), 0) << "the first question never opened, or the second offer never arrived";
+    exiting = true;
+    QElapsedTimer exit;
+    exit.start();
+    app->ExitInstance();
+    const qint64 exitMs = exit.elapsed();
+    look.stop();
+    QTest::qWait(500);
+    server.reset();
+    app.reset();
+
+    EXPECT_LT(exitMs, kExitBoundMs);
+    EXPECT_EQ(questionsDuringExit, 0);
+    EXPECT_EQ(journal.filter(QStringLiteral("e=\"5\"")).join(u'\n').toStdString(), "");
+    EXPECT_EQ(log.LinesWithTag(QStringLiteral("TLFT")).filter(QStringLiteral("The program is closing")),
+              QStringList{QStringLiteral("The program is closing, file offers not asked: 1")});
 }
 
 // Both plug-ins stop while a large file is on its way: they return, and no transfer thread is left.

@@ -5,6 +5,7 @@
 
 #include "FileDialog.h"
 #include "FreePort.h"
+#include "ProgramExit.h"
 #include "TlenFilePeer.h"
 #include "WaitFor.h"
 #include "XmlParser.h"
@@ -331,6 +332,61 @@ TEST_F(TlenTransfersTest, TheQuestionShowsTheOfferedTotalAsUnsigned)
             QStringLiteral("Czy chcesz odebrać 2 plików o rozmiarze %1 od").arg(entry.shown)))
             << entry.total << ": " << host.Questions().last().toStdString();
     }
+}
+
+// A question that ends without the user's yes accepts nothing: the program's exit ends the dialog's event loop, which
+// leaves the dialog's result at -1, and a host may answer anything it likes.
+TEST_F(TlenTransfersTest, OnlyTheUsersYesAcceptsAnOffer)
+{
+    const struct
+    {
+        int32_t answer;
+        const char* sent;
+    } cases[] = {
+        {ZAQ_TRANSFER_ANSWER_YES, "<f i=\"40\" t=\"jan@tlen.pl\" e=\"5\"/>"},
+        {ZAQ_TRANSFER_ANSWER_NO, "<f i=\"40\" t=\"jan@tlen.pl\" e=\"4\"/>"},
+        {ZAQ_TRANSFER_ANSWER_CANCEL, ""},
+        {-1, ""},
+        {0, ""},
+        {1, ""},
+        {3, ""},
+    };
+    for (const auto& entry : cases) {
+        const qsizetype sentBefore = Sent().size();
+        const size_t transfersBefore = transfers->Transfers().size();
+        host.answer = entry.answer;
+        Receive(QStringLiteral("<f i=\"40\" f=\"jan@tlen.pl\" e=\"1\" s=\"1\" c=\"1\" n=\"a\"/>"));
+        EXPECT_EQ(Sent().mid(sentBefore).join(u'\n').toStdString(), entry.sent) << entry.answer;
+        EXPECT_EQ(transfers->Transfers().size() - transfersBefore, entry.answer == ZAQ_TRANSFER_ANSWER_YES ? 1u : 0u)
+            << entry.answer;
+    }
+}
+
+// The exit ends the open question's event loop and then turns the loop for a while as it takes the program down: the
+// offers that waited behind the question are dropped there, unasked and unanswered, and so is one that arrives then.
+TEST_F(TlenTransfersTest, AtTheExitTheWaitingOffersAreDroppedUnasked)
+{
+    host.answer = -1;
+    bool first = true;
+    host.whileAsking = [&] {
+        if (!std::exchange(first, false))
+            return;
+        Receive(QStringLiteral("<f i=\"11\" f=\"jan@tlen.pl\" e=\"1\" s=\"1\" c=\"1\" n=\"second\"/>"));
+        Receive(QStringLiteral("<f i=\"12\" f=\"ola@tlen.pl\" e=\"1\" s=\"1\" c=\"1\" n=\"third\"/>"));
+    };
+    Receive(QStringLiteral("<f i=\"10\" f=\"jan@tlen.pl\" e=\"1\" s=\"1\" c=\"1\" n=\"first\"/>"));
+    const CProgramExit exiting;
+    QCoreApplication::processEvents();
+    Receive(QStringLiteral("<f i=\"13\" f=\"ewa@tlen.pl\" e=\"1\" s=\"1\" c=\"1\" n=\"fourth\"/>"));
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(host.Questions().size(), 1) << host.Questions().join(u'\n').toStdString();
+    EXPECT_TRUE(host.Questions()[0].contains(QStringLiteral("'first'")));
+    EXPECT_EQ(Sent(), QStringList()) << "the sender is told nothing, above all no e=\"5\"";
+    EXPECT_TRUE(transfers->Transfers().empty());
+    EXPECT_EQ(host.LogTexts().filter(QStringLiteral("The program is closing")),
+              (QStringList{QStringLiteral("The program is closing, file offers not asked: 2"),
+                           QStringLiteral("The program is closing, file offers not asked: 1")}));
 }
 
 // The host's question runs an event loop of its own, in which more offers arrive, each from a contact of its own: they

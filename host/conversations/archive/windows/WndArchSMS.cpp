@@ -13,6 +13,7 @@
 #include "ThemeParser.h"
 #include "WebBrowser.h"
 #include "sys/Module.h"
+#include "YesNoBox.h"
 
 #include <QCursor>
 #include <QEvent>
@@ -47,11 +48,7 @@ QString SplitterKey(int kind)
 CWndArchSMS::Questions SystemQuestions(CWnd* owner)
 {
     CWndArchSMS::Questions questions;
-    questions.askYesNo = [owner](const QString& title, const QString& text) {
-        QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, owner);
-        box.setTextFormat(Qt::PlainText);
-        return box.exec() == QMessageBox::Yes;
-    };
+    questions.askYesNo = [owner](const QString& title, const QString& text) { return AskYesNo(owner, title, text); };
     questions.askSavePath = [owner](const QString& extension, const QString& filter) {
         CFileDialog dialog(FALSE, extension, QString(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter, owner);
         return dialog.DoModal() == IDOK ? dialog.GetPathName() : QString();

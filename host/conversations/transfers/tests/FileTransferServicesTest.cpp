@@ -1,6 +1,7 @@
 #include "TransferFixture.h"
 
 #include "OtherThread.h"
+#include "ProgramExit.h"
 #include "WaitFor.h"
 
 #include <QDir>
@@ -56,6 +57,28 @@ TEST_F(FileTransferServicesTest, EveryAnswerWritesTheFolderBack)
     EXPECT_EQ(Buffer(), QStringLiteral("/elsewhere/"));
     EXPECT_EQ(Ask(QString(), u"bob", 6), 6);
     EXPECT_EQ(Buffer(), QString()) << "an empty folder gets no separator";
+}
+
+// The dialog's result goes to the plug-in only when one of its buttons gave it: the exit's -1 (its event loop ended by
+// the program's exit) and anything else is a cancel, which tells the sender nothing.
+TEST_F(FileTransferServicesTest, OnlyTheQuestionsButtonsAnswerYesOrNo)
+{
+    const struct
+    {
+        int dialog;
+        int answer;
+    } cases[] = {{6, 6}, {7, 7}, {2, 2}, {-1, 2}, {0, 2}, {1, 2}, {3, 2}};
+    for (const auto& entry : cases)
+        EXPECT_EQ(Ask(QStringLiteral("/in/"), u"bob", entry.dialog), entry.answer) << entry.dialog;
+}
+
+TEST_F(FileTransferServicesTest, NoQuestionOpensOnceTheExitHasBegun)
+{
+    const CProgramExit exiting;
+    EXPECT_EQ(Ask(QStringLiteral("/in/%from%"), u"bob", 6), 2);
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(log.LinesWithTag(QStringLiteral("FTMN")),
+              QStringList{QStringLiteral("The program is closing; a file offer is not asked")});
 }
 
 TEST_F(FileTransferServicesTest, AHostileSenderCannotMoveTheProposedFolder)
