@@ -79,12 +79,13 @@ private:
 class PagerlyTest : public PagerlyFixture
 {
 protected:
-    SmsSendRequest RequestThroughComPort1(const QString& recipients, bool report = false)
+    SmsSendRequest RequestThroughComPort1(const QString& recipients, bool report = false,
+                                          const QString& text = QStringLiteral("Hej"))
     {
         const GsmLinkConfig link = ComPort(1, report);
         SmsSendRequest request;
         request.recipients = recipients;
-        request.text = QStringLiteral("Hej");
+        request.text = text;
         request.transport = Transport();
         request.config = lutBase64Encode(&link, sizeof(link));
         return request;
@@ -400,7 +401,7 @@ TEST_F(PagerlyTest, StoppingThePluginEndsASendAwaitingAPhoneThatNeverStopsTalkin
 
 // A stop that comes once the phone has answered, wherever it falls in the exchange's reads: the message the phone took
 // is shown sent and archived, and a report that came with an answer is judged; the steps after it (the report's wait,
-// the next recipient) are cut.
+// the next recipient, the next part, which leaves its message unsent) are cut.
 TEST_F(PagerlyTest, AMessageThePhoneTookStaysSentWhenThePluginStopsRightAfter)
 {
     struct Case
@@ -410,6 +411,7 @@ TEST_F(PagerlyTest, AMessageThePhoneTookStaysSentWhenThePluginStopsRightAfter)
         // The phone's log line that comes once its answer is on its way: the stop follows it at once.
         const char* answered;
         QString recipients;
+        QString text;
         bool report;
         QStringList archived;
         int result;
@@ -420,6 +422,7 @@ TEST_F(PagerlyTest, AMessageThePhoneTookStaysSentWhenThePluginStopsRightAfter)
          "report 100 0\n",
          "sent with reference",
          QStringLiteral("600123456"),
+         QStringLiteral("Hej"),
          true,
          {"600123456"},
          0,
@@ -428,14 +431,25 @@ TEST_F(PagerlyTest, AMessageThePhoneTookStaysSentWhenThePluginStopsRightAfter)
          "",
          "sent with reference",
          QStringLiteral("600111222;600333444"),
+         QStringLiteral("Hej"),
          false,
          {"600111222"},
+         1,
+         nullptr},
+        {"a second part",
+         "",
+         "sent with reference",
+         QStringLiteral("600123456"),
+         QString(161, u'a'),
+         false,
+         {},
          1,
          nullptr},
         {"a report shown right after the OK",
          "report 1 0\ncnmi 2,0,0,1,0\n",
          "report ",
          QStringLiteral("600123456"),
+         QStringLiteral("Hej"),
          true,
          {"600123456"},
          0,
@@ -444,6 +458,7 @@ TEST_F(PagerlyTest, AMessageThePhoneTookStaysSentWhenThePluginStopsRightAfter)
          "report 0 0\n",
          "report ",
          QStringLiteral("600123456"),
+         QStringLiteral("Hej"),
          true,
          {"600123456"},
          0,
@@ -458,7 +473,7 @@ TEST_F(PagerlyTest, AMessageThePhoneTookStaysSentWhenThePluginStopsRightAfter)
         const QStringList& lines = outcome.lines;
         const int& result = outcome.result;
         ArchivedNumbers archived;
-        CSmsSendThread thread(RequestThroughComPort1(c.recipients, c.report), &receiver, outcome.Events(),
+        CSmsSendThread thread(RequestThroughComPort1(c.recipients, c.report, c.text), &receiver, outcome.Events(),
                               archived.Writer());
         thread.Start();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !PhoneLines(c.answered).empty(); }, 30000))
