@@ -157,17 +157,14 @@ bool CMobileCore::Exchange(const std::string& command, const std::string& expect
     size_t expectedFrom = 0;
     size_t errorFrom = 0;
     for (;;) {
-        // A stop after the expected token undoes nothing the phone did: the pause ends, the read after it takes what
-        // came before the stop, and the exchange succeeds.
-        if (Stopped() && !expectedSeen) {
-            CloseStopped();
-            return false;
-        }
-        if (!expectedSeen && GetTickCount() - lastData > timeoutMs) {
+        // A stop undoes nothing the phone did: the link is read out without pausing, whatever part of the answer came
+        // while the exchange paused between reads, and the read that finds nothing more ends the exchange.
+        const bool stopping = Stopped();
+        if (!stopping && !expectedSeen && GetTickCount() - lastData > timeoutMs) {
             GsmLog(5, "No answer of the phone within " + std::to_string(timeoutMs) + " ms");
             return false;
         }
-        if (!expectedSeen && GetTickCount() - written > m_exchangeDeadlineMs) {
+        if (!stopping && !expectedSeen && GetTickCount() - written > m_exchangeDeadlineMs) {
             GsmLog(0, "The phone's answer did not end within " + std::to_string(m_exchangeDeadlineMs) +
                           " ms; the exchange failed");
             return false;
@@ -179,6 +176,12 @@ bool CMobileCore::Exchange(const std::string& command, const std::string& expect
             Close();
             if (!expectedSeen)
                 return false;
+        }
+        if (count <= 0 && stopping) {
+            if (expectedSeen)
+                *answer = received;
+            CloseStopped();
+            return expectedSeen;
         }
         if (count <= 0 && !expectedSeen) {
             Sleep(kPollMs);
@@ -201,15 +204,15 @@ bool CMobileCore::Exchange(const std::string& command, const std::string& expect
             expectedFrom = errorFrom = *start;
         }
         if (Contains(received, expected, expectedFrom)) {
-            if (!answer)
-                return true;
-            if (expectedSeen) {
-                *answer = received;
+            if (!answer || expectedSeen) {
+                if (answer)
+                    *answer = received;
                 if (Stopped())
                     CloseStopped();
                 return true;
             }
-            Sleep(kAfterExpectedMs);
+            if (!stopping)
+                Sleep(kAfterExpectedMs);
             expectedSeen = true;
             continue;
         }
@@ -217,6 +220,8 @@ bool CMobileCore::Exchange(const std::string& command, const std::string& expect
             if (answer)
                 *answer = received;
             m_refused = true;
+            if (Stopped())
+                CloseStopped();
             return false;
         }
     }

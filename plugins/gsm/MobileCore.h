@@ -58,16 +58,17 @@ public:
     // no answer.
     const std::string& Heard() const { return m_heard; }
     // True when the last exchange failed on the error token: the phone refused the command. Silence, a lost link, a
-    // stop or an answer out of bounds are no refusal.
+    // stop before the error token reached the link or an answer out of bounds are no refusal.
     bool Refused() const { return m_refused; }
     // Gives text back to the link: the next reads deliver it before anything the phone sends, as if it arrived now.
     void Unread(const std::string& text) { m_unread += text; }
 
-    // Once `stop` is set (by any thread), an exchange fails at its next look at the link (every 20 ms at most),
-    // closing the link with one log line, and the object's pauses end early, so that the thread using the link can be
-    // ended whatever the phone does. An exchange whose expected token came already succeeds instead, with the answer
-    // read up to the stop, and closes the link the same way: a stop never undoes what the phone did. Null: never
-    // stopped.
+    // Once `stop` is set (by any thread), the object's pauses end early (within 20 ms), so that the thread using the
+    // link can be ended whatever the phone does: an exchange under way reads out what the link holds without pausing
+    // and ends, closing the link with one log line, and a later exchange writes nothing and fails. A stop never undoes
+    // what the phone did: an answer that reached the link before it ends the exchange as it would have without the
+    // stop (the expected token with the answer read up to the stop, or the error token); else the exchange fails.
+    // Null: never stopped.
     void SetStopFlag(const std::atomic<bool>* stop) { m_stop = stop; }
     // A pause of the calling thread that ends early once the stop flag is set.
     void Pause(int milliseconds) { Sleep(milliseconds); }

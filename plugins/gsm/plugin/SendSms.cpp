@@ -85,6 +85,7 @@ private:
     bool SendToRecipient(int recipient);
     bool SendPart(const SmsSubmitParams& params, std::string& answer);
     void WaitForReport(const PhoneNumber& number, const std::string& sentAnswer);
+    bool JudgeReadReport(const std::string& early, const PhoneNumber& number, const std::string& sentAnswer);
     void GiveBackEarlyLine(const std::string& early, const std::string& token);
     std::optional<std::string> ReadStoredReport(const std::string& early);
     void JudgeAndShow(const std::string& pdu, const PhoneNumber& number, std::optional<int> reference);
@@ -224,11 +225,15 @@ void CSmsSend::WaitForReport(const PhoneNumber& number, const std::string& sentA
 {
     Add(QStringLiteral("Oczekuję na raport... "));
     std::string early = AfterAcceptance(sentAnswer);
+    if (JudgeReadReport(early, number, sentAnswer))
+        return;
     std::string answer;
     std::optional<std::string> pdu;
     const bool direct = Exchange("AT+CNMI=2,0,0,1,0", "OK", "\r\n", nullptr, kCommandTimeoutMs);
     early += m_phone->Heard();
     if (direct) {
+        if (JudgeReadReport(early, number, sentAnswer))
+            return;
         GiveBackEarlyLine(early, "+CDS:");
         if (!Exchange("AT", "+CDS:", "\r\n", &answer, kReportTimeoutMs)) {
             Append(QStringLiteral("błąd, timeout"));
@@ -260,6 +265,18 @@ void CSmsSend::WaitForReport(const PhoneNumber& number, const std::string& sentA
     else
         Append(QStringLiteral("błąd parsera"));
     Pause(kReportEndPauseMs);
+}
+
+// A whole report already read needs no further exchange, which a stop would fail: it is judged at once, and the wait
+// ends as after a report that was waited for. False when `early` holds none.
+bool CSmsSend::JudgeReadReport(const std::string& early, const PhoneNumber& number, const std::string& sentAnswer)
+{
+    const std::optional<std::string> pdu = ExtractReportPdu(early, true);
+    if (!pdu)
+        return false;
+    JudgeAndShow(*pdu, number, SentMessageReference(sentAnswer));
+    Pause(kReportEndPauseMs);
+    return true;
 }
 
 // Gives the link back what `early` holds from the first `token` on, so that the wait for that token finds it first;

@@ -194,7 +194,8 @@ TEST(ExchangeTest, APhoneThatNeverStopsTalkingIsCutOffAtTheDeadline)
     EXPECT_EQ(LogLinesWith("did not end"), 1u);
 }
 
-// A stop after the expected token keeps the exchange's success and the answer read up to it, as a lost link does.
+// What the phone answered before a stop decides the outcome, wherever the stop falls in the exchange's reads: an
+// answer that reached the link while the exchange paused between two reads is read out at the stop.
 TEST(ExchangeTest, AStopClosesTheLinkWithOneLineAndTheJobsLaterExchangesFailAtOnce)
 {
     struct Case
@@ -209,6 +210,27 @@ TEST(ExchangeTest, AStopClosesTheLinkWithOneLineAndTheJobsLaterExchangesFailAtOn
     } const cases[] = {
         {"stopped before the exchange", 0, {}, "", false, "untouched", 100},
         {"stopped while the phone is awaited", 300, {}, "AT\r", false, "untouched", 400},
+        {"stopped in the poll pause, the answer unread in two reads",
+         100,
+         {"", "AT\r\r\n+CMGS: 5\r\n", "\r\nOK\r\n"},
+         "AT\r",
+         true,
+         "AT\r\r\n+CMGS: 5\r\n\r\nOK\r\n",
+         100},
+        {"stopped in the poll pause, the OK and a report unread",
+         100,
+         {"", "AT\r\r\n+CMGS: 5\r\n\r\nOK\r\n\r\n+CDS: 25\r\n", "0006...\r\n"},
+         "AT\r",
+         true,
+         "AT\r\r\n+CMGS: 5\r\n\r\nOK\r\n\r\n+CDS: 25\r\n0006...\r\n",
+         100},
+        {"stopped in the poll pause, an error unread",
+         100,
+         {"", "AT\r\r\n+CMS ERROR: 38\r\n"},
+         "AT\r",
+         false,
+         "AT\r\r\n+CMS ERROR: 38\r\n",
+         100},
         {"stopped in the pause after the token, a report read before",
          300,
          {"AT\r\r\n+CMGS: 5\r\n\r\nOK\r\n", "\r\n+CDS: 25\r\n"},

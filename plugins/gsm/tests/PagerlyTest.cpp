@@ -79,12 +79,13 @@ private:
 class PagerlyTest : public PagerlyFixture
 {
 protected:
-    SmsSendRequest RequestThroughComPort1(const QString& recipients, bool report = false)
+    SmsSendRequest RequestThroughComPort1(const QString& recipients, bool report = false,
+                                          const QString& text = QStringLiteral("Hej"))
     {
         const GsmLinkConfig link = ComPort(1, report);
         SmsSendRequest request;
         request.recipients = recipients;
-        request.text = QStringLiteral("Hej");
+        request.text = text;
         request.transport = Transport();
         request.config = lutBase64Encode(&link, sizeof(link));
         return request;
@@ -398,39 +399,85 @@ TEST_F(PagerlyTest, StoppingThePluginEndsASendAwaitingAPhoneThatNeverStopsTalkin
     EXPECT_TRUE(again.CSerialCore::LoadModule() && again.OpenSerial(1)) << "the stopped send left the port open";
 }
 
-// A stop in the second the exchange reads on after the phone's OK to the PDU: the message the phone took is shown
-// sent and archived; the steps after it (the report's wait, the next recipient) are cut.
+// A stop that comes once the phone has answered, wherever it falls in the exchange's reads: the message the phone took
+// is shown sent and archived, and a report that came with an answer is judged; the steps after it (the report's wait,
+// the next recipient, the next part, which leaves its message unsent) are cut.
 TEST_F(PagerlyTest, AMessageThePhoneTookStaysSentWhenThePluginStopsRightAfter)
 {
-    constexpr int kOkReadMs = 300;
     struct Case
     {
         const char* name;
+        const char* script;
+        // The phone's log line that comes once its answer is on its way: the stop follows it at once.
+        const char* answered;
         QString recipients;
+        QString text;
         bool report;
         QStringList archived;
         int result;
+        const char* reportLine;
     };
     const Case cases[] = {
-        {"a report asked", QStringLiteral("600123456"), true, {"600123456"}, 0},
-        {"a second recipient", QStringLiteral("600111222;600333444"), false, {"600111222"}, 1},
+        {"a report asked",
+         "report 100 0\n",
+         "sent with reference",
+         QStringLiteral("600123456"),
+         QStringLiteral("Hej"),
+         true,
+         {"600123456"},
+         0,
+         nullptr},
+        {"a second recipient",
+         "",
+         "sent with reference",
+         QStringLiteral("600111222;600333444"),
+         QStringLiteral("Hej"),
+         false,
+         {"600111222"},
+         1,
+         nullptr},
+        {"a second part",
+         "",
+         "sent with reference",
+         QStringLiteral("600123456"),
+         QString(161, u'a'),
+         false,
+         {},
+         1,
+         nullptr},
+        {"a report shown right after the OK",
+         "report 1 0\ncnmi 2,0,0,1,0\n",
+         "report ",
+         QStringLiteral("600123456"),
+         QStringLiteral("Hej"),
+         true,
+         {"600123456"},
+         0,
+         "Oczekuję na raport... dostarczona"},
+        {"a report shown right after the OK to asking for it",
+         "report 0 0\n",
+         "report ",
+         QStringLiteral("600123456"),
+         QStringLiteral("Hej"),
+         true,
+         {"600123456"},
+         0,
+         "Oczekuję na raport... dostarczona"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Start();
-        StartPhone("report 100 0\n");
+        StartPhone(c.script);
         QObject receiver;
         ThreadOutcome outcome;
         const QStringList& lines = outcome.lines;
         const int& result = outcome.result;
         ArchivedNumbers archived;
-        CSmsSendThread thread(RequestThroughComPort1(c.recipients, c.report), &receiver, outcome.Events(),
+        CSmsSendThread thread(RequestThroughComPort1(c.recipients, c.report, c.text), &receiver, outcome.Events(),
                               archived.Writer());
         thread.Start();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !PhoneLines("sent with reference").empty(); }, 30000))
-            << "the phone never took the PDU";
-        // The exchange looks at the link every 100 ms: by now it has read the OK and pauses for its second.
-        QTest::qWait(kOkReadMs);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !PhoneLines(c.answered).empty(); }, 30000))
+            << "the phone never answered the PDU";
         entry->Stop(zaqLoadByUser);
         entry.reset();
         EXPECT_TRUE(QTest::qWaitFor([&] { return result != -2; }, 1000)) << "the send did not tell its end";
@@ -438,6 +485,9 @@ TEST_F(PagerlyTest, AMessageThePhoneTookStaysSentWhenThePluginStopsRightAfter)
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(lines.filter(QStringLiteral("Wysyłam... ")).value(0), QStringLiteral("Wysyłam... OK"))
             << lines.join(u'\n').toStdString();
+        if (c.reportLine != nullptr) {
+            EXPECT_TRUE(lines.contains(QString::fromUtf8(c.reportLine))) << lines.join(u'\n').toStdString();
+        }
         EXPECT_EQ(archived.Numbers(), c.archived);
         EXPECT_EQ(PhoneLines("sent with reference").size(), 1u);
         EXPECT_EQ(log.LinesWithTag(QStringLiteral("SMSX")).filter(QStringLiteral("stopped")).size(), 1);
