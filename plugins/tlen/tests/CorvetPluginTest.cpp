@@ -63,6 +63,19 @@ protected:
         CCorvetPlugin::Load(host.Table());
         ASSERT_NE(CCorvetPlugin::Instance(), nullptr);
     }
+    // Loads the plug-in again, keeping the protocol record it registers with the host.
+    zaqProtocol ReloadKeepingProtocol()
+    {
+        zaqProtocol protocol{};
+        host.onCall = [&protocol](const QString& service, zaqWParam wParam, zaqLParam) {
+            if (service == QStringLiteral("ZAQ/ProtocolAdd"))
+                protocol = *reinterpret_cast<const zaqProtocol*>(wParam);
+        };
+        CCorvetPlugin::Unload();
+        Load();
+        host.onCall = nullptr;
+        return protocol;
+    }
     static zaqHostString AppendLine(zaqHostString string, const char16_t* text)
     {
         hintLines << QString::fromUtf16(text);
@@ -193,14 +206,7 @@ TEST_F(CorvetLoaded, RosterPacketsGoOutOnlyWhileLoggedIn)
 // Every service and callback the plug-in gives the host answers a null record without acting, even logged in.
 TEST_F(CorvetLoaded, NullRecordsAreAnsweredWithoutActing)
 {
-    zaqProtocol protocol{};
-    host.onCall = [&protocol](const QString& service, zaqWParam wParam, zaqLParam) {
-        if (service == QStringLiteral("ZAQ/ProtocolAdd"))
-            protocol = *reinterpret_cast<const zaqProtocol*>(wParam);
-    };
-    CCorvetPlugin::Unload();
-    Load();
-    host.onCall = nullptr;
+    const zaqProtocol protocol = ReloadKeepingProtocol();
     CTlenSession& session = CCorvetPlugin::Instance()->Session();
     session.streamOpen = true;
     session.loggedIn = true;
@@ -224,14 +230,7 @@ TEST_F(CorvetLoaded, NullRecordsAreAnsweredWithoutActing)
 // ended without its buttons) and neither grants nor denies.
 TEST_F(CorvetLoaded, OnlyTheHostsOwnAuthorizationAnswersGrantOrDeny)
 {
-    zaqProtocol protocol{};
-    host.onCall = [&protocol](const QString& service, zaqWParam wParam, zaqLParam) {
-        if (service == QStringLiteral("ZAQ/ProtocolAdd"))
-            protocol = *reinterpret_cast<const zaqProtocol*>(wParam);
-    };
-    CCorvetPlugin::Unload();
-    Load();
-    host.onCall = nullptr;
+    const zaqProtocol protocol = ReloadKeepingProtocol();
     CTlenSession& session = CCorvetPlugin::Instance()->Session();
     session.streamOpen = true;
     session.loggedIn = true;
