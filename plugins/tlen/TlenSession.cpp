@@ -29,6 +29,7 @@ constexpr char16_t kTagTlen[] = u"TLEN";
 constexpr char16_t kTagStream[] = u"TLSC";
 constexpr char16_t kNetClass[] = u"TLEN";
 constexpr int kOwnServerPort = 5222;
+constexpr qsizetype kIvBytes = 16;
 constexpr int kDefaultProxyPort = 8080;
 constexpr int32_t kStatusUnavailable = 7;
 constexpr int32_t kStatusInvisible = 6;
@@ -51,6 +52,20 @@ const char16_t* Utf16(const QString& text)
 QString CapitalFirst(const QString& text)
 {
     return text.isEmpty() ? text : text.left(1).toUpper() + text.mid(1);
+}
+
+// The receive IV's 16 bytes, from "k3": a number in hexadecimal, whose leading zero bytes the server may write or
+// leave out, as this side leaves them out of its own IV. Empty when there is none or it needs more than 16 bytes.
+QByteArray ReceiveIv(const QByteArray& text)
+{
+    if (text.isEmpty())
+        return {};
+    BigNumber iv{};
+    BigFromHex(iv, text.constData());
+    const QByteArray bytes = BigToBytes(iv);
+    if (bytes.size() > kIvBytes)
+        return {};
+    return QByteArray(kIvBytes - bytes.size(), '\0') + bytes;
 }
 
 } // namespace
@@ -300,11 +315,9 @@ void CTlenSession::StartEncryption(const CXmlElement& stream)
     const QByteArray ivText = stream.GetAttribute(QStringLiteral("k3"), QString()).toLatin1();
     sessionId = stream.GetAttribute(QStringLiteral("i"), QString());
 
-    BigNumber iv{};
-    BigFromHex(iv, ivText.constData());
-    const QByteArray ivBytes = BigToBytes(iv);
+    const QByteArray ivBytes = ReceiveIv(ivText);
     TlenCipherState& cipher = m_stream.Cipher();
-    if (ivBytes.size() != 16 || !TlenCipherState::FillRandom16(cipher.sessionKey.data()) ||
+    if (ivBytes.isEmpty() || !TlenCipherState::FillRandom16(cipher.sessionKey.data()) ||
         !TlenCipherState::FillRandom16(cipher.sendChain.data())) {
         PluginLog(kTagTlen, QStringLiteral("Cant start crypto, IV error"), 0);
         Disconnect(DisconnectReason::Reset);

@@ -173,7 +173,7 @@ const char* FaultPlan::Help()
            "  split [bytes=N] [gap=MS]    send everything in pieces of N bytes, MS apart (default: 5, 20)\n"
            "  nul-padding                 pad every encrypted packet with NULs instead of blanks\n"
            "  blank-end                   pad the closing \"</s>\" with blanks instead of NULs\n"
-           "  bad-iv                      offer an IV of 15 bytes (\"k3\" starting with 00)\n"
+           "  bad-iv                      offer an IV of 17 bytes (\"k3\" of 34 digits)\n"
            "  refuse-key                  answer the key exchange with <cipher type='error'/>, leave the connection\n"
            "  refuse-login                refuse every login as if the digest were wrong\n"
            "  long-id [bytes=N]           a session id of N characters (default: 64) instead of 8\n"

@@ -165,10 +165,10 @@ void ServerConnection::OnOpening()
     const int idLength = m_faults.sessionIdLength > 0 ? m_faults.sessionIdLength : kSessionIdLength;
     m_sessionId = RandomBytes((idLength + 1) / 2).toHex().left(idLength);
     m_sendIv = RandomBytes(kBlock);
-    if (m_faults.badIv)
-        m_sendIv[0] = 0;
+    // A bad IV is one longer than a block, which no client can take.
+    const QByteArray ivText = (m_faults.badIv ? QByteArray("01") : QByteArray()) + m_sendIv.toHex();
     SendPacket("<s i='" + m_sessionId + "' c='0' s='0' t='06060606' k1='" + m_server.Key().ExponentHex() + "' k2='" +
-               m_server.Key().ModulusHex() + "' k3='" + m_sendIv.toHex() + "'>");
+               m_server.Key().ModulusHex() + "' k3='" + ivText + "'>");
 }
 
 void ServerConnection::OnKeyExchange(const PacketElement& cipher)

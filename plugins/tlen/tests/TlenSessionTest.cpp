@@ -132,15 +132,15 @@ protected:
         SocketEvent(zaqNetDataReceived, reinterpret_cast<intptr_t>(&data));
     }
 
-    // Connects, answers the opening with the stream element (split inside k2) and confirms the key: the session is
-    // then encrypted both ways, with the login sent.
-    void ExchangeKeys()
+    // Connects, answers the opening with the stream element (split inside k2, the IV written as `ivText`, by default
+    // in full) and confirms the key: the session is then encrypted both ways, with the login sent.
+    void ExchangeKeys(const QByteArray& ivText = {})
     {
         SocketEvent(zaqNetConnected);
         ASSERT_EQ(host.sent.size(), 1u);
         ASSERT_EQ(host.sent[0], kOpening);
-        const QByteArray stream =
-            "<s s='1' i='5a2b3c4d' k1='10001' k2='" + key.ModulusHex() + "' k3='" + serverIv.toHex() + "'>";
+        const QByteArray stream = "<s s='1' i='5a2b3c4d' k1='10001' k2='" + key.ModulusHex() + "' k3='" +
+                                  (ivText.isEmpty() ? serverIv.toHex() : ivText) + "'>";
         const qsizetype split = stream.indexOf("k2='") + 20;
         Receive(stream.left(split));
         ASSERT_EQ(host.sent.size(), 1u) << "nothing before the stream element is whole";
@@ -478,10 +478,30 @@ TEST_F(TlenSessionTest, RefusedLoginWarnsAndDoesNotReconnect)
     EXPECT_TRUE(host.timers.filter(QStringLiteral("Reconn")).isEmpty());
 }
 
+// The IV is a 16-byte number: a server may write its leading zero bytes or leave them out, as this side does with its
+// own; either way the server's encrypted answers are read.
+TEST_F(TlenSessionTest, AnIvWithLeadingZeroBytesIsTakenWrittenInFullOrNot)
+{
+    serverIv = QByteArray::fromHex("00000102030405060708090a0b0c0d0e");
+    for (const QByteArray& written : {serverIv.toHex(), serverIv.toHex().mid(4)}) {
+        SCOPED_TRACE(written.toStdString());
+        host.sent.clear();
+        decrypted = 2;
+        ExchangeKeys(written);
+        if (HasFatalFailure())
+            return;
+        Receive(toClient->Run("<iq type='result' id='5a2b3c4d'/>"));
+        EXPECT_TRUE(session->loggedIn);
+        SocketEvent(zaqNetClosed);
+    }
+    EXPECT_FALSE(host.LogTexts(QStringLiteral("TLEN")).contains(QStringLiteral("Cant start crypto, IV error")));
+}
+
 TEST_F(TlenSessionTest, RefusedKeyOrBadIvReconnectsWithTheStatusItHad)
 {
     for (const QByteArray& answer : {QByteArray("<cipher type='error'/>"), QByteArray("<cipher/>"),
-                                     QByteArray("<s i='1' k1='3' k2='ff' k3='00" + QByteArray(30, '7') + "'>")}) {
+                                     QByteArray("<s i='1' k1='3' k2='ff' k3='01" + QByteArray(32, '7') + "'>"),
+                                     QByteArray("<s i='1' k1='3' k2='ff'>")}) {
         SCOPED_TRACE(answer.toStdString());
         host.timers.clear();
         session->currentStatus = 2;
@@ -490,7 +510,7 @@ TEST_F(TlenSessionTest, RefusedKeyOrBadIvReconnectsWithTheStatusItHad)
         EXPECT_EQ(host.timers.count(QStringLiteral("TLEN/3/Reconn 3000")), 1);
         EXPECT_EQ(session->statusBeforeDrop, 2);
     }
-    EXPECT_TRUE(host.LogTexts(QStringLiteral("TLEN")).contains(QStringLiteral("Cant start crypto, IV error")));
+    EXPECT_EQ(host.LogTexts(QStringLiteral("TLEN")).count(QStringLiteral("Cant start crypto, IV error")), 2);
     EXPECT_EQ(host.LogTexts(QStringLiteral("TLEN")).count(QStringLiteral("Encryption error (ala@tlen.pl)")), 2);
 }
 
